@@ -1,0 +1,41 @@
+#include "platform/win32/win32.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <time.h>
+
+namespace {
+std::atomic<win32::CounterSource> g_source{nullptr};
+
+int64_t MonotonicNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
+
+void win32::SetCounterSource(CounterSource source) { g_source.store(source); }
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  if (!frequency) return FALSE;
+  frequency->QuadPart = 1000000000LL;
+  return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  if (!count) return FALSE;
+  auto source = g_source.load();
+  count->QuadPart = source ? source() : MonotonicNanoseconds();
+  return TRUE;
+}
+
+DWORD timeGetTime() { return static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL); }
+
+void Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,78 @@
+// The Windows kernel and C run-time services that the engine calls, with their
+// Windows names and fixed-width Windows types, implemented over POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using BOOL = int32_t;
+using LONG = int32_t;
+using HRESULT = int32_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using WORD = uint16_t;
+using BYTE = uint8_t;
+using COLORREF = uint32_t;
+using LONGLONG = int64_t;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using HANDLE = void*;
+using HINSTANCE = struct HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+constexpr DWORD MAX_PATH = 260;
+constexpr int SW_SHOWDEFAULT = 10;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+
+// ---- Time -------------------------------------------------------------
+// The counter runs at 1 GHz on CLOCK_MONOTONIC and never fails.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+DWORD timeGetTime();
+void Sleep(DWORD milliseconds);
+
+namespace win32 {
+// Tests replace the performance counter with a clock of their own; null
+// restores the real one. The frequency stays 10^9 counts per second.
+using CounterSource = int64_t (*)();
+void SetCounterSource(CounterSource source);
+}  // namespace win32
+
+// ---- Process ----------------------------------------------------------
+// Records the real argument vector; the entry calls it before anything else.
+namespace win32 {
+void SetProcessArguments(int argc, const char* const* argv);
+}
+// The command line rebuilt from the arguments: each argument that is empty or
+// holds a blank or a tab is quoted, so the engine's splitter gives them back.
+LPSTR GetCommandLineA();
+// The executable's path (or a name inside ORVEX_HOME when that is set), cut to
+// size - 1 characters. Returns the length copied.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+HMODULE GetModuleHandleA(LPCSTR name);
+
+// ---- Debug output -----------------------------------------------------
+// Invisible unless a sink is installed or ORVEX_DEBUG_OUTPUT=1 sends it to
+// standard error, as on Windows where only a debugger sees it.
+void OutputDebugStringA(LPCSTR text);
+namespace win32 {
+using DebugSink = void (*)(const char* text);
+void SetDebugOutputSink(DebugSink sink);
+}  // namespace win32
+
+// ---- C run-time behaviours of Windows ----------------------------------
+namespace win32 {
+constexpr int RAND_MAX_MS = 32767;
+// The Microsoft generator: state = state * 214013 + 2531011, result bits 16-30.
+void srand(unsigned int seed);
+int rand();
+}  // namespace win32
