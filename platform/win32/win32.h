@@ -19,6 +19,8 @@ using LPCSTR = const char*;
 using HANDLE = void*;
 using HINSTANCE = struct HINSTANCE__*;
 using HMODULE = HINSTANCE;
+// A window handle names one SDL window (see platform/win32/sdl_window.h).
+using HWND = struct HWND__*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
