@@ -24,3 +24,34 @@ function(orvex_test target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
+
+# orvex_fuzz(<target> SOURCES ... [DEPS ...])
+# A fuzz target defines LLVMFuzzerTestOneInput. Under clang with
+# ORVEX_LIBFUZZER it links libFuzzer (scripts/fuzz.sh); otherwise it links our
+# small driver, which replays random and mutated inputs for a bounded number of
+# runs, so every target builds and runs briefly in the ordinary test suite.
+function(orvex_fuzz target)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_DEPS})
+  if(ORVEX_LIBFUZZER)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
+    if(ORVEX_TESTS)
+      add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000)
+    endif()
+  endif()
+endfunction()
+
+# orvex_bench(<target> SOURCES ... [DEPS ...]): a Google Benchmark program,
+# built with ORVEX_BENCH and run only by its own command.
+function(orvex_bench target)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  find_package(benchmark REQUIRED)
+  target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+endfunction()

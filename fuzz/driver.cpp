@@ -1,0 +1,44 @@
+// A stand-in for libFuzzer's main: feeds the target the files named on the
+// command line, then a bounded number of random and mutated inputs from a
+// fixed seed, so a run is short and repeatable.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  long runs = 1000;
+  std::vector<std::vector<uint8_t>> corpus;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "-runs=", 6) == 0) {
+      runs = std::strtol(argv[i] + 6, nullptr, 10);
+      continue;
+    }
+    if (argv[i][0] == '-') continue;
+    std::ifstream in(argv[i], std::ios::binary);
+    corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
+
+  std::mt19937 rng(12345);
+  std::vector<uint8_t> data;
+  for (long run = 0; run < runs; ++run) {
+    if (!corpus.empty() && rng() % 2) {
+      data = corpus[rng() % corpus.size()];
+      for (int m = 1 + rng() % 8; m > 0 && !data.empty(); --m) data[rng() % data.size()] = uint8_t(rng());
+      if (rng() % 4 == 0) data.resize(rng() % (data.size() + 1));
+    } else {
+      data.resize(rng() % 4096);
+      for (auto& b : data) b = uint8_t(rng() % 4 ? rng() % 8 : rng());
+    }
+    LLVMFuzzerTestOneInput(data.data(), data.size());
+  }
+  std::printf("fuzz driver: %zu corpus inputs, %ld random runs\n", corpus.size(), runs);
+  return 0;
+}
