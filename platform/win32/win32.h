@@ -78,3 +78,14 @@ constexpr int RAND_MAX_MS = 32767;
 void srand(unsigned int seed);
 int rand();
 }  // namespace win32
+
+// ---- Profile strings ----------------------------------------------------
+// Windows ini files: sections and keys match without case, ';' lines are
+// comments, values are trimmed and lose one pair of enclosing quotes and are
+// cut to size - 1 bytes. Writing creates the file, section or key, replaces a
+// value in place, removes the key for a null value and the section for a null
+// key; new lines end in CR LF and the rest of the file is kept byte for byte.
+// The file is written to a temporary and renamed over the old one.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
