@@ -61,7 +61,7 @@ CTraceStreamBuf::int_type CTraceStreamBuf::overflow(int_type c) {
     return 0;
   }
   if (m_current == m_start + m_capacity - 1) {
-    // A full piece goes out first; the new character starts the next one
+    // A full chunk goes out first; the new character starts the next one
     // rather than being dropped.
     Send();
   }

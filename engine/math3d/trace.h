@@ -18,7 +18,7 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The stream's buffer: no put area, so every character reaches overflow. A
 // line is sent when its line feed (or an end-of-file character) arrives; a
-// flush sends nothing. Lines longer than 1023 characters go out in pieces.
+// flush sends nothing. Lines longer than 1023 characters go out in chunks.
 class CTraceStreamBuf : public std::streambuf {
  public:
   static constexpr size_t kCapacity = 1024;

@@ -44,7 +44,7 @@ TEST_F(TraceOutput, StreamSendsWholeLines) {
   EXPECT_TRUE(g_debug.empty());  // the callback replaces the debugger output
 }
 
-TEST_F(TraceOutput, LongLinesGoOutInPiecesWithoutLosingCharacters) {
+TEST_F(TraceOutput, LongLinesGoOutInChunksWithoutLosingCharacters) {
   std::string line;
   for (int i = 0; i < 2500; ++i) line += static_cast<char>('a' + i % 26);
   TraceStream << line << '\n';
