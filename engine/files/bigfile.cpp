@@ -239,6 +239,22 @@ CBigFile::Slot* CBigFile::GetSlot(int32_t handle) {
   return s->kind == SlotKind::kFree ? nullptr : s;
 }
 
+std::vector<std::string> CBigFile::ListFiles() const {
+  std::lock_guard guard(lock_);
+  std::vector<std::string> out;
+  if (!root_) return out;
+  std::vector<std::pair<const Directory*, std::string>> pending = {{root_.get(), ""}};
+  while (!pending.empty()) {
+    auto [dir, prefix] = pending.back();
+    pending.pop_back();
+    for (const Item& item : dir->items) {
+      if (item.directory) pending.emplace_back(item.directory.get(), prefix + item.name + "\\");
+      else if (item.attributes & 2u) out.push_back(prefix + item.name);
+    }
+  }
+  return out;
+}
+
 const CBigFile::Item* CBigFile::FindFile(const char* path) const {
   if (!root_) return nullptr;
   std::string p = path;

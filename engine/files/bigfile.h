@@ -104,6 +104,9 @@ class CBigFile {
   win32::FILE* GetSharedFile() const { return shared_; }
   void SetArchiveEnabled(bool on) { archiveEnabled_ = on; }
   void SetPreferDisk(bool on) { preferDisk_ = on; }
+  // The paths of every file of the open archive, folders separated by "\",
+  // in directory order (for tools and diagnostics).
+  std::vector<std::string> ListFiles() const;
   // Free handle slots left (for tests and diagnostics).
   int32_t CountFreeSlots() const;
 

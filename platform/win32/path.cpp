@@ -22,9 +22,12 @@ std::string LowerKey(std::string_view s) {
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  std::string out;
+  out.reserve(folder.size() + name.size() + 1);
+  out.append(folder);
+  if (!folder.empty() && folder.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
 }
 
 struct PathState {
@@ -144,9 +147,9 @@ std::string win32::ResolvePath(const char* path) {
         candidate = Join(out, found);
       }
     }
-    out = candidate;
+    out = std::move(candidate);
   }
-  if (out.empty() && !absolute) out = ".";
+  if (out.empty()) return std::string(1, '.');
   return out;
 }
 

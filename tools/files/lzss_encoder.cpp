@@ -47,8 +47,10 @@ class BitWriter {
 std::vector<uint8_t> LzssStore(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return out;
-  PutLe32(out, static_cast<uint32_t>(-static_cast<int64_t>(size)));
-  if (size) out.insert(out.end(), data, data + size);
+  out.resize(4 + size);
+  const uint32_t header = static_cast<uint32_t>(-static_cast<int64_t>(size));
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(header >> (8 * i));
+  if (size) std::memcpy(out.data() + 4, data, size);
   return out;
 }
 

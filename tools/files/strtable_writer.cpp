@@ -10,9 +10,8 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 std::vector<uint8_t> BuildStringTable(const std::vector<StringEntry>& entries, uint32_t headerValue) {
-  std::vector<uint8_t> out;
-  const char magic[] = "STRv02.00.00";
-  out.insert(out.end(), magic, magic + 12);
+  static const uint8_t kMagic[12] = {'S', 'T', 'R', 'v', '0', '2', '.', '0', '0', '.', '0', '0'};
+  std::vector<uint8_t> out(kMagic, kMagic + 12);
   PutLe32(out, headerValue);
   PutLe32(out, static_cast<uint32_t>(entries.size()));
   std::map<uint32_t, const StringEntry*> byKey;
