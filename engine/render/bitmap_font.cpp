@@ -1495,10 +1495,10 @@ void Compose(const Design (&designs)[256], const Composed& c, uint8_t* glyph) {
     } else {
       uint8_t letter[16] = {};
       Render(base, letter, 0, kCellRows);
-      std::memcpy(glyph, letter + 2, 10);
+      std::memcpy(glyph + 2, letter + 4, 10);
     }
-    glyph[12] |= 0x08;
-    glyph[13] |= 0x18;
+    glyph[12] |= 0x10;
+    glyph[13] |= 0x30;
     return;
   }
   if (upper) Render(base, glyph, 4, kCellRows);
@@ -1541,13 +1541,16 @@ void BoxGlyph(const uint8_t (&arms)[4], uint8_t* glyph) {
   auto horizontal = [&](int row, uint8_t bits) { glyph[row] |= bits; };
   // Single lines run along column 3 and row 6, double ones along columns
   // 2 and 4 and rows 5 and 7.
-  if (arms[0] == 1) vertical(0x10, 0, 6);
+  const bool doubleHorizontal = arms[2] == 2 || arms[3] == 2;
+  if (arms[0] == 1) vertical(0x10, 0, doubleHorizontal ? 5 : 6);
   if (arms[0] == 2) vertical(0x28, 0, 7);
-  if (arms[1] == 1) vertical(0x10, 6, kCellRows - 1);
+  if (arms[1] == 1) vertical(0x10, doubleHorizontal ? 7 : 6, kCellRows - 1);
   if (arms[1] == 2) vertical(0x28, 5, kCellRows - 1);
-  if (arms[2] == 1) horizontal(6, 0xF0);
+  // A single arm meeting a double line stops at that line.
+  const bool doubleVertical = arms[0] == 2 || arms[1] == 2;
+  if (arms[2] == 1) horizontal(6, doubleVertical ? 0xE0 : 0xF0);
   if (arms[2] == 2) { horizontal(5, 0xF8); horizontal(7, 0xF8); }
-  if (arms[3] == 1) horizontal(6, 0x1F);
+  if (arms[3] == 1) horizontal(6, doubleVertical ? 0x0F : 0x1F);
   if (arms[3] == 2) { horizontal(5, 0x3F); horizontal(7, 0x3F); }
 }
 

@@ -114,6 +114,11 @@ CMemorySurface::CMemorySurface(int32_t width_, int32_t height_, CPixelFormat for
 CMemorySurface::~CMemorySurface() { ReleaseBlock(); }
 
 void CMemorySurface::ReleaseBlock() {
+  // A palette that lives in the block goes with it rather than being left
+  // pointing into freed memory.
+  const uintptr_t palette = reinterpret_cast<uintptr_t>(m_palette.data);
+  const uintptr_t block = reinterpret_cast<uintptr_t>(m_block);
+  if (m_block != nullptr && palette >= block && palette < block + m_bytes + 64) m_palette.Free();
   std::free(m_block);
   m_block = nullptr;
   m_aligned = nullptr;

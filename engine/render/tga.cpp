@@ -42,6 +42,21 @@ bool Skip(std::istream& stream, size_t count) {
 
 uint16_t Word(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
+// Bytes left in a stream that can tell its size; -1 when it cannot.
+int64_t RemainingBytes(std::istream& stream) {
+  const std::streampos here = stream.tellg();
+  if (here == std::streampos(-1)) return -1;
+  stream.seekg(0, std::ios::end);
+  const std::streampos end = stream.tellg();
+  stream.seekg(here);
+  if (end == std::streampos(-1) || !stream) {
+    stream.clear();
+    stream.seekg(here);
+    return -1;
+  }
+  return int64_t(end - here);
+}
+
 // The destination row of the n-th stored row.
 int32_t TargetRow(const TgaHeader& header, int32_t stored) {
   return (header.descriptor & TgaHeader::kTopDown) ? stored : int32_t(header.height) - 1 - stored;
@@ -202,6 +217,20 @@ bool LoadTga(std::istream& stream, CMemorySurface& destination, CPixelFormat for
   const int64_t pixels = int64_t(header.width) * header.height;
   if (pixels == 0 || pixels > kMaxTgaPixels) {
     Log("Erreur( TGA \\ LoadTga ) : taille d'image TGA invalide (%d x %d) !", header.width, header.height);
+    return false;
+  }
+  // A file far too short for the size it announces is refused before any
+  // memory is set aside for it: raw pixels need all their bytes, run-length
+  // ones at least one packet of at most 128 pixels per pixel's worth.
+  const int64_t pixelBytes = header.StoredPixelBytes();
+  int64_t needed = header.IsRunLength() ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+  if (indexed && header.firstEntry <= header.colorMapLength) {
+    needed += int64_t(header.colorMapLength) * ((header.colorMapEntrySize + 7) / 8);
+  }
+  const int64_t remaining = RemainingBytes(stream);
+  if (remaining >= 0 && remaining < needed) {
+    Log("Erreur( TGA \\ LoadTga ) : fichier TGA tronque (%lld octets pour %d x %d) !", (long long)remaining,
+        header.width, header.height);
     return false;
   }
   CMemorySurface stored(header.width, header.height, sourceFormat);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/blit.h"
+#include "engine/render/span_region.h"
 
 using Halvane::CSurface;
 
@@ -259,4 +260,32 @@ TEST(BitmapFont, LoadFromFile) {
   std::vector<uint8_t> untouched(kBitmapFontBytes, 0xEE);
   EXPECT_FALSE(LoadBitmapFont(path.c_str(), untouched.data()));
   EXPECT_EQ(untouched[0], 0xEE);
+}
+
+TEST(DarkenMaskedCells, DarkensChangedCellsScaledToTheDestination) {
+  // A 128 x 4 source of 2-pixel cells, shown on a 64 x 8 destination.
+  CMemorySurface source(128, 4, CPixelFormat::R5G6B5), destination(64, 8, CPixelFormat::R5G6B5);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 128; ++x) StorePixel(source.PixelAddress(x, y), 16, 4095);
+  StorePixel(source.PixelAddress(5, 1), 16, 0x1234);
+  FillSurface(destination, 0xFFFFFFFF);
+  CSpanRegion cells;
+  cells.Resize(128, 4);
+  cells.Add(CRectangle::FromLTRB(4, 1, 7, 1));  // cells 2 and 3 of row 1
+  DarkenMaskedCells(destination, source, cells);
+  // Darkened: pixel >> 1 under the mask of the format's red and green
+  // bits shifted down, with the low four bits set.
+  const uint32_t darkened = (((0xF800 >> 1) & 0xF800) | ((0x7E0 >> 1) & 0x7E0) | 0xF) & (0xFFFF >> 1);
+  Pixels changed;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      const uint32_t value = At(destination, x, y);
+      if (value != 0xFFFF) {
+        changed.insert({x, y});
+        EXPECT_EQ(value, darkened);
+      }
+    }
+  // Source column 5 (changed) and 6 (differs from 5) of row 1.
+  EXPECT_EQ(changed, (Pixels{{2, 2}, {2, 3}, {3, 2}, {3, 3}}));
+  EXPECT_EQ(destination.flags & CSurface::kLockStateMask, 0u);
 }

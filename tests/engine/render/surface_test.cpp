@@ -90,8 +90,14 @@ TEST(MemorySurface, PaletteComesFirstInOneBlock) {
   EXPECT_EQ(surface.data - palette.data, 256 * 3);
   EXPECT_EQ(surface.pitch, 3);
 
+  // Re-creating without a palette drops the one that lived in the old block.
   surface.Create(8, 8, CPixelFormat::X8R8G8B8);
   EXPECT_EQ(surface.width, 8);
+  EXPECT_EQ(surface.GetPalette().data, nullptr);
+  // A palette with its own buffer is the caller's and stays.
+  surface.GetPalette().Create(16, 1, CPixelFormat::A8R8G8B8);
+  surface.Create(4, 4, CPixelFormat::X8R8G8B8);
+  EXPECT_NE(surface.GetPalette().data, nullptr);
   surface.Free();
   EXPECT_EQ(surface.data, nullptr);
   EXPECT_EQ(surface.GetPalette().data, nullptr);

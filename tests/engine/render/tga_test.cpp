@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/blit.h"
@@ -86,6 +87,18 @@ struct TgaImage {
     }
     return out;
   }
+};
+
+// A stream that cannot seek or tell its size, as an archive entry may be.
+class ForwardOnlyBuffer : public std::streambuf {
+ public:
+  explicit ForwardOnlyBuffer(std::string bytes) : m_bytes(std::move(bytes)) {
+    char* begin = m_bytes.data();
+    setg(begin, begin, begin + m_bytes.size());
+  }
+
+ private:
+  std::string m_bytes;
 };
 
 uint32_t At(const Halvane::CSurface& surface, int32_t x, int32_t y) {
@@ -307,13 +320,24 @@ TEST(Tga, BadFilesFailWithOneLogLine) {
       {"empty image", header(2, 0, 0, 0, 0, 0, 7, 32)},
   };
   for (const Case& c : cases) {
-    LogCapture log;
-    std::istringstream stream(c.bytes);
-    CMemorySurface surface;
-    EXPECT_FALSE(LoadTga(stream, surface, CPixelFormat::A8R8G8B8)) << c.what;
-    ASSERT_EQ(g_log.size(), 1u) << c.what;
-    EXPECT_EQ(g_log[0].rfind("Erreur( TGA \\ ", 0), 0u) << g_log[0];
+    for (bool seekable : {true, false}) {
+      LogCapture log;
+      std::istringstream seekableStream(c.bytes);
+      ForwardOnlyBuffer buffer(c.bytes);
+      std::istream forwardOnly(&buffer);
+      std::istream& stream = seekable ? static_cast<std::istream&>(seekableStream) : forwardOnly;
+      CMemorySurface surface;
+      EXPECT_FALSE(LoadTga(stream, surface, CPixelFormat::A8R8G8B8)) << c.what;
+      ASSERT_EQ(g_log.size(), 1u) << c.what << (seekable ? "" : ", forward-only");
+      EXPECT_EQ(g_log[0].rfind("Erreur( TGA \\ ", 0), 0u) << g_log[0];
+    }
   }
+  // Forward-only streams load good files as well.
+  ForwardOnlyBuffer buffer(rle);
+  std::istream forwardOnly(&buffer);
+  CMemorySurface surface;
+  EXPECT_TRUE(LoadTga(forwardOnly, surface, CPixelFormat::A8R8G8B8));
+  EXPECT_EQ(At(surface, 3, 3), 0x11223344u);
 
   // The reader's own checks: a surface too small or of another pixel size.
   LogCapture log;
