@@ -39,8 +39,9 @@ struct Converter {
   bool keyed = false;
   uint32_t key = 0;
 
+  template <bool Keyed>
   uint32_t Convert(uint32_t pixel) const {
-    if (keyed && pixel == key) return 0;
+    if (Keyed && pixel == key) return 0;
     return (channels[0].Apply(pixel) | channels[1].Apply(pixel) | channels[2].Apply(pixel) |
             channels[3].Apply(pixel)) |
            orMask;
@@ -75,17 +76,24 @@ Area OverlapArea(const CSurface& a, const CSurface& b) {
   return area;
 }
 
-template <size_t SourceBytes, size_t DestinationBytes>
-void ConvertRows(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
+template <size_t SourceBytes, size_t DestinationBytes, bool Keyed>
+void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
   for (int32_t y = 0; y < area.height; ++y) {
     const uint8_t* from = source.Row(y);
     uint8_t* to = destination.Row(y);
     for (int32_t x = 0; x < area.width; ++x) {
-      Write<DestinationBytes>(to, converter.Convert(Read<SourceBytes>(from)));
+      Write<DestinationBytes>(to, converter.Convert<Keyed>(Read<SourceBytes>(from)));
       from += SourceBytes;
       to += DestinationBytes;
     }
   }
+}
+
+// The unkeyed loop has no branch and can be vectorised.
+template <size_t SourceBytes, size_t DestinationBytes>
+void ConvertRows(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
+  if (converter.keyed) ConvertRowsKeyed<SourceBytes, DestinationBytes, true>(destination, source, area, converter);
+  else ConvertRowsKeyed<SourceBytes, DestinationBytes, false>(destination, source, area, converter);
 }
 
 template <size_t SourceBytes>
