@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/convert.h"
+#include "engine/render/draw.h"
+
 using Halvane::CSurface;
 
 namespace {
@@ -197,4 +200,36 @@ TEST(Fill, RectanglesAndWholeSurfaces) {
   CMemorySurface nibbles(4, 4, CPixelFormat(3));
   FillSurface(nibbles, 0xF);
   EXPECT_EQ(nibbles.data[0], 0);
+}
+
+// Random rectangles, many of them partly or wholly outside, against
+// surfaces whose buffers are exactly their size: the sanitizer reports any
+// access outside the pixels.
+TEST(SoftwareOperations, StayInsideTheirSurfaces) {
+  uint32_t state = 12345;
+  auto next = [&](int32_t low, int32_t high) {
+    state = state * 214013u + 2531011u;
+    return low + int32_t((state >> 16) % uint32_t(high - low + 1));
+  };
+  auto rect = [&]() {
+    const int32_t left = next(-25, 25), top = next(-25, 25);
+    return CRectangle::FromLTRB(left, top, left + next(-3, 30), top + next(-3, 30));
+  };
+  const CPixelFormat formats[] = {CPixelFormat::P8, CPixelFormat::R5G6B5, CPixelFormat::R8G8B8,
+                                  CPixelFormat::X8R8G8B8, CPixelFormat(66)};
+  for (int round = 0; round < 400; ++round) {
+    const CPixelFormat format = formats[next(0, 4)];
+    CBufferSurface destination(next(0, 17), next(0, 13), format);
+    CBufferSurface source(next(0, 17), next(0, 13), next(0, 3) ? format : formats[next(0, 4)]);
+    CBlitParams(&destination, rect(), &source, rect(), uint32_t(next(0, 1))).Blit();
+    CBlitParams(&destination, &source, 0).Blit();
+    FillSurfaceRect(destination, rect(), 0xFFFFFFFF);
+    ConvertSurfaceRect(destination, rect(), source, rect(), 0xFF00FF00);
+    ConvertSurface(destination, source, next(0, 1) == 1, 0);
+    const CRectangle clip = rect();
+    DrawLine(destination, {next(-40, 40), next(-40, 40)}, {next(-40, 40), next(-40, 40)}, clip, 0xFFFFFFFF);
+    DrawRect(destination, rect(), clip, 0xFFFFFFFF);
+    DrawText(destination, {next(-20, 20), next(-20, 20)}, "Ag\xB3", clip, 0xFFFFFFFF);
+    DrawCheckerboardRect(destination, next(1, 4), rect());
+  }
 }
