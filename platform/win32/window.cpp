@@ -877,7 +877,14 @@ void PostQuitMessage(int exitCode) {
   S().quitCode = exitCode;
 }
 
+namespace {
+uint64_t g_yields = 0;
+}
+
+uint64_t win32::GetYieldCount() { return g_yields; }
+
 BOOL SwitchToThread() {
+  ++g_yields;
   std::this_thread::yield();
   return TRUE;
 }

@@ -301,4 +301,6 @@ void SetWindowsUseOpenGL(bool on);
 // checked, the data copied, and the copy lives until the message has been
 // dispatched. False for a missing window or a record over 16 MiB.
 bool PostCopyData(HWND window, HWND from, ULONG_PTR kind, const void* data, size_t size);
+// How many times SwitchToThread gave up the processor (tests).
+uint64_t GetYieldCount();
 }  // namespace win32

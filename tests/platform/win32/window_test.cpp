@@ -396,6 +396,8 @@ TEST_F(WindowTest, CopyDataIsAPrivateCopyOfCheckedSize) {
 
 TEST_F(WindowTest, KeyboardStateTracksKeysAndToggles) {
   ShowWindow(hwnd, SW_SHOW);
+  BYTE before[256];
+  ASSERT_TRUE(GetKeyboardState(before));  // toggles left by earlier presses
   PushKey(SDL_SCANCODE_LSHIFT, true);
   PushKey(SDL_SCANCODE_CAPSLOCK, true);
   PushKey(SDL_SCANCODE_CAPSLOCK, false);
@@ -403,10 +405,10 @@ TEST_F(WindowTest, KeyboardStateTracksKeysAndToggles) {
   Drain();
   BYTE state[256];
   ASSERT_TRUE(GetKeyboardState(state));
-  EXPECT_EQ(state[VK_LSHIFT], 0x81);
-  EXPECT_EQ(state[VK_SHIFT], 0x81);
-  EXPECT_EQ(state[VK_RSHIFT], 0x00);
-  EXPECT_EQ(state[VK_CAPITAL], 0x01);
+  EXPECT_EQ(state[VK_LSHIFT] ^ before[VK_LSHIFT], 0x81);
+  EXPECT_EQ(state[VK_SHIFT] ^ before[VK_SHIFT], 0x81);
+  EXPECT_EQ(state[VK_RSHIFT], before[VK_RSHIFT]);
+  EXPECT_EQ(state[VK_CAPITAL] ^ before[VK_CAPITAL], 0x01);
   EXPECT_NE(GetAsyncKeyState(VK_DELETE), 0);
   EXPECT_EQ(GetAsyncKeyState(VK_LWIN), 0);
   EXPECT_EQ(GetAsyncKeyState(-1), 0);
@@ -414,7 +416,8 @@ TEST_F(WindowTest, KeyboardStateTracksKeysAndToggles) {
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   Drain();
   ASSERT_TRUE(GetKeyboardState(state));
-  EXPECT_EQ(state[VK_LSHIFT], 0x01) << "a lost focus releases the keys and keeps the toggles";
+  EXPECT_EQ(state[VK_LSHIFT] ^ before[VK_LSHIFT], 0x01)
+      << "a lost focus releases the keys and keeps the toggles";
   EXPECT_EQ(GetAsyncKeyState(VK_DELETE), 0);
 }
 
