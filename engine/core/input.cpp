@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-CKeyboardState g_keyboard;
-CMouseState g_mouse;
+// Constant-initialised: modules may read them from their own static initialisers.
+constinit CKeyboardState g_keyboard;
+constinit CMouseState g_mouse;
 
 namespace {
 

@@ -111,6 +111,19 @@ TEST_F(EngineWindow, ASecondCreateRestylesTheSameWindowWithoutShowingIt) {
   EXPECT_EQ(g_mouse.bounds.right, 799);
 }
 
+TEST(EngineWindowTitle, ALongTitleIsCutForTheClassAndWindowName) {
+  win32::SetWindowsUseOpenGL(false);
+  std::string title(300, 't');
+  CWindow window;
+  window.Create(CWindowSettings{0, 320, 240}, title.c_str());
+  std::string cut(255, 't');
+  EXPECT_TRUE(GetClassInfoA(nullptr, cut.c_str(), nullptr));
+  char text[512] = {};
+  EXPECT_EQ(GetWindowTextA(window.GetHandle(), text, sizeof text), 255);
+  EXPECT_EQ(window.m_className, title.c_str()) << "the class name points at the title";
+  window.Close();
+}
+
 TEST_F(EngineWindow, FullScreenRefusesMovingSizingAndTheMenu) {
   HWND h = window.GetHandle();
   const WPARAM commands[] = {SC_SIZE, SC_MOVE, SC_MAXIMIZE, SC_KEYMENU, SC_MONITORPOWER};
