@@ -417,7 +417,9 @@ void win32::HandleSdlEvent(const SDL_Event& event) {
       break;
     default: break;
   }
-  if (event.type == SDL_DROPFILE && event.drop.file) SDL_free(event.drop.file);
+  // SDL hands over the dropped name or text; nothing keeps the original.
+  if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file)
+    SDL_free(event.drop.file);
 }
 
 void win32::PumpSdlEvents() {

@@ -242,3 +242,23 @@ TEST(EngineWindowDeathTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(EngineWindow, MessageKeysTranslateToCharacters) {
+  win32::SetKeyboardLayout("us");
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  PushKey(SDL_SCANCODE_LSHIFT, true);
+  PushKey(SDL_SCANCODE_2, true);
+  PumpDefaultStep(nullptr);
+  EXPECT_EQ(g_keyboard.lastKey, '2');
+  EXPECT_TRUE(IsKeyDown(123)) << "Shift arrives as the generic key";
+  EXPECT_EQ(TranslateKeyToChar(), '@');
+  PushKey(SDL_SCANCODE_LSHIFT, false);
+  PushKey(SDL_SCANCODE_F1, true);
+  PumpDefaultStep(nullptr);
+  EXPECT_EQ(TranslateKeyToChar(), 0);
+  PushKey(SDL_SCANCODE_F1, false);
+  PushKey(SDL_SCANCODE_2, false);
+  PumpDefaultStep(nullptr);
+}
+}  // namespace

@@ -357,6 +357,7 @@ TEST_F(WindowTest, DroppedFilesAreCheckedAndCopied) {
   push(SDL_DROPFILE, "/tmp/caf\xC3\xA9.sav");
   push(SDL_DROPFILE, tooLong.c_str());
   push(SDL_DROPFILE, "/tmp/b");
+  push(SDL_DROPTEXT, "dropped text is not a file");
   push(SDL_DROPCOMPLETE, nullptr);
   auto seen = Drain();
   ASSERT_EQ(Messages(seen), std::vector<UINT>{WM_DROPFILES});
