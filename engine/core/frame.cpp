@@ -124,6 +124,16 @@ void CFrame::UpdateWorld() {
     m_worldValid = true;
 }
 
+C3DVector CFrame::TransformToRoot(const C3DVector& p) {
+    EnsureWorld();
+    return ToRoot(*this, p);
+}
+
+C3DVector CFrame::TransformFromRoot(const C3DVector& p) {
+    EnsureWorld();
+    return FromRoot(*this, p);
+}
+
 void CFrame::SetPosition(CFrame* ref, const C3DVector& position) {
     if (IsRoot()) return;
     CFrame* parent = m_parent;

@@ -58,6 +58,10 @@ public:
     bool IsInSubtree(const CFrame* frame, bool includeFollowing) const;
 
     void UpdateWorld();
+    // A point given in this frame, in root coordinates, and back; the world
+    // pose is refreshed first when stale.
+    C3DVector TransformToRoot(const C3DVector& p);
+    C3DVector TransformFromRoot(const C3DVector& p);
     static void InvalidateList(CFrame* first);
 
     CFrame* GetParent() const { return m_parent; }
