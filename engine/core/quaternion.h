@@ -24,9 +24,19 @@ struct CQuaternion {
     CQuaternion Conjugate() const { return CQuaternion(-x, -y, -z, w); }
 
     // this (x) q.
-    CQuaternion Multiply(const CQuaternion& q) const;
+    CQuaternion Multiply(const CQuaternion& q) const {
+        return CQuaternion(w * q.x + x * q.w + y * q.z - z * q.y,  //
+                           w * q.y + y * q.w + z * q.x - x * q.z,  //
+                           w * q.z + z * q.w + x * q.y - y * q.x,  //
+                           w * q.w - x * q.x - y * q.y - z * q.z);
+    }
     // this* (x) q: the rotation of q relative to this.
-    CQuaternion MultiplyConjugate(const CQuaternion& q) const;
+    CQuaternion MultiplyConjugate(const CQuaternion& q) const {
+        return CQuaternion(w * q.x - x * q.w - y * q.z + z * q.y,  //
+                           w * q.y - y * q.w - z * q.x + x * q.z,  //
+                           w * q.z - z * q.w - x * q.y + y * q.x,  //
+                           w * q.w + x * q.x + y * q.y + z * q.z);
+    }
 
     // Builders; each returns this quaternion.
     CQuaternion& SetAxisAngle(const C3DVector& axis, float angle);
@@ -40,7 +50,17 @@ struct CQuaternion {
 
 inline float Dot(const CQuaternion& a, const CQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-// q (x) (v, 0) (x) q*: v turned by q.
-C3DVector RotateVector(const CQuaternion& q, const C3DVector& v);
+// q (x) (v, 0) (x) q*: v turned by q. Computed as the two products that
+// define it: t = q (x) (v, 0), then t (x) q*.
+inline C3DVector RotateVector(const CQuaternion& q, const C3DVector& v) {
+    const CQuaternion t = q.Multiply(CQuaternion(v.x, v.y, v.z, 0.0f));
+    const CQuaternion r = t.Multiply(q.Conjugate());
+    return C3DVector(r.x, r.y, r.z);
+}
+
 // q* (x) (v, 0) (x) q: v turned by the inverse of q.
-C3DVector RotateVectorInverse(const CQuaternion& q, const C3DVector& v);
+inline C3DVector RotateVectorInverse(const CQuaternion& q, const C3DVector& v) {
+    const CQuaternion t = q.MultiplyConjugate(CQuaternion(v.x, v.y, v.z, 0.0f));
+    const CQuaternion r = t.Multiply(q);
+    return C3DVector(r.x, r.y, r.z);
+}
