@@ -14,6 +14,12 @@ struct C3DVector {
     C3DVector operator-(const C3DVector& o) const { return C3DVector(x - o.x, y - o.y, z - o.z); }
     C3DVector operator*(float s) const { return C3DVector(x * s, y * s, z * s); }
     C3DVector operator-() const { return C3DVector(-x, -y, -z); }
+    C3DVector& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
 
     // Exact component comparison: 0.0 equals -0.0, one ulp apart differs.
     bool operator==(const C3DVector& o) const { return x == o.x && y == o.y && z == o.z; }
