@@ -8,7 +8,10 @@
 #include <new>
 #include <vector>
 
+#include "engine/math3d/box.h"
 #include "engine/math3d/camera.h"
+#include "engine/math3d/distance.h"
+#include "engine/math3d/intersect.h"
 #include "engine/math3d/matrix.h"
 
 namespace {
@@ -133,5 +136,62 @@ void BM_ClassifyBoxInFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ClassifyBoxInFrame);
+
+// Picking and collision loops: segments against triangles and boxes.
+void BM_RayTriangle(benchmark::State& state) {
+    const std::vector<C3DVector> points = MakePoints(1024);
+    const C3DVector v0(-5, -5, 20), v1(5, -5, 20), v2(0, 6, 25);
+    int64_t hits = 0;
+    Measure(state, [&] {
+        for (const C3DVector& p : points) {
+            const CFlagHit h = IntersectRayTriangle(C3DVector(0, 0, 0), p * 3.0f, v0, v1, v2, 3);
+            hits += h.flags != 0;
+        }
+    });
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_RayTriangle);
+
+void BM_SegmentOrientedBox(benchmark::State& state) {
+    const std::vector<C3DVector> points = MakePoints(1024);
+    const float r = 0.70710677f;
+    const COrientedBox box(C3DVector(0, 0, 30), C3DVector(r, r, 0), C3DVector(-r, r, 0), C3DVector(0, 0, 1), 4, 2, 3);
+    int64_t hits = 0;
+    Measure(state, [&] {
+        for (const C3DVector& p : points) hits += TestSegmentBox(C3DVector(0, 0, 0), p * 3.0f, box);
+    });
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_SegmentOrientedBox);
+
+void BM_SegmentAABB(benchmark::State& state) {
+    const std::vector<C3DVector> points = MakePoints(1024);
+    const CBoundingBox box{C3DVector(-4, -2, 27), C3DVector(4, 2, 33)};
+    int64_t hits = 0;
+    Measure(state, [&] {
+        for (const C3DVector& p : points) hits += TestSegmentAABB(C3DVector(0, 0, 0), p * 3.0f, box);
+    });
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_SegmentAABB);
+
+void BM_SegmentTriangleDistance(benchmark::State& state) {
+    const std::vector<C3DVector> points = MakePoints(1024);
+    const CTriangleParam tri = CTriangleParam::FromVertices(C3DVector(-5, -5, 20), C3DVector(5, -5, 20),
+                                                            C3DVector(0, 6, 25));
+    float sum = 0.0f;
+    Measure(state, [&] {
+        for (const C3DVector& p : points) {
+            float r = 0, s = 0, t = 0;
+            sum += DistanceSegmentTriangle(CSegmentParam{C3DVector(0, 0, 0), p}, tri, r, s, t);
+        }
+    });
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_SegmentTriangleDistance);
 
 }  // namespace

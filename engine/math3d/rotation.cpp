@@ -62,12 +62,6 @@ CMatrix3x3& CMatrix3x3::SetLookAt(const C3DVector& direction, const C3DVector& u
     return *this;
 }
 
-C3DVector CMatrix3x3::TransformVector(const C3DVector& v) const {
-    return C3DVector(m[0] * v.x + m[1] * v.y + m[2] * v.z,  //
-                     m[3] * v.x + m[4] * v.y + m[5] * v.z,  //
-                     m[6] * v.x + m[7] * v.y + m[8] * v.z);
-}
-
 C3DVector CMatrix3x3::TransposeTransform(const C3DVector& v) const {
     return C3DVector(m[0] * v.x + m[3] * v.y + m[6] * v.z,  //
                      m[1] * v.x + m[4] * v.y + m[7] * v.z,  //

@@ -24,7 +24,11 @@ public:
     // Columns s, u, f with f along the direction (local z) and u = f x s.
     CMatrix3x3& SetLookAt(const C3DVector& direction, const C3DVector& up);
 
-    C3DVector TransformVector(const C3DVector& v) const;
+    C3DVector TransformVector(const C3DVector& v) const {
+        return C3DVector(m[0] * v.x + m[1] * v.y + m[2] * v.z,  //
+                         m[3] * v.x + m[4] * v.y + m[5] * v.z,  //
+                         m[6] * v.x + m[7] * v.y + m[8] * v.z);
+    }
     // (this)^T X and (this)^T v.
     CMatrix3x3 TransposeMultiply(const CMatrix3x3& x) const;
     C3DVector TransposeTransform(const C3DVector& v) const;
