@@ -454,6 +454,7 @@ void lua_settagmethod(lua_State* L, int tag, const char* event) {
   Value m = L->top[-1];
   if (m.tt != T_NIL && !m.isfunc()) runerror(L, "tag method must be a function (or nil)");
   L->tms[size_t(tag)].tm[e] = m;
+  if (m.tt != T_NIL) L->anytm[e] = true;
   L->top--;
 }
 

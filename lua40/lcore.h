@@ -177,6 +177,7 @@ struct lua_State {
   std::vector<lua40::Ref> refs;
   std::vector<int> freerefs;
   lua40::TString* tmnames[lua40::TM_N] = {};
+  bool anytm[lua40::TM_N] = {};
 
   size_t nblocks = 0;
   size_t gcthreshold = 0;
@@ -252,7 +253,7 @@ int call(lua_State* L, Value* func, int nargs);
 // after the results.
 void callk(lua_State* L, Value* func, int nres);
 int pcall(lua_State* L, Value* func, int nres);
-const Value* gettm(lua_State* L, int tag, int event);
+inline const Value* gettm(lua_State* L, int tag, int event);
 void gettable(lua_State* L, const Value& t, const Value& k, Value* dst);
 void settable(lua_State* L, const Value& t, const Value& k, const Value& v);
 void getglobal(lua_State* L, TString* name, Value* dst);
@@ -278,6 +279,14 @@ int protoline(const Proto* p);
 void reporterror(lua_State* L, const char* msg);
 
 }  // namespace lua40
+
+// Tag methods; anytm[event] says whether one was ever set, which lets the
+// common paths skip the lookup.
+inline const lua40::Value* lua40::gettm(lua_State* L, int tag, int event) {
+  if (!L->anytm[event] || tag < 0 || size_t(tag) >= L->tms.size()) return nullptr;
+  const Value* v = &L->tms[size_t(tag)].tm[event];
+  return v->tt == T_NIL ? nullptr : v;
+}
 
 inline lua40::TString* lua40::newstr(lua_State* L, const char* s) {
   return newstr(L, s, std::char_traits<char>::length(s));

@@ -83,11 +83,6 @@ void checkstack(lua_State* L, Value* need) {
   if (need > L->stack_last) runerror(L, "stack overflow");
 }
 
-const Value* gettm(lua_State* L, int tag, int event) {
-  if (tag < 0 || size_t(tag) >= L->tms.size()) return nullptr;
-  const Value* v = &L->tms[size_t(tag)].tm[event];
-  return v->tt == T_NIL ? nullptr : v;
-}
 
 // Calls tm with the given arguments above the current top; one result.
 static void calltm(lua_State* L, const Value& tm, int nargs, const Value* args, Value* res) {

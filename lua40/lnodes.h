@@ -52,7 +52,7 @@ struct ECall : Expr {
   Operand self;             // method calls: the object
   TString* method = nullptr;
   std::vector<ExprP> args;
-  int nfixed = 0;
+  bool lastmulti = false;  // the last argument may give several values
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }
@@ -141,6 +141,7 @@ struct EParen : Expr {
 struct SLocal : Stat {
   int first = 0;  // slot of the first new local
   int nvars = 0;
+  bool lastmulti = false;
   std::vector<ExprP> exprs;
   Flow exec(Frame& f) override;
   int place(int t) override;
@@ -218,6 +219,7 @@ struct SDo : Stat {
 struct SReturn : Stat {
   std::vector<ExprP> exprs;
   int first = 0;
+  bool lastmulti = false;
   Flow exec(Frame& f) override;
   int place(int t) override;
 };

@@ -91,7 +91,7 @@ int ECall::evalmulti(Frame& f) {
   if (n) {
     for (size_t i = 0; i + 1 < n; i++) args[i]->eval(f, fb + 1 + na + i);
     Expr* last = args[n - 1].get();
-    if (last->ismulti())
+    if (lastmulti)
       na += int(n - 1) + last->evalmulti(f);
     else {
       last->eval(f, fb + na + n);
@@ -122,6 +122,7 @@ int ECall::place(int t) {
     ai = t + 1;
   }
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
+  lastmulti = !args.empty() && args.back()->ismulti();
   return std::max(m, ai + int(args.size()));
 }
 
@@ -309,7 +310,7 @@ Flow SLocal::exec(Frame& f) {
   int n = int(exprs.size());
   for (int i = 0; i < n; i++) {
     Expr* e = exprs[size_t(i)].get();
-    if (i == n - 1 && e->ismulti()) {
+    if (i == n - 1 && lastmulti) {
       int got = e->evalmulti(f);
       for (int j = i + got; j < nvars; j++) dst[j] = Value();
       return F_NORMAL;
@@ -322,6 +323,7 @@ Flow SLocal::exec(Frame& f) {
 int SLocal::place(int t) {
   int m = t + nvars;
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
+  lastmulti = !exprs.empty() && exprs.back()->ismulti();
   return m;
 }
 
@@ -472,7 +474,7 @@ Flow SReturn::exec(Frame& f) {
   int total = n;
   for (int i = 0; i < n; i++) {
     Expr* e = exprs[size_t(i)].get();
-    if (i == n - 1 && e->ismulti())
+    if (i == n - 1 && lastmulti)
       total = n - 1 + e->evalmulti(f);
     else
       e->eval(f, f.base + first + i);
@@ -485,6 +487,7 @@ int SReturn::place(int t) {
   first = t;
   int m = t + int(exprs.size());
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
+  lastmulti = !exprs.empty() && exprs.back()->ismulti();
   return m;
 }
 
