@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   lua_baselibopen(L);
+  lua_strlibopen(L);
   int rc;
   try {
     rc = run(L, argc, argv);
