@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   }
   lua_baselibopen(L);
   lua_strlibopen(L);
+  lua_mathlibopen(L);
   int rc;
   try {
     rc = run(L, argc, argv);

@@ -5,6 +5,7 @@
 
 void lua_baselibopen(lua_State* L);
 void lua_strlibopen(lua_State* L);
+void lua_mathlibopen(lua_State* L);
 
 // Case tables of the game's code page for strupper/strlower and the
 // pattern classes %a, %l, %u (and %w). Null pointers restore ASCII.
