@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   lua_baselibopen(L);
+  lua_iolibopen(L);
   lua_strlibopen(L);
   lua_mathlibopen(L);
   int rc;
