@@ -80,6 +80,10 @@ struct Block {
   Flow exec(Frame& f) {
     for (auto& s : stats) {
       f.ci->line = s->line;
+      if (f.L->linehook && f.ci->hookedline != s->line) {
+        f.ci->hookedline = s->line;
+        runhook(f.L, f.L->linehook, "line", s->line);
+      }
       Flow r = s->exec(f);
       if (r != F_NORMAL) return r;
     }

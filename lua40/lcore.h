@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lua40/lua.h"
+#include "lua40/luadebug.h"
 
 namespace lua40 {
 
@@ -122,6 +123,9 @@ struct CallInfo {
   Value* base;
   Proto* p;       // null for C functions
   int line;       // current line of a Lua function
+  int hookedline; // last line reported to the line hook
+  const char* name;      // how the caller named the function, for debug info
+  const char* namewhat;
 };
 
 // Thrown to unwind to the nearest protected call.
@@ -188,6 +192,13 @@ struct lua_State {
   int ncalls = 0;       // nested calls (C stack depth)
   char* cstack_base = nullptr;
   bool inhandler = false;
+
+  lua_Hook callhook = nullptr;
+  lua_Hook linehook = nullptr;
+  bool allowhooks = true;
+  // Name of the function about to be called, set by the call site.
+  const char* callname = nullptr;
+  const char* callwhat = nullptr;
 
   lua_LogSink logsink = nullptr;
   void* logud = nullptr;
@@ -265,6 +276,7 @@ void concat(lua_State* L, const Value& a, const Value& b, Value* dst);
 bool arith_try(lua_State* L, int event, const Value& a, const Value& b, Value* dst);
 bool concat_try(lua_State* L, const Value& a, const Value& b, Value* dst);
 void callgctm(lua_State* L, Udata* u);
+void runhook(lua_State* L, lua_Hook hook, const char* event, int line);
 std::string chunkid(const char* source);
 
 // ---- compiler (lparser.cpp)

@@ -87,6 +87,8 @@ void checkstack(lua_State* L, Value* need) {
 // Calls tm with the given arguments above the current top; one result.
 static void calltm(lua_State* L, const Value& tm, int nargs, const Value* args, Value* res) {
   Value* func = L->top;
+  L->callname = nullptr;
+  L->callwhat = "tag method";
   checkstack(L, func + nargs + 1 + LUA_MINSTACK);
   func[0] = tm;
   for (int i = 0; i < nargs; i++) func[1 + i] = args[i];
@@ -150,15 +152,27 @@ static int calllua(lua_State* L, Value* func, int nargs) {
   ci->base = base;
   ci->p = p;
   ci->line = p->linedefined;
+  ci->hookedline = -1;
+  ci->name = L->callname;
+  ci->namewhat = L->callwhat;
+  L->callname = L->callwhat = nullptr;
   L->top = ftop;
   if (p->vararg) checkGC(L);
+  if (L->callhook) runhook(L, L->callhook, "call", -1);
   Frame f{L, base, cl, ci, 0, 0};
-  if (p->body->exec(f) == F_RETURN) {
+  bool returned = p->body->exec(f) == F_RETURN;
+  int nret = returned ? f.nret : 0;
+  if (L->callhook) {
+    // Before the results replace the function; the hook runs above them.
     Value* r = base + f.retslot;
-    for (int i = 0; i < f.nret; i++) func[i] = r[i];
-    return f.nret;
+    if (returned && r + nret > L->top) L->top = r + nret;
+    runhook(L, L->callhook, "return", -1);
   }
-  return 0;
+  if (returned) {
+    Value* r = base + f.retslot;
+    for (int i = 0; i < nret; i++) func[i] = r[i];
+  }
+  return nret;
 }
 
 static int callc(lua_State* L, Value* func, int nargs) {
@@ -175,7 +189,13 @@ static int callc(lua_State* L, Value* func, int nargs) {
   ci->base = base;
   ci->p = nullptr;
   ci->line = -1;
+  ci->hookedline = -1;
+  ci->name = L->callname;
+  ci->namewhat = L->callwhat;
+  L->callname = L->callwhat = nullptr;
+  if (L->callhook) runhook(L, L->callhook, "call", -1);
   int n = c->f(L);
+  if (L->callhook) runhook(L, L->callhook, "return", -1);
   int avail = int(L->top - L->base);
   if (n < 0) n = 0;
   if (n > avail) n = avail;
@@ -393,6 +413,27 @@ bool lessthan(lua_State* L, const Value& a, const Value& b) {
   Value r;
   calltm(L, *tm, 3, args, &r);
   return r.tt != T_NIL;
+}
+
+void runhook(lua_State* L, lua_Hook hook, const char* event, int line) {
+  if (!L->allowhooks) return;
+  lua_Debug ar{};
+  ar.event = event;
+  ar.currentline = line;
+  ar._ci = int(L->ci - L->ci_base);
+  L->allowhooks = false;
+  struct Restore {
+    lua_State* L;
+    Value* top;
+    Value* base;
+    ~Restore() {
+      L->allowhooks = true;
+      L->top = top;
+      L->base = base;
+    }
+  } restore{L, L->top, L->base};
+  L->base = L->top;  // the hook sees an empty stack of its own
+  hook(L, &ar);
 }
 
 void callgctm(lua_State* L, Udata* u) {

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   lua_iolibopen(L);
   lua_strlibopen(L);
   lua_mathlibopen(L);
+  lua_dblibopen(L);
   int rc;
   try {
     rc = run(L, argc, argv);

@@ -102,6 +102,13 @@ int ECall::evalmulti(Frame& f) {
     if (method) typeerror(L, *fb, "call", "method", method->data);
     typeerror(L, *fb, "call", fn->kind(), fn->name());
   }
+  if (method) {
+    L->callname = method->data;
+    L->callwhat = "method";
+  } else {
+    L->callname = fn->name();
+    L->callwhat = fn->kind();
+  }
   return call(L, fb, na);
 }
 

@@ -10,6 +10,7 @@
 
 #include "lua40/lua.h"
 #include "lua40/lualib.h"
+#include "lua40/luadebug.h"
 
 namespace {
 
@@ -399,3 +400,70 @@ TEST_F(Lua40Api, BadInputGivesErrorsNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* g_events;
+
+void record_call(lua_State* L, lua_Debug* ar) {
+  lua_Debug info = *ar;
+  lua_getinfo(L, "Sn", &info);
+  g_events->push_back(std::string(ar->event) + " " + (info.name ? info.name : "?") + " " +
+                      info.what + " " + info.source);
+}
+
+void record_line(lua_State* L, lua_Debug* ar) {
+  lua_Debug info{};
+  ASSERT_TRUE(lua_getstack(L, 0, &info));
+  lua_getinfo(L, "Sl", &info);
+  std::string e = std::string(ar->event) + " " + std::to_string(ar->currentline);
+  if (ar->currentline == 4) {  // a breakpoint: list the locals
+    for (int n = 1;; n++) {
+      const char* name = lua_getlocal(L, &info, n);
+      if (!name) break;
+      const char* v = lua_tostring(L, -1);
+      e += std::string(" ") + name + "=" + (v ? v : "nil");
+      lua_pop(L, 1);
+    }
+    // API calls are allowed inside a hook, which is not re-entered.
+    EXPECT_EQ(lua_dostring(L, "inside = 1"), 0);
+  }
+  g_events->push_back(e);
+}
+
+}  // namespace
+
+TEST_F(Lua40Api, HooksSeeCallsLinesAndLocals) {
+  lua_State* L = s.L;
+  const char* script =
+      "function add(a, b)\n"
+      "  local sum = a + b\n"
+      "  local twice = sum * 2\n"
+      "  return twice\n"
+      "end\n"
+      "result = add(1, 2)\n";
+  ASSERT_EQ(lua_dobuffer(L, script, std::strlen(script), "@known.lua"), 0);
+  std::vector<std::string> events;
+  g_events = &events;
+  EXPECT_EQ(lua_setcallhook(L, record_call), nullptr);
+  EXPECT_EQ(lua_setlinehook(L, record_line), nullptr);
+  ASSERT_EQ(lua_dostring(L, "result = add(3, 4)"), 0);
+  EXPECT_EQ(lua_setcallhook(L, nullptr), record_call);
+  EXPECT_EQ(lua_setlinehook(L, nullptr), record_line);
+  g_events = nullptr;
+  std::vector<std::string> want = {
+      "call ? main result = add(3, 4)",
+      "line 1",
+      "call add Lua @known.lua",
+      "line 2",
+      "line 3",
+      "line 4 a=3 b=4 sum=7 twice=14",
+      "return add Lua @known.lua",
+      "return ? main result = add(3, 4)",
+  };
+  EXPECT_EQ(events, want);
+  EXPECT_EQ(global_string("result"), "14");
+  EXPECT_EQ(global_string("inside"), "1");
+  lua_Debug ar{};
+  EXPECT_EQ(lua_getstack(L, 0, &ar), 0);  // nothing running
+}

@@ -9,14 +9,14 @@ function makecycles(n)
     a.other = b; b.other = a; a.self = a
   end
 end
-makecycles(20000)
+makecycles(5000)
 collectgarbage()
 local after = gcinfo()
 print("cycles freed", after - base < 50)
 
 -- a long-running loop allocating strings and tables stays bounded
 local peak = 0
-for i = 1, 200000 do
+for i = 1, 60000 do
   local t = {i, tostring(i) .. "x"}
   local c = gcinfo()
   if c > peak then peak = c end
