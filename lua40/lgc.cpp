@@ -177,6 +177,11 @@ void collect(lua_State* L, bool /*all*/) {
     lua_State* L;
     ~Done() { L->gcrunning = false; }
   } done{L};
+  for (Udata* u : tocall) {
+    // A later push of the same pointer and tag makes a fresh value.
+    auto found = L->udmap.find(UdKey{u->value, u->tag});
+    if (found != L->udmap.end() && found->second == u) L->udmap.erase(found);
+  }
   for (auto it = tocall.rbegin(); it != tocall.rend(); ++it) {
     (*it)->finalized = true;
     runtm_protected(L, *it);
