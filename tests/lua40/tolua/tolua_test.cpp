@@ -213,7 +213,7 @@ TEST_F(Lua40Tolua, FailedChecksChainAndReportOnce) {
       {"v = Vector3D:new() Place(nil, v) v:delete()", "vector (null)", ""},
       {"Place('a', 1)", "",
        "error in function 'Place'.\n     argument #2 is 'number'; 'const Vector3D' expected."},
-      {"Place('a', Vector3D:new(), 3)", "",
+      {"w = Vector3D:new() Place('a', w, 3)", "",
        "error in function 'Place'.\n     argument #3 is 'number'; 'no value' expected."},
       {"Place('a', nil, 1)", "",
        "error in function 'Place'.\n     argument #3 is 'number'; 'no value' expected."},
@@ -242,6 +242,8 @@ TEST_F(Lua40Tolua, FailedChecksChainAndReportOnce) {
       EXPECT_EQ(g_calls[0], c.call) << c.src;
     }
   }
+  ASSERT_EQ(lua_dostring(L, "w:delete() v:delete()"), 0);
+  EXPECT_EQ(Vec::live, 0);
   // pushbool gives 1 or nil
   ASSERT_EQ(lua_dostring(L, "t = Kinds(1, nil, 'a') f = Kinds(0, nil, 'a')"), 0);
   EXPECT_EQ(str("t"), "1");
