@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <ctime>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -30,10 +31,14 @@ std::string Join(const std::string& folder, const std::string& name) {
   return out;
 }
 
+struct Listing {
+  std::unordered_map<std::string, std::string> names;  // lower-case name -> name on disk
+  struct timespec modified {};
+};
+
 struct PathState {
   std::mutex mutex;
-  // folder (host path) -> lower-case name -> name as stored on disk
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
+  std::unordered_map<std::string, Listing> listings;  // by folder (host path)
   std::array<std::string, 26> drives;
 };
 
@@ -48,15 +53,26 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-const std::unordered_map<std::string, std::string>& Scan(PathState& s, const std::string& folder) {
-  auto& listing = s.listings[folder];
-  listing.clear();
+// Whether a cached listing may be out of date: the folder changed since, or
+// changed so recently that a change within the clock's granularity could be
+// hidden.
+bool MayBeStale(const Listing& listing, const struct stat& st) {
+  if (st.st_mtim.tv_sec != listing.modified.tv_sec || st.st_mtim.tv_nsec != listing.modified.tv_nsec) return true;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - st.st_mtim.tv_sec < 2;
+}
+
+const Listing& Scan(PathState& s, const std::string& folder, const struct stat& st) {
+  Listing& listing = s.listings[folder];
+  listing.names.clear();
+  listing.modified = st.st_mtim;
   if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       // Keep the first spelling seen when two names differ only by case.
-      listing.emplace(LowerKey(name), std::string(name));
+      listing.names.emplace(LowerKey(name), std::string(name));
     }
     ::closedir(dir);
   }
@@ -64,16 +80,20 @@ const std::unordered_map<std::string, std::string>& Scan(PathState& s, const std
 }
 
 // Finds the on-disk spelling of one component of a folder; empty when none.
+// A miss rescans the folder when it may have changed since it was listed.
 std::string MatchComponent(PathState& s, const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   const std::string key = LowerKey(name);
   auto it = s.listings.find(folder);
   if (it != s.listings.end()) {
-    auto hit = it->second.find(key);
-    if (hit != it->second.end() && Exists(Join(folder, hit->second))) return hit->second;
+    auto hit = it->second.names.find(key);
+    if (hit != it->second.names.end() && Exists(Join(folder, hit->second))) return hit->second;
+    if (!MayBeStale(it->second, st)) return {};
   }
-  const auto& fresh = Scan(s, folder);
-  auto hit = fresh.find(key);
-  return hit == fresh.end() ? std::string() : hit->second;
+  const Listing& fresh = Scan(s, folder, st);
+  auto hit = fresh.names.find(key);
+  return hit == fresh.names.end() ? std::string() : hit->second;
 }
 
 std::string DriveRoot(PathState& s, char letter) {

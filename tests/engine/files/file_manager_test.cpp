@@ -273,6 +273,13 @@ TEST_F(FileManagerTest, HandlesReadsWritesAndStrings) {
   EXPECT_EQ(fm_->Write(missing, "x", 1), -1);
   fm_->Close(missing);
 
+  // Names that do not fit a path buffer with their folders open nothing.
+  int32_t longName = 0;
+  EXPECT_FALSE(fm_->Open(&longName, std::string(300, 'n').c_str(), "rb"));
+  fm_->Close(longName);
+  char path[CFileManager::kMaxPath];
+  EXPECT_FALSE(fm_->GetFullPath(path, std::string(300, 'n').c_str()));
+
   // Writing a disk file, and many handles at once.
   int32_t w = 0;
   ASSERT_TRUE(fm_->Open(&w, "out.txt", "wt"));
