@@ -152,7 +152,9 @@ void CFileManager::SetDriveLetter(int32_t location, char letter) {
 char CFileManager::GetDriveLetter(int32_t location) {
   if (location < 0 || location > 2) return 0;
   char& letter = drives_[static_cast<size_t>(location)];
-  if (!letter) {
+  bool& asked = drivesAsked_[static_cast<size_t>(location)];
+  if (!letter && !asked) {
+    asked = true;
     static const char* keys[3] = {"CD1", "CD2", "CD3"};
     std::string value;
     if (GetCore()->GetProfileValue("INSTALL", keys[location], value)) {
@@ -394,6 +396,7 @@ bool CFileManager::GetFullPath(char* path, const char* name) {
 void CFileManager::Reset() {
   std::lock_guard guard(handleLock_);
   drives_.fill(0);
+  drivesAsked_.fill(false);
   nextHandle_ = 1;
   files_.clear();
   for (auto& [h, r] : handles_) {
