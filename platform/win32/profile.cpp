@@ -224,7 +224,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 
   if (!value) return TRUE;
   if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = crlf;
-  lines.push_back(Line{"[" + std::string(section) + "]", crlf});
+  std::string header(1, '[');
+  header.append(section).push_back(']');
+  lines.push_back(Line{std::move(header), crlf});
   lines.push_back(Line{std::string(key) + "=" + value, crlf});
   return WriteLines(fileName, lines) ? TRUE : FALSE;
 }

@@ -89,3 +89,23 @@ int rand();
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// ---- Processor ------------------------------------------------------------
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+HANDLE GetCurrentThread();
+// Thread priorities are accepted and have no effect.
+int GetThreadPriority(HANDLE thread);
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
+namespace win32 {
+// Whether bit 21 of the flags register can be toggled (always on x86-64).
+bool CpuidSupported();
+// Runs CPUID with the leaf; regs receives EAX, EBX, ECX, EDX. False (and
+// zeros) where the processor has no CPUID.
+bool Cpuid(uint32_t leaf, uint32_t regs[4]);
+uint64_t ReadTimeStampCounter();
+// The harness setting ORVEX_SKIP_CPU_CLOCK=1 skips the start-up clock
+// measurement, whose result nothing reads.
+bool SkipCpuClockMeasurement();
+}  // namespace win32
