@@ -1,7 +1,7 @@
 #include "engine/files/file_manager.h"
 
 #include "engine/core/core.h"
-#include "engine/files/files_log.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,7 +184,7 @@ std::string CFileManager::ExternalRoot(int32_t location) {
 std::unique_ptr<CBigFile> CFileManager::OpenArchiveFile(const std::string& path) {
   auto reader = std::make_unique<CBigFile>(256);
   if (reader->Init(CBigFile::kLibraryVersion) != 1 || reader->OpenArchive(path.c_str(), 0) != 1) {
-    files::FilesLog("%s\n", reader->GetLastErrorText());
+    LogMessage("%s\n", reader->GetLastErrorText());
     return nullptr;
   }
   return reader;

@@ -1,6 +1,5 @@
 #include "engine/core/core.h"
 #include "engine/files/file_manager.h"
-#include "engine/files/files_log.h"
 #include "platform/win32/path.h"
 #include "tests/engine/files/test_util.h"
 #include "tools/files/bigfile_writer.h"
@@ -19,17 +18,17 @@ using namespace files_test;
 namespace {
 
 std::vector<std::string> g_logLines;
-void CaptureLog(const char* line) { g_logLines.emplace_back(line); }
+void CaptureLog(const char* line) { g_logLines.emplace_back(line); }  // the log's debugger output
 
 class FileManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_logLines.clear();
-    files::SetFilesLogFunction(&CaptureLog);
+    win32::SetDebugOutputSink(&CaptureLog);
   }
   void TearDown() override {
     fm_.reset();
-    files::SetFilesLogFunction(nullptr);
+    win32::SetDebugOutputSink(nullptr);
     SetCoreInstance(nullptr);
     unsetenv("ORVEX_HOME");
     win32::SetDriveRoot('D', nullptr);
@@ -201,6 +200,7 @@ TEST_F(FileManagerTest, AMissingArchiveFailsTheOpenAtOnce) {
   t.files = {{"a.txt", 0, 1}};
   PutTable(t);
   ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
+  GetCore()->SetLogFlag(true);
   EXPECT_EQ(ReadThrough("a.txt"), "<none>");
   ASSERT_EQ(g_logLines.size(), 1u);
   EXPECT_EQ(g_logLines[0], "BigFile Error -5100\tFile cannot be opened.(0).\n");
