@@ -3,9 +3,11 @@
 #include "platform/win32/win32.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string_view>
@@ -14,12 +16,34 @@
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
+// The matching key of a name: ASCII letters, and the Latin-1 and basic
+// Cyrillic capitals of UTF-8 names, folded to lower case.
 std::string LowerKey(std::string_view s) {
   std::string k(s);
-  for (char& c : k) c = AsciiLower(c);
+  for (size_t i = 0; i < k.size(); ++i) {
+    auto c = static_cast<unsigned char>(k[i]);
+    if (c >= 'A' && c <= 'Z') {
+      k[i] = static_cast<char>(c + 32);
+    } else if (i + 1 < k.size() && (c == 0xC3 || c == 0xD0)) {
+      auto n = static_cast<unsigned char>(k[i + 1]);
+      if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {  // U+00C0..U+00DE but the sign
+        k[i + 1] = static_cast<char>(n + 0x20);
+      } else if (c == 0xD0 && n >= 0x90 && n <= 0x9F) {  // U+0410..U+041F
+        k[i + 1] = static_cast<char>(n + 0x20);
+      } else if (c == 0xD0 && n >= 0xA0 && n <= 0xAF) {  // U+0420..U+042F
+        k[i] = static_cast<char>(0xD1);
+        k[i + 1] = static_cast<char>(n - 0x20);
+      }
+      ++i;
+    }
+  }
   return k;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -40,6 +64,8 @@ struct PathState {
   std::mutex mutex;
   std::unordered_map<std::string, Listing> listings;  // by folder (host path)
   std::array<std::string, 26> drives;
+  unsigned codePage = 1252;
+  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
 };
 
 // Leaked on purpose: files may be opened while statics are being destroyed.
@@ -94,6 +120,30 @@ std::string MatchComponent(PathState& s, const std::string& folder, const std::s
   const Listing& fresh = Scan(s, folder, st);
   auto hit = fresh.names.find(key);
   return hit == fresh.names.end() ? std::string() : hit->second;
+}
+
+// A name in the game's code page as UTF-8, the host's spelling of names;
+// the name unchanged when it is ASCII or does not convert.
+std::string ToUtf8(PathState& s, const std::string& name) {
+  if (IsAscii(name)) return name;
+  if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) {
+    char from[16];
+    if (s.codePage == 950)
+      std::snprintf(from, sizeof from, "BIG5");
+    else
+      std::snprintf(from, sizeof from, "CP%u", s.codePage);
+    s.toUtf8 = iconv_open("UTF-8", from);
+    if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) return name;
+  }
+  iconv(s.toUtf8, nullptr, nullptr, nullptr, nullptr);
+  std::string out(name.size() * 4, '\0');
+  char* in = const_cast<char*>(name.data());
+  size_t inLeft = name.size();
+  char* dst = out.data();
+  size_t outLeft = out.size();
+  if (iconv(s.toUtf8, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return name;
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 std::string DriveRoot(PathState& s, char letter) {
@@ -160,7 +210,13 @@ std::string win32::ResolvePath(const char* path) {
   for (const std::string& part : parts) {
     std::string candidate = Join(out, part);
     if (matching && part != ".." && !Exists(candidate)) {
-      std::string found = MatchComponent(s, out.empty() ? std::string() : out, part);
+      std::string found = MatchComponent(s, out, part);
+      if (found.empty() && !IsAscii(part)) {
+        // Code-page bytes: the name as the host spells it, in UTF-8.
+        const std::string utf8 = ToUtf8(s, part);
+        found = Exists(Join(out, utf8)) ? utf8 : MatchComponent(s, out, utf8);
+        if (found.empty()) found = utf8, matching = false;  // a new name is created in UTF-8
+      }
       if (found.empty()) {
         matching = false;
       } else {
@@ -179,6 +235,15 @@ void win32::SetDriveRoot(char letter, const char* folder) {
   PathState& s = State();
   std::lock_guard lock(s.mutex);
   s.drives[upper - 'A'] = folder ? folder : "";
+}
+
+void win32::SetPathCodePage(unsigned codePage) {
+  PathState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.codePage == codePage) return;
+  if (s.toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(s.toUtf8);
+  s.toUtf8 = reinterpret_cast<iconv_t>(-1);
+  s.codePage = codePage;
 }
 
 void win32::ForgetPathCache() {
