@@ -336,6 +336,17 @@ TEST_F(FileManagerTest, StreamsOverArchiveEntriesAndLooseFiles) {
     EXPECT_EQ(s->rdbuf()->sputc('x'), EOF);  // writing fails
     EXPECT_TRUE(fm_->CloseStream(s));
   }
+  // Text mode: CR LF reads as LF; a packed entry cannot be read that way.
+  std::istream* text = fm_->OpenStream("Db\\Stored.db", std::ios::in);
+  ASSERT_NE(text, nullptr);
+  std::string lf((std::istreambuf_iterator<char>(*text)), std::istreambuf_iterator<char>());
+  std::string crlfToLf;
+  for (size_t i = 0; i < expect.size(); ++i)
+    if (!(expect[i] == '\r' && i + 1 < expect.size() && expect[i + 1] == '\n')) crlfToLf += expect[i];
+  EXPECT_EQ(lf, crlfToLf);
+  EXPECT_TRUE(fm_->CloseStream(text));
+  EXPECT_EQ(fm_->OpenStream("Db\\Scene.db", std::ios::in), nullptr);
+
   std::istream* loose = fm_->OpenStream("PIC.TGA", std::ios::binary);
   ASSERT_NE(loose, nullptr);
   std::string word;
