@@ -178,6 +178,20 @@ TEST_F(FileManagerTest, ArchivesPatchAndLooseFiles) {
   };
   for (const Case& c : cases) EXPECT_EQ(ReadThrough(c.name), c.content) << c.name;
 
+  // Archive names per language and tier: HD1 has no tier name of its own,
+  // unknown tiers and languages use "cmn".
+  struct Names {
+    int32_t language, tier;
+    const char* content;
+  } names[] = {{0, 2, "fr-med"}, {0, 4, "cmn-cmn"}, {0, 9, "cmn-cmn"}, {13, 2, "cmn-cmn"}, {1, 2, "cmn-cmn"}};
+  for (const Names& n : names) {
+    fm_->SetLanguage(n.language);
+    fm_->SetQualityTier(n.tier);
+    EXPECT_EQ(ReadThrough("Scp\\Global.scp"), n.content) << n.language << "/" << n.tier;
+  }
+  fm_->SetLanguage(0);
+  fm_->SetQualityTier(2);
+
   // A drive letter makes location 1 the choice; its archive lives in cd2\.
   fm_->SetDriveLetter(1, 'D');
   EXPECT_EQ(ReadThrough("Only\\cd2.txt"), "cd2");
