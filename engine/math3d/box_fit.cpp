@@ -48,7 +48,7 @@ CEigenSystem JacobiEigen(const float matrix[9]) {
     for (int sweep = 1; sweep <= 50; ++sweep) {
         const float sum = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
         if (sum == 0.0f) break;
-        const float threshold = sweep < 4 ? 0.2f * sum / 9.0f : 0.0f;
+        const float threshold = sweep < 4 ? 0.022222223f * sum : 0.0f;
         for (int p = 0; p < 2; ++p) {
             for (int q = p + 1; q < 3; ++q) {
                 const float g = 100.0f * std::fabs(a[p][q]);

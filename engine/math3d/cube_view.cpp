@@ -33,7 +33,7 @@ CCubeView::CCubeView(uint32_t faceSize) {
     const int size = static_cast<int>(faceSize);
     m_camera.SetCenter(n * 0.5f, n * 0.5f);
     m_camera.SetViewport(CRectangle(0, last, last, 0));
-    m_camera.SetFieldOfView(std::numbers::pi_v<float> * 0.5012458562850952f, size, size, size, size);
+    m_camera.SetFieldOfView(static_cast<float>(std::numbers::pi * 0.5012458562850952), size, size, size, size);
     m_camera.SetNear(1.0f);
     m_currentFace = -1;
 }

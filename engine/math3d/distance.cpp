@@ -29,6 +29,9 @@ struct Pair {
 
 float Result(float sq) { return std::sqrt(std::fabs(sq)); }
 
+// A component of zero length has every parameter at 0: no division by zero.
+float Ratio(float numerator, float denominator) { return denominator == 0.0f ? 0.0f : numerator / denominator; }
+
 }  // namespace
 
 float DistancePointTriangle(const C3DVector& p, const CTriangleParam& triangle, float& s, float& t) {
@@ -43,7 +46,7 @@ float DistanceLineLine(const CSegmentParam& a, const CSegmentParam& b, float& s,
         t = q.T() * inv;
         return Result(q.Q(s, t));
     }
-    s = -q.b0 / q.a00;
+    s = Ratio(-q.b0, q.a00);
     t = 0.0f;
     return Result(q.b0 * s + q.c);
 }
@@ -56,7 +59,7 @@ float DistanceLineRay(const CSegmentParam& a, const CSegmentParam& b, float& s, 
         t = q.T() * inv;
         return Result(q.Q(s, t));
     }
-    s = -q.b0 / q.a00;
+    s = Ratio(-q.b0, q.a00);
     t = 0.0f;
     return Result(q.b0 * s + q.c);
 }
@@ -66,7 +69,7 @@ float DistanceLineSegment(const CSegmentParam& a, const CSegmentParam& b, float&
     if (q.det >= kParallel && q.T() >= 0.0f) {
         if (q.T() > q.det) {
             t = 1.0f;
-            s = -(q.a01 + q.b0) / q.a00;
+            s = Ratio(-(q.a01 + q.b0), q.a00);
             return Result(q.a11 + q.c + 2 * q.b1 + (q.a01 + q.b0) * s);
         }
         const float inv = 1.0f / q.det;
@@ -74,7 +77,7 @@ float DistanceLineSegment(const CSegmentParam& a, const CSegmentParam& b, float&
         t = q.T() * inv;
         return Result(q.Q(s, t));
     }
-    s = -q.b0 / q.a00;
+    s = Ratio(-q.b0, q.a00);
     t = 0.0f;
     return Result(q.b0 * s + q.c);
 }
@@ -89,12 +92,12 @@ float DistanceRayRay(const CSegmentParam& a, const CSegmentParam& b, float& s, f
             t = T * inv;
         } else if (S >= 0.0f) {
             t = 0.0f;
-            s = q.b0 >= 0.0f ? 0.0f : -q.b0 / q.a00;
+            s = q.b0 >= 0.0f ? 0.0f : Ratio(-q.b0, q.a00);
         } else if (T >= 0.0f || q.b0 >= 0.0f) {
             s = 0.0f;
-            t = q.b1 >= 0.0f ? 0.0f : -q.b1 / q.a11;
+            t = q.b1 >= 0.0f ? 0.0f : Ratio(-q.b1, q.a11);
         } else {
-            s = -q.b0 / q.a00;
+            s = Ratio(-q.b0, q.a00);
             t = 0.0f;
         }
         return Result(q.Q(s, t));
@@ -102,14 +105,14 @@ float DistanceRayRay(const CSegmentParam& a, const CSegmentParam& b, float& s, f
     if (q.a01 <= 0.0f) {  // acute
         if (q.b0 >= 0.0f) {
             s = 0.0f;
-            t = -q.b1 / q.a11;
+            t = Ratio(-q.b1, q.a11);
         } else {
-            s = -q.b0 / q.a00;
+            s = Ratio(-q.b0, q.a00);
             t = 0.0f;
         }
     } else {
         t = 0.0f;
-        s = q.b0 >= 0.0f ? 0.0f : -q.b0 / q.a00;
+        s = q.b0 >= 0.0f ? 0.0f : Ratio(-q.b0, q.a00);
     }
     return Result(q.Q(s, t));
 }
@@ -123,16 +126,16 @@ float DistanceRaySegment(const CSegmentParam& a, const CSegmentParam& b, float& 
         else if (-q.b1 >= q.a11)
             t = 1.0f;
         else
-            t = -q.b1 / q.a11;
+            t = Ratio(-q.b1, q.a11);
     };
     auto edgeT1 = [&] {
         t = 1.0f;
         const float m = q.a01 + q.b0;
-        s = m >= 0.0f ? 0.0f : -m / q.a00;
+        s = m >= 0.0f ? 0.0f : Ratio(-m, q.a00);
     };
     auto edgeT0 = [&] {
         t = 0.0f;
-        s = q.b0 >= 0.0f ? 0.0f : -q.b0 / q.a00;
+        s = q.b0 >= 0.0f ? 0.0f : Ratio(-q.b0, q.a00);
     };
     if (q.det >= kParallel) {
         const float S = q.S(), T = q.T();
@@ -148,9 +151,9 @@ float DistanceRaySegment(const CSegmentParam& a, const CSegmentParam& b, float& 
             }
         } else if (T > q.det && q.a01 + q.b0 < 0.0f) {
             t = 1.0f;
-            s = -(q.a01 + q.b0) / q.a00;
+            s = Ratio(-(q.a01 + q.b0), q.a00);
         } else if (T <= 0.0f && q.b0 < 0.0f) {
-            s = -q.b0 / q.a00;
+            s = Ratio(-q.b0, q.a00);
             t = 0.0f;
         } else {
             edgeS0();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/quaternion.h"
 #include "engine/core/vector.h"
@@ -54,4 +56,70 @@ struct CSceneLight {
     float falloff = 1.0f;
     uint32_t reserved = 0;
     std::string name;
+};
+
+#include "engine/math3d/box.h"
+#include "engine/math3d/matrix.h"
+#include "engine/math3d/query_types.h"
+
+struct CTexCoord {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// Up to four bones per vertex; a bone of -1 ends the list.
+struct CVertexWeights {
+    int32_t bone[4] = {-1, -1, -1, -1};
+    float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct CMeshIndexGroup {
+    int32_t material = 0;
+    std::vector<uint16_t> indices;
+};
+
+// A prebuilt vertex of a skin partition, kept as the 212 bytes the file holds.
+using CRawVertexRecord = std::array<uint8_t, 212>;
+
+struct CMeshSubBatch {
+    std::vector<CRawVertexRecord> vertices;
+    std::vector<CMeshIndexGroup> indexGroups;
+    std::vector<std::string> boneNames;
+};
+
+// One mesh of a scene database as the reader delivers it; a list that the
+// file's version lacks is empty.
+struct CMeshRecord {
+    std::string name;
+    COrientedBox bounds;  // in the mesh's own space
+    uint32_t vertexCount = 0;
+    uint32_t faceCount = 0;
+    uint32_t cornerCount = 0;  // entries of the index array
+    std::vector<std::string> materialNames;
+    std::vector<C3DVector> vertices;
+    std::vector<uint8_t> faceMaterials;  // one per face, may be empty
+    std::vector<int32_t> recordIntegers;  // carried along unread
+    std::vector<uint16_t> indices;        // three per face
+    std::vector<uint32_t> cornerColours;  // 0x00RRGGBB, one per corner
+    std::vector<C3DVector> cornerNormals;
+    std::vector<CTexCoord> cornerTexCoords;
+    std::vector<uint16_t> groupFaceCounts;  // faces per material group, may be empty
+    std::vector<std::string> rigidBoneNames;
+    std::vector<uint8_t> vertexBones;  // one per vertex
+    std::vector<uint16_t> cornerRenderVertices;
+    std::vector<uint16_t> groupRenderVertexCounts;
+    std::vector<uint16_t> renderVertexPositions;
+    std::vector<uint16_t> renderVertexNormals;
+    std::vector<C3DVector> normals;
+    std::vector<CPlane> facePlanes;  // one per face, may be empty
+    std::vector<CPlane> edgePlanes;  // three per face, may be empty
+    uint8_t flags = 0;               // kMeshHasBindMatrix when bindMatrix is set
+    std::vector<std::string> weightedBoneNames;
+    std::vector<CVertexWeights> vertexWeights;  // one per vertex
+    CMatrix bindMatrix;
+    uint32_t batchVertexFormat = 0;
+    uint32_t batchTextureWord = 0;
+    std::vector<std::vector<CMeshSubBatch>> batches;
+
+    static constexpr uint8_t kMeshHasBindMatrix = 0x10;
 };

@@ -31,6 +31,10 @@ TEST(Distance, LinearComponentFamily) {
         {"ray-segment: t clamped", DistanceRaySegment, a, b, r5, 2, 1},
         {"segment-segment: corner s = 1, t = 1", DistanceSegmentSegment, a, b, r6, 1, 1},
         {"line-line parallel", DistanceLineLine, a, {C3DVector(3, 1, 0), C3DVector(2, 0, 0)}, 1, 3, 0},
+        // A line of zero length is its point; nothing is divided by zero.
+        {"line-line, A a point", DistanceLineLine, {C3DVector(0, 1, 0), C3DVector(0, 0, 0)}, a, 1, 0, 0},
+        {"ray-ray, both points", DistanceRayRay, {C3DVector(0, 3, 4), C3DVector(0, 0, 0)},
+         {C3DVector(0, 0, 0), C3DVector(0, 0, 0)}, 5, 0, 0},
     };
     for (const PairCase& c : cases) {
         float s = -9, t = -9;
