@@ -182,7 +182,8 @@ void Device::Untrack(Tracked* r) {
     return s && (static_cast<Tracked*>(s) == r ||
                  (s->owner_ && static_cast<Tracked*>(s->owner_) == r));
   };
-  if (owned_by(render_target_)) render_target_ = back_buffer_;
+  if (owned_by(render_target_))
+    render_target_ = back_buffer_ && !owned_by(back_buffer_) ? back_buffer_ : nullptr;
   if (owned_by(depth_stencil_)) depth_stencil_ = nullptr;
 }
 
@@ -275,10 +276,12 @@ HRESULT Device::CreateImplicitSurfaces() {
 }
 
 void Device::ReleaseImplicitSurfaces() {
-  if (back_buffer_) back_buffer_->Release();
-  if (auto_depth_) auto_depth_->Release();
+  Surface* bb = back_buffer_;
+  Surface* ad = auto_depth_;
   back_buffer_ = auto_depth_ = nullptr;
   render_target_ = depth_stencil_ = nullptr;
+  if (bb) bb->Release();
+  if (ad) ad->Release();
 }
 
 HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* params) {
