@@ -100,14 +100,6 @@ GLuint Link(const std::string& vs, const std::string& fs) {
 
 }  // namespace
 
-GLint Program::Loc(const char* name) {
-  auto it = uniforms.find(name);
-  if (it != uniforms.end()) return it->second;
-  GLint loc = glGetUniformLocation(id, name);
-  uniforms.emplace(name, loc);
-  return loc;
-}
-
 // ---- Life cycle ---------------------------------------------------------------
 
 Device::Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND hwnd,
@@ -288,12 +280,9 @@ HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* params) {
   if (params->BackBufferCount > 1 || params->MultiSampleType != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
   params_ = *params;
-  if (!params_.Windowed) {
-    SDL_SetWindowSize(window_, int(params_.BackBufferWidth), int(params_.BackBufferHeight));
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
-  } else {
-    SDL_SetWindowFullscreen(window_, 0);
-  }
+  // Full screen covers the display and presentation scales the back buffer
+  // to it; the window keeps its own size for the return to windowed mode.
+  SDL_SetWindowFullscreen(window_, params_.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   HRESULT hr = CreateImplicitSurfaces();
   if (FAILED(hr)) return hr;
   params->BackBufferWidth = params_.BackBufferWidth;
@@ -303,7 +292,7 @@ HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* params) {
   SetDefaultStates(rs_, tss_, samp_, params_.EnableAutoDepthStencil);
   view_ = proj_ = Identity();
   for (auto& m : texm_) m = Identity();
-  world_.assign(1, Identity());
+  world_.assign(256, Identity());  // every matrix a byte index can name
   lights_.clear();
   material_ = {};
   std::memset(clip_plane_, 0, sizeof clip_plane_);

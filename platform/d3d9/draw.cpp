@@ -265,6 +265,7 @@ Program* Device::GetProgram() {
     return nullptr;
   }
   p.id = id;
+  p.world_count = k.indexed ? 256 : 4;
   for (int u = 0; u < U_COUNT; ++u) p.loc[u] = glGetUniformLocation(id, UniformName(u));
   auto [pos, inserted] = programs_.emplace(key, std::move(p));
   return &pos->second;
@@ -273,14 +274,9 @@ Program* Device::GetProgram() {
 void Device::ApplyUniforms(Program* p) {
   const GLint* L = p->loc;
   glUseProgram(p->id);
-  size_t worlds = std::min<size_t>(world_.size(), p->loc[U_WORLD] >= 0 ? 256 : 0);
-  if (L[U_WORLD] >= 0) {
-    GLint size = 0;
-    GLenum type;
-    glGetActiveUniform(p->id, 0, 0, nullptr, &size, &type, nullptr);  // cheap on Mesa
-    glUniformMatrix4fv(L[U_WORLD], GLsizei(std::min<size_t>(worlds, 256)), GL_FALSE,
-                       &world_[0].m[0][0]);
-  }
+  if (L[U_WORLD] >= 0)
+    glUniformMatrix4fv(L[U_WORLD], GLsizei(std::min<size_t>(world_.size(), size_t(p->world_count))),
+                       GL_FALSE, &world_[0].m[0][0]);
   if (L[U_VIEW] >= 0) glUniformMatrix4fv(L[U_VIEW], 1, GL_FALSE, &view_.m[0][0]);
   if (L[U_PROJ] >= 0) glUniformMatrix4fv(L[U_PROJ], 1, GL_FALSE, &proj_.m[0][0]);
   if (L[U_TEXMAT] >= 0) glUniformMatrix4fv(L[U_TEXMAT], 8, GL_FALSE, &texm_[0].m[0][0]);

@@ -187,9 +187,8 @@ class BufferCore : public Tracked {
 // The generated fixed-function program of one state combination.
 struct Program {
   GLuint id = 0;
+  int world_count = 0;  // world matrices the program declares
   GLint loc[64] = {};
-  std::unordered_map<std::string, GLint> uniforms;
-  GLint Loc(const char* name);
 };
 
 class Device final : public IDirect3DDevice9 {

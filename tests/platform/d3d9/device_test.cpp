@@ -181,5 +181,59 @@ TEST_F(Frame, OnlyRenderTargetSlotZeroExists) {
   EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), D3DERR_INVALIDCALL);
 }
 
+TEST_F(Frame, ResetSwitchesBetweenFullScreenAndTheWindowsClientArea) {
+  D3DPRESENT_PARAMETERS pp = params_;
+  pp.Windowed = FALSE;
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 24;
+  pp.BackBufferFormat = D3DFMT_R5G6B5;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  IDirect3DSurface9* bb = nullptr;
+  ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  D3DSURFACE_DESC desc;
+  bb->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 32u);
+  EXPECT_EQ(desc.Height, 24u);
+  EXPECT_EQ(desc.Format, D3DFMT_R5G6B5);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint16_t px;
+  std::memcpy(&px, static_cast<uint8_t*>(lr.pBits) + 23 * lr.Pitch + 31 * 2, 2);
+  EXPECT_EQ(px, 0xF800u);
+  bb->UnlockRect();
+  bb->Release();
+  // A gamma ramp darkens the screen in full screen; read-backs never see it.
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 127);
+  dev_->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  UINT w = 0, h = 0;
+  std::vector<uint32_t> pixels(32 * 24);
+  ASSERT_TRUE(d3d9::ReadPresentedFrame(dev_, &w, &h, pixels.data(), pixels.size()));
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(pixels[5] & 0xFFFFFF, 0xFF0000u);
+  D3DGAMMARAMP back;
+  dev_->GetGammaRamp(0, &back);
+  EXPECT_EQ(back.red[2], 254);
+
+  pp = params_;
+  pp.BackBufferWidth = pp.BackBufferHeight = 0;  // the window's client area
+  pp.BackBufferFormat = D3DFMT_UNKNOWN;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  SDL_SetWindowSize(window_, 20, 10);
+  pp.BackBufferWidth = pp.BackBufferHeight = 0;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(pp.BackBufferWidth, 20u);
+  EXPECT_EQ(pp.BackBufferHeight, 10u);
+  EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+  pp.BackBufferFormat = D3DFMT_DXT1;
+  EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+}
+
 }  // namespace
 }  // namespace d3d9_test

@@ -583,6 +583,78 @@ TEST_F(Blending, ClipPlaneInWorldSpaceAndGeneratedProjectedCoordinates) {
   EXPECT_EQ(Pixel(10, 8), 0xFF0000u);  // u = 2.25
 }
 
+TEST_F(Pipeline, SamplerAddressModesAndMipFilters) {
+  DWORD texels[2] = {0xFFFF0000, 0xFF00FF00};
+  dev_->SetTexture(0, MakeTexture(2, 1, D3DFMT_X8R8G8B8, texels, 8, 1));
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  dev_->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF0000FF);
+  // u runs from 0 to 4 over the width: pixel x samples u = (x + 0.5) / 4.
+  std::vector<TLVertex> v = {{-0.5f, -0.5f, 0.5f, 1, ~0u, 0, 0, 0},
+                             {15.5f, -0.5f, 0.5f, 1, ~0u, 0, 4, 0},
+                             {-0.5f, 15.5f, 0.5f, 1, ~0u, 0, 0, 1},
+                             {15.5f, 15.5f, 0.5f, 1, ~0u, 0, 4, 1}};
+  const DWORD R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+  struct Case {
+    DWORD mode;
+    DWORD at1, at5, at9;  // u = 0.375, 1.375, 2.375
+  } cases[] = {{D3DTADDRESS_WRAP, R, R, R},   {D3DTADDRESS_CLAMP, R, G, G},
+               {D3DTADDRESS_MIRROR, R, G, R}, {D3DTADDRESS_BORDER, R, B, B},
+               {D3DTADDRESS_MIRRORONCE, R, G, G}};
+  for (const Case& c : cases) {
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode);
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, v, kTLFvf, 2), D3D_OK);
+    auto px = ReadBack();
+    EXPECT_EQ(px[8 * 16 + 1], c.at1) << "mode " << c.mode;
+    EXPECT_EQ(px[8 * 16 + 5], c.at5) << "mode " << c.mode;
+    EXPECT_EQ(px[8 * 16 + 9], c.at9) << "mode " << c.mode;
+  }
+
+  // Three levels of distinct colours; a 4x4 texture on 2x2 pixels reads level 1.
+  IDirect3DTexture9* mip = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(4, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &mip, nullptr), D3D_OK);
+  Own(mip);
+  const DWORD colours[3] = {R, G, B};
+  for (UINT level = 0; level < 3; ++level) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(mip->LockRect(level, &lr, nullptr, 0), D3D_OK);
+    UINT n = 4 >> level;
+    for (UINT y = 0; y < n; ++y)
+      for (UINT x = 0; x < n; ++x)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &colours[level], 4);
+    mip->UnlockRect(level);
+  }
+  dev_->SetTexture(0, mip);
+  dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  struct MipCase {
+    DWORD mip_filter;
+    float size;
+    DWORD want;
+  } mips[] = {{D3DTEXF_NONE, 2, R}, {D3DTEXF_POINT, 2, G}, {D3DTEXF_POINT, 1, B}, {D3DTEXF_POINT, 16, R}};
+  for (const MipCase& m : mips) {
+    dev_->SetSamplerState(0, D3DSAMP_MIPFILTER, m.mip_filter);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+    Quad(-0.5f, -0.5f, m.size - 0.5f, m.size - 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(0, 0), m.want) << "filter " << m.mip_filter << " size " << m.size;
+  }
+}
+
+TEST_F(Pipeline, FlatShadingTakesEachTrianglesFirstVertex) {
+  Stage(0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  std::vector<TLVertex> v = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0, 0},
+                             {15.5f, -0.5f, 0.5f, 1, 0xFF00FF00, 0, 0, 0},
+                             {-0.5f, 15.5f, 0.5f, 1, 0xFF0000FF, 0, 0, 0},
+                             {15.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, v, kTLFvf, 2), D3D_OK);
+  EXPECT_EQ(Pixel(2, 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(13, 13), 0x00FF00u);
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, v, kTLFvf, 2), D3D_OK);
+  DWORD mixed = Pixel(2, 2);
+  EXPECT_NE(mixed, 0xFF0000u);
+  EXPECT_GT(mixed & 0xFF, 0u);  // some blue from the third vertex
+}
+
 TEST_F(Pipeline, ProgramsAreBuiltOncePerStateCombination) {
   int before = d3d9::ProgramBuildCount(dev_);
   for (int i = 0; i < 5; ++i) {

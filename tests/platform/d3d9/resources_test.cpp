@@ -457,5 +457,90 @@ TEST_F(Resources, LostDeviceResetsDefaultPoolAndKeepsManagedContents) {
   EXPECT_EQ(dev_->Reset(nullptr), D3DERR_INVALIDCALL);
 }
 
+// Stands in for the GDI layer: its "drawing" writes one pixel.
+struct FakeDc {
+  void* bits;
+  INT pitch;
+  D3DFORMAT format;
+};
+FakeDc g_dc;
+int g_released = 0;
+
+TEST_F(Resources, DeviceContextsWorkOnTheCpuCopyAndUploadOnRelease) {
+  PlainStates();
+  IDirect3DTexture9* t = SolidTexture(0xFF000000);
+  IDirect3DSurface9* s = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+  HDC dc = nullptr;
+  d3d9::SetSurfaceDcProvider(nullptr);
+  EXPECT_EQ(s->GetDC(&dc), D3DERR_INVALIDCALL);  // no GDI layer installed
+  d3d9::SurfaceDcProvider provider{
+      [](void* bits, INT pitch, UINT, UINT, D3DFORMAT format) {
+        g_dc = {bits, pitch, format};
+        DWORD yellow = 0x00FFFF00;  // GDI writes no alpha
+        std::memcpy(static_cast<uint8_t*>(bits) + pitch + 4, &yellow, 4);
+        return reinterpret_cast<HDC>(&g_dc);
+      },
+      [](HDC) { ++g_released; }};
+  d3d9::SetSurfaceDcProvider(&provider);
+  ASSERT_EQ(s->GetDC(&dc), D3D_OK);
+  EXPECT_EQ(g_dc.format, D3DFMT_A8R8G8B8);
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);  // the DC holds the pixels
+  EXPECT_EQ(s->ReleaseDC(reinterpret_cast<HDC>(&g_released)), D3DERR_INVALIDCALL);
+  ASSERT_EQ(s->ReleaseDC(dc), D3D_OK);
+  EXPECT_EQ(g_released, 1);
+  EXPECT_EQ(s->ReleaseDC(dc), D3DERR_INVALIDCALL);
+  s->Release();
+  ShowTexture(dev_, t, false);
+  Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(1, 1), 0xFFFF00u);
+  EXPECT_EQ(Pixel(0, 0), 0u);
+
+  IDirect3DTexture9* t16 = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &t16, nullptr), D3D_OK);
+  Own(t16);
+  t16->GetSurfaceLevel(0, &s);
+  EXPECT_EQ(s->GetDC(&dc), D3DERR_INVALIDCALL);  // not a GDI format
+  s->Release();
+  d3d9::SetSurfaceDcProvider(nullptr);
+}
+
+TEST_F(Resources, DepthStencilTexturesAndSurfacesServeAsDepthBuffers) {
+  PlainStates();
+  IDirect3DTexture9* dt = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &dt,
+                                nullptr),
+            D3D_OK);
+  Own(dt);
+  IDirect3DTexture9* bad = nullptr;
+  EXPECT_EQ(dev_->CreateTexture(16, 16, 1, 0, D3DFMT_D24S8, D3DPOOL_MANAGED, &bad, nullptr),
+            D3DERR_INVALIDCALL);
+  IDirect3DSurface9* ds = nullptr;
+  dt->GetSurfaceLevel(0, &ds);
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(ds->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+  IDirect3DSurface9* own = nullptr;
+  ASSERT_EQ(dev_->CreateDepthStencilSurface(16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &own,
+                                            nullptr),
+            D3D_OK);
+  Own(own);
+  for (IDirect3DSurface9* surface : {ds, own}) {
+    ASSERT_EQ(dev_->SetDepthStencilSurface(surface), D3D_OK);
+    dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+    Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFFFFFF, 0, 0.25f);
+    Quad(7.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFF, 0, 0.75f);
+    EXPECT_EQ(Pixel(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(12, 2), 0u);
+  }
+  EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1, 0), D3DERR_INVALIDCALL);  // D16
+  IDirect3DSurface9* colour = nullptr;
+  dev_->GetRenderTarget(0, &colour);
+  EXPECT_EQ(dev_->SetDepthStencilSurface(colour), D3DERR_INVALIDCALL);
+  colour->Release();
+  ds->Release();
+}
+
 }  // namespace
 }  // namespace d3d9_test
