@@ -163,6 +163,28 @@ TEST_F(Frame, PresentKeepsThePictureAndWritesTheScreenshotSetting) {
   EXPECT_EQ(uint8_t(data[header.size() + 1]), 0);
   EXPECT_EQ(uint8_t(data[header.size() + 16 * 3 * 5 + 1]), 255);  // row 5 green
   std::remove(path.c_str());
+
+  // A PNG name gets a PNG: signature, the size in the header, and the pixels
+  // in stored deflate blocks (filter byte, then R, G, B).
+  std::string png = ::testing::TempDir() + "d3d9_shot.png";
+  setenv("ORVEX_SCREENSHOT", png.c_str(), 1);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  unsetenv("ORVEX_SCREENSHOT");
+  std::ifstream pin(png, std::ios::binary);
+  std::string p((std::istreambuf_iterator<char>(pin)), std::istreambuf_iterator<char>());
+  ASSERT_GT(p.size(), 8u + 25 + 12 + 12);
+  EXPECT_EQ(p.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(p.substr(12, 4), "IHDR");
+  EXPECT_EQ(uint8_t(p[19]), 16);  // width, big-endian
+  EXPECT_EQ(uint8_t(p[23]), 16);  // height
+  size_t idat = p.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  size_t raw = idat + 4 + 2 + 5;  // zlib header, stored-block header
+  EXPECT_EQ(uint8_t(p[raw]), 0);
+  EXPECT_EQ(uint8_t(p[raw + 1]), 255);
+  EXPECT_EQ(uint8_t(p[raw + 2]), 0);
+  EXPECT_EQ(p.substr(p.size() - 8, 4), "IEND");
+  std::remove(png.c_str());
   D3DRASTER_STATUS rs;
   EXPECT_EQ(dev_->GetRasterStatus(0, &rs), D3D_OK);
   EXPECT_TRUE(rs.InVBlank);

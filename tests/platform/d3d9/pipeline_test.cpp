@@ -576,6 +576,24 @@ TEST_F(Blending, ClipPlaneInWorldSpaceAndGeneratedProjectedCoordinates) {
   ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, full, D3DFVF_XYZ | D3DFVF_DIFFUSE, 2), D3D_OK);
   EXPECT_EQ(Pixel(6, 8), 0xFF0000u);   // x = -0.25: u = 0.4375
   EXPECT_EQ(Pixel(10, 8), 0x00FF00u);  // x = 0.25: u = 0.5625
+  // Camera-space normals as coordinates: a normal facing left picks the left texel.
+  struct NV {
+    float x, y, z, nx, ny, nz;
+  };
+  dev_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+  dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  D3DMATRIX half{};
+  half.m[0][0] = 0.5f;  // u = 0.5 nx + 0.5
+  half.m[3][0] = 0.5f;
+  dev_->SetTransform(D3DTS_TEXTURE0, &half);
+  for (float nx : {-0.8f, 0.8f}) {
+    std::vector<NV> n = {{-1, 1, 2, nx, 0, -0.6f}, {1, 1, 2, nx, 0, -0.6f},
+                         {-1, -1, 2, nx, 0, -0.6f}, {1, -1, 2, nx, 0, -0.6f}};
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, n, D3DFVF_XYZ | D3DFVF_NORMAL, 2), D3D_OK);
+    EXPECT_EQ(Pixel(8, 8), nx < 0 ? 0xFF0000u : 0x00FF00u) << nx;
+  }
+  dev_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  dev_->SetTransform(D3DTS_TEXTURE0, &tm);
   // Without the divide the same coordinates wrap the other way.
   dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
   ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, full, D3DFVF_XYZ | D3DFVF_DIFFUSE, 2), D3D_OK);

@@ -542,5 +542,77 @@ TEST_F(Resources, DepthStencilTexturesAndSurfacesServeAsDepthBuffers) {
   ds->Release();
 }
 
+TEST_F(Resources, BadArgumentsAreRefusedWithInvalidCall) {
+  IDirect3DTexture9* t = SolidTexture(0xFFFFFFFF);
+  IDirect3DSurface9* s = nullptr;
+  IDirect3DSurface9* out = nullptr;
+  t->GetSurfaceLevel(0, &s);
+  D3DMATRIX m{};
+  D3DLIGHT9 light{};
+  D3DVIEWPORT9 vp{};
+  struct Case {
+    const char* call;
+    HRESULT result;
+  } cases[] = {
+      {"GetSurfaceLevel past the levels", t->GetSurfaceLevel(1, &out)},
+      {"GetLevelDesc without output", t->GetLevelDesc(0, nullptr)},
+      {"LockRect without output", t->LockRect(0, nullptr, nullptr, 0)},
+      {"surface GetDesc without output", s->GetDesc(nullptr)},
+      {"surface UnlockRect unlocked", s->UnlockRect()},
+      {"SetTransform of no matrix", dev_->SetTransform(D3DTS_VIEW, nullptr)},
+      {"SetTransform of an unknown state", dev_->SetTransform(100, &m)},
+      {"SetLight of no light", dev_->SetLight(0, nullptr)},
+      {"SetLight of type 0", dev_->SetLight(0, &light)},
+      {"SetMaterial of none", dev_->SetMaterial(nullptr)},
+      {"SetViewport of none", dev_->SetViewport(nullptr)},
+      {"SetViewport of zero size", dev_->SetViewport(&vp)},
+      {"SetRenderState past the states", dev_->SetRenderState(D3DRS_COUNT, 0)},
+      {"SetTextureStageState of stage 8", dev_->SetTextureStageState(8, D3DTSS_COLOROP, 1)},
+      {"SetSamplerState of sampler 8", dev_->SetSamplerState(8, D3DSAMP_MINFILTER, 1)},
+      {"SetTexture of stage 8", dev_->SetTexture(8, t)},
+      {"SetClipPlane 1", dev_->SetClipPlane(1, &m.m[0][0])},
+      {"SetRenderTarget 1", dev_->SetRenderTarget(1, s)},
+      {"SetRenderTarget of a plain texture level", dev_->SetRenderTarget(0, s)},
+      {"ColorFill of nothing", dev_->ColorFill(nullptr, nullptr, 0)},
+      {"StretchRect onto itself", dev_->StretchRect(s, nullptr, s, nullptr, D3DTEXF_NONE)},
+      {"SetVertexShader of a shader", dev_->SetVertexShader(reinterpret_cast<IDirect3DVertexShader9*>(8))},
+      {"CreateVertexBuffer of 0 bytes", dev_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, nullptr, nullptr)},
+      {"CreateIndexBuffer of a colour format", dev_->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr)},
+      {"CreateOffscreenPlainSurface managed", dev_->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &out, nullptr)},
+      {"CreateDepthStencilSurface of a colour format", dev_->CreateDepthStencilSurface(4, 4, D3DFMT_X8R8G8B8, 0, 0, FALSE, &out, nullptr)},
+      {"CreateCubeTexture of edge 0", dev_->CreateCubeTexture(0, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr)},
+      {"EndScene outside a scene", dev_->EndScene()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, D3DERR_INVALIDCALL) << c.call;
+  EXPECT_EQ(out, nullptr);
+  s->Release();
+  IDirect3DTexture9* huge = nullptr;
+  EXPECT_EQ(dev_->CreateTexture(100000, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &huge, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
+}
+
+TEST_F(Resources, ResourcesThatOutliveTheirDeviceFailSafely) {
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(dev_->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  IDirect3DSurface9* bb = nullptr;
+  ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  dev_->SetTexture(0, t);
+  dev_->SetStreamSource(0, vb, 0, 16);
+  EXPECT_EQ(dev_->Release(), 0u);
+  dev_ = nullptr;
+  D3DLOCKED_RECT lr;
+  void* p;
+  EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(vb->Lock(0, 0, &p, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(bb->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+  IDirect3DDevice9* owner = nullptr;
+  EXPECT_EQ(t->GetDevice(&owner), D3DERR_INVALIDCALL);
+  EXPECT_EQ(t->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+  EXPECT_EQ(bb->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace d3d9_test
