@@ -719,6 +719,10 @@ int ProgramBuildCount(IDirect3DDevice9* device);
 // nothing was presented yet.
 bool ReadPresentedFrame(IDirect3DDevice9* device, UINT* width, UINT* height,
                         uint32_t* pixels, size_t capacity);
+// The same for the device that presents into a window (for window device
+// contexts); false when no device of ours presents there.
+bool ReadWindowFrame(HWND window, UINT* width, UINT* height, uint32_t* pixels,
+                     size_t capacity);
 
 // platform/gdi installs this so that surfaces can hand out device contexts
 // over their CPU copies (X8R8G8B8, A8R8G8B8, R8G8B8, R5G6B5, X1R5G5B5).

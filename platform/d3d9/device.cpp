@@ -14,6 +14,8 @@ void FillDeviceCaps(D3DCAPS9* caps);
 namespace {
 
 SDL_GLContext g_current = nullptr;
+// The devices by the window they present into; main thread only.
+std::unordered_map<HWND, Device*> g_windows;
 
 D3DMATRIX Identity() {
   D3DMATRIX m{};
@@ -106,6 +108,7 @@ Device::Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND 
                DWORD behaviour)
     : d3d_(d3d), window_(window), context_(context), hwnd_(hwnd), behaviour_(behaviour) {
   d3d_->AddRef();
+  g_windows[hwnd_] = this;
   software_vp_ = (behaviour & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
   MakeCurrent();
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);  // clip z from 0 to w
@@ -143,6 +146,8 @@ Device::~Device() {
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(context_);
   if (g_current == context_) g_current = nullptr;
+  if (auto it = g_windows.find(hwnd_); it != g_windows.end() && it->second == this)
+    g_windows.erase(it);
   d3d_->Release();
 }
 
@@ -1055,6 +1060,12 @@ bool MakeDeviceLost(IDirect3DDevice9* device) {
 int ProgramBuildCount(IDirect3DDevice9* device) {
   auto* d = dynamic_cast<Device*>(device);
   return d ? d->program_builds() : 0;
+}
+
+bool ReadWindowFrame(HWND window, UINT* width, UINT* height, uint32_t* pixels,
+                     size_t capacity) {
+  auto it = g_windows.find(window);
+  return it != g_windows.end() && it->second->ReadPresented(width, height, pixels, capacity);
 }
 
 bool ReadPresentedFrame(IDirect3DDevice9* device, UINT* width, UINT* height, uint32_t* pixels,

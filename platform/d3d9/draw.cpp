@@ -2,6 +2,7 @@
 // fixed-function state, and the GL state that mirrors the render states.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/d3d9/ffp.h"

@@ -154,6 +154,11 @@ TEST_F(Frame, PresentKeepsThePictureAndWritesTheScreenshotSetting) {
   EXPECT_EQ(w, kSize);
   EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF0000u);       // top row red
   EXPECT_EQ(pixels[kSize * 5] & 0xFFFFFF, 0x00FF00u);
+  std::vector<uint32_t> window(kSize * kSize);
+  ASSERT_TRUE(d3d9::ReadWindowFrame(hwnd_, &w, &h, window.data(), window.size()));
+  EXPECT_EQ(window, pixels);
+  EXPECT_FALSE(d3d9::ReadWindowFrame(reinterpret_cast<HWND>(0x7777), &w, &h, nullptr, 0));
+  EXPECT_FALSE(d3d9::ReadPresentedFrame(dev_, &w, &h, window.data(), 3));  // too small
   std::ifstream in(path, std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string header = "P6\n16 16\n255\n";
