@@ -1,0 +1,215 @@
+// Frames per second of a typical scene, headless, at 1024 x 768: a
+// full-screen textured quad, then 20,000 lit, textured, alpha-blended
+// triangles drawn in 50 batches with a state change before each. The
+// program-build counter shows that shaders are generated once per state
+// combination, not per frame.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/win32/sdl_window.h"
+
+namespace {
+
+constexpr UINT kWidth = 1024, kHeight = 768;
+constexpr int kTriangles = 20000, kBatches = 50;
+
+struct ScreenVertex {
+  float x, y, z, rhw;
+  float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_TEX(1);
+struct LitVertex {
+  float x, y, z, nx, ny, nz;
+  DWORD diffuse;
+  float u, v;
+};
+constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX(1);
+
+struct Scene {
+  SDL_Window* window = nullptr;
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* dev = nullptr;
+  IDirect3DTexture9* texture = nullptr;
+  IDirect3DVertexBuffer9* screen = nullptr;
+  IDirect3DVertexBuffer9* mesh = nullptr;
+
+  bool Create() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    HWND hwnd = win32::RegisterSdlWindow(window);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = hwnd;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_MIXED_VERTEXPROCESSING,
+                                         &pp, &dev)))
+      return false;
+
+    dev->CreateTexture(256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+      D3DSURFACE_DESC desc;
+      texture->GetLevelDesc(level, &desc);
+      D3DLOCKED_RECT lr;
+      texture->LockRect(level, &lr, nullptr, 0);
+      for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x) {
+          DWORD c = ((x ^ y) & 8) ? 0xC0FFC080 : 0x8040A0FF;
+          std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &c, 4);
+        }
+      texture->UnlockRect(level);
+    }
+
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.99f, 1, 0, 0},
+                                  {kWidth - 0.5f, -0.5f, 0.99f, 1, 1, 0},
+                                  {-0.5f, kHeight - 0.5f, 0.99f, 1, 0, 1},
+                                  {kWidth - 0.5f, kHeight - 0.5f, 0.99f, 1, 1, 1}};
+    dev->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &screen,
+                            nullptr);
+    void* p;
+    screen->Lock(0, 0, &p, 0);
+    std::memcpy(p, quad, sizeof quad);
+    screen->Unlock();
+
+    // Small triangles scattered over the view, facing the camera.
+    std::vector<LitVertex> tris;
+    tris.reserve(kTriangles * 3);
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < kTriangles; ++i) {
+      float cx = rnd() * 16 - 8, cy = rnd() * 12 - 6, z = 10 + rnd() * 20, s = 0.3f + rnd() * 0.5f;
+      DWORD c = 0x80000000u | (DWORD(rnd() * 255) << 16) | (DWORD(rnd() * 255) << 8) | 0x80;
+      tris.push_back({cx - s, cy + s, z, 0, 0, -1, c, 0, 0});
+      tris.push_back({cx + s, cy + s, z, 0, 0, -1, c, 1, 0});
+      tris.push_back({cx, cy - s, z, 0, 0, -1, c, 0.5f, 1});
+    }
+    dev->CreateVertexBuffer(UINT(tris.size() * sizeof(LitVertex)), D3DUSAGE_WRITEONLY, kLitFvf,
+                            D3DPOOL_MANAGED, &mesh, nullptr);
+    mesh->Lock(0, 0, &p, 0);
+    std::memcpy(p, tris.data(), tris.size() * sizeof(LitVertex));
+    mesh->Unlock();
+
+    D3DMATRIX proj{};
+    proj.m[0][0] = 0.75f;
+    proj.m[1][1] = 1;
+    proj.m[2][2] = 1000.0f / 999.0f;
+    proj.m[2][3] = 1;
+    proj.m[3][2] = -1000.0f / 999.0f;
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    D3DMATERIAL9 mat{};
+    mat.Diffuse = {1, 1, 1, 1};
+    mat.Ambient = {0.3f, 0.3f, 0.3f, 1};
+    mat.Power = 8;
+    dev->SetMaterial(&mat);
+    D3DLIGHT9 sun{};
+    sun.Type = D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = {0.9f, 0.8f, 0.7f, 1};
+    sun.Direction = {0.3f, -0.4f, 1};
+    dev->SetLight(0, &sun);
+    dev->LightEnable(0, TRUE);
+    D3DLIGHT9 lamp{};
+    lamp.Type = D3DLIGHT_POINT;
+    lamp.Diffuse = {0.4f, 0.4f, 0.8f, 1};
+    lamp.Position = {0, 0, 12};
+    lamp.Range = 50;
+    lamp.Attenuation0 = 1;
+    dev->SetLight(1, &lamp);
+    dev->LightEnable(1, TRUE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    return true;
+  }
+
+  void Frame() {
+    dev->BeginScene();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202040, 1, 0);
+    // The full-screen picture.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetStreamSource(0, screen, 0, sizeof(ScreenVertex));
+    dev->SetFVF(kScreenFvf);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    // The lit, blended triangles, with a state change before each batch.
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetStreamSource(0, mesh, 0, sizeof(LitVertex));
+    dev->SetFVF(kLitFvf);
+    const int per_batch = kTriangles / kBatches;
+    for (int b = 0; b < kBatches; ++b) {
+      switch (b % 5) {
+        case 0: dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u | DWORD(b * 5)); break;
+        case 1: dev->SetRenderState(D3DRS_FOGENABLE, b % 2); break;
+        case 2: dev->SetRenderState(D3DRS_DESTBLEND, b % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA); break;
+        case 3: dev->LightEnable(1, b % 2); break;
+        default: dev->SetRenderState(D3DRS_ALPHATESTENABLE, b % 2); break;
+      }
+      dev->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(b * per_batch * 3), UINT(per_batch));
+    }
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void Destroy() {
+    if (mesh) mesh->Release();
+    if (screen) screen->Release();
+    if (texture) texture->Release();
+    if (dev) dev->Release();
+    if (d3d) d3d->Release();
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
+void BM_LitBlendedFrame(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Create()) {
+    state.SkipWithError("no device");
+    scene.Destroy();
+    return;
+  }
+  scene.Frame();  // the first frame builds the programs
+  int builds_after_first = d3d9::ProgramBuildCount(scene.dev);
+  for (auto _ : state) scene.Frame();
+  // Reading one pixel waits for the GPU to finish the frames counted.
+  IDirect3DSurface9* bb = nullptr;
+  scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  D3DLOCKED_RECT lr;
+  RECT one{0, 0, 1, 1};
+  bb->LockRect(&lr, &one, D3DLOCK_READONLY);
+  bb->UnlockRect();
+  bb->Release();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["programs_first_frame"] = builds_after_first;
+  state.counters["programs_later"] = d3d9::ProgramBuildCount(scene.dev) - builds_after_first;
+  scene.Destroy();
+}
+BENCHMARK(BM_LitBlendedFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace

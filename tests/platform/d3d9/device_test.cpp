@@ -1,0 +1,266 @@
+// Object queries, device creation, clears, presentation and the pixel-centre rule.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/platform/d3d9/fixture.h"
+
+namespace d3d9_test {
+namespace {
+
+TEST(Direct3DObject, ReportsOneHardwareAdapterWithTheModesAndCapsTheEngineTests) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  EXPECT_EQ(Direct3DCreate9(31), nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  EXPECT_EQ(d3d->GetAdapterCount(), 1u);
+  D3DCAPS9 caps;
+  EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3DERR_NOTAVAILABLE);
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+  EXPECT_EQ(caps.NumSimultaneousRTs, 1u);
+  EXPECT_TRUE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED);
+  EXPECT_TRUE(caps.Caps2 & D3DCAPS2_DYNAMICTEXTURES);
+  EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+  EXPECT_EQ(caps.VertexShaderVersion, 0u);
+
+  EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A2R10G10B10), 0u);
+  EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A1R5G5B5), 0u);
+  for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5}) {
+    UINT n = d3d->GetAdapterModeCount(0, f);
+    ASSERT_GE(n, 4u);
+    bool has1024 = false;
+    for (UINT i = 0; i < n; ++i) {
+      D3DDISPLAYMODE m;
+      ASSERT_EQ(d3d->EnumAdapterModes(0, f, i, &m), D3D_OK);
+      EXPECT_EQ(m.Format, f);
+      EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, f, f, TRUE), D3D_OK);
+      has1024 |= m.Width == 1024 && m.Height == 768;
+    }
+    EXPECT_TRUE(has1024);
+    D3DDISPLAYMODE m;
+    EXPECT_EQ(d3d->EnumAdapterModes(0, f, n, &m), D3DERR_INVALIDCALL);
+  }
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+
+  // Creation on a handle that names no window, or without parameters, is refused.
+  D3DPRESENT_PARAMETERS pp{};
+  pp.Windowed = TRUE;
+  IDirect3DDevice9* dev = reinterpret_cast<IDirect3DDevice9*>(1);
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(0x7777), 0x80, &pp, &dev),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev, nullptr);
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x80, nullptr, &dev),
+            D3DERR_INVALIDCALL);
+  d3d->Release();
+}
+
+TEST(ErrorTexts, NameAndDescribeTheCodesTheEngineReports) {
+  struct Case {
+    HRESULT code;
+    const char* name;
+  } cases[] = {{D3D_OK, "S_OK"},
+               {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+               {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
+               {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+               {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+               {D3DERR_DEVICENOTRESET, "D3DERR_DEVICENOTRESET"},
+               {D3DERR_NOTFOUND, "D3DERR_NOTFOUND"},
+               {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+               {E_FAIL, "E_FAIL"}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(DXGetErrorString9A(c.code), c.name);
+    EXPECT_GT(std::strlen(DXGetErrorDescription9A(c.code)), 10u) << c.name;
+  }
+  EXPECT_STREQ(DXGetErrorString9A(HRESULT(0x80001234u)), "Unknown");
+  EXPECT_GT(std::strlen(DXGetErrorDescription9A(HRESULT(0x80001234u))), 0u);
+  EXPECT_EQ(D3DERR_INVALIDCALL, HRESULT(0x8876086Cu));
+  EXPECT_EQ(D3DERR_NOTFOUND, HRESULT(0x88760866u));
+}
+
+using Frame = DeviceTest;
+
+TEST_F(Frame, ClearFillsTheViewportOnlyAndReadBackSeesIt) {
+  ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                        0xFF102030, 1.0f, 0),
+            D3D_OK);
+  for (DWORD p : ReadBack()) ASSERT_EQ(p, 0x102030u);
+  D3DVIEWPORT9 vp{4, 2, 8, 6, 0, 1};
+  ASSERT_EQ(dev_->SetViewport(&vp), D3D_OK);
+  D3DRECT r{0, 0, 6, 16};  // intersected with the viewport: x 4..5, y 2..7
+  ASSERT_EQ(dev_->Clear(1, &r, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  auto px = ReadBack();
+  for (UINT y = 0; y < kSize; ++y)
+    for (UINT x = 0; x < kSize; ++x) {
+      bool in = x >= 4 && x < 6 && y >= 2 && y < 8;
+      EXPECT_EQ(px[y * kSize + x], in ? 0xFF0000u : 0x102030u) << x << "," << y;
+    }
+  D3DVIEWPORT9 outside{10, 10, 8, 8, 0, 1};
+  EXPECT_EQ(dev_->SetViewport(&outside), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1, 0), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Frame, ScreenSpaceQuadsCoverPixelsByTheirCentres) {
+  PlainStates();
+  struct Case {
+    float x0, x1;
+    int first, last;  // inclusive pixel range covered in x and y
+  } cases[] = {{-0.5f, 15.5f, 0, 15}, {2.5f, 5.5f, 3, 5}, {0.0f, 4.0f, 0, 3}, {3.0f, 3.4f, 3, 3}, {3.1f, 3.9f, 3, 2}};
+  for (const Case& c : cases) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+    ASSERT_EQ(Quad(c.x0, c.x0, c.x1, c.x1, 0xFFFFFFFF), D3D_OK);
+    auto px = ReadBack();
+    for (int y = 0; y < int(kSize); ++y)
+      for (int x = 0; x < int(kSize); ++x) {
+        bool in = x >= c.first && x <= c.last && y >= c.first && y <= c.last;
+        ASSERT_EQ(px[size_t(y) * kSize + size_t(x)], in ? 0xFFFFFFu : 0u)
+            << "quad " << c.x0 << ".." << c.x1 << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST_F(Frame, TexelsMapOneToOneWithTopRowFirst) {
+  PlainStates();
+  DWORD texels[16];
+  for (int i = 0; i < 16; ++i) texels[i] = 0xFF000000u | DWORD(i * 16) << 16 | DWORD(255 - i * 16);
+  IDirect3DTexture9* t = MakeTexture(4, 4, D3DFMT_A8R8G8B8, texels, 16, 4);
+  dev_->SetTexture(0, t);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);  // still exact on centres
+  dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  ASSERT_EQ(Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), D3D_OK);
+  for (UINT y = 0; y < 4; ++y)
+    for (UINT x = 0; x < 4; ++x)
+      EXPECT_EQ(Pixel(x, y), texels[y * 4 + x] & 0xFFFFFF) << x << "," << y;
+}
+
+TEST_F(Frame, PresentKeepsThePictureAndWritesTheScreenshotSetting) {
+  EXPECT_EQ(dev_->BeginScene(), D3D_OK);
+  EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+  D3DRECT r{0, 0, 16, 1};
+  dev_->Clear(1, &r, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0);
+  EXPECT_EQ(dev_->EndScene(), D3D_OK);
+  std::string path = ::testing::TempDir() + "d3d9_shot.ppm";
+  setenv("ORVEX_SCREENSHOT", path.c_str(), 1);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  unsetenv("ORVEX_SCREENSHOT");
+  UINT w = 0, h = 0;
+  std::vector<uint32_t> pixels(kSize * kSize);
+  ASSERT_TRUE(d3d9::ReadPresentedFrame(dev_, &w, &h, pixels.data(), pixels.size()));
+  EXPECT_EQ(w, kSize);
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF0000u);       // top row red
+  EXPECT_EQ(pixels[kSize * 5] & 0xFFFFFF, 0x00FF00u);
+  std::vector<uint32_t> window(kSize * kSize);
+  ASSERT_TRUE(d3d9::ReadWindowFrame(hwnd_, &w, &h, window.data(), window.size()));
+  EXPECT_EQ(window, pixels);
+  EXPECT_FALSE(d3d9::ReadWindowFrame(reinterpret_cast<HWND>(0x7777), &w, &h, nullptr, 0));
+  EXPECT_FALSE(d3d9::ReadPresentedFrame(dev_, &w, &h, window.data(), 3));  // too small
+  std::ifstream in(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string header = "P6\n16 16\n255\n";
+  ASSERT_EQ(data.size(), header.size() + 16 * 16 * 3);
+  EXPECT_EQ(data.substr(0, header.size()), header);
+  EXPECT_EQ(uint8_t(data[header.size()]), 255);           // first pixel red
+  EXPECT_EQ(uint8_t(data[header.size() + 1]), 0);
+  EXPECT_EQ(uint8_t(data[header.size() + 16 * 3 * 5 + 1]), 255);  // row 5 green
+  std::remove(path.c_str());
+
+  // A PNG name gets a PNG: signature, the size in the header, and the pixels
+  // in stored deflate blocks (filter byte, then R, G, B).
+  std::string png = ::testing::TempDir() + "d3d9_shot.png";
+  setenv("ORVEX_SCREENSHOT", png.c_str(), 1);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  unsetenv("ORVEX_SCREENSHOT");
+  std::ifstream pin(png, std::ios::binary);
+  std::string p((std::istreambuf_iterator<char>(pin)), std::istreambuf_iterator<char>());
+  ASSERT_GT(p.size(), 8u + 25 + 12 + 12);
+  EXPECT_EQ(p.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(p.substr(12, 4), "IHDR");
+  EXPECT_EQ(uint8_t(p[19]), 16);  // width, big-endian
+  EXPECT_EQ(uint8_t(p[23]), 16);  // height
+  size_t idat = p.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  size_t raw = idat + 4 + 2 + 5;  // zlib header, stored-block header
+  EXPECT_EQ(uint8_t(p[raw]), 0);
+  EXPECT_EQ(uint8_t(p[raw + 1]), 255);
+  EXPECT_EQ(uint8_t(p[raw + 2]), 0);
+  EXPECT_EQ(p.substr(p.size() - 8, 4), "IEND");
+  std::remove(png.c_str());
+  D3DRASTER_STATUS rs;
+  EXPECT_EQ(dev_->GetRasterStatus(0, &rs), D3D_OK);
+  EXPECT_TRUE(rs.InVBlank);
+  EXPECT_EQ(dev_->GetAvailableTextureMem(), 256u << 20);
+}
+
+TEST_F(Frame, OnlyRenderTargetSlotZeroExists) {
+  IDirect3DSurface9* s = nullptr;
+  ASSERT_EQ(dev_->GetRenderTarget(0, &s), D3D_OK);
+  s->Release();
+  EXPECT_EQ(dev_->GetRenderTarget(1, &s), D3DERR_NOTFOUND);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(dev_->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->SetDepthStencilSurface(nullptr), D3D_OK);
+  EXPECT_EQ(dev_->GetDepthStencilSurface(&s), D3DERR_NOTFOUND);
+  EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Frame, ResetSwitchesBetweenFullScreenAndTheWindowsClientArea) {
+  D3DPRESENT_PARAMETERS pp = params_;
+  pp.Windowed = FALSE;
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 24;
+  pp.BackBufferFormat = D3DFMT_R5G6B5;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  IDirect3DSurface9* bb = nullptr;
+  ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  D3DSURFACE_DESC desc;
+  bb->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 32u);
+  EXPECT_EQ(desc.Height, 24u);
+  EXPECT_EQ(desc.Format, D3DFMT_R5G6B5);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint16_t px;
+  std::memcpy(&px, static_cast<uint8_t*>(lr.pBits) + 23 * lr.Pitch + 31 * 2, 2);
+  EXPECT_EQ(px, 0xF800u);
+  bb->UnlockRect();
+  bb->Release();
+  // A gamma ramp darkens the screen in full screen; read-backs never see it.
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 127);
+  dev_->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  UINT w = 0, h = 0;
+  std::vector<uint32_t> pixels(32 * 24);
+  ASSERT_TRUE(d3d9::ReadPresentedFrame(dev_, &w, &h, pixels.data(), pixels.size()));
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(pixels[5] & 0xFFFFFF, 0xFF0000u);
+  D3DGAMMARAMP back;
+  dev_->GetGammaRamp(0, &back);
+  EXPECT_EQ(back.red[2], 254);
+
+  pp = params_;
+  pp.BackBufferWidth = pp.BackBufferHeight = 0;  // the window's client area
+  pp.BackBufferFormat = D3DFMT_UNKNOWN;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  SDL_SetWindowSize(window_, 20, 10);
+  pp.BackBufferWidth = pp.BackBufferHeight = 0;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(pp.BackBufferWidth, 20u);
+  EXPECT_EQ(pp.BackBufferHeight, 10u);
+  EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+  pp.BackBufferFormat = D3DFMT_DXT1;
+  EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+}
+
+}  // namespace
+}  // namespace d3d9_test
