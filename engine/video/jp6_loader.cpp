@@ -130,7 +130,10 @@ bool CJP6Loader::OpenRead(const char* name) {
 
   uint8_t word[4];
   m_stream->Seek(4, false);
-  if (!m_stream->Read(word, 4)) return false;
+  if (!m_stream->Read(word, 4)) {
+    LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+    return false;
+  }
   const uint32_t version = Get32(word);
   m_stream->Seek(0, false);
 
