@@ -31,6 +31,10 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+void LogBadFile(const char* name) {
+  LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+}
+
 bool IsMagic(const char magic[4]) { return std::memcmp(magic, "JP6", 3) == 0; }
 
 // Latin-1 texts, as the messages have always been stored.
@@ -131,7 +135,7 @@ bool CJP6Loader::OpenRead(const char* name) {
   uint8_t word[4];
   m_stream->Seek(4, false);
   if (!m_stream->Read(word, 4)) {
-    LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+    LogBadFile(name);
     return false;
   }
   const uint32_t version = Get32(word);
@@ -141,7 +145,7 @@ bool CJP6Loader::OpenRead(const char* name) {
     uint8_t raw[kVersion1HeaderSize];
     if (!m_stream->Read(raw, sizeof raw) || std::memcmp(raw, "JP6", 3) != 0 ||
         Get32(raw + 4) != kVersion1) {
-      LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+      LogBadFile(name);
       return false;
     }
     std::memcpy(m_header.magic, raw, 4);
@@ -163,17 +167,17 @@ bool CJP6Loader::OpenRead(const char* name) {
     return true;
   }
   if (version != kVersion2 && version != kVersion2Chunks) {
-    LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+    LogBadFile(name);
     return false;
   }
   uint8_t raw[kHeaderSize];
   if (!m_stream->Read(raw, sizeof raw)) {
-    LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+    LogBadFile(name);
     return false;
   }
   const Header fileOrder = DecodeHeader(raw);
   if (!IsMagic(fileOrder.magic) || fileOrder.version > kVersion2Chunks) {
-    LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
+    LogBadFile(name);
     return false;
   }
   m_header = fileOrder;
