@@ -1,6 +1,7 @@
 // One panorama: six 1024 x 1024 faces read from a JP6 file, decoded and
 // brought into the 32-bit screen format, with their alpha planes. The
 // target is under 60 ms per panorama on one core.
+#include "engine/render/surface.h"
 #include "engine/video/convert.h"
 #include "engine/video/jp6_loader.h"
 #include "platform/jpeg/jpeg.h"
@@ -38,11 +39,10 @@ std::string MakePanorama() {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("bench_panorama_" + std::to_string(getpid()) + ".jp6"))
                                .string();
-  std::vector<uint8_t> shapeBytes(3);
-  CSurfaceView shape{shapeBytes.data(), kSide, kSide, kSide, 24};
+  CBufferSurface shape(kSide, kSide, CPixelFormat::R8G8B8);
   CJP6Loader writer;
   writer.CheckVersion("v2.00.00");
-  writer.OpenWrite(path.c_str(), shape);
+  writer.OpenWrite(path.c_str(), &shape);
   // Alpha: the top quarter transparent, the rest opaque, as runs of 256.
   std::vector<uint8_t> alpha;
   for (int i = 0; i < kSide * kSide / 256; ++i) {
@@ -62,21 +62,19 @@ std::string MakePanorama() {
 
 void BM_Jp6Panorama(benchmark::State& state) {
   const std::string path = MakePanorama();
-  std::vector<uint8_t> face(static_cast<size_t>(kSide) * kSide * 3);
-  std::vector<uint32_t> screen(static_cast<size_t>(kSide) * kSide);
-  const CSurfaceView faceView{face.data(), kSide, kSide, kSide, 24};
-  const CSurfaceView alphaView{reinterpret_cast<uint8_t*>(screen.data()), kSide, kSide, kSide, 32};
+  CBufferSurface face(kSide, kSide, CPixelFormat::R8G8B8);
+  CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
   for (auto _ : state) {
     CJP6Loader loader;
     loader.CheckVersion("v2.00.00");
     if (!loader.OpenRead(path.c_str())) state.SkipWithError("cannot open the panorama");
     for (int n = 0; n < 6; ++n) {
-      loader.ReadFace(faceView);
-      ConvertRgb24ToRgb32(face.data(), screen.data(), kSide, kSide, kSide);
-      loader.ReadExtra(alphaView, CJP6Loader::kAlpha);
+      loader.ReadFace(&face);
+      ConvertRgb24ToRgb32(face.data, screen.data, kSide, kSide, kSide);
+      loader.ReadExtra(&screen, CJP6Loader::kAlpha);
     }
     loader.Close();
-    benchmark::DoNotOptimize(screen.data());
+    benchmark::DoNotOptimize(screen.data);
   }
   std::filesystem::remove(path);
 }

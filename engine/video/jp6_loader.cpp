@@ -219,7 +219,8 @@ bool CJP6Loader::ReadChunkHeader() {
   return true;
 }
 
-bool CJP6Loader::ReadFace(const CSurfaceView& surface) {
+bool CJP6Loader::ReadFace(Halvane::CSurface* target) {
+  const CSurfaceView surface = ViewOf(target);
   if (!m_versionAccepted || m_faceIndex >= m_faceCount || m_handle == 0 || !m_stream) return false;
   const FaceRecord& face = m_header.faces[m_faceIndex];
   if (!FaceInsideFile(face)) {
@@ -263,7 +264,8 @@ void CJP6Loader::DecodeAlpha(const uint8_t* data, size_t size, const CSurfaceVie
   }
 }
 
-bool CJP6Loader::ReadExtra(const CSurfaceView& surface, uint32_t kind) {
+bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
+  const CSurfaceView surface = ViewOf(target);
   // Works on the face read last: none before the first ReadFace.
   if (!m_versionAccepted || m_faceIndex == 0 || m_faceIndex > m_faceCount || m_handle == 0 ||
       !m_stream) {
@@ -310,7 +312,8 @@ bool CJP6Loader::ReadExtra(const CSurfaceView& surface, uint32_t kind) {
   return true;
 }
 
-bool CJP6Loader::OpenWrite(const char* name, const CSurfaceView& surface) {
+bool CJP6Loader::OpenWrite(const char* name, Halvane::CSurface* target) {
+  const CSurfaceView surface = ViewOf(target);
   if (!m_versionAccepted || surface.bitsPerPixel != 24) return false;
   Release();
   if (!name || !GetVideoFileAccess()->Open(&m_handle, name, "wb")) {

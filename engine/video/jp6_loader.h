@@ -70,7 +70,7 @@ class CJP6Loader {
   virtual bool GetErrorText(int32_t code, char* buffer, size_t size);
   virtual bool CheckVersion(const char* text);
   // Creates name for faces of the surface's size (a 24-bit surface).
-  virtual bool OpenWrite(const char* name, const CSurfaceView& surface);
+  virtual bool OpenWrite(const char* name, Halvane::CSurface* surface);
   // Kind 0x40: the next face's JPEG stream; 0x80 / 0x100: depth data or the
   // alpha plane of the face written last.
   virtual bool WriteChunk(uint32_t kind, const void* data, uint32_t size);
@@ -79,11 +79,12 @@ class CJP6Loader {
   virtual bool OpenRead(const char* name);
   // Decodes the next face into a 24-bit surface. True when the face's JPEG
   // stream was found and handed to the decoder (whose errors are logged).
-  virtual bool ReadFace(const CSurfaceView& surface);
+  // The surfaces' pixels must be addressable (locked) during the calls.
+  virtual bool ReadFace(Halvane::CSurface* surface);
   // The alpha plane (0x100) of the face read last into the fourth byte of a
   // 32-bit surface's pixels; a face without one gets alpha 255 everywhere
   // and false. A depth request (0x80) finds the chunk and stores nothing.
-  virtual bool ReadExtra(const CSurfaceView& surface, uint32_t kind);
+  virtual bool ReadExtra(Halvane::CSurface* surface, uint32_t kind);
   virtual bool Close();
   virtual bool BeginChunk(const char* tag);
   virtual bool EndChunk();

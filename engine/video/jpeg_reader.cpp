@@ -45,6 +45,8 @@ void CJpegReader::ReadHeader() {
   m_height = m_properties.jpgHeight;
 }
 
+void CJpegReader::Decode(Halvane::CSurface* surface) { Decode(ViewOf(surface)); }
+
 void CJpegReader::Decode(const CSurfaceView& surface) {
   int32_t result = JPEGLIB_ERR_BAD_OUTPUT;
   // The output is the surface itself: rows at its pitch, and the library

@@ -27,7 +27,9 @@ class CJpegReader {
   void ReadHeader();
   // Decodes the bytes ReadHeader kept into the surface's pixels, then lets
   // them go. A failure is logged as "Jpg %d" with the library's code; a
-  // surface that cannot hold the picture is left untouched.
+  // surface that cannot hold the picture (not r8g8b8, or smaller) is left
+  // untouched. The surface's pixels must be addressable.
+  void Decode(Halvane::CSurface* surface);
   void Decode(const CSurfaceView& surface);
 
   bool Read(void* buffer, uint32_t count);

@@ -1,6 +1,7 @@
 // Feeds the JP6 reader hostile files: either the input as it is, or (first
 // byte odd) a sound six-face file with alpha planes, patched at the places
 // the input names, so that the bounded driver reaches the deep paths too.
+#include "engine/render/surface.h"
 #include "engine/video/jp6_loader.h"
 #include "engine/video/video_files.h"
 #include "platform/jpeg/jpeg.h"
@@ -95,11 +96,10 @@ const std::vector<uint8_t>& Seed() {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> jpg;
     JpegLib_Encode(pixels.data(), kSide, kSide, 3, 80, jpg);
-    std::vector<uint8_t> surfaceBytes(kSide * kSide * 3);
-    CSurfaceView shape{surfaceBytes.data(), kSide, kSide, kSide, 24};
+    CBufferSurface shape(kSide, kSide, CPixelFormat::R8G8B8);
     CJP6Loader writer;
     writer.CheckVersion("v2.00.00");
-    writer.OpenWrite("seed", shape);
+    writer.OpenWrite("seed", &shape);
     const uint8_t alpha[] = {100, 0, 200, 255};
     const uint8_t depth[] = {1, 2, 3, 4};
     for (int i = 0; i < 6; ++i) {
@@ -142,15 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // surface is refused by the decoder.
     const int32_t w = std::clamp(loader.GetWidth(), 1, 64);
     const int32_t h = std::clamp(loader.GetHeight(), 1, 64);
-    std::vector<uint8_t> face(static_cast<size_t>(w) * h * 3);
-    std::vector<uint8_t> alpha(static_cast<size_t>(w) * h * 4);
-    const CSurfaceView faceView{face.data(), w, h, w, 24};
-    const CSurfaceView alphaView{alpha.data(), w, h, w, 32};
+    CBufferSurface face(w, h, CPixelFormat::R8G8B8);
+    CBufferSurface alpha(w, h, CPixelFormat::A8R8G8B8);
     for (int i = 0; i < 7; ++i) {
-      loader.ReadFace(faceView);
-      loader.ReadExtra(alphaView, CJP6Loader::kAlpha);
-      loader.ReadExtra(alphaView, CJP6Loader::kDepth);
-      loader.ReadExtra(alphaView, CJP6Loader::kJpeg);
+      loader.ReadFace(&face);
+      loader.ReadExtra(&alpha, CJP6Loader::kAlpha);
+      loader.ReadExtra(&alpha, CJP6Loader::kDepth);
+      loader.ReadExtra(&alpha, CJP6Loader::kJpeg);
     }
   }
   loader.Close();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/core.h"
-#include "engine/video/surface_view.h"
+#include "engine/render/surface.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/win32/win32.h"
 
@@ -26,21 +26,22 @@ inline void Capture(const char* text) {
   if (text[0] != '\n' || text[1] != '\0') Lines().emplace_back(text);
 }
 
-// A surface with its own pixels.
+// A surface over pixels of its own, with a pitch of choice.
 struct Surface {
   Surface(int32_t w, int32_t h, int32_t bits, int32_t pitch = 0, uint8_t fill = 0)
       : bytes(static_cast<size_t>(pitch ? pitch : w) * h * (bits / 8), fill) {
-    view.pixels = bytes.data();
-    view.width = w;
-    view.height = h;
-    view.pitch = pitch ? pitch : w;
-    view.bitsPerPixel = bits;
+    const CPixelFormat format = bits == 24 ? CPixelFormat::R8G8B8
+                                : bits == 32 ? CPixelFormat::A8R8G8B8
+                                             : CPixelFormat::R5G6B5;
+    surface.Initialize(w, h, format, pitch ? pitch : w, bytes.data(), 0, 1);
   }
-  uint8_t* At(int32_t x, int32_t y) {
-    return &bytes[(static_cast<size_t>(y) * view.pitch + x) * (view.bitsPerPixel / 8)];
-  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface() { surface.Detach(); }
+  uint8_t* At(int32_t x, int32_t y) { return surface.PixelAddress(x, y); }
   std::vector<uint8_t> bytes;
-  CSurfaceView view;
+  CBufferSurface surface;
+  Halvane::CSurface* const view = &surface;
 };
 
 struct Bgr {
@@ -61,8 +62,8 @@ inline std::vector<uint8_t> FlatJpeg(int32_t w, int32_t h, Bgr c, int32_t channe
 
 // Every pixel of a 24-bit surface is within JPEG tolerance of the colour.
 inline ::testing::AssertionResult AllNear(Surface& s, Bgr c, int tolerance = 6) {
-  for (int32_t y = 0; y < s.view.height; ++y)
-    for (int32_t x = 0; x < s.view.width; ++x) {
+  for (int32_t y = 0; y < s.view->height; ++y)
+    for (int32_t x = 0; x < s.view->width; ++x) {
       const uint8_t* p = s.At(x, y);
       if (std::abs(p[0] - c.b) > tolerance || std::abs(p[1] - c.g) > tolerance ||
           std::abs(p[2] - c.r) > tolerance) {
