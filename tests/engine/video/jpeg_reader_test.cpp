@@ -1,5 +1,6 @@
 #include "engine/video/jpeg_reader.h"
 
+#include "engine/video/convert.h"
 #include "engine/video/video_files.h"
 #include "picture_fixture.h"
 
@@ -8,6 +9,7 @@ namespace {
 using namespace picture_test;
 
 class JpegReader : public PictureTest {};
+using Converter = void (*)(const void*, void*, int32_t, int32_t, int32_t);
 
 TEST_F(JpegReader, DecodesColourAndGreyPicturesOfOddSizes) {
   struct Case {
@@ -29,6 +31,46 @@ TEST_F(JpegReader, DecodesColourAndGreyPicturesOfOddSizes) {
     GetVideoFileAccess()->Close(handle);
   }
   EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(JpegReader, DecodedPicturesReachEveryScreenFormat) {
+  // A decoded picture brought into the 32-bit, RGB565 and RGB555 formats
+  // keeps its colour within JPEG tolerance plus the format's own steps.
+  const int32_t w = 12, h = 6;
+  const Bgr colour{40, 130, 220};
+  const std::string path = WriteFile("p.jpg", FlatJpeg(w, h, colour));
+  int32_t handle = 0;
+  ASSERT_TRUE(GetVideoFileAccess()->Open(&handle, path.c_str(), "rb"));
+  CJpegReader reader(handle);
+  reader.ReadHeader();
+  Surface face(w, h, 24);
+  reader.Decode(face.view);
+  GetVideoFileAccess()->Close(handle);
+
+  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+  ConvertRgb24ToRgb32(face.bytes.data(), argb.data(), w, h, w);
+  for (uint32_t p : argb) {
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), colour.r, 6);
+    EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), colour.g, 6);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), colour.b, 6);
+  }
+  struct Case {
+    Converter convert;
+    int greenBits;
+  } cases[] = {{ConvertRgb24ToRgb16Dither, 6}, {ConvertRgb24ToRgb16DitherX4, 5}};
+  for (const Case& c : cases) {
+    std::vector<uint16_t> words(static_cast<size_t>(w) * h);
+    c.convert(face.bytes.data(), words.data(), w, h, w);
+    for (uint16_t word : words) {
+      const int r = (word >> (5 + c.greenBits) & 0x1F) << 3;
+      const int g = (word >> 5 & ((1 << c.greenBits) - 1)) << (8 - c.greenBits);
+      const int b = (word & 0x1F) << 3;
+      EXPECT_NEAR(r, colour.r, 6 + 8);
+      EXPECT_NEAR(g, colour.g, 6 + 8);
+      EXPECT_NEAR(b, colour.b, 6 + 8);
+    }
+  }
 }
 
 TEST_F(JpegReader, ReadsExactlyItsSizeFromThePosition) {
