@@ -176,7 +176,11 @@ bool CJP6Loader::OpenRead(const char* name) {
     return false;
   }
   const Header fileOrder = DecodeHeader(raw);
-  if (!IsMagic(fileOrder.magic) || fileOrder.version > kVersion2Chunks) {
+  // Every cube has six 24-bit faces: any other count or depth is damage,
+  // since the faces are delivered six and decoded to 24 bits whatever the
+  // header says.
+  if (!IsMagic(fileOrder.magic) || fileOrder.version > kVersion2Chunks ||
+      fileOrder.faceCount != kFaceCount || fileOrder.bitsPerPixel != 24) {
     LogBadFile(name);
     return false;
   }
@@ -271,10 +275,12 @@ bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
       !m_stream) {
     return false;
   }
+  // Alpha goes into the fourth byte of 32-bit pixels: nothing else can
+  // take it.
+  if (kind == kAlpha && !surface.Holds(32)) return false;
   const FaceRecord& face = m_header.faces[m_faceIndex - 1];
-  const bool alphaTarget = surface.Holds(32);
   if ((face.flags & kind) == 0) {
-    if (kind == kAlpha && alphaTarget) {
+    if (kind == kAlpha) {
       for (int32_t y = 0; y < surface.height; ++y) {
         uint8_t* row = surface.pixels + static_cast<size_t>(y) * surface.pitch * 4;
         for (int32_t x = 0; x < surface.width; ++x) row[x * 4 + 3] = 255;
@@ -307,7 +313,7 @@ bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
     }
     std::vector<uint8_t> data(payload);
     if (!m_stream->Read(data.data(), payload)) return false;
-    if (alphaTarget) DecodeAlpha(data.data(), data.size(), surface);
+    DecodeAlpha(data.data(), data.size(), surface);
   }
   return true;
 }

@@ -236,6 +236,8 @@ TEST_F(Jp6, DamagedFilesFailWithOneLogLine) {
   } cases[] = {
       {"version 0x00020002", 4, 0x00020002, kOpen},
       {"magic", 0, 0x0058504A, kOpen},  // "JPX"
+      {"five faces", 12, 0x00100518, kOpen},  // bits 24, count 5, record size 16 kept
+      {"32 bits per pixel", 12, 0x00100620, kOpen},
       {"header cut short", SIZE_MAX, 60, kOpen},
       {"version field only", SIZE_MAX, 6, kOpen},
       {"offset past the end", first + 4, 0x7FFFFFF0, kFace},
@@ -330,7 +332,7 @@ TEST_F(Jp6, WriterRefusesWhatWouldCorruptTheFile) {
   loader.Close();
 }
 
-TEST_F(Jp6, ExtrasBeforeTheFirstFaceAreRefused) {
+TEST_F(Jp6, ExtrasNeedAFaceReadAndAnAlphaSurface) {
   std::array<FacePlan, 6> plans;
   plans[2].alpha = {0, 5};
   const std::string path = WriteCube("cube.jp6", plans);
@@ -340,6 +342,14 @@ TEST_F(Jp6, ExtrasBeforeTheFirstFaceAreRefused) {
   Surface alpha(kW, kH, 32, 0, 0x66);
   EXPECT_FALSE(loader.ReadExtra(alpha.view, CJP6Loader::kAlpha));
   for (uint8_t b : alpha.bytes) ASSERT_EQ(b, 0x66);
+  // Nor does alpha go into anything but 32-bit pixels.
+  Surface face(kW, kH, 24), notAlpha(kW, kH, 24, 0, 0x66);
+  ASSERT_TRUE(loader.ReadFace(face.view));
+  EXPECT_FALSE(loader.ReadExtra(notAlpha.view, CJP6Loader::kAlpha));
+  EXPECT_FALSE(loader.ReadExtra(nullptr, CJP6Loader::kAlpha));
+  for (uint8_t b : notAlpha.bytes) ASSERT_EQ(b, 0x66);
+  EXPECT_TRUE(loader.ReadExtra(alpha.view, CJP6Loader::kAlpha));
+  EXPECT_EQ(alpha.bytes[3], 5);
   loader.Close();
 }
 
