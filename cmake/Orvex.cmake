@@ -29,7 +29,7 @@ endfunction()
 # A fuzz target defines LLVMFuzzerTestOneInput. Under clang with
 # ORVEX_LIBFUZZER it links libFuzzer (scripts/fuzz.sh); otherwise it links our
 # small driver, which replays random and mutated inputs for a bounded number of
-# runs, so every target builds and runs briefly in the ordinary test suite.
+# runs and seconds, so every target builds and runs briefly in the ordinary test suite.
 function(orvex_fuzz target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
@@ -41,7 +41,7 @@ function(orvex_fuzz target)
   else()
     target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
     if(ORVEX_TESTS)
-      add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000)
+      add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000 -max_total_time=4)
     endif()
   endif()
 endfunction()

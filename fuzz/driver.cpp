@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -14,10 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
   long runs = 1000;
+  double maxSeconds = 0;  // 0: no time limit
   std::vector<std::vector<uint8_t>> corpus;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "-runs=", 6) == 0) {
       runs = std::strtol(argv[i] + 6, nullptr, 10);
+      continue;
+    }
+    if (std::strncmp(argv[i], "-max_total_time=", 16) == 0) {
+      maxSeconds = std::strtod(argv[i] + 16, nullptr);
       continue;
     }
     if (argv[i][0] == '-') continue;
@@ -26,9 +32,13 @@ int main(int argc, char** argv) {
   }
   for (auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
 
+  const auto start = std::chrono::steady_clock::now();
   std::mt19937 rng(12345);
   std::vector<uint8_t> data;
-  for (long run = 0; run < runs; ++run) {
+  long run = 0;
+  for (; run < runs; ++run) {
+    if (maxSeconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > maxSeconds)
+      break;
     if (!corpus.empty() && rng() % 2) {
       data = corpus[rng() % corpus.size()];
       for (int m = 1 + rng() % 8; m > 0 && !data.empty(); --m) data[rng() % data.size()] = uint8_t(rng());
@@ -39,6 +49,6 @@ int main(int argc, char** argv) {
     }
     LLVMFuzzerTestOneInput(data.data(), data.size());
   }
-  std::printf("fuzz driver: %zu corpus inputs, %ld random runs\n", corpus.size(), runs);
+  std::printf("fuzz driver: %zu corpus inputs, %ld random runs\n", corpus.size(), run);
   return 0;
 }

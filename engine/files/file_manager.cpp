@@ -1,7 +1,7 @@
 #include "engine/files/file_manager.h"
 
 #include "engine/core/core.h"
-#include "engine/files/files_log.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -152,7 +152,9 @@ void CFileManager::SetDriveLetter(int32_t location, char letter) {
 char CFileManager::GetDriveLetter(int32_t location) {
   if (location < 0 || location > 2) return 0;
   char& letter = drives_[static_cast<size_t>(location)];
-  if (!letter) {
+  bool& asked = drivesAsked_[static_cast<size_t>(location)];
+  if (!letter && !asked) {
+    asked = true;
     static const char* keys[3] = {"CD1", "CD2", "CD3"};
     std::string value;
     if (GetCore()->GetProfileValue("INSTALL", keys[location], value)) {
@@ -182,7 +184,7 @@ std::string CFileManager::ExternalRoot(int32_t location) {
 std::unique_ptr<CBigFile> CFileManager::OpenArchiveFile(const std::string& path) {
   auto reader = std::make_unique<CBigFile>(256);
   if (reader->Init(CBigFile::kLibraryVersion) != 1 || reader->OpenArchive(path.c_str(), 0) != 1) {
-    files::FilesLog("%s\n", reader->GetLastErrorText());
+    LogMessage("%s\n", reader->GetLastErrorText());
     return nullptr;
   }
   return reader;
@@ -394,6 +396,7 @@ bool CFileManager::GetFullPath(char* path, const char* name) {
 void CFileManager::Reset() {
   std::lock_guard guard(handleLock_);
   drives_.fill(0);
+  drivesAsked_.fill(false);
   nextHandle_ = 1;
   files_.clear();
   for (auto& [h, r] : handles_) {

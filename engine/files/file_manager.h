@@ -94,7 +94,7 @@ class CFileManager {
   // The drive letter of location 0 to 2, for archives and files that live on
   // a drive of their own ("%c:\%s" with the data folder). When none was set,
   // the key CD1, CD2 or CD3 of the section [INSTALL] of the configuration is
-  // asked; 0 when it is not known.
+  // asked (once until Reset); 0 when it is not known.
   void SetDriveLetter(int32_t location, char letter);
   char GetDriveLetter(int32_t location);
 
@@ -136,4 +136,5 @@ class CFileManager {
   int32_t tier_ = 2;
   int32_t language_ = 0;
   std::array<char, 3> drives_{};
+  std::array<bool, 3> drivesAsked_{};  // the configuration is asked once per location
 };

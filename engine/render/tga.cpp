@@ -1,28 +1,17 @@
 #include "engine/render/tga.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/render/convert.h"
-#include "engine/render/render_log.h"
+#include "engine/core/log.h"
 
 using Halvane::CSurface;
 using Halvane::CSurfaceLock;
 
 namespace {
 
-void Log(const char* format, ...) {
-  RenderLogSink sink = GetRenderLogSink();
-  if (sink == nullptr) return;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  sink(text);
-}
 
 bool ReadBytes(std::istream& stream, void* to, size_t count) {
   if (count == 0) return true;
@@ -67,7 +56,7 @@ int32_t TargetRow(const TgaHeader& header, int32_t stored) {
 bool ReadTgaHeader(std::istream& stream, TgaHeader& header) {
   uint8_t raw[18];
   if (!ReadBytes(stream, raw, sizeof raw)) {
-    Log("Erreur( TGA \\ ReadTgaHeader ) : en-tete TGA incomplet !");
+    LogMessage("Erreur( TGA \\ ReadTgaHeader ) : en-tete TGA incomplet !");
     return false;
   }
   header.idLength = raw[0];
@@ -118,7 +107,7 @@ CPixelFormat TgaColorMapFormat(const TgaHeader& header) {
 bool ReadTgaColorMap(std::istream& stream, const TgaHeader& header, CSurface& palette) {
   if (!header.IsColorMapped()) return true;
   if (header.colorMapType == 0 || header.firstEntry > header.colorMapLength) {
-    Log("Erreur( TGA \\ ReadTgaColorMap ) : palette TGA invalide (type %d, premier index %d, longueur %d) !",
+    LogMessage("Erreur( TGA \\ ReadTgaColorMap ) : palette TGA invalide (type %d, premier index %d, longueur %d) !",
         header.colorMapType, header.firstEntry, header.colorMapLength);
     return false;
   }
@@ -126,7 +115,7 @@ bool ReadTgaColorMap(std::istream& stream, const TgaHeader& header, CSurface& pa
   CSurfaceLock lock(palette, CSurface::kLockWrite);
   if (entryBytes == 0 || palette.BytesPerPixel() != entryBytes || palette.data == nullptr ||
       palette.height < 1 || palette.width < int32_t(header.colorMapLength)) {
-    Log("Erreur( TGA \\ ReadTgaColorMap ) : surface de palette incompatible !");
+    LogMessage("Erreur( TGA \\ ReadTgaColorMap ) : surface de palette incompatible !");
     return false;
   }
   // The stored map holds colour-map-length entries starting at the first
@@ -135,7 +124,7 @@ bool ReadTgaColorMap(std::istream& stream, const TgaHeader& header, CSurface& pa
   const size_t count = size_t(header.colorMapLength) - header.firstEntry;
   if (!ReadBytes(stream, palette.PixelAddress(header.firstEntry, 0), count * entryBytes) ||
       !Skip(stream, size_t(header.firstEntry) * entryBytes)) {
-    Log("Erreur( TGA \\ ReadTgaColorMap ) : fichier TGA tronque !");
+    LogMessage("Erreur( TGA \\ ReadTgaColorMap ) : fichier TGA tronque !");
     return false;
   }
   return true;
@@ -145,14 +134,14 @@ bool ReadTgaPixels(std::istream& stream, const TgaHeader& header, CSurface& surf
   const uint8_t type = header.imageType;
   if (type != TgaHeader::kColorMapped && type != TgaHeader::kTrueColor && type != TgaHeader::kRleColorMapped &&
       type != TgaHeader::kRleTrueColor) {
-    Log("Erreur( TGA \\ ReadTgaPixels ) : type d'image TGA %d non supporte !", type);
+    LogMessage("Erreur( TGA \\ ReadTgaPixels ) : type d'image TGA %d non supporte !", type);
     return false;
   }
   const size_t pixelBytes = header.StoredPixelBytes();
   CSurfaceLock lock(surface, CSurface::kLockWrite);
   if (surface.data == nullptr || surface.BytesPerPixel() != pixelBytes || surface.width < header.width ||
       surface.height < header.height) {
-    Log("Erreur( TGA \\ ReadTgaPixels ) : surface incompatible (%d x %d, %d bits) !", header.width,
+    LogMessage("Erreur( TGA \\ ReadTgaPixels ) : surface incompatible (%d x %d, %d bits) !", header.width,
         header.height, header.pixelDepth);
     return false;
   }
@@ -162,7 +151,7 @@ bool ReadTgaPixels(std::istream& stream, const TgaHeader& header, CSurface& surf
   if (!header.IsRunLength()) {
     for (int32_t stored = 0; stored < rows; ++stored) {
       if (!ReadBytes(stream, surface.Row(TargetRow(header, stored)), rowBytes)) {
-        Log("Erreur( TGA \\ ReadTgaPixels ) : fichier TGA tronque !");
+        LogMessage("Erreur( TGA \\ ReadTgaPixels ) : fichier TGA tronque !");
         return false;
       }
     }
@@ -197,7 +186,7 @@ bool ReadTgaPixels(std::istream& stream, const TgaHeader& header, CSurface& surf
     }
   }
   if (done < total) {
-    Log("Erreur( TGA \\ ReadTgaPixels ) : fichier TGA tronque !");
+    LogMessage("Erreur( TGA \\ ReadTgaPixels ) : fichier TGA tronque !");
     return false;
   }
   return true;
@@ -210,13 +199,13 @@ bool LoadTga(std::istream& stream, CMemorySurface& destination, CPixelFormat for
   const bool indexed = sourceFormat.Has(PF_PALETTE);
   if (sourceFormat == CPixelFormat(CPixelFormat::Unknown) || indexed != header.IsColorMapped() ||
       header.imageType == 0) {
-    Log("Erreur( TGA \\ LoadTga ) : format TGA non supporte (type %d, %d bits) !", header.imageType,
+    LogMessage("Erreur( TGA \\ LoadTga ) : format TGA non supporte (type %d, %d bits) !", header.imageType,
         header.pixelDepth);
     return false;
   }
   const int64_t pixels = int64_t(header.width) * header.height;
   if (pixels == 0 || pixels > kMaxTgaPixels) {
-    Log("Erreur( TGA \\ LoadTga ) : taille d'image TGA invalide (%d x %d) !", header.width, header.height);
+    LogMessage("Erreur( TGA \\ LoadTga ) : taille d'image TGA invalide (%d x %d) !", header.width, header.height);
     return false;
   }
   // A file far too short for the size it announces is refused before any
@@ -229,13 +218,13 @@ bool LoadTga(std::istream& stream, CMemorySurface& destination, CPixelFormat for
   }
   const int64_t remaining = RemainingBytes(stream);
   if (remaining >= 0 && remaining < needed) {
-    Log("Erreur( TGA \\ LoadTga ) : fichier TGA tronque (%lld octets pour %d x %d) !", (long long)remaining,
+    LogMessage("Erreur( TGA \\ LoadTga ) : fichier TGA tronque (%lld octets pour %d x %d) !", (long long)remaining,
         header.width, header.height);
     return false;
   }
   CMemorySurface stored(header.width, header.height, sourceFormat);
   if (stored.data == nullptr) {
-    Log("Erreur( TGA \\ LoadTga ) : memoire insuffisante !");
+    LogMessage("Erreur( TGA \\ LoadTga ) : memoire insuffisante !");
     return false;
   }
   CMemorySurface palette;
@@ -246,7 +235,7 @@ bool LoadTga(std::istream& stream, CMemorySurface& destination, CPixelFormat for
   if (!ReadTgaPixels(stream, header, stored)) return false;
   destination.Create(header.width, header.height, format);
   if (destination.data == nullptr) {
-    Log("Erreur( TGA \\ LoadTga ) : memoire insuffisante !");
+    LogMessage("Erreur( TGA \\ LoadTga ) : memoire insuffisante !");
     return false;
   }
   if (indexed) ConvertSurfacePalette(destination, stored, palette);

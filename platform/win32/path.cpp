@@ -3,9 +3,12 @@
 #include "platform/win32/win32.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -13,12 +16,34 @@
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
+// The matching key of a name: ASCII letters, and the Latin-1 and basic
+// Cyrillic capitals of UTF-8 names, folded to lower case.
 std::string LowerKey(std::string_view s) {
   std::string k(s);
-  for (char& c : k) c = AsciiLower(c);
+  for (size_t i = 0; i < k.size(); ++i) {
+    auto c = static_cast<unsigned char>(k[i]);
+    if (c >= 'A' && c <= 'Z') {
+      k[i] = static_cast<char>(c + 32);
+    } else if (i + 1 < k.size() && (c == 0xC3 || c == 0xD0)) {
+      auto n = static_cast<unsigned char>(k[i + 1]);
+      if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {  // U+00C0..U+00DE but the sign
+        k[i + 1] = static_cast<char>(n + 0x20);
+      } else if (c == 0xD0 && n >= 0x90 && n <= 0x9F) {  // U+0410..U+041F
+        k[i + 1] = static_cast<char>(n + 0x20);
+      } else if (c == 0xD0 && n >= 0xA0 && n <= 0xAF) {  // U+0420..U+042F
+        k[i] = static_cast<char>(0xD1);
+        k[i + 1] = static_cast<char>(n - 0x20);
+      }
+      ++i;
+    }
+  }
   return k;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -30,11 +55,17 @@ std::string Join(const std::string& folder, const std::string& name) {
   return out;
 }
 
+struct Listing {
+  std::unordered_map<std::string, std::string> names;  // lower-case name -> name on disk
+  struct timespec modified {};
+};
+
 struct PathState {
   std::mutex mutex;
-  // folder (host path) -> lower-case name -> name as stored on disk
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
+  std::unordered_map<std::string, Listing> listings;  // by folder (host path)
   std::array<std::string, 26> drives;
+  unsigned codePage = 1252;
+  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
 };
 
 // Leaked on purpose: files may be opened while statics are being destroyed.
@@ -48,15 +79,26 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-const std::unordered_map<std::string, std::string>& Scan(PathState& s, const std::string& folder) {
-  auto& listing = s.listings[folder];
-  listing.clear();
+// Whether a cached listing may be out of date: the folder changed since, or
+// changed so recently that a change within the clock's granularity could be
+// hidden.
+bool MayBeStale(const Listing& listing, const struct stat& st) {
+  if (st.st_mtim.tv_sec != listing.modified.tv_sec || st.st_mtim.tv_nsec != listing.modified.tv_nsec) return true;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - st.st_mtim.tv_sec < 2;
+}
+
+const Listing& Scan(PathState& s, const std::string& folder, const struct stat& st) {
+  Listing& listing = s.listings[folder];
+  listing.names.clear();
+  listing.modified = st.st_mtim;
   if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       // Keep the first spelling seen when two names differ only by case.
-      listing.emplace(LowerKey(name), std::string(name));
+      listing.names.emplace(LowerKey(name), std::string(name));
     }
     ::closedir(dir);
   }
@@ -64,16 +106,44 @@ const std::unordered_map<std::string, std::string>& Scan(PathState& s, const std
 }
 
 // Finds the on-disk spelling of one component of a folder; empty when none.
+// A miss rescans the folder when it may have changed since it was listed.
 std::string MatchComponent(PathState& s, const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   const std::string key = LowerKey(name);
   auto it = s.listings.find(folder);
   if (it != s.listings.end()) {
-    auto hit = it->second.find(key);
-    if (hit != it->second.end() && Exists(Join(folder, hit->second))) return hit->second;
+    auto hit = it->second.names.find(key);
+    if (hit != it->second.names.end() && Exists(Join(folder, hit->second))) return hit->second;
+    if (!MayBeStale(it->second, st)) return {};
   }
-  const auto& fresh = Scan(s, folder);
-  auto hit = fresh.find(key);
-  return hit == fresh.end() ? std::string() : hit->second;
+  const Listing& fresh = Scan(s, folder, st);
+  auto hit = fresh.names.find(key);
+  return hit == fresh.names.end() ? std::string() : hit->second;
+}
+
+// A name in the game's code page as UTF-8, the host's spelling of names;
+// the name unchanged when it is ASCII or does not convert.
+std::string ToUtf8(PathState& s, const std::string& name) {
+  if (IsAscii(name)) return name;
+  if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) {
+    char from[16];
+    if (s.codePage == 950)
+      std::snprintf(from, sizeof from, "BIG5");
+    else
+      std::snprintf(from, sizeof from, "CP%u", s.codePage);
+    s.toUtf8 = iconv_open("UTF-8", from);
+    if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) return name;
+  }
+  iconv(s.toUtf8, nullptr, nullptr, nullptr, nullptr);
+  std::string out(name.size() * 4, '\0');
+  char* in = const_cast<char*>(name.data());
+  size_t inLeft = name.size();
+  char* dst = out.data();
+  size_t outLeft = out.size();
+  if (iconv(s.toUtf8, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return name;
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 std::string DriveRoot(PathState& s, char letter) {
@@ -140,7 +210,13 @@ std::string win32::ResolvePath(const char* path) {
   for (const std::string& part : parts) {
     std::string candidate = Join(out, part);
     if (matching && part != ".." && !Exists(candidate)) {
-      std::string found = MatchComponent(s, out.empty() ? std::string() : out, part);
+      std::string found = MatchComponent(s, out, part);
+      if (found.empty() && !IsAscii(part)) {
+        // Code-page bytes: the name as the host spells it, in UTF-8.
+        const std::string utf8 = ToUtf8(s, part);
+        found = Exists(Join(out, utf8)) ? utf8 : MatchComponent(s, out, utf8);
+        if (found.empty()) found = utf8, matching = false;  // a new name is created in UTF-8
+      }
       if (found.empty()) {
         matching = false;
       } else {
@@ -159,6 +235,15 @@ void win32::SetDriveRoot(char letter, const char* folder) {
   PathState& s = State();
   std::lock_guard lock(s.mutex);
   s.drives[upper - 'A'] = folder ? folder : "";
+}
+
+void win32::SetPathCodePage(unsigned codePage) {
+  PathState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.codePage == codePage) return;
+  if (s.toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(s.toUtf8);
+  s.toUtf8 = reinterpret_cast<iconv_t>(-1);
+  s.codePage = codePage;
 }
 
 void win32::ForgetPathCache() {

@@ -15,6 +15,9 @@ namespace win32 {
 //   to ASCII case against its folder's listing (listings are cached and
 //   rescanned on a miss); a name found nowhere keeps its spelling, so new
 //   files are created as written;
+// - a component in the game's code page (bytes from 0x80) that is not found
+//   as it is is looked for as UTF-8, the host's spelling; ASCII letters and
+//   the Latin-1 and basic Cyrillic capitals match their small letters;
 // - a drive root "X:\" maps to the folder configured for that letter
 //   (SetDriveRoot, else the key X of the section [DRIVES] of "config.ini"
 //   beside the executable). An unmapped letter yields the empty text, which
@@ -25,6 +28,10 @@ std::string ResolvePath(const char* path);
 // Maps a drive letter to a host folder; null or "" removes the mapping, so
 // the configuration file is asked again.
 void SetDriveRoot(char letter, const char* folder);
+
+// The code page of names in game paths (1252 until set; 1250, 1251, 1253,
+// 932 and 950 for the other languages).
+void SetPathCodePage(unsigned codePage);
 
 // Drops every cached folder listing.
 void ForgetPathCache();

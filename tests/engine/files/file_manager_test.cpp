@@ -1,6 +1,5 @@
 #include "engine/core/core.h"
 #include "engine/files/file_manager.h"
-#include "engine/files/files_log.h"
 #include "platform/win32/path.h"
 #include "tests/engine/files/test_util.h"
 #include "tools/files/bigfile_writer.h"
@@ -19,17 +18,17 @@ using namespace files_test;
 namespace {
 
 std::vector<std::string> g_logLines;
-void CaptureLog(const char* line) { g_logLines.emplace_back(line); }
+void CaptureLog(const char* line) { g_logLines.emplace_back(line); }  // the log's debugger output
 
 class FileManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_logLines.clear();
-    files::SetFilesLogFunction(&CaptureLog);
+    win32::SetDebugOutputSink(&CaptureLog);
   }
   void TearDown() override {
     fm_.reset();
-    files::SetFilesLogFunction(nullptr);
+    win32::SetDebugOutputSink(nullptr);
     SetCoreInstance(nullptr);
     unsetenv("ORVEX_HOME");
     win32::SetDriveRoot('D', nullptr);
@@ -179,6 +178,20 @@ TEST_F(FileManagerTest, ArchivesPatchAndLooseFiles) {
   };
   for (const Case& c : cases) EXPECT_EQ(ReadThrough(c.name), c.content) << c.name;
 
+  // Archive names per language and tier: HD1 has no tier name of its own,
+  // unknown tiers and languages use "cmn".
+  struct Names {
+    int32_t language, tier;
+    const char* content;
+  } names[] = {{0, 2, "fr-med"}, {0, 4, "cmn-cmn"}, {0, 9, "cmn-cmn"}, {13, 2, "cmn-cmn"}, {1, 2, "cmn-cmn"}};
+  for (const Names& n : names) {
+    fm_->SetLanguage(n.language);
+    fm_->SetQualityTier(n.tier);
+    EXPECT_EQ(ReadThrough("Scp\\Global.scp"), n.content) << n.language << "/" << n.tier;
+  }
+  fm_->SetLanguage(0);
+  fm_->SetQualityTier(2);
+
   // A drive letter makes location 1 the choice; its archive lives in cd2\.
   fm_->SetDriveLetter(1, 'D');
   EXPECT_EQ(ReadThrough("Only\\cd2.txt"), "cd2");
@@ -201,6 +214,7 @@ TEST_F(FileManagerTest, AMissingArchiveFailsTheOpenAtOnce) {
   t.files = {{"a.txt", 0, 1}};
   PutTable(t);
   ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
+  GetCore()->SetLogFlag(true);
   EXPECT_EQ(ReadThrough("a.txt"), "<none>");
   ASSERT_EQ(g_logLines.size(), 1u);
   EXPECT_EQ(g_logLines[0], "BigFile Error -5100\tFile cannot be opened.(0).\n");
@@ -273,6 +287,13 @@ TEST_F(FileManagerTest, HandlesReadsWritesAndStrings) {
   EXPECT_EQ(fm_->Write(missing, "x", 1), -1);
   fm_->Close(missing);
 
+  // Names that do not fit a path buffer with their folders open nothing.
+  int32_t longName = 0;
+  EXPECT_FALSE(fm_->Open(&longName, std::string(300, 'n').c_str(), "rb"));
+  fm_->Close(longName);
+  char path[CFileManager::kMaxPath];
+  EXPECT_FALSE(fm_->GetFullPath(path, std::string(300, 'n').c_str()));
+
   // Writing a disk file, and many handles at once.
   int32_t w = 0;
   ASSERT_TRUE(fm_->Open(&w, "out.txt", "wt"));
@@ -329,6 +350,17 @@ TEST_F(FileManagerTest, StreamsOverArchiveEntriesAndLooseFiles) {
     EXPECT_EQ(s->rdbuf()->sputc('x'), EOF);  // writing fails
     EXPECT_TRUE(fm_->CloseStream(s));
   }
+  // Text mode: CR LF reads as LF; a packed entry cannot be read that way.
+  std::istream* text = fm_->OpenStream("Db\\Stored.db", std::ios::in);
+  ASSERT_NE(text, nullptr);
+  std::string lf((std::istreambuf_iterator<char>(*text)), std::istreambuf_iterator<char>());
+  std::string crlfToLf;
+  for (size_t i = 0; i < expect.size(); ++i)
+    if (!(expect[i] == '\r' && i + 1 < expect.size() && expect[i + 1] == '\n')) crlfToLf += expect[i];
+  EXPECT_EQ(lf, crlfToLf);
+  EXPECT_TRUE(fm_->CloseStream(text));
+  EXPECT_EQ(fm_->OpenStream("Db\\Scene.db", std::ios::in), nullptr);
+
   std::istream* loose = fm_->OpenStream("PIC.TGA", std::ios::binary);
   ASSERT_NE(loose, nullptr);
   std::string word;

@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "engine/render/blit.h"
-#include "engine/render/render_log.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
-std::vector<std::string> g_log;
-void Capture(const char* text) { g_log.emplace_back(text); }
-
-struct LogCapture {
-  LogCapture() {
-    g_log.clear();
-    SetRenderLogSink(&Capture);
-  }
-  ~LogCapture() { SetRenderLogSink(nullptr); }
-};
+std::vector<std::string>& g_log = LogCapture::Lines();
 
 // A small TGA writer: pixel values are given top row first, each stored in
 // `bytes` little-endian bytes.

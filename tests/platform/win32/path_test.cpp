@@ -64,6 +64,26 @@ TEST_F(PathResolution, DriveRootsComeFromSettings) {
   EXPECT_EQ(win32::ResolvePath("e:\\SCP\\Global.scp"), Under("Datas/Scp/Global.scp"));
 }
 
+TEST_F(PathResolution, CodePageNamesMatchTheirUtf8Spelling) {
+  std::ofstream(root_ / "D\xC3\xA9" "cor.txt") << "x";  // "Décor.txt" in UTF-8
+  std::ofstream(root_ / "\xD0\xB4.txt") << "x";        // Cyrillic small de
+  const std::string base = root_.string() + "\\";
+  struct Case {
+    unsigned codePage;
+    std::string in, out;
+  } cases[] = {
+      {1252, "d\xC9" "cor.TXT", "D\xC3\xA9" "cor.txt"},  // É in code page 1252
+      {1252, "d\xE9" "cor.txt", "D\xC3\xA9" "cor.txt"},
+      {1252, "\xE9t\xE9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // a new name is spelt in UTF-8
+      {1251, "\xC4.txt", "\xD0\xB4.txt"},                // Д in code page 1251
+  };
+  for (const Case& c : cases) {
+    win32::SetPathCodePage(c.codePage);
+    EXPECT_EQ(win32::ResolvePath((base + c.in).c_str()), Under(c.out)) << c.in;
+  }
+  win32::SetPathCodePage(1252);
+}
+
 TEST(MessageBox, HeadlessAnswerIsTheCloseButton) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "text", "WARNING...", MB_OK | MB_ICONWARNING), IDOK);

@@ -1,0 +1,245 @@
+#include "lua40/llex.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace lua40 {
+
+static const char* const kReserved[] = {"and", "break", "do", "else", "elseif", "end",
+                                        "for", "function", "if", "in", "local", "nil",
+                                        "not", "or", "repeat", "return", "then", "until",
+                                        "while"};
+
+Lexer::Lexer(lua_State* st, const char* buf, size_t len, const char* src)
+    : L(st), source(src ? src : "?"), p_(buf), end_(buf + len) {}
+
+std::string Lexer::tokentext(int token) const {
+  if (token < 256) return std::string(1, static_cast<char>(token));
+  if (token <= TK_WHILE) return kReserved[token - TK_AND];
+  switch (token) {
+    case TK_NAME:
+    case TK_STRING:
+      return cur.str ? std::string(cur.str->data, std::min<size_t>(cur.str->len, 30)) : buf_;
+    case TK_NUMBER: {
+      char b[64];
+      fmtnumber(cur.num, b, sizeof b);
+      return b;
+    }
+    case TK_CONCAT: return "..";
+    case TK_DOTS: return "...";
+    case TK_EQ: return "==";
+    case TK_GE: return ">=";
+    case TK_LE: return "<=";
+    case TK_NE: return "~=";
+    default: return "<eof>";
+  }
+}
+
+void Lexer::error(const std::string& msg) { errorat(msg, cur.t); }
+
+void Lexer::errorat(const std::string& msg, int token) {
+  std::string text = msg + ";\n  last token read: `" + tokentext(token) + "' at line " +
+                     std::to_string(line) + " in " + chunkid(source.c_str());
+  raise_error(L, text.c_str(), LUA_ERRSYNTAX);
+}
+
+void Lexer::newline() {
+  // \n, \r, \r\n and \n\r each count as one line end
+  int c = peekc();
+  p_++;
+  int d = peekc();
+  if ((d == '\n' || d == '\r') && d != c) p_++;
+  line++;
+}
+
+int Lexer::lookahead() {
+  if (!hasahead_) {
+    ahead_ = scan();
+    hasahead_ = true;
+  }
+  return ahead_.t;
+}
+
+void Lexer::next() {
+  lastline = line;
+  if (hasahead_) {
+    cur = ahead_;
+    hasahead_ = false;
+  } else {
+    cur = scan();
+  }
+}
+
+void Lexer::readlong(Token& tk) {
+  // at "[["
+  p_ += 2;
+  buf_.clear();
+  int level = 1;
+  if (peekc() == '\n' || peekc() == '\r') newline();  // first newline skipped
+  for (;;) {
+    int c = peekc();
+    if (c < 0) error("unfinished long string");
+    if (c == '[' && peekc(1) == '[') {
+      level++;
+      buf_ += "[[";
+      p_ += 2;
+    } else if (c == ']' && peekc(1) == ']') {
+      p_ += 2;
+      if (--level == 0) break;
+      buf_ += "]]";
+    } else if (c == '\n' || c == '\r') {
+      newline();
+      buf_ += '\n';
+    } else {
+      buf_ += static_cast<char>(c);
+      p_++;
+    }
+  }
+  tk.t = TK_STRING;
+  tk.str = newstr(L, buf_.data(), buf_.size());
+}
+
+void Lexer::readstring(int delim, Token& tk) {
+  p_++;
+  buf_.clear();
+  for (;;) {
+    int c = peekc();
+    if (c == delim) {
+      p_++;
+      break;
+    }
+    if (c < 0) error("unfinished string");
+    if (c == '\n' || c == '\r') error("unfinished string");
+    if (c == '\\') {
+      p_++;
+      c = peekc();
+      switch (c) {
+        case 'a': buf_ += '\a'; p_++; break;
+        case 'b': buf_ += '\b'; p_++; break;
+        case 'f': buf_ += '\f'; p_++; break;
+        case 'n': buf_ += '\n'; p_++; break;
+        case 'r': buf_ += '\r'; p_++; break;
+        case 't': buf_ += '\t'; p_++; break;
+        case 'v': buf_ += '\v'; p_++; break;
+        case '\n':
+        case '\r': newline(); buf_ += '\n'; break;
+        case -1: error("unfinished string");
+        default:
+          if (std::isdigit(c)) {
+            int v = 0, n = 0;
+            while (n < 3 && peekc() >= 0 && std::isdigit(peekc())) {
+              v = v * 10 + (peekc() - '0');
+              p_++;
+              n++;
+            }
+            if (v > 255) error("escape sequence too large");
+            buf_ += static_cast<char>(v);
+          } else {
+            buf_ += static_cast<char>(c);
+            p_++;
+          }
+      }
+      continue;
+    }
+    buf_ += static_cast<char>(c);
+    p_++;
+  }
+  tk.t = TK_STRING;
+  tk.str = newstr(L, buf_.data(), buf_.size());
+}
+
+void Lexer::readnumber(Token& tk) {
+  buf_.clear();
+  while (peekc() >= 0 && (std::isdigit(peekc()) || peekc() == '.')) buf_ += char(*p_++);
+  if (peekc() == 'e' || peekc() == 'E') {
+    buf_ += char(*p_++);
+    if (peekc() == '+' || peekc() == '-') buf_ += char(*p_++);
+    while (peekc() >= 0 && std::isdigit(peekc())) buf_ += char(*p_++);
+  }
+  double d;
+  if (!str2number(buf_.data(), buf_.size(), &d)) {
+    tk.t = TK_NUMBER;
+    cur.str = nullptr;
+    error("malformed number `" + buf_ + "'");
+  }
+  tk.t = TK_NUMBER;
+  tk.num = d;
+}
+
+Token Lexer::scan() {
+  Token tk;
+  for (;;) {
+    int c = peekc();
+    switch (c) {
+      case -1: tk.t = TK_EOS; return tk;
+      case '\n':
+      case '\r': newline(); continue;
+      case ' ':
+      case '\t':
+      case '\f':
+      case '\v': p_++; continue;
+      case '-':
+        if (peekc(1) != '-') { p_++; tk.t = '-'; return tk; }
+        while (peekc() >= 0 && peekc() != '\n' && peekc() != '\r') p_++;
+        continue;
+      case '[':
+        if (peekc(1) == '[') { readlong(tk); return tk; }
+        p_++; tk.t = '['; return tk;
+      case '=':
+        p_++;
+        if (peekc() == '=') { p_++; tk.t = TK_EQ; } else tk.t = '=';
+        return tk;
+      case '<':
+        p_++;
+        if (peekc() == '=') { p_++; tk.t = TK_LE; } else tk.t = '<';
+        return tk;
+      case '>':
+        p_++;
+        if (peekc() == '=') { p_++; tk.t = TK_GE; } else tk.t = '>';
+        return tk;
+      case '~':
+        p_++;
+        if (peekc() == '=') { p_++; tk.t = TK_NE; } else tk.t = '~';
+        return tk;
+      case '"':
+      case '\'': readstring(c, tk); return tk;
+      case '.':
+        if (peekc(1) == '.') {
+          if (peekc(2) == '.') { p_ += 3; tk.t = TK_DOTS; return tk; }
+          p_ += 2; tk.t = TK_CONCAT; return tk;
+        }
+        if (peekc(1) >= 0 && std::isdigit(peekc(1))) { readnumber(tk); return tk; }
+        p_++; tk.t = '.'; return tk;
+      default:
+        if (std::isdigit(c)) { readnumber(tk); return tk; }
+        if (std::isalpha(c) || c == '_') {
+          const char* s = p_;
+          while (peekc() >= 0 && (std::isalnum(peekc()) || peekc() == '_')) p_++;
+          size_t n = size_t(p_ - s);
+          for (int i = 0; i <= TK_WHILE - TK_AND; i++) {
+            if (std::strlen(kReserved[i]) == n && std::memcmp(kReserved[i], s, n) == 0) {
+              tk.t = TK_AND + i;
+              return tk;
+            }
+          }
+          tk.t = TK_NAME;
+          tk.str = newstr(L, s, n);
+          return tk;
+        }
+        if (c < 32 || c >= 127) {
+          p_++;
+          buf_ = vformat("invalid control char (char(%d))", c);
+          cur.t = TK_NAME;
+          cur.str = nullptr;
+          std::string m = buf_;
+          error(m);
+        }
+        p_++;
+        tk.t = c;
+        return tk;
+    }
+  }
+}
+
+}  // namespace lua40

@@ -1,0 +1,55 @@
+// Lexical analysis of Lua 4.0 source.
+#pragma once
+
+#include <string>
+
+#include "lua40/lcore.h"
+
+namespace lua40 {
+
+enum Tok {
+  // single characters are their own codes
+  TK_AND = 257, TK_BREAK, TK_DO, TK_ELSE, TK_ELSEIF, TK_END, TK_FOR, TK_FUNCTION,
+  TK_IF, TK_IN, TK_LOCAL, TK_NIL, TK_NOT, TK_OR, TK_REPEAT, TK_RETURN, TK_THEN,
+  TK_UNTIL, TK_WHILE,
+  TK_NAME, TK_CONCAT, TK_DOTS, TK_EQ, TK_GE, TK_LE, TK_NE, TK_NUMBER, TK_STRING,
+  TK_EOS
+};
+
+struct Token {
+  int t = TK_EOS;
+  double num = 0;
+  TString* str = nullptr;
+};
+
+class Lexer {
+ public:
+  Lexer(lua_State* L, const char* buf, size_t len, const char* source);
+  void next();
+  int lookahead();
+  [[noreturn]] void error(const std::string& msg);
+  [[noreturn]] void errorat(const std::string& msg, int token);
+  std::string tokentext(int token) const;
+
+  Token cur;
+  int line = 1;
+  int lastline = 1;
+  lua_State* L;
+  std::string source;
+
+ private:
+  Token scan();
+  void readlong(Token& tk);
+  void readstring(int delim, Token& tk);
+  void readnumber(Token& tk);
+  int peekc(size_t k = 0) const { return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : -1; }
+  void newline();
+
+  const char* p_;
+  const char* end_;
+  Token ahead_;
+  bool hasahead_ = false;
+  std::string buf_;
+};
+
+}  // namespace lua40

@@ -1,0 +1,231 @@
+// Node kinds of the syntax tree; their evaluation is in lvm.cpp.
+#pragma once
+
+#include "lua40/last.h"
+
+namespace lua40 {
+
+struct EConst : Expr {
+  Value c;
+  explicit EConst(Value v) : c(v) {}
+  void eval(Frame&, Value* dst) override { *dst = c; }
+  bool test(Frame&) override { return c.tt != T_NIL; }
+};
+
+struct ELocal : Expr {
+  int slot;
+  TString* nm;
+  ELocal(int s, TString* n) : slot(s), nm(n) {}
+  void eval(Frame& f, Value* dst) override { *dst = f.base[slot]; }
+  bool test(Frame& f) override { return f.base[slot].tt != T_NIL; }
+  const char* kind() const override { return "local"; }
+  const char* name() const override { return nm->data; }
+};
+
+struct EUpval : Expr {
+  int idx;
+  TString* nm;
+  EUpval(int i, TString* n) : idx(i), nm(n) {}
+  void eval(Frame& f, Value* dst) override { *dst = f.cl->up[idx]; }
+  const char* kind() const override { return "upvalue"; }
+  const char* name() const override { return nm->data; }
+};
+
+struct EGlobal : Expr {
+  TString* nm;
+  explicit EGlobal(TString* n) : nm(n) {}
+  void eval(Frame& f, Value* dst) override;
+  const char* kind() const override { return "global"; }
+  const char* name() const override { return nm->data; }
+};
+
+struct EIndex : Expr {
+  Operand obj, key;
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+  const char* kind() const override;
+  const char* name() const override;
+};
+
+struct ECall : Expr {
+  ExprP fn;                 // null for a method call
+  Operand self;             // method calls: the object
+  TString* method = nullptr;
+  std::vector<ExprP> args;
+  bool lastmulti = false;  // the last argument may give several values
+  void eval(Frame& f, Value* dst) override;
+  int evalmulti(Frame& f) override;
+  bool ismulti() const override { return true; }
+  int place(int t) override;
+};
+
+struct EFunc : Expr {
+  Proto* p;
+  explicit EFunc(Proto* pr) : p(pr) {}
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+};
+
+struct ETable : Expr {
+  struct Item {
+    ExprP key;  // null: positional
+    ExprP val;
+  };
+  std::vector<Item> items;
+  int npos = 0;
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+};
+
+struct EArith : Expr {
+  int op;  // TM_ADD .. TM_POW
+  Operand a, b;
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+};
+
+struct EConcat : Expr {
+  Operand a, b;
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+};
+
+enum CmpOp { C_EQ, C_NE, C_LT, C_LE, C_GT, C_GE };
+struct ECmp : Expr {
+  int op;
+  Operand a, b;
+  void eval(Frame& f, Value* dst) override;
+  bool test(Frame& f) override;
+  int place(int t) override;
+};
+
+struct EAnd : Expr {
+  ExprP a, b;
+  void eval(Frame& f, Value* dst) override;
+  bool test(Frame& f) override;
+  int place(int t) override;
+};
+
+struct EOr : Expr {
+  ExprP a, b;
+  void eval(Frame& f, Value* dst) override;
+  bool test(Frame& f) override;
+  int place(int t) override;
+};
+
+struct ENot : Expr {
+  ExprP a;
+  void eval(Frame& f, Value* dst) override;
+  bool test(Frame& f) override;
+  int place(int t) override;
+};
+
+struct ENeg : Expr {
+  Operand a;
+  void eval(Frame& f, Value* dst) override;
+  int place(int t) override;
+};
+
+// A multi-valued expression cut to one value: `(f())`.
+struct EParen : Expr {
+  ExprP e;
+  void eval(Frame& f, Value* dst) override { e->eval(f, dst); }
+  int place(int t) override {
+    tmp = t;
+    return e->place(t);
+  }
+};
+
+// ---- statements
+
+struct SLocal : Stat {
+  int first = 0;  // slot of the first new local
+  int nvars = 0;
+  bool lastmulti = false;
+  std::vector<ExprP> exprs;
+  Flow exec(Frame& f) override;
+  int place(int t) override;
+};
+
+struct Target {
+  enum { LOCAL, GLOBAL, INDEX } k = LOCAL;
+  int slot = 0;
+  TString* name = nullptr;
+  Operand obj, key;
+  int tmp = 0;  // where obj and key are kept (tmp, tmp+1)
+  const char* kindname() const;
+  const char* objname() const;
+};
+
+struct SAssign : Stat {
+  std::vector<Target> targets;
+  std::vector<ExprP> exprs;
+  int rhs = 0;  // first slot of the right-hand values
+  Flow exec(Frame& f) override;
+  int place(int t) override;
+};
+
+struct SCall : Stat {
+  ExprP call;
+  Flow exec(Frame& f) override {
+    call->evalmulti(f);
+    return F_NORMAL;
+  }
+  int place(int t) override { return call->place(t); }
+};
+
+struct SIf : Stat {
+  std::vector<ExprP> conds;
+  std::vector<std::unique_ptr<Block>> blocks;
+  std::unique_ptr<Block> orelse;
+  Flow exec(Frame& f) override;
+};
+
+struct SWhile : Stat {
+  ExprP cond;
+  std::unique_ptr<Block> body;
+  Flow exec(Frame& f) override;
+  int place(int t) override { return cond->place(t); }
+};
+
+struct SRepeat : Stat {
+  ExprP cond;
+  std::unique_ptr<Block> body;
+  Flow exec(Frame& f) override;
+  int place(int t) override { return cond->place(t); }
+};
+
+struct SForNum : Stat {
+  int slot = 0;  // control variable; limit and step follow it
+  ExprP init, limit, step;
+  std::unique_ptr<Block> body;
+  Flow exec(Frame& f) override;
+  int place(int t) override;
+};
+
+struct SForIn : Stat {
+  int slot = 0;  // hidden table slot; key and value follow it
+  ExprP tab;
+  std::unique_ptr<Block> body;
+  Flow exec(Frame& f) override;
+  int place(int t) override { return tab->place(t); }
+};
+
+struct SDo : Stat {
+  std::unique_ptr<Block> body;
+  Flow exec(Frame& f) override { return body->exec(f); }
+};
+
+struct SReturn : Stat {
+  std::vector<ExprP> exprs;
+  int first = 0;
+  bool lastmulti = false;
+  Flow exec(Frame& f) override;
+  int place(int t) override;
+};
+
+struct SBreak : Stat {
+  Flow exec(Frame&) override { return F_BREAK; }
+};
+
+}  // namespace lua40

@@ -1,0 +1,708 @@
+// Recursive-descent compiler from Lua 4.0 source to the syntax tree of
+// lnodes.h. Names are resolved here: locals become stack slots (a local
+// of an enclosing function is only reachable as a %upvalue copy), other
+// names are globals.
+#include <algorithm>
+#include <cstdlib>
+
+#include "lua40/llex.h"
+#include "lua40/lnodes.h"
+
+namespace lua40 {
+
+namespace {
+
+constexpr int kMaxLocals = 200;
+constexpr int kMaxUpvalues = 32;
+constexpr int kMaxLevels = 200;
+
+struct FuncState {
+  FuncState* prev = nullptr;
+  Proto* p = nullptr;
+  std::vector<std::pair<TString*, int>> actvars;  // name, start line
+  std::vector<TString*> upnames;
+  int loops = 0;
+};
+
+struct Parser {
+  Lexer lx;
+  FuncState* fs = nullptr;
+  int levels = 0;
+  TString* source;
+
+  Parser(lua_State* L, const char* b, size_t n, const char* src) : lx(L, b, n, src) {
+    source = newstr(L, lx.source.c_str());
+  }
+
+  lua_State* L() { return lx.L; }
+
+  // ---- helpers
+  void enter() {
+    if (++levels > kMaxLevels) lx.error("chunk has too many syntax levels");
+  }
+  void leave() { levels--; }
+
+  [[noreturn]] void expected(int tok) {
+    lx.error("`" + tokenname(tok) + "' expected");
+  }
+  std::string tokenname(int tok) {
+    if (tok == TK_NAME) return "<name>";
+    if (tok == TK_EOS) return "<eof>";
+    if (tok < 256) return std::string(1, char(tok));
+    if (tok <= TK_WHILE) {
+      static const char* const r[] = {"and", "break", "do", "else", "elseif", "end",
+                                      "for", "function", "if", "in", "local", "nil",
+                                      "not", "or", "repeat", "return", "then", "until",
+                                      "while"};
+      return r[tok - TK_AND];
+    }
+    switch (tok) {
+      case TK_CONCAT: return "..";
+      case TK_DOTS: return "...";
+      case TK_EQ: return "==";
+      case TK_GE: return ">=";
+      case TK_LE: return "<=";
+      case TK_NE: return "~=";
+      default: return "?";
+    }
+  }
+  void check(int tok) {
+    if (lx.cur.t != tok) expected(tok);
+  }
+  void checknext(int tok) {
+    check(tok);
+    lx.next();
+  }
+  bool testnext(int tok) {
+    if (lx.cur.t == tok) {
+      lx.next();
+      return true;
+    }
+    return false;
+  }
+  void checkmatch(int what, int who, int where) {
+    if (lx.cur.t != what) {
+      if (where == lx.line)
+        expected(what);
+      else
+        lx.error("`" + tokenname(what) + "' expected (to close `" + tokenname(who) +
+                 "' at line " + std::to_string(where) + ")");
+    }
+    lx.next();
+  }
+  TString* strcheckname() {
+    check(TK_NAME);
+    TString* s = lx.cur.str;
+    lx.next();
+    return s;
+  }
+  TString* conststr(TString* s) {
+    fs->p->strings.push_back(s);
+    return s;
+  }
+
+  // ---- scopes
+  int nactive() const { return int(fs->actvars.size()); }
+  void newlocal(TString* name) {
+    if (nactive() >= kMaxLocals) lx.error("too many local variables (limit=200)");
+    conststr(name);
+    fs->actvars.push_back({name, lx.line});
+    fs->p->maxstack = std::max(fs->p->maxstack, nactive());
+  }
+  void removelocals(int to) {
+    while (nactive() > to) {
+      auto& v = fs->actvars.back();
+      fs->p->locvars.push_back({v.first, nactive() - 1, v.second, lx.lastline});
+      fs->actvars.pop_back();
+    }
+  }
+  static int findlocal(FuncState* f, TString* name) {
+    for (int i = int(f->actvars.size()) - 1; i >= 0; i--)
+      if (f->actvars[size_t(i)].first == name) return i;
+    return -1;
+  }
+
+  ExprP singlevar(TString* name) {
+    int slot = findlocal(fs, name);
+    if (slot >= 0) return std::make_unique<ELocal>(slot, name);
+    for (FuncState* f = fs->prev; f; f = f->prev)
+      if (findlocal(f, name) >= 0)
+        lx.error("cannot access a variable in outer scope");
+    conststr(name);
+    return std::make_unique<EGlobal>(name);
+  }
+
+  ExprP upvalue(TString* name) {
+    if (!fs->prev) lx.error("cannot access upvalue in main");
+    for (size_t i = 0; i < fs->upnames.size(); i++)
+      if (fs->upnames[i] == name) return std::make_unique<EUpval>(int(i), name);
+    if (int(fs->upnames.size()) >= kMaxUpvalues) lx.error("too many upvalues (limit=32)");
+    int slot = findlocal(fs->prev, name);
+    ExprP src;
+    if (slot >= 0) {
+      src = std::make_unique<ELocal>(slot, name);
+    } else {
+      for (FuncState* f = fs->prev->prev; f; f = f->prev)
+        if (findlocal(f, name) >= 0)
+          lx.error("cannot access a variable in outer scope");
+      src = std::make_unique<EGlobal>(name);
+      fs->prev->p->strings.push_back(name);
+    }
+    conststr(name);
+    fs->upnames.push_back(name);
+    fs->p->upexprs.push_back(std::move(src));
+    return std::make_unique<EUpval>(int(fs->upnames.size()) - 1, name);
+  }
+
+  void need(int n) { fs->p->maxstack = std::max(fs->p->maxstack, n); }
+
+  // ---- functions
+  Proto* newproto(int line) {
+    auto* p = new Proto();
+    p->tt = T_PROTO;
+    p->source = source;
+    p->linedefined = line;
+    link_gc(L(), p, sizeof(Proto));
+    return p;
+  }
+
+  Proto* body(bool needself, int line) {
+    FuncState nfs;
+    nfs.prev = fs;
+    nfs.p = newproto(line);
+    fs->p->children.push_back(nfs.p);
+    fs = &nfs;
+    checknext('(');
+    if (needself) newlocal(newstr(L(), "self"));
+    if (lx.cur.t != ')') {
+      for (;;) {
+        if (lx.cur.t == TK_DOTS) {
+          lx.next();
+          nfs.p->vararg = true;
+          break;
+        }
+        newlocal(strcheckname());
+        if (!testnext(',')) break;
+      }
+    }
+    nfs.p->nparams = nactive();
+    if (nfs.p->vararg) newlocal(newstr(L(), "arg"));
+    checknext(')');
+    nfs.p->body = block();
+    checkmatch(TK_END, TK_FUNCTION, line);
+    removelocals(0);
+    fs = nfs.prev;
+    return nfs.p;
+  }
+
+  // ---- expressions
+  std::vector<ExprP> explist1() {
+    std::vector<ExprP> v;
+    v.push_back(expr());
+    while (testnext(',')) v.push_back(expr());
+    return v;
+  }
+
+  std::vector<ExprP> funcargs() {
+    std::vector<ExprP> args;
+    int line = lx.line;
+    switch (lx.cur.t) {
+      case '(': {
+        if (line != lx.lastline) lx.error("ambiguous syntax (function call x new statement)");
+        lx.next();
+        if (lx.cur.t != ')') args = explist1();
+        checkmatch(')', '(', line);
+        break;
+      }
+      case '{': args.push_back(constructor()); break;
+      case TK_STRING:
+        args.push_back(std::make_unique<EConst>(Value::obj(conststr(lx.cur.str))));
+        lx.next();
+        break;
+      default: lx.error("function arguments expected");
+    }
+    return args;
+  }
+
+  ExprP constructor() {
+    auto t = std::make_unique<ETable>();
+    t->line = lx.line;
+    int line = lx.line;
+    checknext('{');
+    while (lx.cur.t != '}') {
+      ETable::Item it;
+      if (lx.cur.t == TK_NAME && lx.lookahead() == '=') {
+        it.key = std::make_unique<EConst>(Value::obj(conststr(lx.cur.str)));
+        lx.next();
+        lx.next();
+        it.val = expr();
+      } else if (lx.cur.t == '[') {
+        lx.next();
+        it.key = expr();
+        checknext(']');
+        checknext('=');
+        it.val = expr();
+      } else {
+        it.val = expr();
+        t->npos++;
+      }
+      t->items.push_back(std::move(it));
+      if (!testnext(',') && !testnext(';')) break;
+    }
+    checkmatch('}', '{', line);
+    return t;
+  }
+
+  static Operand operand(ExprP e) {
+    Operand o;
+    if (auto* l = dynamic_cast<ELocal*>(e.get())) {
+      o.k = Operand::LOCAL;
+      o.slot = l->slot;
+    } else if (auto* c = dynamic_cast<EConst*>(e.get())) {
+      o.k = Operand::CONST;
+      o.c = c->c;
+    }
+    o.e = std::move(e);
+    return o;
+  }
+
+  ExprP primaryexp() {
+    switch (lx.cur.t) {
+      case TK_NAME: {
+        TString* n = lx.cur.str;
+        lx.next();
+        return singlevar(n);
+      }
+      case '%': {
+        lx.next();
+        return upvalue(strcheckname());
+      }
+      case '(': {
+        int line = lx.line;
+        lx.next();
+        ExprP e = expr();
+        checkmatch(')', '(', line);
+        if (e->ismulti()) {
+          auto p = std::make_unique<EParen>();
+          p->e = std::move(e);
+          return p;
+        }
+        return e;
+      }
+      default: lx.error("unexpected symbol");
+    }
+  }
+
+  ExprP suffixedexp() {
+    ExprP e = primaryexp();
+    for (;;) {
+      int line = lx.line;
+      switch (lx.cur.t) {
+        case '.': {
+          lx.next();
+          auto ix = std::make_unique<EIndex>();
+          ix->line = line;
+          ix->obj = operand(std::move(e));
+          ix->key = operand(std::make_unique<EConst>(Value::obj(conststr(strcheckname()))));
+          e = std::move(ix);
+          break;
+        }
+        case '[': {
+          lx.next();
+          auto ix = std::make_unique<EIndex>();
+          ix->line = line;
+          ix->obj = operand(std::move(e));
+          ix->key = operand(expr());
+          checknext(']');
+          e = std::move(ix);
+          break;
+        }
+        case ':': {
+          lx.next();
+          auto c = std::make_unique<ECall>();
+          c->line = line;
+          c->method = conststr(strcheckname());
+          c->self = operand(std::move(e));
+          c->args = funcargs();
+          e = std::move(c);
+          break;
+        }
+        case '(':
+        case TK_STRING:
+        case '{': {
+          auto c = std::make_unique<ECall>();
+          c->line = line;
+          c->fn = std::move(e);
+          c->args = funcargs();
+          e = std::move(c);
+          break;
+        }
+        default: return e;
+      }
+    }
+  }
+
+  ExprP simpleexp() {
+    switch (lx.cur.t) {
+      case TK_NUMBER: {
+        double d = lx.cur.num;
+        lx.next();
+        return std::make_unique<EConst>(Value::num(d));
+      }
+      case TK_STRING: {
+        TString* s = conststr(lx.cur.str);
+        lx.next();
+        return std::make_unique<EConst>(Value::obj(s));
+      }
+      case TK_NIL: lx.next(); return std::make_unique<EConst>(Value());
+      case '{': return constructor();
+      case TK_FUNCTION: {
+        int line = lx.line;
+        lx.next();
+        Proto* p = body(false, line);
+        return std::make_unique<EFunc>(p);
+      }
+      default: return suffixedexp();
+    }
+  }
+
+  static int binop(int t, int* left, int* right) {
+    switch (t) {
+      case TK_OR: *left = *right = 1; return 100;
+      case TK_AND: *left = *right = 2; return 101;
+      case '<': *left = *right = 3; return C_LT;
+      case '>': *left = *right = 3; return C_GT;
+      case TK_LE: *left = *right = 3; return C_LE;
+      case TK_GE: *left = *right = 3; return C_GE;
+      case TK_EQ: *left = *right = 3; return C_EQ;
+      case TK_NE: *left = *right = 3; return C_NE;
+      case TK_CONCAT: *left = 5; *right = 4; return 102;
+      case '+': *left = *right = 6; return 200 + TM_ADD;
+      case '-': *left = *right = 6; return 200 + TM_SUB;
+      case '*': *left = *right = 7; return 200 + TM_MUL;
+      case '/': *left = *right = 7; return 200 + TM_DIV;
+      case '^': *left = 10; *right = 9; return 200 + TM_POW;
+      default: return -1;
+    }
+  }
+
+  ExprP subexpr(int limit) {
+    enter();
+    ExprP e;
+    int line = lx.line;
+    if (lx.cur.t == TK_NOT || lx.cur.t == '-') {
+      int op = lx.cur.t;
+      lx.next();
+      ExprP a = subexpr(8);
+      if (op == TK_NOT) {
+        auto n = std::make_unique<ENot>();
+        n->a = std::move(a);
+        e = std::move(n);
+      } else if (auto* c = dynamic_cast<EConst*>(a.get()); c && c->c.tt == T_NUMBER) {
+        e = std::make_unique<EConst>(Value::num(-c->c.n));
+      } else {
+        auto n = std::make_unique<ENeg>();
+        n->a = operand(std::move(a));
+        e = std::move(n);
+      }
+    } else {
+      e = simpleexp();
+    }
+    e->line = e->line ? e->line : line;
+    int left, right, op;
+    while ((op = binop(lx.cur.t, &left, &right)) >= 0 && left > limit) {
+      int oline = lx.line;
+      lx.next();
+      ExprP b = subexpr(right);
+      if (op == 100) {
+        auto n = std::make_unique<EOr>();
+        n->a = std::move(e);
+        n->b = std::move(b);
+        e = std::move(n);
+      } else if (op == 101) {
+        auto n = std::make_unique<EAnd>();
+        n->a = std::move(e);
+        n->b = std::move(b);
+        e = std::move(n);
+      } else if (op == 102) {
+        auto n = std::make_unique<EConcat>();
+        n->a = operand(std::move(e));
+        n->b = operand(std::move(b));
+        e = std::move(n);
+      } else if (op >= 200) {
+        auto n = std::make_unique<EArith>();
+        n->op = op - 200;
+        n->a = operand(std::move(e));
+        n->b = operand(std::move(b));
+        e = std::move(n);
+      } else {
+        auto n = std::make_unique<ECmp>();
+        n->op = op;
+        n->a = operand(std::move(e));
+        n->b = operand(std::move(b));
+        e = std::move(n);
+      }
+      e->line = oline;
+    }
+    leave();
+    return e;
+  }
+
+  ExprP expr() { return subexpr(0); }
+
+  // ---- statements
+  bool blockfollow() const {
+    switch (lx.cur.t) {
+      case TK_ELSE:
+      case TK_ELSEIF:
+      case TK_END:
+      case TK_UNTIL:
+      case TK_EOS: return true;
+      default: return false;
+    }
+  }
+
+  std::unique_ptr<Block> block() {
+    enter();
+    int base = nactive();
+    auto b = std::make_unique<Block>();
+    bool last = false;
+    while (!last && !blockfollow()) {
+      int line = lx.line;
+      StatP s;
+      if (lx.cur.t == TK_RETURN) {
+        lx.next();
+        auto r = std::make_unique<SReturn>();
+        if (!blockfollow() && lx.cur.t != ';') r->exprs = explist1();
+        s = std::move(r);
+        last = true;
+      } else if (lx.cur.t == TK_BREAK) {
+        lx.next();
+        if (fs->loops == 0) lx.error("no loop to break");
+        s = std::make_unique<SBreak>();
+        last = true;
+      } else {
+        s = statement();
+      }
+      s->line = line;
+      if (!s->placed) need(s->place(nactive()));
+      b->stats.push_back(std::move(s));
+      testnext(';');
+    }
+    removelocals(base);
+    leave();
+    return b;
+  }
+
+  std::unique_ptr<Block> loopblock() {
+    fs->loops++;
+    auto b = block();
+    fs->loops--;
+    return b;
+  }
+
+  StatP statement() {
+    int line = lx.line;
+    switch (lx.cur.t) {
+      case TK_IF: {
+        auto s = std::make_unique<SIf>();
+        lx.next();
+        s->placed = true;
+        s->conds.push_back(expr());
+        need(s->conds.back()->place(nactive()));
+        checknext(TK_THEN);
+        s->blocks.push_back(block());
+        while (lx.cur.t == TK_ELSEIF) {
+          lx.next();
+          s->conds.push_back(expr());
+          need(s->conds.back()->place(nactive()));
+          checknext(TK_THEN);
+          s->blocks.push_back(block());
+        }
+        if (testnext(TK_ELSE)) s->orelse = block();
+        checkmatch(TK_END, TK_IF, line);
+        return s;
+      }
+      case TK_WHILE: {
+        auto s = std::make_unique<SWhile>();
+        lx.next();
+        s->cond = expr();
+        checknext(TK_DO);
+        s->body = loopblock();
+        checkmatch(TK_END, TK_WHILE, line);
+        return s;
+      }
+      case TK_DO: {
+        lx.next();
+        auto s = std::make_unique<SDo>();
+        s->body = block();
+        checkmatch(TK_END, TK_DO, line);
+        return s;
+      }
+      case TK_REPEAT: {
+        lx.next();
+        auto s = std::make_unique<SRepeat>();
+        s->body = loopblock();
+        checkmatch(TK_UNTIL, TK_REPEAT, line);
+        s->cond = expr();
+        return s;
+      }
+      case TK_FOR: return forstat(line);
+      case TK_FUNCTION: return funcstat(line);
+      case TK_LOCAL: {
+        lx.next();
+        auto s = std::make_unique<SLocal>();
+        s->first = nactive();
+        std::vector<TString*> names;
+        do {
+          names.push_back(strcheckname());
+        } while (testnext(','));
+        if (testnext('=')) s->exprs = explist1();
+        s->nvars = int(names.size());
+        need(s->place(s->first));
+        s->placed = true;
+        for (TString* n : names) newlocal(n);
+        return s;
+      }
+      default: return exprstat();
+    }
+  }
+
+  StatP forstat(int line) {
+    lx.next();
+    TString* n1 = strcheckname();
+    int base = nactive();
+    if (lx.cur.t == '=') {
+      lx.next();
+      auto s = std::make_unique<SForNum>();
+      s->init = expr();
+      checknext(',');
+      s->limit = expr();
+      if (testnext(',')) s->step = expr();
+      checknext(TK_DO);
+      s->slot = base;
+      need(s->place(base));
+      s->placed = true;
+      newlocal(n1);
+      s->body = loopblock();
+      checkmatch(TK_END, TK_FOR, line);
+      removelocals(base);
+      return s;
+    }
+    if (lx.cur.t == ',') {
+      lx.next();
+      TString* n2 = strcheckname();
+      checknext(TK_IN);
+      auto s = std::make_unique<SForIn>();
+      s->tab = expr();
+      checknext(TK_DO);
+      s->slot = base;
+      need(s->place(base));
+      s->placed = true;
+      newlocal(newstr(L(), "(for state)"));
+      newlocal(n1);
+      newlocal(n2);
+      s->body = loopblock();
+      checkmatch(TK_END, TK_FOR, line);
+      removelocals(base);
+      return s;
+    }
+    lx.error("`=' or `in' expected");
+  }
+
+  StatP funcstat(int line) {
+    lx.next();
+    ExprP target = singlevar(strcheckname());
+    bool method = false;
+    TString* last = nullptr;
+    while (lx.cur.t == '.' || lx.cur.t == ':') {
+      bool colon = lx.cur.t == ':';
+      lx.next();
+      TString* k = conststr(strcheckname());
+      if (last) {
+        auto ix = std::make_unique<EIndex>();
+        ix->obj = operand(std::move(target));
+        ix->key = operand(std::make_unique<EConst>(Value::obj(last)));
+        target = std::move(ix);
+      }
+      last = k;
+      if (colon) {
+        method = true;
+        break;
+      }
+    }
+    Proto* p = body(method, line);
+    auto s = std::make_unique<SAssign>();
+    Target t;
+    if (last) {
+      t.k = Target::INDEX;
+      t.obj = operand(std::move(target));
+      t.key = operand(std::make_unique<EConst>(Value::obj(last)));
+    } else if (auto* l = dynamic_cast<ELocal*>(target.get())) {
+      t.k = Target::LOCAL;
+      t.slot = l->slot;
+      t.name = l->nm;
+    } else {
+      t.k = Target::GLOBAL;
+      t.name = static_cast<EGlobal*>(target.get())->nm;
+    }
+    s->targets.push_back(std::move(t));
+    s->exprs.push_back(std::make_unique<EFunc>(p));
+    return s;
+  }
+
+  Target totarget(ExprP e) {
+    Target t;
+    if (auto* l = dynamic_cast<ELocal*>(e.get())) {
+      t.k = Target::LOCAL;
+      t.slot = l->slot;
+      t.name = l->nm;
+    } else if (auto* g = dynamic_cast<EGlobal*>(e.get())) {
+      t.k = Target::GLOBAL;
+      t.name = g->nm;
+    } else if (auto* ix = dynamic_cast<EIndex*>(e.get())) {
+      t.k = Target::INDEX;
+      t.obj = std::move(ix->obj);
+      t.key = std::move(ix->key);
+    } else {
+      lx.error("syntax error");
+    }
+    return t;
+  }
+
+  StatP exprstat() {
+    ExprP e = suffixedexp();
+    if (lx.cur.t == '=' || lx.cur.t == ',') {
+      auto s = std::make_unique<SAssign>();
+      s->targets.push_back(totarget(std::move(e)));
+      while (testnext(',')) s->targets.push_back(totarget(suffixedexp()));
+      checknext('=');
+      s->exprs = explist1();
+      return s;
+    }
+    if (!e->ismulti() || dynamic_cast<EParen*>(e.get())) lx.error("syntax error");
+    auto s = std::make_unique<SCall>();
+    s->call = std::move(e);
+    return s;
+  }
+};
+
+}  // namespace
+
+Proto* compile(lua_State* L, const char* buf, size_t len, const char* source) {
+  Parser ps(L, buf, len, source);
+  FuncState fs;
+  fs.p = ps.newproto(0);
+  ps.fs = &fs;
+  // The chunk is rooted on the stack while it is being built.
+  checkstack(L, L->top + 1);
+  *L->top++ = Value::obj(fs.p);
+  ps.lx.next();
+  fs.p->body = ps.block();
+  if (ps.lx.cur.t != TK_EOS) ps.lx.error("`<eof>' expected");
+  ps.removelocals(0);
+  L->top--;
+  return fs.p;
+}
+
+}  // namespace lua40

@@ -1,0 +1,501 @@
+// Evaluation of the syntax tree.
+#include <cmath>
+#include <cstring>
+
+#include "lua40/lnodes.h"
+
+namespace lua40 {
+
+namespace {
+
+[[noreturn]] void typeerror(lua_State* L, const Value& v, const char* op, const char* kind,
+                            const char* name) {
+  if (kind && name)
+    runerror(L, vformat("attempt to %s %s `%.40s' (a %s value)", op, kind, name, tname(v)));
+  runerror(L, vformat("attempt to %s a %s value", op, tname(v)));
+}
+
+int placeop(Operand& o, int t) {
+  if (o.k == Operand::EXPR) return std::max(o.e->place(t), t + 1);
+  return t + 1;
+}
+
+inline const Value* fastget(lua_State* L, const Value* o, const Value* k) {
+  if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_GETTABLE)) {
+    const Value* v = k->tt == T_STRING ? tgetstr(o->tab(), k->str()) : tget(o->tab(), *k);
+    if (v->tt != T_NIL) return v;
+  }
+  return nullptr;
+}
+
+void index_into(Frame& f, const Value* o, const Value* k, Value* dst, const Operand& obj) {
+  if (const Value* v = fastget(f.L, o, k)) {
+    *dst = *v;
+    return;
+  }
+  if (o->tt != T_TABLE && !gettm(f.L, tagof(*o), TM_GETTABLE))
+    typeerror(f.L, *o, "index", obj.kind(), obj.name());
+  gettable(f.L, *o, *k, dst);
+}
+
+void store(Frame& f, const Value* o, const Value* k, const Value& v, const char* kind,
+           const char* name) {
+  lua_State* L = f.L;
+  if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_SETTABLE)) {
+    tset(L, o->tab(), *k, v);
+    return;
+  }
+  if (o->tt != T_TABLE && !gettm(L, tagof(*o), TM_SETTABLE)) typeerror(L, *o, "index", kind, name);
+  settable(L, *o, *k, v);
+}
+
+}  // namespace
+
+const char* Operand::kind() const { return e ? e->kind() : nullptr; }
+const char* Operand::name() const { return e ? e->name() : nullptr; }
+
+void EGlobal::eval(Frame& f, Value* dst) { getglobal(f.L, nm, dst); }
+
+// ---- indexing
+void EIndex::eval(Frame& f, Value* dst) {
+  const Value* o = obj.fetch(f, tmp);
+  const Value* k = key.fetch(f, tmp + 1);
+  index_into(f, o, k, dst, obj);
+}
+int EIndex::place(int t) {
+  tmp = t;
+  return std::max(placeop(obj, t), placeop(key, t + 1));
+}
+const char* EIndex::kind() const {
+  return key.k == Operand::CONST && key.c.tt == T_STRING ? "field" : nullptr;
+}
+const char* EIndex::name() const {
+  return key.k == Operand::CONST && key.c.tt == T_STRING ? key.c.str()->data : nullptr;
+}
+
+// ---- calls
+int ECall::evalmulti(Frame& f) {
+  lua_State* L = f.L;
+  Value* fb = f.base + tmp;
+  int na = 0;
+  if (method) {
+    const Value* o = self.fetch(f, tmp + 1);
+    if (o != fb + 1) fb[1] = *o;
+    Value k = Value::obj(method);
+    index_into(f, fb + 1, &k, fb, self);
+    na = 1;
+  } else {
+    fn->eval(f, fb);
+  }
+  size_t n = args.size();
+  if (n) {
+    for (size_t i = 0; i + 1 < n; i++) args[i]->eval(f, fb + 1 + na + i);
+    Expr* last = args[n - 1].get();
+    if (lastmulti)
+      na += int(n - 1) + last->evalmulti(f);
+    else {
+      last->eval(f, fb + na + n);
+      na += int(n);
+    }
+  }
+  if (!fb->isfunc() && !gettm(L, tagof(*fb), TM_FUNCTION)) {
+    if (method) typeerror(L, *fb, "call", "method", method->data);
+    typeerror(L, *fb, "call", fn->kind(), fn->name());
+  }
+  if (method) {
+    L->callname = method->data;
+    L->callwhat = "method";
+  } else {
+    L->callname = fn->name();
+    L->callwhat = fn->kind();
+  }
+  return call(L, fb, na);
+}
+
+void ECall::eval(Frame& f, Value* dst) {
+  int n = evalmulti(f);
+  *dst = n > 0 ? f.base[tmp] : Value();
+}
+
+int ECall::place(int t) {
+  tmp = t;
+  int m = t + 1;
+  int ai;
+  if (method) {
+    m = std::max(m, placeop(self, t + 1));
+    ai = t + 2;
+  } else {
+    m = std::max(m, fn->place(t));
+    ai = t + 1;
+  }
+  for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
+  lastmulti = !args.empty() && args.back()->ismulti();
+  return std::max(m, ai + int(args.size()));
+}
+
+// ---- functions and tables
+void EFunc::eval(Frame& f, Value* dst) {
+  int nup = int(p->upexprs.size());
+  LClosure* c = newlclosure(f.L, p, nup);
+  *dst = Value::obj(c);
+  for (int i = 0; i < nup; i++) p->upexprs[size_t(i)]->eval(f, &c->up[i]);
+  checkGC(f.L);
+}
+int EFunc::place(int t) {
+  tmp = t;
+  return t + 1;
+}
+
+void ETable::eval(Frame& f, Value* dst) {
+  lua_State* L = f.L;
+  Value* tv = f.base + tmp;
+  Table* h = newtable(L, uint32_t(npos), uint32_t(items.size()) - uint32_t(npos));
+  *tv = Value::obj(h);
+  double idx = 1;
+  for (size_t i = 0; i < items.size(); i++) {
+    Item& it = items[i];
+    if (it.key) {
+      it.key->eval(f, tv + 1);
+      it.val->eval(f, tv + 2);
+      if (tv[1].tt == T_NIL) runerror(L, "table index is nil");
+      tset(L, h, tv[1], tv[2]);
+    } else if (i + 1 == items.size() && it.val->ismulti()) {
+      int n = it.val->evalmulti(f);
+      for (int j = 0; j < n; j++) tsetnum(L, h, idx++, tv[1 + j]);
+    } else {
+      it.val->eval(f, tv + 1);
+      tsetnum(L, h, idx++, tv[1]);
+    }
+  }
+  *dst = *tv;
+  checkGC(L);
+}
+int ETable::place(int t) {
+  tmp = t;
+  int m = t + 3;
+  for (auto& it : items) {
+    if (it.key) {
+      m = std::max(m, it.key->place(t + 1));
+      m = std::max(m, it.val->place(t + 2));
+    } else {
+      m = std::max(m, it.val->place(t + 1));
+    }
+  }
+  return m;
+}
+
+// ---- operators
+void EArith::eval(Frame& f, Value* dst) {
+  const Value* x = a.fetch(f, tmp);
+  const Value* y = b.fetch(f, tmp + 1);
+  if (x->tt == T_NUMBER && y->tt == T_NUMBER) {
+    switch (op) {
+      case TM_ADD: *dst = Value::num(x->n + y->n); return;
+      case TM_SUB: *dst = Value::num(x->n - y->n); return;
+      case TM_MUL: *dst = Value::num(x->n * y->n); return;
+      case TM_DIV: *dst = Value::num(x->n / y->n); return;
+      default: break;
+    }
+  }
+  if (!arith_try(f.L, op, *x, *y, dst)) {
+    double d;
+    bool firstbad = !tonumber(*x, &d) || op == TM_POW;
+    const Operand& bad = firstbad ? a : b;
+    typeerror(f.L, firstbad ? *x : *y, "perform arithmetic on", bad.kind(), bad.name());
+  }
+}
+int EArith::place(int t) {
+  tmp = t;
+  return std::max(placeop(a, t), placeop(b, t + 1));
+}
+
+void EConcat::eval(Frame& f, Value* dst) {
+  const Value* x = a.fetch(f, tmp);
+  const Value* y = b.fetch(f, tmp + 1);
+  if (!concat_try(f.L, *x, *y, dst)) {
+    bool firstbad = !(x->tt == T_STRING || x->tt == T_NUMBER);
+    const Operand& bad = firstbad ? a : b;
+    typeerror(f.L, firstbad ? *x : *y, "concat", bad.kind(), bad.name());
+  }
+  checkGC(f.L);
+}
+int EConcat::place(int t) {
+  tmp = t;
+  return std::max(placeop(a, t), placeop(b, t + 1));
+}
+
+bool ECmp::test(Frame& f) {
+  const Value* x = a.fetch(f, tmp);
+  const Value* y = b.fetch(f, tmp + 1);
+  if (x->tt == T_NUMBER && y->tt == T_NUMBER) {
+    switch (op) {
+      case C_EQ: return x->n == y->n;
+      case C_NE: return x->n != y->n;
+      case C_LT: return x->n < y->n;
+      case C_LE: return x->n <= y->n;
+      case C_GT: return x->n > y->n;
+      default: return x->n >= y->n;
+    }
+  }
+  switch (op) {
+    case C_EQ: return rawequal(*x, *y);
+    case C_NE: return !rawequal(*x, *y);
+    case C_LT: return lessthan(f.L, *x, *y);
+    case C_LE: return !lessthan(f.L, *y, *x);
+    case C_GT: return lessthan(f.L, *y, *x);
+    default: return !lessthan(f.L, *x, *y);
+  }
+}
+void ECmp::eval(Frame& f, Value* dst) {
+  if (test(f))
+    *dst = Value::num(1);
+  else
+    *dst = Value();
+}
+int ECmp::place(int t) {
+  tmp = t;
+  return std::max(placeop(a, t), placeop(b, t + 1));
+}
+
+void EAnd::eval(Frame& f, Value* dst) {
+  a->eval(f, f.base + tmp);
+  if (f.base[tmp].tt == T_NIL)
+    *dst = Value();
+  else
+    b->eval(f, dst);
+}
+bool EAnd::test(Frame& f) { return a->test(f) && b->test(f); }
+int EAnd::place(int t) {
+  tmp = t;
+  return std::max(a->place(t), b->place(t));
+}
+
+void EOr::eval(Frame& f, Value* dst) {
+  a->eval(f, f.base + tmp);
+  if (f.base[tmp].tt != T_NIL)
+    *dst = f.base[tmp];
+  else
+    b->eval(f, dst);
+}
+bool EOr::test(Frame& f) { return a->test(f) || b->test(f); }
+int EOr::place(int t) {
+  tmp = t;
+  return std::max(a->place(t), b->place(t));
+}
+
+void ENot::eval(Frame& f, Value* dst) {
+  if (a->test(f))
+    *dst = Value();
+  else
+    *dst = Value::num(1);
+}
+bool ENot::test(Frame& f) { return !a->test(f); }
+int ENot::place(int t) {
+  tmp = t;
+  return a->place(t);
+}
+
+void ENeg::eval(Frame& f, Value* dst) {
+  const Value* x = a.fetch(f, tmp);
+  if (x->tt == T_NUMBER) {
+    *dst = Value::num(-x->n);
+    return;
+  }
+  Value nil;
+  if (!arith_try(f.L, TM_UNM, *x, nil, dst))
+    typeerror(f.L, *x, "perform arithmetic on", a.kind(), a.name());
+}
+int ENeg::place(int t) {
+  tmp = t;
+  return placeop(a, t);
+}
+
+// ---- statements
+
+Flow SLocal::exec(Frame& f) {
+  Value* dst = f.base + first;
+  int n = int(exprs.size());
+  for (int i = 0; i < n; i++) {
+    Expr* e = exprs[size_t(i)].get();
+    if (i == n - 1 && lastmulti) {
+      int got = e->evalmulti(f);
+      for (int j = i + got; j < nvars; j++) dst[j] = Value();
+      return F_NORMAL;
+    }
+    e->eval(f, dst + i);
+  }
+  for (int j = n; j < nvars; j++) dst[j] = Value();
+  return F_NORMAL;
+}
+int SLocal::place(int t) {
+  int m = t + nvars;
+  for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
+  lastmulti = !exprs.empty() && exprs.back()->ismulti();
+  return m;
+}
+
+const char* Target::kindname() const { return obj.kind(); }
+const char* Target::objname() const { return obj.name(); }
+
+Flow SAssign::exec(Frame& f) {
+  lua_State* L = f.L;
+  if (targets.size() == 1 && exprs.size() == 1) {
+    Target& t = targets[0];
+    switch (t.k) {
+      case Target::LOCAL: exprs[0]->eval(f, f.base + t.slot); return F_NORMAL;
+      case Target::GLOBAL:
+        exprs[0]->eval(f, f.base + rhs);
+        setglobal(L, t.name, f.base[rhs]);
+        return F_NORMAL;
+      default: {
+        const Value* o = t.obj.fetch(f, t.tmp);
+        const Value* k = t.key.fetch(f, t.tmp + 1);
+        exprs[0]->eval(f, f.base + rhs);
+        store(f, o, k, f.base[rhs], t.obj.kind(), t.obj.name());
+        return F_NORMAL;
+      }
+    }
+  }
+  for (auto& t : targets) {
+    if (t.k == Target::INDEX) {
+      const Value* o = t.obj.fetch(f, t.tmp);
+      if (o != f.base + t.tmp) f.base[t.tmp] = *o;
+      const Value* k = t.key.fetch(f, t.tmp + 1);
+      if (k != f.base + t.tmp + 1) f.base[t.tmp + 1] = *k;
+    }
+  }
+  int nt = int(targets.size());
+  int ne = int(exprs.size());
+  Value* r = f.base + rhs;
+  for (int i = 0; i < ne; i++) {
+    Expr* e = exprs[size_t(i)].get();
+    if (i == ne - 1 && e->ismulti()) {
+      int got = e->evalmulti(f);
+      for (int j = i + got; j < nt; j++) r[j] = Value();
+      ne = nt;
+      break;
+    }
+    e->eval(f, r + i);
+  }
+  for (int j = ne; j < nt; j++) r[j] = Value();
+  for (int i = nt - 1; i >= 0; i--) {
+    Target& t = targets[size_t(i)];
+    switch (t.k) {
+      case Target::LOCAL: f.base[t.slot] = r[i]; break;
+      case Target::GLOBAL: setglobal(L, t.name, r[i]); break;
+      default:
+        store(f, f.base + t.tmp, f.base + t.tmp + 1, r[i], t.obj.kind(), t.obj.name());
+        break;
+    }
+  }
+  return F_NORMAL;
+}
+int SAssign::place(int t) {
+  int cur = t;
+  int m = t + 1;
+  for (auto& tg : targets) {
+    if (tg.k == Target::INDEX) {
+      tg.tmp = cur;
+      m = std::max(m, placeop(tg.obj, cur));
+      m = std::max(m, placeop(tg.key, cur + 1));
+      cur += 2;
+    }
+  }
+  rhs = cur;
+  for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(cur + int(i)));
+  return std::max(m, cur + int(std::max(targets.size(), exprs.size())));
+}
+
+Flow SIf::exec(Frame& f) {
+  for (size_t i = 0; i < conds.size(); i++)
+    if (conds[i]->test(f)) return blocks[i]->exec(f);
+  if (orelse) return orelse->exec(f);
+  return F_NORMAL;
+}
+
+Flow SWhile::exec(Frame& f) {
+  while (cond->test(f)) {
+    Flow r = body->exec(f);
+    if (r == F_BREAK) break;
+    if (r == F_RETURN) return r;
+  }
+  return F_NORMAL;
+}
+
+Flow SRepeat::exec(Frame& f) {
+  for (;;) {
+    Flow r = body->exec(f);
+    if (r == F_BREAK) break;
+    if (r == F_RETURN) return r;
+    if (cond->test(f)) break;
+  }
+  return F_NORMAL;
+}
+
+Flow SForNum::exec(Frame& f) {
+  lua_State* L = f.L;
+  Value* v = f.base + slot;
+  double i0, lim, st = 1;
+  init->eval(f, v);
+  limit->eval(f, v + 1);
+  if (step) step->eval(f, v + 2);
+  if (!tonumber(v[0], &i0)) runerror(L, "`for' initial value must be a number");
+  if (!tonumber(v[1], &lim)) runerror(L, "`for' limit must be a number");
+  if (step && !tonumber(v[2], &st)) runerror(L, "`for' step must be a number");
+  *v = Value::num(i0);
+  for (;;) {
+    if (v->tt != T_NUMBER) runerror(L, "`for' index must be a number");
+    double i = v->n;
+    if (st > 0 ? i > lim : i < lim) break;
+    Flow r = body->exec(f);
+    if (r == F_BREAK) break;
+    if (r == F_RETURN) return r;
+    if (v->tt != T_NUMBER) runerror(L, "`for' index must be a number");
+    v->n += st;
+  }
+  return F_NORMAL;
+}
+int SForNum::place(int t) {
+  int m = std::max(init->place(t), limit->place(t + 1));
+  if (step) m = std::max(m, step->place(t + 2));
+  return std::max(m, t + 3);
+}
+
+Flow SForIn::exec(Frame& f) {
+  Value* v = f.base + slot;
+  tab->eval(f, v);
+  if (v->tt != T_TABLE) runerror(f.L, "`for' table must be a table");
+  size_t pos = 0;
+  for (;;) {
+    if (v->tt != T_TABLE) break;
+    if (!tnext_pos(v->tab(), pos, v + 1, v + 2)) break;
+    Flow r = body->exec(f);
+    if (r == F_BREAK) break;
+    if (r == F_RETURN) return r;
+  }
+  return F_NORMAL;
+}
+
+Flow SReturn::exec(Frame& f) {
+  int n = int(exprs.size());
+  int total = n;
+  for (int i = 0; i < n; i++) {
+    Expr* e = exprs[size_t(i)].get();
+    if (i == n - 1 && lastmulti)
+      total = n - 1 + e->evalmulti(f);
+    else
+      e->eval(f, f.base + first + i);
+  }
+  f.nret = total;
+  f.retslot = first;
+  return F_RETURN;
+}
+int SReturn::place(int t) {
+  first = t;
+  int m = t + int(exprs.size());
+  for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
+  lastmulti = !exprs.empty() && exprs.back()->ismulti();
+  return m;
+}
+
+}  // namespace lua40

@@ -1,0 +1,46 @@
+-- Garbage collection: cycles are freed, memory stays bounded, thresholds.
+collectgarbage()
+local base = gcinfo()
+
+-- cyclic structures become garbage
+function makecycles(n)
+  for i = 1, n do
+    local a, b = {}, {}
+    a.other = b; b.other = a; a.self = a
+  end
+end
+makecycles(5000)
+collectgarbage()
+local after = gcinfo()
+print("cycles freed", after - base < 50)
+
+-- a long-running loop allocating strings and tables stays bounded
+local peak = 0
+for i = 1, 60000 do
+  local t = {i, tostring(i) .. "x"}
+  local c = gcinfo()
+  if c > peak then peak = c end
+end
+print("bounded", peak < 4000)
+
+-- threshold setting: collectgarbage(limit) sets it in kilobytes
+collectgarbage(100000)
+local count, threshold = gcinfo()
+print("threshold", threshold)
+collectgarbage()
+count, threshold = gcinfo()
+print("after collect", threshold == 2 * count or threshold - 2 * count <= 1)
+
+-- the nil tag's "gc" method runs at the end of each collection
+local runs = {n = 0}
+settagmethod(tag(nil), "gc", function(v) %runs.n = %runs.n + 1; %runs.arg = v end)
+collectgarbage()
+collectgarbage()
+settagmethod(tag(nil), "gc", nil)
+print("nil gc runs", runs.n, runs.arg)
+
+-- strings and closures are collected too
+function strings() for i = 1, 5000 do local s = strrep and "" or ("s" .. i) end end
+strings()
+collectgarbage()
+print("strings freed", gcinfo() - base < 50)

@@ -1,0 +1,81 @@
+-- Constructors, indexing, table for, numeric for, next, getn
+local t = {10, 20, 30; a = 1, b = 2}
+print(t[1], t[2], t[3], t.a, t["b"], t[4])
+local u = {x = 1, y = 2; "p", "q"}
+print(u[1], u[2], u.x, u.y)
+local w = {5; [2 + 1] = "three", ["k" .. "ey"] = "v"}
+print(w[1], w[3], w.key)
+local e = {}
+print(e[1], next(e))
+local trailing = {1, 2, 3,}
+print(getn(trailing))
+local nested = {{1, 2}, {3, {4}}}
+print(nested[2][2][1])
+
+-- numeric for: the control variable is local, step may be negative
+for i = 3, 1, -1 do write = i end
+print(write)
+local s = ""
+for i = 1, 2, 0.5 do s = s .. i .. " " end
+print(s)
+for i = 1, 0 do print("never") end
+-- changing the control variable changes the iteration
+s = ""
+for i = 1, 10 do s = s .. i; i = i + 2 end
+print(s)
+-- the limit is evaluated once
+local lim = 3
+s = ""
+for i = 1, lim do lim = 10; s = s .. i end
+print(s)
+
+-- table for over mixed keys: visit every pair once
+local mixed = {1, 2, 3, x = "a", y = "b", [10] = "ten", [1.5] = "half"}
+local keys = {}
+local n = 0
+for k, v in mixed do n = n + 1; keys[n] = tostring(k) .. "=" .. tostring(v) end
+sort(keys)
+for i = 1, n do print(keys[i]) end
+-- assigning existing fields (even to nil) during traversal is allowed
+local m = {a = 1, b = 2, c = 3, d = 4}
+local seen = 0
+for k, v in m do seen = seen + 1; m[k] = nil end
+print(seen, next(m))
+-- break inside table for
+local c = 0
+for k, v in {1, 2, 3, 4} do c = c + 1; if c == 2 then break end end
+print(c)
+
+-- next traversal by hand
+local nt = {5, 6, z = 7}
+local k, v = next(nt, nil)
+local total = 0
+while k do total = total + v; k, v = next(nt, k) end
+print(total)
+
+-- getn: field n wins, else the highest numeric key
+print(getn({1, 2, 3}), getn({n = 7, 1}), getn({[5] = 1}), getn({}))
+
+-- numeric keys: 1 and 1.0 are one key; float keys stay apart
+local nk = {}
+nk[1] = "a"; nk[1.0] = "b"; nk[1.5] = "c"; nk["1"] = "d"
+print(nk[1], nk[1.5], nk["1"])
+
+-- growing and shrinking
+local big = {}
+for i = 1, 1000 do big[i] = i end
+for i = 1, 1000, 2 do big[i] = nil end
+local sum = 0
+for k, v in big do sum = sum + v end
+print(sum)
+
+-- tables as keys
+local k1, k2 = {}, {}
+local tk = {[k1] = 1, [k2] = 2}
+print(tk[k1], tk[k2], tk[{}])
+
+-- tinsert / tremove keep n
+local l = {}
+tinsert(l, "a"); tinsert(l, "c"); tinsert(l, 2, "b")
+print(l[1], l[2], l[3], l.n)
+print(tremove(l, 1), tremove(l), l[1], l.n)
