@@ -167,7 +167,10 @@ void FillDecoder(const uint8_t* image, AdpcmDecoderState* s) {
 }  // namespace
 
 int Adpcm_Init(int version) {
-  if (version != ADPCM_LIBRARY_VERSION) return 1;
+  if (version != ADPCM_LIBRARY_VERSION) {
+    g_initialised.store(false);
+    return 1;
+  }
   g_initialised.store(true);
   return 0;
 }

@@ -307,6 +307,16 @@ void CSoundManager::ReleaseAll() {
 int CSoundManager::Close() {
   Clear();
   if (!opened_) return Fail(-1020, 0);
+  // Play-once sounds belong to the library: those still playing go with it.
+  std::vector<CSMSound*> once;
+  {
+    std::lock_guard lock(notifyLock_);
+    once.swap(onceSounds_);
+  }
+  for (CSMSound* sound : once) {
+    FreeSound(sound);
+    delete sound;
+  }
   ReleaseAll();
   if (listener_.listener) listener_.listener->Release();
   listener_.listener = nullptr;
@@ -1033,6 +1043,13 @@ void CSoundManager::FreeOnceSound(CSMBuffer* b) {
   CSMSound* sound = b->onceSound;
   b->onceSound = nullptr;
   if (!sound) return;
+  {
+    // Close may have taken it already; then it is Close's to free.
+    std::lock_guard lock(notifyLock_);
+    auto it = std::find(onceSounds_.begin(), onceSounds_.end(), sound);
+    if (it == onceSounds_.end()) return;
+    onceSounds_.erase(it);
+  }
   FreeSound(sound);  // releases and frees b: nothing may touch it afterwards
   delete sound;
 }
@@ -1071,6 +1088,10 @@ int CSoundManager::PlaySoundOnceImpl(const char* name, CSMOpenFn open, CSMReadFn
     return Fail(code, detail);
   }
   lastInstance_ = IndexOf(b);
+  {
+    std::lock_guard lock(notifyLock_);
+    onceSounds_.push_back(sound);
+  }
   return 1;
 }
 

@@ -452,6 +452,7 @@ class CSoundManager {
   DWORD memoryBudget_ = 0x200000;
   int32_t softwareMixing_ = 0;
   CSMListener listener_;
+  std::vector<CSMSound*> onceSounds_;  // play-once sounds not yet freed
   bool ioProcInstalled_ = false;
   bool shutDown_ = false;
 };
