@@ -55,3 +55,13 @@ function(orvex_bench target)
   find_package(benchmark REQUIRED)
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
 endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(orvex_add_child_dirs)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -78,3 +78,34 @@ constexpr int RAND_MAX_MS = 32767;
 void srand(unsigned int seed);
 int rand();
 }  // namespace win32
+
+// ---- Profile strings ----------------------------------------------------
+// Windows ini files: sections and keys match without case, ';' lines are
+// comments, values are trimmed and lose one pair of enclosing quotes and are
+// cut to size - 1 bytes. Writing creates the file, section or key, replaces a
+// value in place, removes the key for a null value and the section for a null
+// key; new lines end in CR LF and the rest of the file is kept byte for byte.
+// The file is written to a temporary and renamed over the old one.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// ---- Processor ------------------------------------------------------------
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+HANDLE GetCurrentThread();
+// Thread priorities are accepted and have no effect.
+int GetThreadPriority(HANDLE thread);
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
+namespace win32 {
+// Whether bit 21 of the flags register can be toggled (always on x86-64).
+bool CpuidSupported();
+// Runs CPUID with the leaf; regs receives EAX, EBX, ECX, EDX. False (and
+// zeros) where the processor has no CPUID.
+bool Cpuid(uint32_t leaf, uint32_t regs[4]);
+uint64_t ReadTimeStampCounter();
+// The harness setting ORVEX_SKIP_CPU_CLOCK=1 skips the start-up clock
+// measurement, whose result nothing reads.
+bool SkipCpuClockMeasurement();
+}  // namespace win32

@@ -1,0 +1,30 @@
+// String tables read through the file manager from a loose file.
+#include "engine/files/file_manager.h"
+#include "engine/files/string_manager.h"
+#include "fuzz/files/fuzz_common.h"
+
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const char kMagic[12] = {'S', 'T', 'R', 'v', '0', '2', '.', '0', '0', '.', '0', '0'};
+  const bool withMagic = size > 0 && (data[0] & 1);
+  // Half the runs get the magic in place of the first byte, so the records
+  // and texts are reached.
+  if (withMagic)
+    fuzz_files::WriteScratch("CMN/CMN/T.BIN", kMagic, sizeof kMagic, data + 1, size - 1);
+  else
+    fuzz_files::WriteScratch("CMN/CMN/T.BIN", kMagic, 0, data, size);
+  CFileManager files;
+  files.SetRootFolder(fuzz_files::ScratchFolder().c_str());
+  files.AddFile("T.BIN", CFileManager::kLooseLocation, 0);
+  CStringManager strings(&files);
+  if (strings.AddTable({"T.BIN", 0, 0x7FFFFFFF})) {
+    std::string main, second;
+    for (uint32_t n : {0u, 1u, 2u, 100u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      strings.GetString(n);
+      strings.GetStrings(n, main, second);
+      strings.HasSecondText(n);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Windows-style path resolution over the host file system.
+//
+// Data paths are written as on Windows: backslashes or slashes, any letter
+// case, and sometimes a drive root. ResolvePath turns them into host paths so
+// that a data folder copied from a Windows disk works unchanged.
+#pragma once
+
+#include <string>
+
+namespace win32 {
+
+// Returns the host path for a Windows-style path:
+// - "\" and "/" both separate; "." and ".." fold lexically;
+// - every component that does not exist as spelled is matched without regard
+//   to ASCII case against its folder's listing (listings are cached and
+//   rescanned on a miss); a name found nowhere keeps its spelling, so new
+//   files are created as written;
+// - a drive root "X:\" maps to the folder configured for that letter
+//   (SetDriveRoot, else the key X of the section [DRIVES] of "config.ini"
+//   beside the executable). An unmapped letter yields the empty text, which
+//   opens nothing.
+// The empty text is also the answer for a null path.
+std::string ResolvePath(const char* path);
+
+// Maps a drive letter to a host folder; null or "" removes the mapping, so
+// the configuration file is asked again.
+void SetDriveRoot(char letter, const char* folder);
+
+// Drops every cached folder listing.
+void ForgetPathCache();
+
+}  // namespace win32

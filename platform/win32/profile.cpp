@@ -1,0 +1,232 @@
+#include "platform/win32/win32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// One line of the file with its own line ending, so untouched lines are
+// written back exactly as they were read.
+struct Line {
+  std::string text;
+  std::string ending;
+
+  bool IsSection(std::string_view* name = nullptr) const {
+    std::string_view t = Trim(text);
+    if (t.empty() || t.front() != '[') return false;
+    size_t close = t.find(']');
+    if (name) *name = Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
+    return true;
+  }
+  bool IsKey(std::string_view* key, std::string_view* value) const {
+    std::string_view t = Trim(text);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    *key = Trim(t.substr(0, eq));
+    *value = Trim(t.substr(eq + 1));
+    return true;
+  }
+};
+
+std::vector<Line> ReadLines(const char* fileName) {
+  std::vector<Line> lines;
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return lines;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    Line line;
+    if (end == std::string::npos) {
+      line.text = data.substr(pos);
+      pos = data.size();
+    } else {
+      size_t textEnd = (end > pos && data[end - 1] == '\r') ? end - 1 : end;
+      line.text = data.substr(pos, textEnd - pos);
+      line.ending = data.substr(textEnd, end + 1 - textEnd);
+      pos = end + 1;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool WriteLines(const char* fileName, const std::vector<Line>& lines) {
+  std::string temp = std::string(fileName) + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const Line& l : lines) out << l.text << l.ending;
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), fileName) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// [first, last) lines of the first section of that name, first pointing at the
+// header; npos when absent.
+struct SectionRange {
+  size_t header = std::string::npos;
+  size_t end = 0;
+};
+
+SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
+  SectionRange r;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name;
+    if (!lines[i].IsSection(&name)) continue;
+    if (r.header != std::string::npos) {
+      r.end = i;
+      return r;
+    }
+    if (SameName(name, section)) r.header = i;
+  }
+  if (r.header != std::string::npos) r.end = lines.size();
+  return r;
+}
+
+DWORD CopyOut(std::string_view value, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  size_t n = std::min<size_t>(value.size(), size - 1);
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+// Section or key names as a list of zero-terminated texts ending with a
+// second zero, cut to fit as Windows does.
+DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  DWORD pos = 0;
+  for (const std::string& n : names) {
+    if (pos + n.size() + 2 > size) {
+      size_t room = size - 2 - pos;
+      std::memcpy(buffer + pos, n.data(), room);
+      pos += static_cast<DWORD>(room);
+      buffer[pos] = '\0';
+      buffer[pos + 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + pos, n.data(), n.size());
+    pos += static_cast<DWORD>(n.size());
+    buffer[pos++] = '\0';
+  }
+  buffer[pos] = '\0';
+  return pos == 0 ? 0 : pos;
+}
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName) {
+  if (!fileName) return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
+  std::vector<Line> lines = ReadLines(fileName);
+  if (!section) {
+    std::vector<std::string> names;
+    std::string_view name;
+    for (const Line& l : lines)
+      if (l.IsSection(&name)) names.emplace_back(name);
+    return CopyList(names, buffer, size);
+  }
+  SectionRange r = FindSection(lines, section);
+  if (r.header != std::string::npos) {
+    std::vector<std::string> keys;
+    for (size_t i = r.header + 1; i < r.end; ++i) {
+      std::string_view k, v;
+      if (!lines[i].IsKey(&k, &v)) continue;
+      if (!key) {
+        keys.emplace_back(k);
+      } else if (SameName(k, key)) {
+        return CopyOut(Unquote(v), buffer, size);
+      }
+    }
+    if (!key) return CopyList(keys, buffer, size);
+  }
+  if (!key) return CopyList({}, buffer, size);
+  return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  if (!section || !fileName) return FALSE;
+  std::vector<Line> lines = ReadLines(fileName);
+  SectionRange r = FindSection(lines, section);
+  const std::string crlf = "\r\n";
+
+  if (!key) {
+    if (r.header == std::string::npos) return TRUE;
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(r.header), lines.begin() + static_cast<ptrdiff_t>(r.end));
+    return WriteLines(fileName, lines) ? TRUE : FALSE;
+  }
+
+  if (r.header != std::string::npos) {
+    size_t lastContent = r.header;
+    for (size_t i = r.header + 1; i < r.end; ++i) {
+      std::string_view k, v;
+      if (lines[i].IsKey(&k, &v) && SameName(k, key)) {
+        if (!value) {
+          lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+          lines[i].text = std::string(k) + "=" + value;
+        }
+        return WriteLines(fileName, lines) ? TRUE : FALSE;
+      }
+      if (!Trim(lines[i].text).empty()) lastContent = i;
+    }
+    if (!value) return TRUE;
+    if (lines[lastContent].ending.empty()) lines[lastContent].ending = crlf;
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastContent + 1), Line{std::string(key) + "=" + value, crlf});
+    return WriteLines(fileName, lines) ? TRUE : FALSE;
+  }
+
+  if (!value) return TRUE;
+  if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = crlf;
+  std::string header(1, '[');
+  header.append(section).push_back(']');
+  lines.push_back(Line{std::move(header), crlf});
+  lines.push_back(Line{std::string(key) + "=" + value, crlf});
+  return WriteLines(fileName, lines) ? TRUE : FALSE;
+}

@@ -1,0 +1,52 @@
+// orvex_bfpack: packs a folder tree into a ".bf" archive.
+//   orvex_bfpack [-z] <archive.bf> <folder>
+// Every file under the folder becomes an entry named by its path relative to
+// the folder, with backslashes; -z LZSS-codes the entries.
+#include "tools/files/bigfile_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+  bool packed = false;
+  int arg = 1;
+  if (arg < argc && std::strcmp(argv[arg], "-z") == 0) {
+    packed = true;
+    ++arg;
+  }
+  if (argc - arg != 2) {
+    std::fprintf(stderr, "usage: %s [-z] <archive.bf> <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path out = argv[arg], folder = argv[arg + 1];
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::fprintf(stderr, "%s: not a folder\n", folder.c_str());
+    return 1;
+  }
+  tools::BigFileWriter writer;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string name = std::filesystem::relative(it->path(), folder).generic_string();
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    std::ifstream in(it->path(), std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    writer.AddFile(name, data, packed);
+  }
+  if (ec) {
+    std::fprintf(stderr, "%s: %s\n", folder.c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (!writer.WriteTo(out.string())) {
+    std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu entries\n", out.c_str(), writer.FileCount());
+  return 0;
+}
