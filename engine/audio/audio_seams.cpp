@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "engine/core/core.h"
+#include "engine/core/log.h"
 
 namespace audio {
 namespace {
@@ -13,20 +17,21 @@ std::atomic<OptionReader> g_options{nullptr};
 void SetLogSink(LogSink sink) { g_sink.store(sink); }
 
 void Log(const char* format, ...) {
-  LogSink sink = g_sink.load();
-  if (!sink) return;
   char line[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  sink(line);
+  if (LogSink sink = g_sink.load()) sink(line);
+  else LogMessage("%s", line);
 }
 
 void SetOptionReader(OptionReader reader) { g_options.store(reader); }
 
 const char* GetOption(const char* key) {
-  OptionReader reader = g_options.load();
-  return reader ? reader(key) : nullptr;
+  if (OptionReader reader = g_options.load()) return reader(key);
+  thread_local std::string value;
+  if (!GetCore()->GetOption(key, value)) return nullptr;
+  return value.c_str();
 }
 }  // namespace audio

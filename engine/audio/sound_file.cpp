@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "engine/audio/sound_archive.h"
+#include "engine/files/bigfile.h"
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_manager.h"
 
@@ -15,7 +15,7 @@ constexpr FOURCC kXbfm = mmioFOURCC('X', 'B', 'F', 'M');
 
 // One archive for every manager, as the mmio procedure table is one for the
 // process; its lock is process-wide too.
-SoundArchive* g_archive = nullptr;
+CBigFile* g_archive = nullptr;
 std::recursive_mutex& ArchiveLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -61,8 +61,9 @@ void FreeReader(void* user) { delete static_cast<WaveReader*>(user); }
 
 LRESULT XbfmIOProc(LPSTR infoText, UINT message, LPARAM p1, LPARAM p2) {
   auto* info = reinterpret_cast<MMIOINFO*>(infoText);
-  auto* archive = reinterpret_cast<SoundArchive*>(info->adwInfo[1]);
-  const auto handle = static_cast<intptr_t>(info->adwInfo[0]);
+  // Read, seek and close use the archive the entry was opened in.
+  auto* archive = reinterpret_cast<CBigFile*>(info->adwInfo[1]);
+  const auto handle = static_cast<int32_t>(info->adwInfo[0]);
   switch (message) {
     case MMIOM_OPEN: {
       const std::string compound = p1 ? reinterpret_cast<const char*>(p1) : "";
@@ -70,36 +71,36 @@ LRESULT XbfmIOProc(LPSTR infoText, UINT message, LPARAM p1, LPARAM p2) {
       if (plus == std::string::npos) return MMIOERR_CANNOTOPEN;
       NameParts parts = Split(compound.substr(0, plus));
       const std::string original = parts.drive + parts.folder + parts.base + "." + compound.substr(plus + 1);
-      SoundArchive* attached = nullptr;
+      CBigFile* attached = nullptr;
       {
         std::lock_guard lock(ArchiveLock());
         attached = g_archive;
       }
-      intptr_t opened = 0;
-      if (!attached || !attached->Open(original.c_str(), &opened, SOUND_ARCHIVE_BINARY)) return MMIOERR_CANNOTOPEN;
+      int32_t opened = 0;
+      if (!attached || !attached->Open(original.c_str(), &opened, CBigFile::kModeBinary)) return MMIOERR_CANNOTOPEN;
       info->lDiskOffset = attached->Tell(opened);
-      info->adwInfo[0] = static_cast<DWORD_PTR>(opened);
+      info->adwInfo[0] = static_cast<DWORD_PTR>(static_cast<uint32_t>(opened));
       info->adwInfo[1] = reinterpret_cast<DWORD_PTR>(attached);
       return 0;
     }
     case MMIOM_READ: {
-      if (!archive || p2 < 0) return -1;
-      uint32_t got = 0;
-      if (!archive->Read(handle, reinterpret_cast<void*>(p1), static_cast<uint32_t>(p2), &got)) return -1;
+      if (!archive || p2 < 0 || p2 > INT32_MAX) return -1;
+      int32_t got = 0;
+      if (!archive->Read(handle, reinterpret_cast<void*>(p1), static_cast<int32_t>(p2), &got)) return -1;
       info->lDiskOffset = archive->Tell(handle);
       if (archive->Eof(handle)) return 0;
       return static_cast<LRESULT>(got);
     }
     case MMIOM_SEEK: {
       if (!archive) return -1;
-      int origin;
+      int32_t origin;
       switch (p2) {
         case SEEK_SET: origin = 0; break;
         case SEEK_CUR: origin = 1; break;
         case SEEK_END: origin = 2; break;
         default: return -1;
       }
-      if (!archive->Seek(handle, static_cast<int32_t>(p1), origin)) return -1;
+      if (p1 < INT32_MIN || p1 > INT32_MAX || !archive->Seek(handle, static_cast<int32_t>(p1), origin)) return -1;
       info->lDiskOffset = archive->Tell(handle);
       return info->lDiskOffset;
     }
@@ -129,7 +130,7 @@ int CSoundManager::RemoveIOProc() {
   return 1;
 }
 
-int CSoundManager::SetBigFile(SoundArchive* archive) {
+int CSoundManager::SetBigFile(CBigFile* archive) {
   std::lock_guard lock(ArchiveLock());
   g_archive = archive;
   Clear();
@@ -156,7 +157,7 @@ int CSoundManager::MakeMmioName(const char* name, char* out) {
   return 1;
 }
 
-SoundArchive* GetAttachedSoundArchive() {
+CBigFile* GetAttachedBigFile() {
   std::lock_guard lock(ArchiveLock());
   return g_archive;
 }
@@ -181,7 +182,7 @@ BOOL WaveOpen(const char* name, DWORD* dataSize, DWORD* rate, DWORD* bits, DWORD
       r->handle = mmioOpenA(mmioName, nullptr, MMIO_READ);
     } else {
       // A reload reads from the archive the sound first came from.
-      SoundArchive* previous = g_archive;
+      CBigFile* previous = g_archive;
       g_archive = r->archive;
       if (r->manager->MakeMmioName(name, mmioName)) r->handle = mmioOpenA(mmioName, nullptr, MMIO_READ);
       g_archive = previous;

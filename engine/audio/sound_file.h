@@ -4,7 +4,7 @@
 
 #include "engine/audio/sound_manager.h"
 
-class SoundArchive;
+class CBigFile;
 
 // The reader's state, owned by the sound or stream that uses it.
 struct WaveReader {
@@ -15,7 +15,7 @@ struct WaveReader {
   DWORD dataSize = 0;
   WAVEFORMATEX format{};
   CSoundManager* manager = nullptr;
-  SoundArchive* archive = nullptr;  // attached when the file was first opened
+  CBigFile* archive = nullptr;  // attached when the file was first opened
   bool firstOpen = true;
   ~WaveReader();
 };
@@ -27,4 +27,4 @@ BOOL WaveClose(void* user);
 
 // The procedure registered under "XBFM".
 LRESULT XbfmIOProc(LPSTR info, UINT message, LPARAM param1, LPARAM param2);
-SoundArchive* GetAttachedSoundArchive();
+CBigFile* GetAttachedBigFile();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win32/msgbox.h"
+
 const char* const SOUND_LIBRARY_VERSION_TEXT = "Zorl Sound Library Version 1.10.0 (DX8 SDK compiled)";
 
 namespace audio {
@@ -17,7 +19,7 @@ std::atomic<MessageBoxFn> g_messageBox{nullptr};
 void SetMessageBoxHandler(MessageBoxFn handler) { g_messageBox.store(handler); }
 int ShowMessageBox(const char* text, const char* caption) {
   if (auto* handler = g_messageBox.load()) return handler(text, caption);
-  return 1;
+  return MessageBoxA(nullptr, text, caption, MB_OK);
 }
 }  // namespace audio
 

@@ -18,7 +18,7 @@
 class CSoundManager;
 struct CSMBuffer;
 struct CSMStream;
-class SoundArchive;
+class CBigFile;
 
 constexpr int32_t SOUND_LIBRARY_HEADER_VERSION = 110008;
 extern const char* const SOUND_LIBRARY_VERSION_TEXT;
@@ -375,7 +375,7 @@ class CSoundManager {
   // ---- Files inside archives ----
   int InstallIOProc();
   int RemoveIOProc();
-  int SetBigFile(SoundArchive* archive);
+  int SetBigFile(CBigFile* archive);
   int MakeMmioName(const char* name, char* out);  // out holds 260 characters
   std::recursive_mutex& FileLock() { return fileLock_; }
 
@@ -484,8 +484,7 @@ inline int CSoundManager::ForInstance(int32_t instance, F f) {
 }
 
 // The seam through which the sound library reaches the message box of the
-// version warning. Tests and the engine install their own; the default writes
-// nothing and answers OK.
+// version warning, so that tests can watch it; by default MessageBoxA.
 namespace audio {
 using MessageBoxFn = int (*)(const char* text, const char* caption);
 void SetMessageBoxHandler(MessageBoxFn handler);

@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-#include "engine/audio/sound_archive.h"
+#include "engine/files/bigfile.h"
+#include "tools/files/bigfile_writer.h"
 #include "tests/engine/audio/audio_test_support.h"
 
 using namespace audiotest;
@@ -66,51 +67,6 @@ std::vector<uint8_t> MakeWave(const WaveSpec& s) {
   return file;
 }
 
-class MemoryArchive final : public SoundArchive {
- public:
-  std::map<std::string, std::vector<uint8_t>> entries;
-  struct Open_ {
-    const std::vector<uint8_t>* data;
-    size_t position;
-    bool eof;
-  };
-  std::map<intptr_t, Open_> open;
-  intptr_t next = 1;
-  int opens = 0;
-
-  bool Open(const char* name, intptr_t* handle, int mode) override {
-    EXPECT_EQ(mode, SOUND_ARCHIVE_BINARY);
-    auto it = entries.find(name);
-    if (it == entries.end()) return false;
-    ++opens;
-    *handle = next++;
-    open[*handle] = {&it->second, 0, false};
-    return true;
-  }
-  bool Read(intptr_t h, void* buffer, uint32_t count, uint32_t* got) override {
-    auto& o = open.at(h);
-    const size_t left = o.data->size() - o.position;
-    const size_t n = count < left ? count : left;
-    std::memcpy(buffer, o.data->data() + o.position, n);
-    o.position += n;
-    if (n < count) o.eof = true;
-    *got = static_cast<uint32_t>(n);
-    return true;
-  }
-  bool Seek(intptr_t h, int32_t offset, int origin) override {
-    auto& o = open.at(h);
-    const int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(o.position) : static_cast<int64_t>(o.data->size());
-    const int64_t at = base + offset;
-    if (at < 0 || at > static_cast<int64_t>(o.data->size())) return false;
-    o.position = static_cast<size_t>(at);
-    o.eof = false;
-    return true;
-  }
-  int32_t Tell(intptr_t h) override { return static_cast<int32_t>(open.at(h).position); }
-  bool Eof(intptr_t h) override { return open.at(h).eof; }
-  bool Close(intptr_t h) override { return open.erase(h) == 1; }
-};
-
 class SoundFileTest : public AudioFixture {
  protected:
   void SetUp() override {
@@ -119,9 +75,20 @@ class SoundFileTest : public AudioFixture {
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    CSoundManager().SetBigFile(nullptr);
     std::filesystem::remove_all(dir);
     AudioFixture::TearDown();
+  }
+  // Writes an archive of the given entries and opens it.
+  std::unique_ptr<CBigFile> Archive(const std::string& name,
+                                    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+    tools::BigFileWriter writer;
+    for (const auto& [path, data] : entries) writer.AddFile(path, data, path.find("packed") != std::string::npos);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(writer.WriteTo(path));
+    auto archive = std::make_unique<CBigFile>();
+    EXPECT_EQ(archive->Init(CBigFile::kLibraryVersion), 1);
+    EXPECT_EQ(archive->OpenArchive(path.c_str()), 1);
+    return archive;
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const auto path = dir / name;
@@ -228,63 +195,64 @@ TEST_F(SoundFileTest, NamesSelectTheArchiveProcedure) {
   char out[MAX_PATH];
   ASSERT_EQ(m.MakeMmioName("music\\theme.wav", out), 1);
   EXPECT_STREQ(out, "music\\theme.wav");
-  MemoryArchive archive;
-  m.SetBigFile(&archive);
+  auto archive = Archive("names.bf", {{"x.wav", {1}}});
+  m.SetBigFile(archive.get());
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"theme.wav", "theme.XBFM+wav"}, {"sfx\\door.wav", "sfx\\door.XBFM+wav"}, {"c:\\a\\b.x.wav", "c:\\a\\b.x.XBFM+wav"}};
+  } cases[] = {{"theme.wav", "theme.XBFM+wav"},
+               {"sfx\\door.wav", "sfx\\door.XBFM+wav"},
+               {"c:\\a\\b.x.wav", "c:\\a\\b.x.XBFM+wav"}};
   for (const auto& c : cases) {
     ASSERT_EQ(m.MakeMmioName(c.in, out), 1);
     EXPECT_STREQ(out, c.out);
   }
   const std::string tooLong(300, 'a');
   EXPECT_EQ(m.MakeMmioName(tooLong.c_str(), out), 0);
+  m.SetBigFile(nullptr);
 }
 
 TEST_F(SoundFileTest, ArchiveEntriesLoadAndReloadFromTheirArchive) {
   CSoundManager& m = Open(CSM_OPEN_2D);
-  MemoryArchive first, second;
   WaveSpec a, b;
   a.data = Ramp16(300);
   b.data = Ramp16(300);
   b.data[0] ^= 0xFF;
-  first.entries["theme.wav"] = MakeWave(a);
-  second.entries["theme.wav"] = MakeWave(b);
-  m.SetBigFile(&first);
-  CSMSound sound;
-  ASSERT_EQ(m.LoadSoundFile("theme.wav", &sound, CSMS_NOT_KEPT), 1) << m.GetErrorText();
+  WaveSpec cut;
+  auto truncated = MakeWave(cut);
+  truncated.resize(truncated.size() - 10);
+  auto first = Archive("first.bf", {{"sfx\\theme.wav", MakeWave(a)}, {"packed.wav", MakeWave(a)}});
+  auto second = Archive("second.bf", {{"sfx\\theme.wav", MakeWave(b)}, {"cut.wav", truncated}});
+  m.SetBigFile(first.get());
+  CSMSound sound, packed;
+  ASSERT_EQ(m.LoadSoundFile("sfx\\theme.wav", &sound, CSMS_NOT_KEPT), 1) << m.GetErrorText();
+  ASSERT_EQ(m.LoadSoundFile("PACKED.WAV", &packed, 0), 1) << m.GetErrorText();
+  EXPECT_EQ(std::memcmp(packed.data.get(), a.data.data(), a.data.size()), 0);
   CSMSound missing;
   EXPECT_EQ(m.LoadSoundFile("other.wav", &missing, 0), 0);
   EXPECT_EQ(m.GetErrorCode(), -1370);
   // The reload at play time still reads the first archive.
-  m.SetBigFile(&second);
+  m.SetBigFile(second.get());
   ASSERT_EQ(m.PlaySound(&sound, CSMB_LOOP), 1);
-  EXPECT_EQ(first.opens, 2);
-  EXPECT_EQ(second.opens, 0);
-  EXPECT_TRUE(first.open.empty());
   auto out = Render(2);
   int16_t expected;
   std::memcpy(&expected, a.data.data(), 2);
   EXPECT_EQ(out[0], expected);
   m.FreeSound(&sound);
+  m.FreeSound(&packed);
 
-  // A read that runs past the end of an entry delivers nothing.
-  WaveSpec cut;
-  auto bytes = MakeWave(cut);
-  bytes.resize(bytes.size() - 10);
-  second.entries["cut.wav"] = bytes;
   WaveReader reader;
   reader.manager = &m;
   DWORD size = 0, rate = 0, bits = 0, channels = 0;
-  // Its data chunk claims more than the entry holds: refused at open ...
+  // A data chunk that claims more than the entry holds is refused at open ...
   EXPECT_EQ(WaveOpen("cut.wav", &size, &rate, &bits, &channels, &reader), FALSE);
-  // ... and a plain read past the end fails.
-  ASSERT_EQ(WaveOpen("theme.wav", &size, &rate, &bits, &channels, &reader), TRUE);
+  // ... and a read that runs past the end of an entry delivers nothing.
+  ASSERT_EQ(WaveOpen("sfx\\theme.wav", &size, &rate, &bits, &channels, &reader), TRUE);
   std::vector<uint8_t> buffer(size + 10);
   EXPECT_EQ(WaveRead(buffer.data(), size + 10, &reader), FALSE);
   EXPECT_EQ(WaveSeek(0, 3, &reader), -1);
   EXPECT_EQ(WaveClose(&reader), TRUE);
+  m.SetBigFile(nullptr);
 }
 
 }  // namespace
