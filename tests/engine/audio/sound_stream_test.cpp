@@ -243,4 +243,48 @@ TEST_F(StreamTest, TimerDrivenStreamClosesWhileItsTimerRuns) {
   EXPECT_EQ(m.GetBufferBytes(), 0u);
 }
 
+// Worker threads (managers without 0x40) and timers (0x40 + 0x80) check
+// from their own threads; a play-once sound is freed there, after its check.
+TEST_F(StreamTest, PlayOnceIsFreedByWorkerThreadsAndTimers) {
+  for (DWORD mode : {0u, static_cast<DWORD>(CSM_OPEN_POLLED | CSM_OPEN_TIMERS)}) {
+    CSoundManager& m = Open(CSM_OPEN_2D | mode);
+    m.SetNotifyPeriod(1);
+    MemorySound mem;
+    mem.data = Ramp16(300);
+    ASSERT_EQ(m.PlaySoundOnce("once", &MemorySound::Open, &MemorySound::Read, &MemorySound::Close, &mem), 1);
+    const int32_t instance = m.GetLastInstance();
+    bool freed = false;
+    for (int i = 0; i < 400 && !freed; ++i) {
+      Render(64);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      freed = m.GetPoolBuffer(instance) == nullptr;
+    }
+    EXPECT_TRUE(freed) << "mode " << mode;
+    // A second one still playing when the manager closes goes with it.
+    ASSERT_EQ(m.PlaySoundOnce("once", &MemorySound::Open, &MemorySound::Read, &MemorySound::Close, &mem), 1);
+    EXPECT_EQ(m.Close(), 1);
+  }
+}
+
+TEST_F(StreamTest, WorkerThreadEndsWithItsList) {
+  CSoundManager& m = Open(CSM_OPEN_2D);
+  m.SetNotifyPeriod(1);
+  CSMBuffer* b = m.CreateRawBuffer(2000, 22050, 16, 1, CSMK_2D | CSMK_NOTIFY);
+  ASSERT_NE(b, nullptr);
+  static std::atomic<int> calls;
+  calls = 0;
+  CSMNotification entries[2] = {{CSMN_BYTES, 400, [](CSoundManager*, CSMBuffer*, void*, DWORD) { ++calls; }, nullptr, 0},
+                                {CSMN_BYTES, 800, [](CSoundManager*, CSMBuffer*, void*, DWORD) { ++calls; }, nullptr, 0}};
+  ASSERT_EQ(m.SetNotifications(b, 2, entries), 1);
+  ASSERT_EQ(m.PlayBuffer(b, 0, 0), 1);
+  for (int i = 0; i < 200 && !b->threadEnded.load(); ++i) {
+    Render(32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(b->threadEnded.load());
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_EQ(m.EndNotifications(b), 1);
+  EXPECT_FALSE(b->notifySet);
+}
+
 }  // namespace

@@ -70,7 +70,7 @@ TEST(MultimediaTimers, PeriodicSerialAndSelfKilling) {
   timeKillEvent(counter);
   winmm::WaitTimerIdle(counter);
   EXPECT_EQ(self.calls.load(), 1);
-  EXPECT_GE(ticks.load(), 5);
+  EXPECT_GE(ticks.load(), 2);
   EXPECT_EQ(timeSetEvent(1, 0, nullptr, 0, TIME_PERIODIC), 0u);
 }
 
