@@ -319,7 +319,10 @@ int CSoundManager::OpenStreamImpl(const char* name, CSM3DParams* params, DWORD f
     if (st->buffer) {
       ReleaseBuffer(st->buffer);
       const int32_t index = IndexOf(st->buffer);
-      if (index >= 0) pool_[static_cast<size_t>(index)] = nullptr;
+      if (index >= 0) {
+        std::lock_guard lock(notifyLock_);
+        pool_[static_cast<size_t>(index)] = nullptr;
+      }
       DeleteRecord(st->buffer);
     }
     delete st;

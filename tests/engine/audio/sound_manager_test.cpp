@@ -326,7 +326,13 @@ TEST_F(ManagerTest, LoadingFailuresAndUnkeptData) {
   int16_t first;
   std::memcpy(&first, mem.data.data(), 2);
   EXPECT_EQ(out[0], static_cast<int16_t>(first * 2));
+  // A reader that describes other data at the reload cannot overrun the
+  // buffer made for the first description.
+  mem.data.resize(mem.data.size() * 2);
+  EXPECT_EQ(m.PlaySound(&sound, 0), 0);
+  EXPECT_EQ(m.GetErrorCode(), -1380);
   m.FreeSound(&sound);
+  mem.data.resize(1000);
   // A format no buffer can hold fails the play, not the program.
   mem.channels = 7;
   ASSERT_EQ(m.LoadSoundUser("s", &sound, &MemorySound::Open, &MemorySound::Read, &MemorySound::Close, &mem, 0), 1);

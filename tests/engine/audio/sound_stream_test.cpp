@@ -287,4 +287,55 @@ TEST_F(StreamTest, WorkerThreadEndsWithItsList) {
   EXPECT_FALSE(b->notifySet);
 }
 
+TEST_F(StreamTest, ThreeDStreamsFollowTheirSource) {
+  {
+    // Software 3D: a short file becomes a sound, and moving the stream's
+    // source moves that sound.
+    CSoundManager& m = Open(CSM_OPEN_3D | CSM_OPEN_SOFTWARE_3D | CSM_OPEN_POLLED);
+    MemorySound mem;
+    mem.data = Ramp16(1000);
+    CSM3DParams p;
+    ASSERT_EQ(m.Set3DDefaults(&p), 1);
+    CSMStream* st = nullptr;
+    ASSERT_EQ(m.OpenStream3D("s", &p, 0, &st, &MemorySound::Open, &MemorySound::Read, &MemorySound::Seek,
+                             &MemorySound::Close, &mem),
+              1);
+    ASSERT_NE(st->sound, nullptr);
+    m.Set3DPosition(&p, 10, 0, 0);
+    ASSERT_EQ(m.ApplyStream3D(st, &p), 1);
+    CSMBuffer* b = m.GetPoolBuffer(st->sound->slots[0]);
+    LONG volume = 0;
+    b->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, CSoundManager::VolumeToAttenuation(10));
+    EXPECT_EQ(m.CloseStream(st), 1);
+  }
+  // Hardware 3D: a streamed mono file plays in a 3D buffer with notifications.
+  CSoundManager& m = Open(0x4000C1);
+  MemorySound mem;
+  mem.data = Ramp16(44160 + 690);
+  mem.data.resize(2 * 44160 + 1379);  // ends on the first segment's last byte
+  CSM3DParams p;
+  m.Set3DDefaults(&p);
+  CSMStream* st = nullptr;
+  ASSERT_EQ(m.OpenStream3D("s", &p, 0, &st, &MemorySound::Open, &MemorySound::Read, &MemorySound::Seek,
+                           &MemorySound::Close, &mem),
+            1);
+  ASSERT_NE(st->buffer, nullptr);
+  EXPECT_NE(st->buffer->buffer3d, nullptr);
+  // The end entry fell on the first segment entry and moved one byte back.
+  std::vector<DWORD> positions;
+  for (const auto& e : st->buffer->entries) positions.push_back(e.position);
+  EXPECT_EQ(positions[0], 1378u);
+  EXPECT_EQ(positions[1], 1379u);
+  EXPECT_EQ(m.CloseStream(st), 1);
+  // 2D, the same end moves to the start of the frame before.
+  CSoundManager& m2 = Open(CSM_OPEN_2D | CSM_OPEN_POLLED);
+  mem.position = 0;
+  ASSERT_EQ(m2.OpenStream("s", 0, &st, &MemorySound::Open, &MemorySound::Read, &MemorySound::Seek,
+                          &MemorySound::Close, &mem),
+            1);
+  EXPECT_EQ(st->buffer->entries[0].position, 1376u);
+  EXPECT_EQ(m2.CloseStream(st), 1);
+}
+
 }  // namespace
