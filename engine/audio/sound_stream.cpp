@@ -54,7 +54,10 @@ int CSoundManager::SetNotifications(CSMBuffer* b, int32_t count, CSMNotification
       }
     }
   } else {
-    if (b->worker.joinable()) b->worker.join();
+    if (b->worker.joinable()) {
+      if (b->worker.get_id() == std::this_thread::get_id()) b->worker.detach();
+      else b->worker.join();
+    }
     b->threadEnded.store(false);
     try {
       b->worker = std::thread(&CSoundManager::WorkerMain, b);
@@ -86,10 +89,10 @@ int CSoundManager::EndNotifications(CSMBuffer* b) {
   Clear();
   if (BadBuffer(b, 1)) return 0;
   b->stopEvent.store(true);
-  if (!(openFlags_ & CSM_OPEN_POLLED) && b->worker.joinable()) {
-    if (b->worker.get_id() == std::this_thread::get_id()) b->worker.detach();
-    else b->worker.join();
-  }
+  // A worker that ends its own list leaves the thread object joinable: the
+  // record's release joins it from the owner's thread.
+  if (!(openFlags_ & CSM_OPEN_POLLED) && b->worker.joinable() && b->worker.get_id() != std::this_thread::get_id())
+    b->worker.join();
   UINT drain = 0;
   {
     std::lock_guard lock(notifyLock_);
