@@ -24,7 +24,7 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
 }
 void Tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
 
-struct WaveSpec {
+struct WaveLayout {
   uint16_t channels = 1;
   uint32_t rate = 22050;
   uint16_t bits = 16;
@@ -36,7 +36,7 @@ struct WaveSpec {
   const char* form = "WAVE";
 };
 
-std::vector<uint8_t> MakeWave(const WaveSpec& s) {
+std::vector<uint8_t> MakeWave(const WaveLayout& s) {
   std::vector<uint8_t> body;
   Tag(body, s.form);
   if (s.extraChunkFirst) {
@@ -104,52 +104,52 @@ TEST_F(SoundFileTest, WaveFilesGoodAndBad) {
   CSoundManager& m = Open(CSM_OPEN_2D);
   struct Case {
     const char* what;
-    WaveSpec spec;
+    WaveLayout layout;
     std::vector<uint8_t> cut;  // when set, the file is cut to this many bytes
     bool loads;
   };
   std::vector<Case> cases;
-  cases.push_back({"plain", WaveSpec{}, {}, true});
+  cases.push_back({"plain", WaveLayout{}, {}, true});
   {
-    WaveSpec s;
+    WaveLayout s;
     s.extraChunkFirst = true;
     s.fmtSize = 18;
     cases.push_back({"padded chunk before fmt, 18-byte fmt", s, {}, true});
   }
   {
-    WaveSpec s;
+    WaveLayout s;
     s.data.clear();
     cases.push_back({"zero-length data", s, {}, false});
   }
   {
-    WaveSpec s;
+    WaveLayout s;
     s.declaredData = 0x7FFFFFF0;
     cases.push_back({"data chunk larger than the file", s, {}, false});
   }
   {
-    WaveSpec s;
+    WaveLayout s;
     s.fmt = false;
     cases.push_back({"no fmt chunk", s, {}, false});
   }
   {
-    WaveSpec s;
+    WaveLayout s;
     s.fmtSize = 10;
     cases.push_back({"short fmt chunk", s, {}, false});
   }
   {
-    WaveSpec s;
+    WaveLayout s;
     s.form = "AVI ";
     cases.push_back({"not a WAVE form", s, {}, false});
   }
   for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string path = Write("case" + std::to_string(i) + ".wav", MakeWave(cases[i].spec));
+    const std::string path = Write("case" + std::to_string(i) + ".wav", MakeWave(cases[i].layout));
     CSMSound sound;
     const int ok = m.LoadSoundFile(path.c_str(), &sound, 0);
     EXPECT_EQ(ok, cases[i].loads ? 1 : 0) << cases[i].what;
     if (ok) {
-      EXPECT_EQ(sound.dataSize, cases[i].spec.data.size());
+      EXPECT_EQ(sound.dataSize, cases[i].layout.data.size());
       EXPECT_EQ(sound.format->nSamplesPerSec, 22050u);
-      EXPECT_EQ(std::memcmp(sound.data.get(), cases[i].spec.data.data(), sound.dataSize), 0);
+      EXPECT_EQ(std::memcmp(sound.data.get(), cases[i].layout.data.data(), sound.dataSize), 0);
       EXPECT_EQ(m.PlaySound(&sound, 0), 1);
       m.FreeSound(&sound);
     } else {
@@ -157,7 +157,7 @@ TEST_F(SoundFileTest, WaveFilesGoodAndBad) {
     }
   }
   // A file cut inside its header.
-  auto bytes = MakeWave(WaveSpec{});
+  auto bytes = MakeWave(WaveLayout{});
   bytes.resize(30);
   CSMSound sound;
   EXPECT_EQ(m.LoadSoundFile(Write("cut.wav", bytes).c_str(), &sound, 0), 0);
@@ -168,7 +168,7 @@ TEST_F(SoundFileTest, WaveFilesGoodAndBad) {
 TEST_F(SoundFileTest, StreamsAndPlaysOnceFromFiles) {
   CSoundManager& m = Open(CSM_OPEN_2D | CSM_OPEN_POLLED);
   m.SetNotifyPeriod(0);
-  WaveSpec s;
+  WaveLayout s;
   s.data = Ramp16(60000);
   const std::string path = Write("long.wav", MakeWave(s));
   CSMStream* st = nullptr;
@@ -184,8 +184,8 @@ TEST_F(SoundFileTest, StreamsAndPlaysOnceFromFiles) {
   EXPECT_GT(read, 44160u);
   EXPECT_EQ(m.CloseStream(st), 1);
 
-  WaveSpec shortSpec;
-  ASSERT_EQ(m.PlaySoundOnce(Write("short.wav", MakeWave(shortSpec)).c_str()), 1);
+  WaveLayout shortLayout;
+  ASSERT_EQ(m.PlaySoundOnce(Write("short.wav", MakeWave(shortLayout)).c_str()), 1);
   EXPECT_EQ(m.PlaySoundOnce((dir / "absent.wav").c_str()), 0);
   EXPECT_EQ(m.GetErrorCode(), -1370);
 }
@@ -214,11 +214,11 @@ TEST_F(SoundFileTest, NamesSelectTheArchiveProcedure) {
 
 TEST_F(SoundFileTest, ArchiveEntriesLoadAndReloadFromTheirArchive) {
   CSoundManager& m = Open(CSM_OPEN_2D);
-  WaveSpec a, b;
+  WaveLayout a, b;
   a.data = Ramp16(300);
   b.data = Ramp16(300);
   b.data[0] ^= 0xFF;
-  WaveSpec cut;
+  WaveLayout cut;
   auto truncated = MakeWave(cut);
   truncated.resize(truncated.size() - 10);
   auto first = Archive("first.bf", {{"sfx\\theme.wav", MakeWave(a)}, {"packed.wav", MakeWave(a)}});
