@@ -76,4 +76,53 @@ TEST(MixerOutputLevel, HalfVolumeToneMeasuresMinusSixDecibelsAtOneKilohertz) {
   EXPECT_NEAR(hz, 1000.0, 10.0);
 }
 
+// Streams a looping file in real time, refilled by the multimedia timers,
+// and finds every sample of it, in order, in the output file.
+TEST(MixerOutputLevel, TimerRefilledStreamIsContinuousInRealTime) {
+  const auto file = std::filesystem::temp_directory_path() / ("orvex_stream_" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  dsound::SetManualOutput(false);
+  dsound::SetDriver(nullptr);
+
+  MemorySound ramp;
+  const size_t samples = 44160 / 2 * 5 / 2 + 123;
+  ramp.data = Ramp16(samples);
+  {
+    CSoundManager m;
+    ASSERT_EQ(m.Initialize(SOUND_LIBRARY_HEADER_VERSION, 0), 1);
+    ASSERT_EQ(m.Open(reinterpret_cast<HWND>(static_cast<uintptr_t>(1)), m.GetDevice(0), 0xC2), 1);
+    CSMStream* st = nullptr;
+    ASSERT_EQ(m.OpenStream("ramp", CSMST_LOOP, &st, &MemorySound::Open, &MemorySound::Read, &MemorySound::Seek,
+                           &MemorySound::Close, &ramp),
+              1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    m.CloseStream(st);
+    m.Close();
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  const size_t frames = bytes.size() / 4;
+  auto left = [&](size_t i) {
+    int16_t s;
+    std::memcpy(&s, &bytes[i * 4], 2);
+    return s;
+  };
+  auto source = [&](size_t k) {
+    int16_t s;
+    std::memcpy(&s, &ramp.data[(k % samples) * 2], 2);
+    return s;
+  };
+  size_t start = 0;
+  while (start < frames && left(start) != source(0)) ++start;
+  ASSERT_LT(start + 44100, frames);
+  size_t matched = 0;
+  for (size_t k = 0; start + k < frames && k < 2 * 22050; ++k) {
+    ASSERT_EQ(left(start + k), source(k)) << "output frame " << start + k << " source sample " << k;
+    ++matched;
+  }
+  EXPECT_GE(matched, 44100u);
+}
+
 }  // namespace
