@@ -257,12 +257,13 @@ void MixerCore::Callback(void* self, uint8_t* stream, int len) {
   auto* core = static_cast<MixerCore*>(self);
   const WAVEFORMATEX f = core->MixFormat();
   const int frames = len / f.nBlockAlign;
-  core->chunkStartNs_.store(NowNs());
-  core->chunkLengthNs_.store(std::max<int64_t>(1, static_cast<int64_t>(frames) * 1000000000LL / f.nSamplesPerSec));
-  core->Render(reinterpret_cast<int16_t*>(stream), frames);
+  core->Render(reinterpret_cast<int16_t*>(stream), frames, NowNs(),
+               std::max<int64_t>(1, static_cast<int64_t>(frames) * 1000000000LL / f.nSamplesPerSec));
 }
 
-void MixerCore::Render(int16_t* out, int frames) {
+void MixerCore::Render(int16_t* out, int frames) { Render(out, frames, 0, 1); }
+
+void MixerCore::Render(int16_t* out, int frames, int64_t startNs, int64_t lengthNs) {
   if (frames <= 0) return;
   std::unique_lock lock(mutex_);
   const WAVEFORMATEX f = format_;
@@ -293,6 +294,8 @@ void MixerCore::Render(int16_t* out, int frames) {
       moved = v.format.nChannels == 1 ? MixInto<int16_t, 1>(v, acc, frames, step, g)
                                       : MixInto<int16_t, 2>(v, acc, frames, step, g);
     v.reportAdvance = moved;
+    v.reportStartNs = startNs;
+    v.reportLengthNs = lengthNs;
     v.reportValid = true;
   }
   snapshot_.clear();
@@ -314,8 +317,8 @@ DWORD MixerCore::ReportedCursor(const Voice& v) const {
   if (v.atEnd && !v.playing && (!realtime_.load() || !v.reportValid)) return v.Bytes();
   uint64_t pos = v.position;
   if (realtime_.load() && v.reportValid) {
-    const int64_t elapsed = NowNs() - chunkStartNs_.load();
-    const double t = std::clamp(static_cast<double>(elapsed) / static_cast<double>(chunkLengthNs_.load()), 0.0, 1.0);
+    const int64_t elapsed = NowNs() - v.reportStartNs;
+    const double t = std::clamp(static_cast<double>(elapsed) / static_cast<double>(v.reportLengthNs), 0.0, 1.0);
     pos = v.reportBase + static_cast<uint64_t>(static_cast<double>(v.reportAdvance) * t);
     const uint64_t end = static_cast<uint64_t>(frames) << 32;
     if (pos >= end) {

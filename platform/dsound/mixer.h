@@ -31,9 +31,13 @@ struct Voice {
   uint64_t position = 0;     // frames, 32.32 fixed point
   DS3DBUFFER params3d{};
   // What the last mix call covered, so cursors move smoothly between calls.
+  // Kept with the voice, under its lock, so a reader never pairs one call's
+  // positions with another call's timing.
   bool reportValid = false;
   uint64_t reportBase = 0;
   uint64_t reportAdvance = 0;
+  int64_t reportStartNs = 0;
+  int64_t reportLengthNs = 1;
 
   DWORD Bytes() const { return data ? static_cast<DWORD>(data->size()) : 0; }
   DWORD Frames() const { return format.nBlockAlign ? Bytes() / format.nBlockAlign : 0; }
@@ -59,6 +63,8 @@ class MixerCore {
   // Mixes every playing voice into frames of interleaved 16-bit output in the
   // mix format, moving their cursors.
   void Render(int16_t* out, int frames);
+  // The same, for output heard from startNs for lengthNs.
+  void Render(int16_t* out, int frames, int64_t startNs, int64_t lengthNs);
   // The play cursor in bytes; the voice's mutex is held by the caller.
   DWORD ReportedCursor(const Voice& voice) const;
 
@@ -76,8 +82,6 @@ class MixerCore {
   std::mutex outputMutex_;
   uint32_t device_ = 0;
   std::atomic<bool> realtime_{false};
-  std::atomic<int64_t> chunkStartNs_{0};
-  std::atomic<int64_t> chunkLengthNs_{1};
 };
 
 }  // namespace dsound
