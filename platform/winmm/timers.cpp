@@ -1,0 +1,112 @@
+// Multimedia timers: one thread runs every timer's callback serially, in due
+// order. The thread exists only while some timer does.
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/winmm/winmm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+  Clock::time_point due;
+  std::chrono::milliseconds period;
+  bool periodic;
+  LPTIMECALLBACK callback;
+  DWORD_PTR user;
+};
+
+struct TimerThread {
+  std::mutex mutex;
+  std::condition_variable changed;  // a timer was added or removed
+  std::condition_variable idle;     // a callback returned
+  std::map<UINT, Timer> timers;
+  UINT nextId = 1;
+  UINT running = 0;  // id of the callback in progress
+  bool threadAlive = false;
+  std::thread::id threadId;
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    threadId = std::this_thread::get_id();
+    for (;;) {
+      if (timers.empty()) {
+        threadAlive = false;
+        threadId = {};
+        return;
+      }
+      auto next = timers.begin();
+      for (auto it = timers.begin(); it != timers.end(); ++it)
+        if (it->second.due < next->second.due) next = it;
+      const Clock::time_point due = next->second.due;
+      if (Clock::now() < due) {
+        changed.wait_until(lock, due);
+        continue;
+      }
+      const UINT id = next->first;
+      const Timer timer = next->second;
+      if (timer.periodic) {
+        Clock::time_point again = due + timer.period;
+        const Clock::time_point now = Clock::now();
+        // A long tick delays the others; it does not make them burst.
+        next->second.due = again < now ? now : again;
+      } else {
+        timers.erase(next);
+      }
+      running = id;
+      lock.unlock();
+      timer.callback(id, 0, timer.user, 0, 0);
+      lock.lock();
+      running = 0;
+      idle.notify_all();
+    }
+  }
+};
+
+TimerThread& Thread() {
+  // Never destroyed: a timer left at exit must not meet a dead thread object.
+  static TimerThread* thread = new TimerThread;
+  return *thread;
+}
+
+}  // namespace
+
+UINT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+  if (!callback || (flags & ~TIME_PERIODIC) != 0) return 0;
+  TimerThread& t = Thread();
+  std::lock_guard lock(t.mutex);
+  UINT id = t.nextId++;
+  if (id == 0) id = t.nextId++;
+  while (t.timers.count(id) || id == t.running) id = t.nextId++;
+  const auto period = std::chrono::milliseconds(delay);
+  t.timers[id] = Timer{Clock::now() + period, period, (flags & TIME_PERIODIC) != 0, callback, user};
+  if (!t.threadAlive) {
+    t.threadAlive = true;
+    std::thread([&t] { t.Run(); }).detach();
+  }
+  t.changed.notify_all();
+  return id;
+}
+
+MMRESULT timeKillEvent(UINT id) {
+  TimerThread& t = Thread();
+  std::lock_guard lock(t.mutex);
+  if (t.timers.erase(id) == 0) return MMSYSERR_INVALPARAM;
+  t.changed.notify_all();
+  return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
+MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+
+void winmm::WaitTimerIdle(UINT id) {
+  if (id == 0) return;
+  TimerThread& t = Thread();
+  std::unique_lock lock(t.mutex);
+  if (t.threadAlive && std::this_thread::get_id() == t.threadId) return;
+  t.idle.wait(lock, [&] { return t.running != id; });
+}

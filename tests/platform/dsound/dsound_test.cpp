@@ -1,0 +1,164 @@
+#include "platform/dsound/dsound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dsound::SetManualOutput(true);
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    DSBUFFERDESC primary{};
+    primary.dwSize = 36;
+    primary.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    ASSERT_EQ(ds->CreateSoundBuffer(&primary, &this->primary, nullptr), DS_OK);
+    WAVEFORMATEX mix{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+    ASSERT_EQ(this->primary->SetFormat(&mix), DS_OK);
+  }
+  void TearDown() override {
+    for (auto* b : buffers) b->Release();
+    primary->Release();
+    ds->Release();
+    dsound::SetManualOutput(false);
+  }
+  IDirectSoundBuffer* Make(DWORD bytes, WORD channels, DWORD rate, DWORD flags, int16_t fill) {
+    WAVEFORMATEX f{WAVE_FORMAT_PCM, channels, rate, rate * channels * 2u, static_cast<WORD>(channels * 2), 16, 0};
+    DSBUFFERDESC d{};
+    d.dwSize = 36;
+    d.dwFlags = flags;
+    d.dwBufferBytes = bytes;
+    d.lpwfxFormat = &f;
+    IDirectSoundBuffer* b = nullptr;
+    EXPECT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+    void *p1, *p2;
+    DWORD n1, n2;
+    EXPECT_EQ(b->Lock(0, bytes, &p1, &n1, &p2, &n2, 0), DS_OK);
+    auto* s = static_cast<int16_t*>(p1);
+    for (DWORD i = 0; i < n1 / 2; ++i) s[i] = fill;
+    b->Unlock(p1, n1, p2, n2);
+    buffers.push_back(b);
+    return b;
+  }
+  std::vector<int16_t> Render(int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+    EXPECT_TRUE(dsound::RenderManual(out.data(), frames));
+    return out;
+  }
+  IDirectSound* ds = nullptr;
+  IDirectSoundBuffer* primary = nullptr;
+  std::vector<IDirectSoundBuffer*> buffers;
+};
+
+TEST_F(MixerTest, VolumeLawAndOneChannelPan) {
+  auto* b = Make(4000, 1, 22050, 0x100E2, 10000);
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  struct Case {
+    LONG volume, pan;
+    double left, right;
+  } cases[] = {
+      {0, 0, 10000, 10000},       {-602, 0, 5000, 5000},   {-10000, 0, 0, 0},
+      {0, 602, 5000, 10000},      {0, -2000, 10000, 1000}, {0, 10000, 0, 10000},
+  };
+  for (const auto& c : cases) {
+    b->SetVolume(c.volume);
+    b->SetPan(c.pan);
+    auto out = Render(8);
+    EXPECT_NEAR(out[0], c.left, 5) << c.volume << " " << c.pan;
+    EXPECT_NEAR(out[1], c.right, 5) << c.volume << " " << c.pan;
+  }
+  EXPECT_EQ(b->SetVolume(1), DSERR_INVALIDPARAM);
+  EXPECT_EQ(b->SetPan(-10001), DSERR_INVALIDPARAM);
+}
+
+TEST_F(MixerTest, CursorsFollowTheRateAndStopAtTheEnd) {
+  auto* b = Make(2000, 1, 11025, 0x100E2, 1);
+  DWORD play = 0, write = 0;
+  b->Play(0, 0, 0);
+  Render(400);  // 200 source frames at half the mix rate
+  b->GetCurrentPosition(&play, &write);
+  EXPECT_EQ(play, 400u);
+  EXPECT_EQ(write, 400u + 220u);
+  b->SetFrequency(22050);
+  Render(100);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 600u);
+  Render(2000);
+  DWORD status = 7;
+  b->GetStatus(&status);
+  EXPECT_EQ(status, 0u);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 2000u);  // a one-shot reads its size until replayed
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 0u);
+  Render(1100);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 200u);  // wrapped
+  b->GetStatus(&status);
+  EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+  // Stop keeps the cursor.
+  b->Stop();
+  Render(100);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 200u);
+}
+
+TEST_F(MixerTest, LocksWrapAndDuplicatesShareMemory) {
+  auto* b = Make(1000, 1, 22050, 0x100E2, 0);
+  void *p1, *p2;
+  DWORD n1, n2;
+  ASSERT_EQ(b->Lock(900, 300, &p1, &n1, &p2, &n2, 0), DS_OK);
+  EXPECT_EQ(n1, 100u);
+  EXPECT_EQ(n2, 200u);
+  std::memset(p2, 0, n2);
+  static_cast<int16_t*>(p2)[0] = 1234;
+  b->Unlock(p1, n1, p2, n2);
+  IDirectSoundBuffer* dup = nullptr;
+  ASSERT_EQ(ds->DuplicateSoundBuffer(b, &dup), DS_OK);
+  buffers.push_back(dup);
+  dup->Play(0, 0, 0);
+  dup->SetVolume(-602);
+  auto out = Render(1);
+  EXPECT_NEAR(out[0], 617, 2);
+  EXPECT_EQ(b->Lock(0, 2000, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+}
+
+TEST_F(MixerTest, PositionedSourcesAreMonoAndAttenuated) {
+  WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+  DSBUFFERDESC d{36, 0x100E2 | DSBCAPS_CTRL3D, 4000, 0, &stereo, {}};
+  IDirectSoundBuffer* refused = nullptr;
+  EXPECT_EQ(ds->CreateSoundBuffer(&d, &refused, nullptr), DSERR_INVALIDPARAM);
+
+  auto* b = Make(4000, 1, 22050, 0x100E2 | DSBCAPS_CTRL3D, 8000);
+  void* out3d = nullptr;
+  ASSERT_EQ(b->QueryInterface(IID_IDirectSound3DBuffer, &out3d), S_OK);
+  auto* b3d = static_cast<IDirectSound3DBuffer*>(out3d);
+  void* props = nullptr;
+  ASSERT_EQ(b->QueryInterface(IID_IKsPropertySet, &props), S_OK);
+  ULONG support = 9;
+  static_cast<IKsPropertySet*>(props)->QuerySupport(DSPROPSETID_EAX_ReverbProperties, 0, &support);
+  EXPECT_EQ(support, 0u);
+  static_cast<IKsPropertySet*>(props)->Release();
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  struct Case {
+    float x, z;
+    double left, right;
+  } cases[] = {{0, 1, 8000, 8000}, {0, 4, 2000, 2000}, {2, 0, 0, 4000}, {-1, 0, 8000, 0}};
+  for (const auto& c : cases) {
+    DS3DBUFFER p{};
+    b3d->GetAllParameters(&p);
+    p.vPosition = {c.x, 0, c.z};
+    b3d->SetAllParameters(&p, DS3D_IMMEDIATE);
+    auto out = Render(4);
+    EXPECT_NEAR(out[0], c.left, 3) << c.x << "," << c.z;
+    EXPECT_NEAR(out[1], c.right, 3) << c.x << "," << c.z;
+  }
+  b3d->Release();
+}
+
+}  // namespace
