@@ -14,7 +14,7 @@ const char* const kUniformNames[] = {
     "uWorld",   "uView",    "uProj",    "uNormalMat", "uTexMat",   "uViewport", "uHalfPixel",
     "uPointSize", "uClipPlane", "uLDiff", "uLSpec",   "uLAmb",     "uLPos",     "uLDir",
     "uLAtt",    "uLSpot",   "uMatDiff", "uMatAmb",    "uMatSpec",  "uMatEmis",  "uMatPower",
-    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uSamp0",    "uSamp1",
+    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uDepthRemap", "uSamp0",    "uSamp1",
     "uSamp2",   "uSamp3",   "uSamp4",   "uSamp5",     "uSamp6",    "uSamp7"};
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == U_COUNT);
 
@@ -124,7 +124,7 @@ std::string GenerateVertexShader(const FfpKey& k) {
   for (int i = 0; i < 8; ++i) s += "layout(location = " + S(7 + i) + ") in vec4 aTex" + S(i) + ";\n";
   s += "uniform mat4 uWorld[" + S(k.indexed ? 256 : 4) + "];\n";
   s += "uniform mat4 uView, uProj, uTexMat[8];\nuniform mat3 uNormalMat;\n"
-       "uniform vec4 uViewport, uClipPlane;\nuniform vec2 uHalfPixel;\nuniform float uPointSize;\n"
+       "uniform vec4 uViewport, uClipPlane;\nuniform vec2 uHalfPixel;\nuniform float uPointSize, uDepthRemap;\n"
        "uniform vec4 uLDiff[8], uLSpec[8], uLAmb[8], uLAtt[8];\n"
        "uniform vec3 uLPos[8], uLDir[8], uLSpot[8];\n"
        "uniform vec4 uMatDiff, uMatAmb, uMatSpec, uMatEmis, uGlobalAmb;\nuniform float uMatPower;\n";
@@ -165,6 +165,8 @@ std::string GenerateVertexShader(const FfpKey& k) {
          "  gl_Position.y = -gl_Position.y + gl_Position.w * uHalfPixel.y;\n";
     if (k.clip_plane) s += "  gl_ClipDistance[0] = dot(uClipPlane, world);\n";
   }
+  // Without clip control GL clips z from -w to w: move Direct3D's 0..w there.
+  s += "  gl_Position.z = mix(gl_Position.z, 2.0 * gl_Position.z - gl_Position.w, uDepthRemap);\n";
   s += k.has_psize ? "  gl_PointSize = aPsize;\n" : "  gl_PointSize = uPointSize;\n";
   if (k.lighting && !k.rhw) {
     s += "  vec4 md = " + Material(k.mat_source[0], "uMatDiff", k) + ";\n";
