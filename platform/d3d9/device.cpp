@@ -184,6 +184,9 @@ void Device::MakeCurrent() {
 
 void Device::Untrack(Tracked* r) {
   resources_.erase(r);
+  // GL may hand a deleted texture's name to the next one while the draw
+  // framebuffer still holds the old object: attach again before drawing.
+  attached_colour_ = attached_depth_ = ~0u;
   for (auto& t : textures_)
     if (t && static_cast<Tracked*>(t) == r) t = nullptr;
   if (stream_ && static_cast<Tracked*>(stream_) == r) stream_ = nullptr;
