@@ -242,6 +242,7 @@ static void SetDefaultStates(DWORD* rs, DWORD (*tss)[D3DTSS_COUNT], DWORD (*samp
     tss[i][D3DTSS_COLORARG0] = tss[i][D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
     tss[i][D3DTSS_RESULTARG] = D3DTA_CURRENT;
     tss[i][D3DTSS_TEXCOORDINDEX] = DWORD(i);
+    tss[i][D3DTSS_CONSTANT] = 0xFFFFFFFFu;
     std::fill(samp[i], samp[i] + D3DSAMP_COUNT, 0);
     samp[i][D3DSAMP_ADDRESSU] = samp[i][D3DSAMP_ADDRESSV] = samp[i][D3DSAMP_ADDRESSW] =
         D3DTADDRESS_WRAP;

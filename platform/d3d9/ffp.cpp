@@ -14,7 +14,7 @@ const char* const kUniformNames[] = {
     "uWorld",   "uView",    "uProj",    "uNormalMat", "uTexMat",   "uViewport", "uHalfPixel",
     "uPointSize", "uClipPlane", "uLDiff", "uLSpec",   "uLAmb",     "uLPos",     "uLDir",
     "uLAtt",    "uLSpot",   "uMatDiff", "uMatAmb",    "uMatSpec",  "uMatEmis",  "uMatPower",
-    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uDepthRemap", "uSamp0",    "uSamp1",
+    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uDepthRemap", "uConst", "uSamp0",    "uSamp1",
     "uSamp2",   "uSamp3",   "uSamp4",   "uSamp5",     "uSamp6",    "uSamp7"};
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == U_COUNT);
 
@@ -50,9 +50,9 @@ std::string Arg(DWORD arg, int stage) {
     case D3DTA_TFACTOR: base = "uTFactor"; break;
     case D3DTA_SPECULAR: base = "vSpecular"; break;
     case D3DTA_TEMP: base = "temp"; break;
-    default: base = "vec4(0.0)"; break;  // per-stage constants are not used
+    case D3DTA_CONSTANT: base = "uConst[" + S(stage) + "]"; break;
+    default: base = "vec4(0.0)"; break;
   }
-  (void)stage;
   if (arg & D3DTA_ALPHAREPLICATE) base = "vec4((" + base + ").a)";
   if (arg & D3DTA_COMPLEMENT) base = "(vec4(1.0) - " + base + ")";
   return base;
@@ -244,7 +244,7 @@ std::string GenerateFragmentShader(const FfpKey& k) {
   const char* flat = k.flat ? "flat " : "";
   s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
   s += "in vec4 vTex[8];\nin float vFogDepth;\n";
-  s += "uniform vec4 uTFactor, uFogColor;\nuniform vec3 uFog;\nuniform float uAlphaRef;\n";
+  s += "uniform vec4 uTFactor, uFogColor, uConst[8];\nuniform vec3 uFog;\nuniform float uAlphaRef;\n";
   for (int i = 0; i < 8; ++i) {
     const FfpStage& st = k.stage[i];
     if (st.colorop == D3DTOP_DISABLE) break;

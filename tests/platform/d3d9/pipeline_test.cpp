@@ -96,10 +96,12 @@ TEST_F(Pipeline, EveryColourOperationOnKnownTexelAndDiffuse) {
       {"ALPHAREPLICATE", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, 0, 0, rgb([&](int) { return T[3]; })},
       {"COMPLEMENT|ALPHAREPLICATE", D3DTOP_SELECTARG1, D3DTA_DIFFUSE | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, 0, 0, rgb([&](int) { return 1 - D[3]; })},
       {"TFACTOR", D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, 0, F},
+      {"CONSTANT", D3DTOP_MODULATE, D3DTA_CONSTANT, D3DTA_TEXTURE, 0, rgb([&](int i) { return (i == 1 ? 0x40 / 255.0 : 1.0) * T[i]; })},
       {"SPECULAR", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_SPECULAR, 0, FromArgb(kSpecular)},
       {"CURRENT is diffuse at stage 0", D3DTOP_SELECTARG1, D3DTA_CURRENT, 0, 0, D},
   };
   dev_->SetTexture(0, SolidTexture(kTexel));
+  dev_->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFF40FF);
   for (const Case& c : cases) {
     Stage(0, c.op, c.a1, c.a2, c.a0);
     ASSERT_EQ(FullQuad(kDiffuse, kSpecular), D3D_OK);
