@@ -371,6 +371,24 @@ TEST_F(Scene, DirectionalPointAndSpotLightsOnAKnownNormal) {
   dev_->LightEnable(1, TRUE);
   ASSERT_EQ(Wall(z, 0, true), D3D_OK);
   EXPECT_TRUE(Near(Pixel(8, 8), ToRgb({0.5 * (0x40 / 255.0 + 0.2), 0.5 * (0x20 / 255.0 + 0.2), 0.1, 1})));
+  // Specular highlights with a local viewer: H = unit(V + L) at each corner.
+  dev_->LightEnable(1, FALSE);
+  dev_->SetRenderState(D3DRS_AMBIENT, 0);
+  dev_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  D3DMATERIAL9 shiny{};
+  shiny.Specular = {1, 1, 1, 1};
+  shiny.Power = 8;
+  dev_->SetMaterial(&shiny);
+  D3DLIGHT9 spec = dir;
+  spec.Diffuse = {0, 0, 0, 0};
+  spec.Specular = {0.5f, 0.75f, 1, 0};
+  dev_->SetLight(0, &spec);
+  dev_->LightEnable(0, TRUE);
+  ASSERT_EQ(Wall(z, 0, true), D3D_OK);
+  double vx = -a / d, vz = -z / d;  // towards the camera from a corner
+  double hx = vx, hy = vx, hz = vz - 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+  double highlight = std::pow(-hz / hl, 8);
+  EXPECT_TRUE(Near(Pixel(8, 8), ToRgb({0.5 * highlight, 0.75 * highlight, highlight, 1})));
   D3DLIGHT9 got;
   EXPECT_EQ(dev_->GetLight(7, &got), D3DERR_INVALIDCALL);
   D3DLIGHT9 broken = dir;
