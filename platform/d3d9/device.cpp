@@ -111,7 +111,20 @@ Device::Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND 
   g_windows[hwnd_] = this;
   software_vp_ = (behaviour & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
   MakeCurrent();
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);  // clip z from 0 to w
+  // Direct3D clips z from 0 to w; GL does the same with clip control (4.5 or
+  // its extension), else the generated programs remap z.
+  GLint major = 0, minor = 0, extensions = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  bool clip_control = major > 4 || (major == 4 && minor >= 5);
+  for (GLint i = 0; i < extensions && !clip_control; ++i) {
+    const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    clip_control = name && std::strcmp(name, "GL_ARB_clip_control") == 0;
+  }
+  if (clip_control) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  depth_remap_ = !clip_control || std::getenv("ORVEX_D3D9_NO_CLIP_CONTROL") != nullptr;
+  if (depth_remap_ && clip_control) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
   glEnable(GL_PROGRAM_POINT_SIZE);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -171,6 +184,9 @@ void Device::MakeCurrent() {
 
 void Device::Untrack(Tracked* r) {
   resources_.erase(r);
+  // GL may hand a deleted texture's name to the next one while the draw
+  // framebuffer still holds the old object: attach again before drawing.
+  attached_colour_ = attached_depth_ = ~0u;
   for (auto& t : textures_)
     if (t && static_cast<Tracked*>(t) == r) t = nullptr;
   if (stream_ && static_cast<Tracked*>(stream_) == r) stream_ = nullptr;
@@ -226,6 +242,7 @@ static void SetDefaultStates(DWORD* rs, DWORD (*tss)[D3DTSS_COUNT], DWORD (*samp
     tss[i][D3DTSS_COLORARG0] = tss[i][D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
     tss[i][D3DTSS_RESULTARG] = D3DTA_CURRENT;
     tss[i][D3DTSS_TEXCOORDINDEX] = DWORD(i);
+    tss[i][D3DTSS_CONSTANT] = 0xFFFFFFFFu;
     std::fill(samp[i], samp[i] + D3DSAMP_COUNT, 0);
     samp[i][D3DSAMP_ADDRESSU] = samp[i][D3DSAMP_ADDRESSV] = samp[i][D3DSAMP_ADDRESSW] =
         D3DTADDRESS_WRAP;

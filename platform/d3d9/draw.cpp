@@ -345,6 +345,12 @@ void Device::ApplyUniforms(Program* p) {
   glUniform3f(L[U_FOG], AsFloat(rs_[D3DRS_FOGSTART]), AsFloat(rs_[D3DRS_FOGEND]),
               AsFloat(rs_[D3DRS_FOGDENSITY]));
   glUniform1f(L[U_ALPHAREF], float(rs_[D3DRS_ALPHAREF] & 0xFF));
+  glUniform1f(L[U_DEPTHREMAP], depth_remap_ ? 1.0f : 0.0f);
+  if (L[U_CONST] >= 0) {
+    float constants[32];
+    for (int i = 0; i < 8; ++i) Colour(tss_[i][D3DTSS_CONSTANT], constants + 4 * i);
+    glUniform4fv(L[U_CONST], 8, constants);
+  }
   for (int i = 0; i < 8; ++i)
     if (L[U_SAMP0 + i] >= 0) glUniform1i(L[U_SAMP0 + i], i);
 }

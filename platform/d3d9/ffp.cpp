@@ -14,7 +14,7 @@ const char* const kUniformNames[] = {
     "uWorld",   "uView",    "uProj",    "uNormalMat", "uTexMat",   "uViewport", "uHalfPixel",
     "uPointSize", "uClipPlane", "uLDiff", "uLSpec",   "uLAmb",     "uLPos",     "uLDir",
     "uLAtt",    "uLSpot",   "uMatDiff", "uMatAmb",    "uMatSpec",  "uMatEmis",  "uMatPower",
-    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uSamp0",    "uSamp1",
+    "uGlobalAmb", "uTFactor", "uFogColor", "uFog",    "uAlphaRef", "uDepthRemap", "uConst", "uSamp0",    "uSamp1",
     "uSamp2",   "uSamp3",   "uSamp4",   "uSamp5",     "uSamp6",    "uSamp7"};
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == U_COUNT);
 
@@ -50,9 +50,9 @@ std::string Arg(DWORD arg, int stage) {
     case D3DTA_TFACTOR: base = "uTFactor"; break;
     case D3DTA_SPECULAR: base = "vSpecular"; break;
     case D3DTA_TEMP: base = "temp"; break;
-    default: base = "vec4(0.0)"; break;  // per-stage constants are not used
+    case D3DTA_CONSTANT: base = "uConst[" + S(stage) + "]"; break;
+    default: base = "vec4(0.0)"; break;
   }
-  (void)stage;
   if (arg & D3DTA_ALPHAREPLICATE) base = "vec4((" + base + ").a)";
   if (arg & D3DTA_COMPLEMENT) base = "(vec4(1.0) - " + base + ")";
   return base;
@@ -124,7 +124,7 @@ std::string GenerateVertexShader(const FfpKey& k) {
   for (int i = 0; i < 8; ++i) s += "layout(location = " + S(7 + i) + ") in vec4 aTex" + S(i) + ";\n";
   s += "uniform mat4 uWorld[" + S(k.indexed ? 256 : 4) + "];\n";
   s += "uniform mat4 uView, uProj, uTexMat[8];\nuniform mat3 uNormalMat;\n"
-       "uniform vec4 uViewport, uClipPlane;\nuniform vec2 uHalfPixel;\nuniform float uPointSize;\n"
+       "uniform vec4 uViewport, uClipPlane;\nuniform vec2 uHalfPixel;\nuniform float uPointSize, uDepthRemap;\n"
        "uniform vec4 uLDiff[8], uLSpec[8], uLAmb[8], uLAtt[8];\n"
        "uniform vec3 uLPos[8], uLDir[8], uLSpot[8];\n"
        "uniform vec4 uMatDiff, uMatAmb, uMatSpec, uMatEmis, uGlobalAmb;\nuniform float uMatPower;\n";
@@ -165,6 +165,8 @@ std::string GenerateVertexShader(const FfpKey& k) {
          "  gl_Position.y = -gl_Position.y + gl_Position.w * uHalfPixel.y;\n";
     if (k.clip_plane) s += "  gl_ClipDistance[0] = dot(uClipPlane, world);\n";
   }
+  // Without clip control GL clips z from -w to w: move Direct3D's 0..w there.
+  s += "  gl_Position.z = mix(gl_Position.z, 2.0 * gl_Position.z - gl_Position.w, uDepthRemap);\n";
   s += k.has_psize ? "  gl_PointSize = aPsize;\n" : "  gl_PointSize = uPointSize;\n";
   if (k.lighting && !k.rhw) {
     s += "  vec4 md = " + Material(k.mat_source[0], "uMatDiff", k) + ";\n";
@@ -242,7 +244,7 @@ std::string GenerateFragmentShader(const FfpKey& k) {
   const char* flat = k.flat ? "flat " : "";
   s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
   s += "in vec4 vTex[8];\nin float vFogDepth;\n";
-  s += "uniform vec4 uTFactor, uFogColor;\nuniform vec3 uFog;\nuniform float uAlphaRef;\n";
+  s += "uniform vec4 uTFactor, uFogColor, uConst[8];\nuniform vec3 uFog;\nuniform float uAlphaRef;\n";
   for (int i = 0; i < 8; ++i) {
     const FfpStage& st = k.stage[i];
     if (st.colorop == D3DTOP_DISABLE) break;

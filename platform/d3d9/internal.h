@@ -305,6 +305,7 @@ class Device final : public IDirect3DDevice9 {
   D3DPRESENT_PARAMETERS params_{};
   bool lost_ = false;
   bool software_vp_ = false;
+  bool depth_remap_ = false;  // no clip control: programs move z themselves
 
   Surface* back_buffer_ = nullptr;
   Surface* auto_depth_ = nullptr;

@@ -186,7 +186,9 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     locked_ = true;
     return D3D_OK;
   }
-  if (!(flags & D3DLOCK_DISCARD)) SyncToCpu();
+  // Even a discarding lock reads rendered pixels back: software drawing that
+  // writes part of the back buffer must not wipe what was rendered around it.
+  SyncToCpu();
   locked->pBits = image_->cpu.data() + ByteOffset(*image_, UINT(r.left), UINT(r.top), 0);
   locked->Pitch = INT(image_->pitch);
   locked_ = true;
@@ -386,7 +388,7 @@ HRESULT TextureCore::LockImage(UINT face, UINT level, const D3DBOX& box, DWORD f
   size_t index = size_t(face) * levels_ + level;
   if (lock_flags_[index]) return D3DERR_INVALIDCALL;
   Image& img = *image(face, level);
-  if (!(flags & D3DLOCK_DISCARD) && img.gpu_newer) surfaces_[index]->SyncToCpu();
+  if (img.gpu_newer) surfaces_[index]->SyncToCpu();  // rendered pixels, discard or not
   *bits = img.cpu.data() + ByteOffset(img, box.Left, box.Top, box.Front);
   lock_flags_[index] = uint8_t(1 | ((flags & D3DLOCK_READONLY) ? 2 : 0));
   return D3D_OK;

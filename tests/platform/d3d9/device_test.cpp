@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/d3d9/gl.h"
 #include "tests/platform/d3d9/fixture.h"
 
 namespace d3d9_test {
@@ -260,6 +261,34 @@ TEST_F(Frame, ResetSwitchesBetweenFullScreenAndTheWindowsClientArea) {
   pp.BackBufferFormat = D3DFMT_X8R8G8B8;
   ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
   EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+}
+
+// What the window shows after a present: the window framebuffer's pixel
+// (the offscreen driver keeps it after the swap).
+DWORD WindowPixel(int x, int y) {
+  uint8_t px[4] = {};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  return Rgb(px[0], px[1], px[2]);
+}
+
+TEST_F(Frame, TheGammaRampDarkensTheWindowInFullScreenOnly) {
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 127);
+  dev_->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF8040, 1, 0);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_TRUE(Near(WindowPixel(8, 8), 0xFF8040, 1));  // windowed: untouched
+  D3DPRESENT_PARAMETERS pp = params_;
+  pp.Windowed = FALSE;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  dev_->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF8040, 1, 0);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // Entry i holds i * 127; the table uses its high byte.
+  auto g = [](int v) { return (v * 127) >> 8; };
+  EXPECT_TRUE(Near(WindowPixel(8, 8), Rgb(g(0xFF), g(0x80), g(0x40)), 1));
 }
 
 }  // namespace

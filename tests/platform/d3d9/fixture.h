@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -170,9 +172,11 @@ class DeviceTest : public ::testing::Test {
 inline ::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 2) {
   for (int shift = 0; shift < 24; shift += 8) {
     int a = int((got >> shift) & 255), b = int((want >> shift) & 255);
-    if (std::abs(a - b) > tolerance)
-      return ::testing::AssertionFailure()
-             << std::hex << "got 0x" << got << ", want 0x" << want;
+    if (std::abs(a - b) > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "got 0x%06X, want 0x%06X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
   }
   return ::testing::AssertionSuccess();
 }

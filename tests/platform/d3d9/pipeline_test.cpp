@@ -96,10 +96,12 @@ TEST_F(Pipeline, EveryColourOperationOnKnownTexelAndDiffuse) {
       {"ALPHAREPLICATE", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, 0, 0, rgb([&](int) { return T[3]; })},
       {"COMPLEMENT|ALPHAREPLICATE", D3DTOP_SELECTARG1, D3DTA_DIFFUSE | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, 0, 0, rgb([&](int) { return 1 - D[3]; })},
       {"TFACTOR", D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, 0, F},
+      {"CONSTANT", D3DTOP_MODULATE, D3DTA_CONSTANT, D3DTA_TEXTURE, 0, rgb([&](int i) { return (i == 1 ? 0x40 / 255.0 : 1.0) * T[i]; })},
       {"SPECULAR", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_SPECULAR, 0, FromArgb(kSpecular)},
       {"CURRENT is diffuse at stage 0", D3DTOP_SELECTARG1, D3DTA_CURRENT, 0, 0, D},
   };
   dev_->SetTexture(0, SolidTexture(kTexel));
+  dev_->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFF40FF);
   for (const Case& c : cases) {
     Stage(0, c.op, c.a1, c.a2, c.a0);
     ASSERT_EQ(FullQuad(kDiffuse, kSpecular), D3D_OK);
@@ -369,6 +371,24 @@ TEST_F(Scene, DirectionalPointAndSpotLightsOnAKnownNormal) {
   dev_->LightEnable(1, TRUE);
   ASSERT_EQ(Wall(z, 0, true), D3D_OK);
   EXPECT_TRUE(Near(Pixel(8, 8), ToRgb({0.5 * (0x40 / 255.0 + 0.2), 0.5 * (0x20 / 255.0 + 0.2), 0.1, 1})));
+  // Specular highlights with a local viewer: H = unit(V + L) at each corner.
+  dev_->LightEnable(1, FALSE);
+  dev_->SetRenderState(D3DRS_AMBIENT, 0);
+  dev_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  D3DMATERIAL9 shiny{};
+  shiny.Specular = {1, 1, 1, 1};
+  shiny.Power = 8;
+  dev_->SetMaterial(&shiny);
+  D3DLIGHT9 spec = dir;
+  spec.Diffuse = {0, 0, 0, 0};
+  spec.Specular = {0.5f, 0.75f, 1, 0};
+  dev_->SetLight(0, &spec);
+  dev_->LightEnable(0, TRUE);
+  ASSERT_EQ(Wall(z, 0, true), D3D_OK);
+  double vx = -a / d, vz = -z / d;  // towards the camera from a corner
+  double hx = vx, hy = vx, hz = vz - 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+  double highlight = std::pow(-hz / hl, 8);
+  EXPECT_TRUE(Near(Pixel(8, 8), ToRgb({0.5 * highlight, 0.75 * highlight, highlight, 1})));
   D3DLIGHT9 got;
   EXPECT_EQ(dev_->GetLight(7, &got), D3DERR_INVALIDCALL);
   D3DLIGHT9 broken = dir;

@@ -313,6 +313,14 @@ TEST_F(Resources, BackBufferAndRenderTargetLocksSeeAndFeedRendering) {
   EXPECT_EQ(Pixel(4, 4), 0xFFFF00u);
   EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
   EXPECT_EQ(Pixel(3, 4), 0x000080u);
+  // A discarding lock that writes one pixel keeps what was rendered since.
+  Quad(11.5f, 11.5f, 13.5f, 13.5f, 0xFF00FF00);
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
+  std::memcpy(static_cast<uint8_t*>(lr.pBits) + 2 * lr.Pitch + 2 * 4, &yellow, 4);
+  ASSERT_EQ(bb->UnlockRect(), D3D_OK);
+  EXPECT_EQ(Pixel(2, 2), 0xFFFF00u);
+  EXPECT_EQ(Pixel(12, 12), 0x00FF00u);
+  EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
   bb->Release();
 
   IDirect3DTexture9* rt = nullptr;
