@@ -6,37 +6,16 @@
 
 #include <cstdint>
 
+#include "platform/win32/com.h"
 #include "platform/win32/win32.h"
 
 // ---- Basic types -------------------------------------------------------
 using INT = int32_t;
-using ULONG = uint32_t;
 using FLOAT = float;
 using D3DCOLOR = DWORD;
-using HMONITOR = struct HMONITOR__*;
-using HDC = struct HDC__*;
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
-using REFIID = const GUID&;
 
-struct RECT {
-  LONG left, top, right, bottom;
-};
-struct PALETTEENTRY {
-  BYTE peRed, peGreen, peBlue, peFlags;
-};
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818u);
 constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = static_cast<HRESULT>(0x88760819u);
@@ -61,8 +40,6 @@ constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 constexpr HRESULT D3DERR_DRIVERINVALIDCALL = static_cast<HRESULT>(0x8876086Du);
 constexpr HRESULT D3DERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021Cu);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 // The symbolic name and the description of a result code (our own texts);
 // an unknown code gets a generic pair. The texts live as long as the program.

@@ -19,6 +19,10 @@ using LPCSTR = const char*;
 using HANDLE = void*;
 using HINSTANCE = struct HINSTANCE__*;
 using HMODULE = HINSTANCE;
+using ULONG = uint32_t;
+using LPVOID = void*;
+using HDC = struct HDC__*;
+using HMONITOR = struct HMONITOR__*;
 // A window handle names one SDL window (see platform/win32/sdl_window.h).
 using HWND = struct HWND__*;
 
@@ -26,6 +30,22 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD MAX_PATH = 260;
 constexpr int SW_SHOWDEFAULT = 10;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct PALETTEENTRY {
+  BYTE peRed, peGreen, peBlue, peFlags;
+};
 
 union LARGE_INTEGER {
   struct {

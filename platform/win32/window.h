@@ -25,18 +25,6 @@ using HMENU = struct HMENU__*;
 using HDROP = struct HDROP__*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
 struct MSG {
   HWND hwnd;
   UINT message;
