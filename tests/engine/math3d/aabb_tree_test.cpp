@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,37 @@ TEST(AABBTree, SegmentQueryFindsTheSameFirstHitAsEveryFace) {
         ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     }
     EXPECT_GT(hits, 50);  // the comparison saw enough real hits to mean something
+}
+
+TEST(AABBTree, NonFiniteVerticesStillGiveOneFacePerLeaf) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<C3DVector> centroids;
+    for (int i = 0; i < 40; ++i) {
+        const float special[] = {nan, inf, -inf, 3e38f, float(i)};
+        centroids.emplace_back(special[i % 5], special[(i / 5) % 5], float(i % 3));
+    }
+    CAABBTree tree;
+    ASSERT_TRUE(BuildAABBTree(RecordOfCentroids(centroids), tree, 1));
+    std::vector<uint16_t> faces = FacesOf(tree.root.get());
+    ASSERT_EQ(faces.size(), centroids.size());
+    for (uint16_t f = 0; f < faces.size(); ++f) EXPECT_EQ(faces[f], f);
+    size_t leaves = 0;
+    std::vector<const CAABBTreeNode*> stack{tree.root.get()};
+    while (!stack.empty()) {
+        const CAABBTreeNode* n = stack.back();
+        stack.pop_back();
+        if (n->IsLeaf()) {
+            ++leaves;
+        } else {
+            stack.push_back(n->child[0].get());
+            stack.push_back(n->child[1].get());
+        }
+    }
+    EXPECT_EQ(leaves, centroids.size());
+    CAABBTreeQuery query;
+    query.QuerySegment(&tree, {nan, 0, 0}, {inf, -inf, 1}, nan);
+    query.QuerySegment(&tree, {-1e38f, 0, 0}, {1e38f, 0, 0}, 0.0f);
 }
 
 TEST(AABBTree, BadRecordsFailWithOneLogLine) {
