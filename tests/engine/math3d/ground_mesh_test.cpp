@@ -137,6 +137,25 @@ TEST(GroundMesh, ProjectionGivesTheHeightUnderAPointAndItsFace) {
     EXPECT_EQ(CGroundMesh().ProjectPoint({1, 1, 1}).face, -1);
 }
 
+TEST(GroundMesh, EqualTotalsExpandTheFaceThatEnteredFirst) {
+    // Four faces around the centre vertex 0: face 0 and face 3 are opposite,
+    // faces 1 and 2 lie symmetrically between them, so both routes cost the
+    // same. Face 1 enters the open list first (neighbours come in face order)
+    // and the goal keeps it as its parent, whichever side it lies on.
+    const std::vector<C3DVector> vertices = {{0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<uint16_t> leftFirst = {1, 2, 0, 4, 1, 0, 2, 3, 0, 3, 4, 0};
+    const std::vector<uint16_t> rightFirst = {1, 2, 0, 2, 3, 0, 4, 1, 0, 3, 4, 0};
+    for (const auto& indices : {leftFirst, rightFirst}) {
+        CGroundMesh ground;
+        ASSERT_TRUE(ground.Build(vertices.data(), 5, indices.data(), 12));
+        ASSERT_EQ(ground.faces[0].neighbours, (std::vector<uint16_t>{1, 2}));
+        ++ground.searchStamp;
+        ASSERT_TRUE(ground.SearchFaces(0, 3));
+        EXPECT_EQ(ground.faces[3].parent, 1);
+        EXPECT_EQ(ground.faces[1].parent, 0);
+    }
+}
+
 TEST(GroundMesh, PathAcrossManyFacesStaysOnTheGroundAndStraightens) {
     Geometry g;
     g.AddGrid(4, 4, 0, 0);
