@@ -1,0 +1,107 @@
+// The run-time form of one mesh of a scene database: its geometry, the face
+// and edge planes that the face and sphere queries read by face number, the
+// per-face materials, the render-vertex tables and the skin data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/vector.h"
+#include "engine/math3d/aligned_array.h"
+#include "engine/math3d/box.h"
+#include "engine/math3d/matrix.h"
+#include "engine/math3d/query_types.h"
+
+struct CMeshRecord;
+
+// Options of BuildCollisionMesh.
+enum : uint32_t {
+    kMeshBuildEdgePlanes = 0x01,
+    kMeshBuildDrawingData = 0x02,
+    kMeshBuildVertexMarks = 0x10,
+};
+
+// State flags of a collision mesh.
+enum : uint32_t {
+    kMeshEdgePlanes = 0x1,
+    kMeshDrawingData = 0x2,
+    kMeshBonesRemapped = 0x10,
+    kMeshRenderVertices = 0x20,
+    kMeshTexCoords = 0x100,
+    kMeshBindMatrixFromRecord = 0x200,
+    kMeshBoundToSkeleton = 0x400,
+};
+
+// Vertex, face and render-vertex numbers are 16-bit.
+inline constexpr uint32_t kMaxMeshElements = 65536;
+
+struct CMeshTexCoord {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct CMeshVertexWeights {
+    int32_t bone[4] = {-1, -1, -1, -1};
+    float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class CCollisionMesh {
+public:
+    std::string name;
+    COrientedBox boundingBox;
+    uint32_t stateFlags = 0;
+    uint32_t vertexCount = 0;
+    uint32_t faceCount = 0;
+    uint32_t cornerCount = 0;
+    uint32_t renderVertexCount = 0;
+    uint32_t normalCount = 0;
+    uint32_t groupCount = 0;
+    CAlignedArray<C3DVector> vertices;
+    CAlignedArray<uint8_t> vertexMarks;
+    CAlignedArray<uint8_t> vertexBones;
+    CAlignedArray<uint16_t> groupFaceCounts;
+    std::vector<int32_t> recordIntegers;
+    CAlignedArray<CPlane> facePlanes;
+    CAlignedArray<uint16_t> faceMaterials;
+    CAlignedArray<uint16_t> indices;
+    CAlignedArray<uint16_t> cornerRenderVertices;
+    CAlignedArray<uint16_t> cornerNormalNumbers;
+    CAlignedArray<CMeshTexCoord> cornerTexCoords;
+    CAlignedArray<CPlane> edgePlanes;
+    CAlignedArray<uint16_t> groupRenderVertexCounts;
+    CAlignedArray<uint16_t> renderVertexPositions;
+    CAlignedArray<uint16_t> renderVertexNormals;
+    CAlignedArray<C3DVector> normals;
+    std::vector<std::string> rigidBoneNames;
+    CMatrix bindMatrix;
+    std::vector<CMatrix> boneMatrices;
+    std::vector<C3DVector> cornerNormals;
+    std::vector<std::string> weightedBoneNames;
+    std::vector<CMeshVertexWeights> vertexWeights;
+    std::vector<int32_t> boneRemap;
+    // Number of prebuilt drawing batches the record carried; their buffers are
+    // made with the mesh's other drawing buffers.
+    uint32_t batchCount = 0;
+
+    // The face as the face queries read it: its plane, its three inward edge
+    // planes (computed from the face plane when they were not built) and its
+    // corners. The face number must be below the face count.
+    CMeshFace GetFace(uint16_t face) const;
+};
+
+// Fills a newly constructed mesh from a record. Options are the kMeshBuild*
+// bits. Counts or indices out of range, tables of the wrong length and a mesh
+// without faces give false and one log line, and leave the mesh empty but for
+// its name and box. A degenerate face is not a failure: it gets the plane
+// ((0, 0, 1), V0.z).
+bool BuildCollisionMesh(const CMeshRecord& record, CCollisionMesh& mesh, uint32_t options);
+
+// Face queries on a mesh face given by number; a face number out of range
+// gives the queries' miss result.
+CFlagHit IntersectSegmentFace(const C3DVector& s, const C3DVector& e, const CCollisionMesh& mesh, uint16_t face,
+                              uint32_t flags);
+CHitPair SweepSphereFace(const C3DVector& p0, const C3DVector& p1, float r, const CCollisionMesh& mesh,
+                         uint16_t face);
+CFlagHit SphereFaceContact(const C3DVector& centre, float r, const CCollisionMesh& mesh, uint16_t face,
+                           uint32_t flags, float edgeTolerance);
