@@ -222,7 +222,7 @@ int lua_iscfunction(lua_State* L, int index) {
 
 int lua_tag(lua_State* L, int index) {
   Value* o = index2adr(L, index);
-  return o ? tagof(*o) : LUA_ANYTAG;
+  return o ? tagof(*o) : LUA_NOTAG;
 }
 
 int lua_equal(lua_State* L, int index1, int index2) {
@@ -597,7 +597,7 @@ int lua_next(lua_State* L, int index) {
 int lua_getn(lua_State* L, int index) {
   Value* t = checkidx(L, index);
   if (t->tt != T_TABLE) runerror(L, "table expected");
-  return tgetn(t->tab());
+  return tgetn(L, t->tab());
 }
 
 void lua_concat(lua_State* L, int n) {

@@ -227,7 +227,7 @@ void tsetstr(lua_State* L, Table* t, TString* k, const Value& val);
 bool tnext_pos(const Table* t, size_t& pos, Value* k, Value* v);
 // next(t, key) semantics; returns false at the end; errors on a bad key.
 bool tnext(lua_State* L, const Table* t, const Value& key, Value* k, Value* v);
-int tgetn(const Table* t);
+int tgetn(lua_State* L, const Table* t);
 
 // ---- objects (lobject.cpp)
 const char* typename_of(int tt);

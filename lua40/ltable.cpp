@@ -192,7 +192,9 @@ void tsetnum(lua_State* L, Table* t, double k, const Value& val) {
   uint32_t i;
   if (arrayindex(k, &i)) {
     if (i <= t->asize) { t->arr[i - 1] = val; return; }
-    if (i == t->asize + 1 && val.tt != T_NIL) {
+    // Only a new key grows the array (moving keys out of the hash part),
+    // so assigning existing fields never disturbs a traversal.
+    if (i == t->asize + 1 && val.tt != T_NIL && !(t->hused && findnode(t, Value::num(k)))) {
       growarray(L, t, i);
       t->arr[i - 1] = val;
       return;
@@ -254,21 +256,18 @@ bool tnext(lua_State* L, const Table* t, const Value& key, Value* k, Value* v) {
   return tnext_pos(t, pos, k, v);
 }
 
-int tgetn(const Table* t) {
-  static thread_local bool dummy;
-  (void)dummy;
-  for (uint32_t i = 0; i < t->hsize; i++) {
-    const Node& n = t->node[i];
-    if (n.key.tt == T_STRING && n.key.str()->len == 1 && n.key.str()->data[0] == 'n' &&
-        n.val.tt == T_NUMBER)
-      return static_cast<int>(n.val.n);
-  }
+int tgetn(lua_State* L, const Table* t) {
+  const Value* n = tgetstr(t, newstr(L, "n"));
+  if (n->tt == T_NUMBER) return n->n > 2147483647.0 ? 2147483647 : n->n < 0 ? 0 : int(n->n);
   double max = 0;
   for (uint32_t i = t->asize; i > 0; i--)
-    if (t->arr[i - 1].tt != T_NIL) { max = i; break; }
+    if (t->arr[i - 1].tt != T_NIL) {
+      max = i;
+      break;
+    }
   for (uint32_t i = 0; i < t->hsize; i++) {
-    const Node& n = t->node[i];
-    if (n.key.tt == T_NUMBER && n.val.tt != T_NIL && n.key.n > max) max = n.key.n;
+    const Node& nd = t->node[i];
+    if (nd.key.tt == T_NUMBER && nd.val.tt != T_NIL && nd.key.n > max) max = nd.key.n;
   }
   return max > 2147483647.0 ? 2147483647 : static_cast<int>(max);
 }

@@ -102,13 +102,8 @@ int ECall::evalmulti(Frame& f) {
     if (method) typeerror(L, *fb, "call", "method", method->data);
     typeerror(L, *fb, "call", fn->kind(), fn->name());
   }
-  if (method) {
-    L->callname = method->data;
-    L->callwhat = "method";
-  } else {
-    L->callname = fn->name();
-    L->callwhat = fn->kind();
-  }
+  L->callname = cname;
+  L->callwhat = cwhat;
   return call(L, fb, na);
 }
 
@@ -130,6 +125,8 @@ int ECall::place(int t) {
   }
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
   lastmulti = !args.empty() && args.back()->ismulti();
+  cname = method ? method->data : fn->name();
+  cwhat = method ? "method" : fn->kind();
   return std::max(m, ai + int(args.size()));
 }
 
