@@ -240,22 +240,37 @@ TEST_F(Lua40Api, ErrorStatuses) {
   EXPECT_EQ(lua_type(L, 1), LUA_TTABLE);
 }
 
+std::string g_source;
+int record_source(lua_State* L) {
+  lua_Debug ar{};
+  if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
+    g_source = std::string(ar.source) + ":" + std::to_string(ar.currentline);
+  return 0;
+}
+
 TEST_F(Lua40Api, DofileNamesItsChunkAndReportsMissingFiles) {
   lua_State* L = s.L;
   char path[] = "/tmp/lua40_apiXXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  const char text[] = "#!skipped first line\nx = 1\ny = nil .. 'a'\n";
+  const char text[] = "#!skipped first line\nx = 1\nwhere()\ny = nil .. 'a'\n";
   ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
   close(fd);
-  ASSERT_EQ(lua_dostring(L, "function _ERRORMESSAGE(m) where = m end"), 0);
+  lua_register(L, "where", record_source);
   EXPECT_EQ(lua_dofile(L, path), LUA_ERRRUN);
   EXPECT_EQ(global_string("x"), "1");
-  ASSERT_EQ(lua_dostring(L, "function where() end"), 0);
+  EXPECT_EQ(g_source, std::string("@") + path + ":3");  // lines count from the skipped one
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "attempt to concat a nil value");
   std::remove(path);
+  messages.clear();
   EXPECT_EQ(lua_dofile(L, path), LUA_ERRFILE);
-  // the chunk's source is "@" + path
-  ASSERT_EQ(lua_dostring(L, "dofile_ok = 1"), 0);
+  EXPECT_TRUE(messages.empty());  // a missing file is a status, not an error message
+  // dostring's chunk is the text itself; dobuffer without a name is "?"
+  ASSERT_EQ(lua_dostring(L, "where()"), 0);
+  EXPECT_EQ(g_source, "where():1");
+  ASSERT_EQ(lua_dobuffer(L, "where()", 7, nullptr), 0);
+  EXPECT_EQ(g_source, "?:1");
 }
 
 TEST_F(Lua40Api, LogSinkSeesErrorsBeforeTheHandler) {
