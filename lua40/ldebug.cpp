@@ -154,7 +154,7 @@ int d_getinfo(lua_State* L) {
   const char* options = luaL_opt_string(L, 2, "flnSu");
   std::string opt;
   if (lua_isnumber(L, 1)) {
-    if (!lua_getstack(L, int(lua_tonumber(L, 1)), &ar)) {
+    if (!lua_getstack(L, luaL_check_int(L, 1), &ar)) {
       lua_pushnil(L);
       return 1;
     }
