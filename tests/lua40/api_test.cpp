@@ -482,3 +482,51 @@ TEST_F(Lua40Api, HooksSeeCallsLinesAndLocals) {
   lua_Debug ar{};
   EXPECT_EQ(lua_getstack(L, 0, &ar), 0);  // nothing running
 }
+
+TEST_F(Lua40Api, FormatMatchesPrintf) {
+  lua_State* L = s.L;
+  lua_strlibopen(L);
+  struct Case {
+    const char* fmt;
+    double value;
+  } numbers[] = {
+      {"%d", 42},       {"%5d", -7},       {"%-6d|", 3},    {"%+d", 5},      {"%05d", 12},
+      {"%i", 99},       {"%x", 255},       {"%X", 48879},   {"%#x", 255},    {"%o", 64},
+      {"%u", 17},       {"%c", 65},        {"%e", 1234.5},  {"%.2e", 0.001}, {"%E", 1e-10},
+      {"%f", 3.14159},  {"%.0f", 2.5},     {"%10.3f", -1.5}, {"%g", 1e20},   {"%g", 0.0001},
+      {"%G", 1e-20},    {"%.3g", 3.14159}, {"% d", 4},      {"%+.1f", 0.05},
+  };
+  for (const Case& c : numbers) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "format");
+    lua_pushstring(L, c.fmt);
+    lua_pushnumber(L, c.value);
+    ASSERT_EQ(lua_call(L, 2, 1), 0) << c.fmt;
+    char want[128];
+    char last = c.fmt[std::strlen(c.fmt) - 1];
+    if (std::strchr("eEfgG", last))
+      std::snprintf(want, sizeof want, c.fmt, c.value);
+    else if (last == 'c')
+      std::snprintf(want, sizeof want, c.fmt, int(c.value));
+    else if (std::strchr("xXou", last))
+      std::snprintf(want, sizeof want, c.fmt, unsigned(c.value));
+    else
+      std::snprintf(want, sizeof want, c.fmt, int(c.value));
+    EXPECT_STREQ(lua_tostring(L, -1), want) << c.fmt;
+  }
+  struct StrCase {
+    const char* fmt;
+    const char* value;
+  } strings[] = {{"%s", "plain"}, {"%10s", "right"}, {"%-10s|", "left"}, {"%.3s", "truncate"},
+                 {"[%5.2s]", "abc"}};
+  for (const StrCase& c : strings) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "format");
+    lua_pushstring(L, c.fmt);
+    lua_pushstring(L, c.value);
+    ASSERT_EQ(lua_call(L, 2, 1), 0) << c.fmt;
+    char want[128];
+    std::snprintf(want, sizeof want, c.fmt, c.value);
+    EXPECT_STREQ(lua_tostring(L, -1), want) << c.fmt;
+  }
+}
