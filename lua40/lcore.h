@@ -247,7 +247,11 @@ CClosure* newcclosure(lua_State* L, lua_CFunction f, int nup);
 void link_gc(lua_State* L, GCObject* o, size_t size);
 void collect(lua_State* L, bool all);
 inline void checkGC(lua_State* L) {
+#ifdef LUA40_GC_STRESS  // debugging switch: collect at every opportunity
+  collect(L, false);
+#else
   if (L->nblocks >= L->gcthreshold) collect(L, false);
+#endif
 }
 void freeall(lua_State* L);
 

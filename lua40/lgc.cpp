@@ -2,6 +2,7 @@
 // tag methods and locked references. Userdata with a "gc" tag method are
 // kept one more cycle: the method runs after the sweep, and the object is
 // freed at the first later collection that finds it unreachable.
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct Marker {
     if (o->tt != T_STRING && o->tt != T_USERDATA) gray.push_back(o);
   }
   void markv(const Value& v) {
+#ifdef LUA40_GC_STRESS
+    if (v.tt == 0xEE) {
+      std::fprintf(stderr, "poisoned slot %ld below top\n", long(&v - L->stack));
+      std::abort();
+    }
+#endif
     if (v.tt != T_NIL && v.tt != T_NUMBER) mark(v.gc);
   }
   void propagate() {
@@ -118,7 +125,13 @@ void collect(lua_State* L, bool /*all*/) {
   if (L->gcrunning) return;
   L->gcrunning = true;
   Marker m{L, {}};
-  for (Value* v = L->stack; v < L->top; v++) m.markv(*v);
+  // The stack is marked up to the top and over the whole frame of every
+  // active Lua function: a nested C function's top may lie inside its
+  // caller's frame, whose upper slots must not be left to dangle.
+  Value* lim = L->top;
+  for (CallInfo* ci = L->ci_base + 1; ci <= L->ci; ci++)
+    if (ci->p && ci->base + ci->p->maxstack > lim) lim = ci->base + ci->p->maxstack;
+  for (Value* v = L->stack; v < lim; v++) m.markv(*v);
   m.mark(L->globals);
   for (auto& t : L->tms)
     for (auto& v : t.tm) m.markv(v);
@@ -172,6 +185,10 @@ void collect(lua_State* L, bool /*all*/) {
     }
   }
   L->gcthreshold = 2 * L->nblocks;
+#ifdef LUA40_GC_STRESS
+  // Slots above the top are dead: poison them so a later use shows.
+  for (Value* v = lim; v < L->stack + L->stacksize; v++) v->tt = 0xEE;
+#endif
   // Finalizers run with the collector idle; the objects stay valid.
   struct Done {
     lua_State* L;
