@@ -13,7 +13,6 @@ using namespace lua40;
 namespace {
 
 constexpr int kDefaultStack = 1024;
-constexpr int kStackReserve = 200;  // kept free for error handlers
 constexpr int kMaxCallInfo = 20000 + 512;
 
 Value* index2adr(lua_State* L, int idx) {

@@ -28,7 +28,8 @@ enum : uint8_t {
   T_PROTO = 7,
 };
 
-constexpr int NUM_TAGS = 6;  // basic tags 0..5; user tags start here
+constexpr int NUM_TAGS = 6;
+constexpr int kStackReserve = 200;  // stack slots kept free for error handlers  // basic tags 0..5; user tags start here
 
 enum TMS {
   TM_GETTABLE, TM_SETTABLE, TM_INDEX, TM_GETGLOBAL, TM_SETGLOBAL,

@@ -29,12 +29,6 @@ struct Marker {
     if (o->tt != T_STRING && o->tt != T_USERDATA) gray.push_back(o);
   }
   void markv(const Value& v) {
-#ifdef LUA40_GC_STRESS
-    if (v.tt == 0xEE) {
-      std::fprintf(stderr, "poisoned slot %ld below top\n", long(&v - L->stack));
-      std::abort();
-    }
-#endif
     if (v.tt != T_NIL && v.tt != T_NUMBER) mark(v.gc);
   }
   void propagate() {
@@ -185,10 +179,10 @@ void collect(lua_State* L, bool /*all*/) {
     }
   }
   L->gcthreshold = 2 * L->nblocks;
-#ifdef LUA40_GC_STRESS
-  // Slots above the top are dead: poison them so a later use shows.
-  for (Value* v = lim; v < L->stack + L->stacksize; v++) v->tt = 0xEE;
-#endif
+  // Slots above the marked range are dead and may name freed objects:
+  // clear them, so a frame that later covers them never holds a dangling
+  // value (frames do not clear their slots on entry).
+  for (Value* v = lim; v < L->stack + L->stacksize + kStackReserve; v++) *v = Value();
   // Finalizers run with the collector idle; the objects stay valid.
   struct Done {
     lua_State* L;
