@@ -519,6 +519,10 @@ int lua_dofile(lua_State* L, const char* filename) {
   bool bad = std::ferror(f) != 0;
   if (filename) std::fclose(f);
   if (bad) return LUA_ERRFILE;
+  // Files are read as text files were on the original platform: a Ctrl-Z
+  // byte ends the text (line ends in CR LF are handled by the lexer).
+  size_t eof = text.find('\x1a');
+  if (eof != std::string::npos) text.resize(eof);
   size_t start = 0;
   if (!text.empty() && text[0] == '#') {  // a "#!" first line is skipped
     start = text.find('\n');

@@ -266,6 +266,17 @@ TEST_F(Lua40Api, DofileNamesItsChunkAndReportsMissingFiles) {
   messages.clear();
   EXPECT_EQ(lua_dofile(L, path), LUA_ERRFILE);
   EXPECT_TRUE(messages.empty());  // a missing file is a status, not an error message
+  // text-file rules: CR LF line ends, and a Ctrl-Z byte ends the text
+  {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    const char dos[] = "a = 1\r\nb = 2\r\n\x1a garbage that is not Lua";
+    std::fwrite(dos, 1, sizeof dos - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(lua_dofile(L, path), 0);
+    EXPECT_EQ(global_string("b"), "2");
+    std::remove(path);
+  }
   // dostring's chunk is the text itself; dobuffer without a name is "?"
   ASSERT_EQ(lua_dostring(L, "where()"), 0);
   EXPECT_EQ(g_source, "where():1");
