@@ -541,3 +541,29 @@ TEST_F(Lua40Api, FormatMatchesPrintf) {
     EXPECT_STREQ(lua_tostring(L, -1), want) << c.fmt;
   }
 }
+
+TEST_F(Lua40Api, CaseAndClassesFollowTheCodePageTables) {
+  lua_State* L = s.L;
+  lua_strlibopen(L);
+  unsigned char up[256], lo[256];
+  for (int c = 0; c < 256; c++) {
+    up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    lo[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  up[0xE9] = 0xC9;  // e acute <-> E acute, as in code page 1252
+  lo[0xC9] = 0xE9;
+  lua_setcasetables(up, lo);
+  ASSERT_EQ(lua_dostring(L,
+                         "u = strupper('\\233t\\233') l = strlower('\\201T\\201')\n"
+                         "a = gsub('\\233\\201\\2151', '%a', 'x') w = gsub('\\233', '%u', 'U')\n"
+                         "lower = gsub('\\233\\201', '%l', 'L')"),
+            0);
+  EXPECT_EQ(global_string("u"), "\xC9T\xC9");
+  EXPECT_EQ(global_string("l"), "\xE9t\xE9");
+  EXPECT_EQ(global_string("a"), "xx\xD7" "1");  // 0xD7 has no case: not a letter
+  EXPECT_EQ(global_string("w"), "\xE9");
+  EXPECT_EQ(global_string("lower"), "L\xC9");
+  lua_setcasetables(nullptr, nullptr);  // back to ASCII
+  ASSERT_EQ(lua_dostring(L, "u = strupper('\\233a')"), 0);
+  EXPECT_EQ(global_string("u"), "\xE9" "A");
+}
