@@ -39,7 +39,7 @@ const LocVar* findlocal(CallInfo* ci, int n) {
   return nullptr;
 }
 
-void funcinfo(lua_State* L, lua_Debug* ar, const Value& fn) {
+void funcinfo(lua_Debug* ar, const Value& fn) {
   if (fn.tt == T_LFUNC) {
     Proto* p = fn.lcl()->p;
     ar->source = p->source ? p->source->data : "?";
@@ -53,7 +53,6 @@ void funcinfo(lua_State* L, lua_Debug* ar, const Value& fn) {
   std::string id = chunkid(ar->source);
   std::strncpy(ar->short_src, id.c_str(), LUA_IDSIZE - 1);
   ar->short_src[LUA_IDSIZE - 1] = 0;
-  (void)L;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
   }
   for (; *what; what++) {
     switch (*what) {
-      case 'S': funcinfo(L, ar, fn); break;
+      case 'S': funcinfo(ar, fn); break;
       case 'l': ar->currentline = (ci && ci->p) ? ci->line : -1; break;
       case 'u':
         ar->nups = fn.tt == T_LFUNC ? fn.lcl()->nup : (fn.tt == T_CFUNC ? fn.ccl()->nup : 0);
@@ -166,7 +165,6 @@ int d_getinfo(lua_State* L) {
     luaL_argerror(L, 1, "function or level expected");
   }
   if (!lua_getinfo(L, opt.c_str(), &ar)) luaL_argerror(L, 2, "invalid option");
-  bool pushedf = std::strchr(options, 'f') != nullptr;
   lua_newtable(L);
   for (const char* o = options; *o; o++) {
     switch (*o) {
@@ -189,7 +187,6 @@ int d_getinfo(lua_State* L) {
         break;
     }
   }
-  (void)pushedf;
   return 1;
 }
 
