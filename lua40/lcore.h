@@ -218,7 +218,25 @@ void strt_free(lua_State* L);
 Table* newtable(lua_State* L, uint32_t narr, uint32_t nhash);
 void freetable(lua_State* L, Table* t);
 const Value* tget(const Table* t, const Value& key);
-const Value* tgetstr(const Table* t, const TString* key);
+inline Node* findstr(const Table* t, const TString* key) {
+  if (!t->hsize) return nullptr;
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = key->hash & mask;
+  for (;;) {
+    Node* n = &t->node[i];
+    if (n->key.tt == T_STRING) {
+      if (n->key.gc == key) return n;
+    } else if (n->key.tt == T_NIL) {
+      return nullptr;
+    }
+    i = (i + 1) & mask;
+  }
+}
+extern const Value kNilValue;
+inline const Value* tgetstr(const Table* t, const TString* key) {
+  Node* n = findstr(t, key);
+  return n ? &n->val : &kNilValue;
+}
 const Value* tgetnum(const Table* t, double k);
 void tset(lua_State* L, Table* t, const Value& key, const Value& val);
 void tsetnum(lua_State* L, Table* t, double k, const Value& val);

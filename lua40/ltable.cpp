@@ -11,7 +11,8 @@
 
 namespace lua40 {
 
-static const Value kNil;
+const Value kNilValue;
+static const Value& kNil = kNilValue;
 
 static inline uint32_t mix(uint64_t x) {
   x ^= x >> 33;
@@ -85,30 +86,10 @@ static Node* findnode(const Table* t, const Value& key) {
   }
 }
 
-static Node* findstr(const Table* t, const TString* key) {
-  if (!t->hsize) return nullptr;
-  uint32_t mask = t->hsize - 1;
-  uint32_t i = key->hash & mask;
-  for (;;) {
-    Node* n = &t->node[i];
-    if (n->key.tt == T_STRING) {
-      if (n->key.gc == key) return n;
-    } else if (n->key.tt == T_NIL) {
-      return nullptr;
-    }
-    i = (i + 1) & mask;
-  }
-}
-
 const Value* tgetnum(const Table* t, double k) {
   uint32_t i;
   if (arrayindex(k, &i) && i <= t->asize) return &t->arr[i - 1];
   Node* n = findnode(t, Value::num(k));
-  return n ? &n->val : &kNil;
-}
-
-const Value* tgetstr(const Table* t, const TString* key) {
-  Node* n = findstr(t, key);
   return n ? &n->val : &kNil;
 }
 

@@ -54,7 +54,13 @@ void store(Frame& f, const Value* o, const Value* k, const Value& v, const char*
 const char* Operand::kind() const { return e ? e->kind() : nullptr; }
 const char* Operand::name() const { return e ? e->name() : nullptr; }
 
-void EGlobal::eval(Frame& f, Value* dst) { getglobal(f.L, nm, dst); }
+void EGlobal::eval(Frame& f, Value* dst) {
+  if (!f.L->anytm[TM_GETGLOBAL]) {
+    *dst = *tgetstr(f.L->globals, nm);
+    return;
+  }
+  getglobal(f.L, nm, dst);
+}
 
 // ---- indexing
 void EIndex::eval(Frame& f, Value* dst) {
