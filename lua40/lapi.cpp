@@ -13,7 +13,6 @@ using namespace lua40;
 namespace {
 
 constexpr int kDefaultStack = 1024;
-constexpr int kStackReserve = 200;  // kept free for error handlers
 constexpr int kMaxCallInfo = 20000 + 512;
 
 Value* index2adr(lua_State* L, int idx) {
@@ -222,7 +221,7 @@ int lua_iscfunction(lua_State* L, int index) {
 
 int lua_tag(lua_State* L, int index) {
   Value* o = index2adr(L, index);
-  return o ? tagof(*o) : LUA_ANYTAG;
+  return o ? tagof(*o) : LUA_NOTAG;
 }
 
 int lua_equal(lua_State* L, int index1, int index2) {
@@ -520,6 +519,10 @@ int lua_dofile(lua_State* L, const char* filename) {
   bool bad = std::ferror(f) != 0;
   if (filename) std::fclose(f);
   if (bad) return LUA_ERRFILE;
+  // Files are read as text files were on the original platform: a Ctrl-Z
+  // byte ends the text (line ends in CR LF are handled by the lexer).
+  size_t eof = text.find('\x1a');
+  if (eof != std::string::npos) text.resize(eof);
   size_t start = 0;
   if (!text.empty() && text[0] == '#') {  // a "#!" first line is skipped
     start = text.find('\n');
@@ -597,7 +600,7 @@ int lua_next(lua_State* L, int index) {
 int lua_getn(lua_State* L, int index) {
   Value* t = checkidx(L, index);
   if (t->tt != T_TABLE) runerror(L, "table expected");
-  return tgetn(t->tab());
+  return tgetn(L, t->tab());
 }
 
 void lua_concat(lua_State* L, int n) {

@@ -9,6 +9,20 @@
 
 using namespace lua40;
 
+int luaL_clamp_int(double d) {
+  if (!(d == d)) return 0;
+  if (d >= 2147483647.0) return 2147483647;
+  if (d <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(d);
+}
+
+long luaL_clamp_long(double d) {
+  if (!(d == d)) return 0;
+  if (d >= 9.2e18) return 9200000000000000000L;
+  if (d <= -9.2e18) return -9200000000000000000L;
+  return static_cast<long>(d);
+}
+
 void luaL_openlib(lua_State* L, const luaL_reg* l, int n) {
   for (int i = 0; i < n; i++) lua_register(L, l[i].name, l[i].func);
 }

@@ -28,8 +28,12 @@ const char* luaL_funcname(lua_State* L);
   if (!(cond)) luaL_argerror(L, numarg, extramsg)
 #define luaL_check_string(L, n) (luaL_check_lstr((L), (n), NULL))
 #define luaL_opt_string(L, n, d) (luaL_opt_lstr((L), (n), (d), NULL))
-#define luaL_check_int(L, n) ((int)luaL_check_number(L, n))
-#define luaL_check_long(L, n) ((long)luaL_check_number(L, n))
-#define luaL_opt_int(L, n, d) ((int)luaL_opt_number(L, n, d))
-#define luaL_opt_long(L, n, d) ((long)luaL_opt_number(L, n, d))
+// Integer arguments: truncated toward zero and clamped to the type's
+// range (NaN reads as 0), so no argument can overflow a conversion.
+int luaL_clamp_int(double d);
+long luaL_clamp_long(double d);
+#define luaL_check_int(L, n) luaL_clamp_int(luaL_check_number(L, n))
+#define luaL_check_long(L, n) luaL_clamp_long(luaL_check_number(L, n))
+#define luaL_opt_int(L, n, d) luaL_clamp_int(luaL_opt_number(L, n, d))
+#define luaL_opt_long(L, n, d) luaL_clamp_long(luaL_opt_number(L, n, d))
 #define luaL_openl(L, a) luaL_openlib(L, a, (int)(sizeof(a) / sizeof(a[0])))

@@ -47,21 +47,17 @@ int b_errormessage(lua_State* L) {
   size_t n;
   const char* msg = luaL_check_lstr(L, 1, &n);
   std::string out = "error: " + std::string(msg, n) + "\n";
-  int level = 1;
-  bool first = true;
-  for (CallInfo* ci = L->ci - 1; ci > L->ci_base; ci--, level++) {
-    if (level > 12 && ci - L->ci_base > 10) {
+  // Levels from 1 (where the error was raised) down to the main chunk; a
+  // deep stack shows its first 12 and last 10 levels.
+  int depth = int(L->ci - 1 - L->ci_base);
+  if (depth > 0) out += "stack traceback:\n";
+  for (int level = 1; level <= depth; level++) {
+    if (depth > 22 && level == 13) {
       out += "   ...\n";
-      ci = L->ci_base + 10;
-      level = -1000000;
+      level = depth - 10;
       continue;
     }
-    if (first) {
-      out += "stack traceback:\n";
-      first = false;
-    }
-    int shown = level > 0 ? level : int(ci - L->ci_base);
-    out += "   " + std::to_string(shown) + ":  " + describe(L, ci) + "\n";
+    out += "   " + std::to_string(level) + ":  " + describe(L, L->ci - level) + "\n";
   }
   lua_getglobal(L, "_ALERT");
   if (lua_isfunction(L, -1)) {

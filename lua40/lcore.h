@@ -28,7 +28,8 @@ enum : uint8_t {
   T_PROTO = 7,
 };
 
-constexpr int NUM_TAGS = 6;  // basic tags 0..5; user tags start here
+constexpr int NUM_TAGS = 6;
+constexpr int kStackReserve = 200;  // stack slots kept free for error handlers  // basic tags 0..5; user tags start here
 
 enum TMS {
   TM_GETTABLE, TM_SETTABLE, TM_INDEX, TM_GETGLOBAL, TM_SETGLOBAL,
@@ -217,7 +218,25 @@ void strt_free(lua_State* L);
 Table* newtable(lua_State* L, uint32_t narr, uint32_t nhash);
 void freetable(lua_State* L, Table* t);
 const Value* tget(const Table* t, const Value& key);
-const Value* tgetstr(const Table* t, const TString* key);
+inline Node* findstr(const Table* t, const TString* key) {
+  if (!t->hsize) return nullptr;
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = key->hash & mask;
+  for (;;) {
+    Node* n = &t->node[i];
+    if (n->key.tt == T_STRING) {
+      if (n->key.gc == key) return n;
+    } else if (n->key.tt == T_NIL) {
+      return nullptr;
+    }
+    i = (i + 1) & mask;
+  }
+}
+extern const Value kNilValue;
+inline const Value* tgetstr(const Table* t, const TString* key) {
+  Node* n = findstr(t, key);
+  return n ? &n->val : &kNilValue;
+}
 const Value* tgetnum(const Table* t, double k);
 void tset(lua_State* L, Table* t, const Value& key, const Value& val);
 void tsetnum(lua_State* L, Table* t, double k, const Value& val);
@@ -227,7 +246,7 @@ void tsetstr(lua_State* L, Table* t, TString* k, const Value& val);
 bool tnext_pos(const Table* t, size_t& pos, Value* k, Value* v);
 // next(t, key) semantics; returns false at the end; errors on a bad key.
 bool tnext(lua_State* L, const Table* t, const Value& key, Value* k, Value* v);
-int tgetn(const Table* t);
+int tgetn(lua_State* L, const Table* t);
 
 // ---- objects (lobject.cpp)
 const char* typename_of(int tt);
@@ -247,7 +266,11 @@ CClosure* newcclosure(lua_State* L, lua_CFunction f, int nup);
 void link_gc(lua_State* L, GCObject* o, size_t size);
 void collect(lua_State* L, bool all);
 inline void checkGC(lua_State* L) {
+#ifdef LUA40_GC_STRESS  // debugging switch: collect at every opportunity
+  collect(L, false);
+#else
   if (L->nblocks >= L->gcthreshold) collect(L, false);
+#endif
 }
 void freeall(lua_State* L);
 

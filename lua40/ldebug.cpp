@@ -39,7 +39,7 @@ const LocVar* findlocal(CallInfo* ci, int n) {
   return nullptr;
 }
 
-void funcinfo(lua_State* L, lua_Debug* ar, const Value& fn) {
+void funcinfo(lua_Debug* ar, const Value& fn) {
   if (fn.tt == T_LFUNC) {
     Proto* p = fn.lcl()->p;
     ar->source = p->source ? p->source->data : "?";
@@ -53,7 +53,6 @@ void funcinfo(lua_State* L, lua_Debug* ar, const Value& fn) {
   std::string id = chunkid(ar->source);
   std::strncpy(ar->short_src, id.c_str(), LUA_IDSIZE - 1);
   ar->short_src[LUA_IDSIZE - 1] = 0;
-  (void)L;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
   }
   for (; *what; what++) {
     switch (*what) {
-      case 'S': funcinfo(L, ar, fn); break;
+      case 'S': funcinfo(ar, fn); break;
       case 'l': ar->currentline = (ci && ci->p) ? ci->line : -1; break;
       case 'u':
         ar->nups = fn.tt == T_LFUNC ? fn.lcl()->nup : (fn.tt == T_CFUNC ? fn.ccl()->nup : 0);
@@ -135,8 +134,16 @@ lua_Hook lua_setlinehook(lua_State* L, lua_Hook func) {
 
 namespace {
 
-int g_callref = LUA_NOREF;  // per process: one engine state
-int g_lineref = LUA_NOREF;
+// The Lua hook functions are kept in the state's registry.
+constexpr const char* kCallHookKey = "dblib.callhook";
+constexpr const char* kLineHookKey = "dblib.linehook";
+
+void push_hookfn(lua_State* L, const char* key) {
+  lua_getregistry(L);
+  lua_pushstring(L, key);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+}
 
 void setfield_s(lua_State* L, const char* k, const char* v) {
   lua_pushstring(L, k);
@@ -154,7 +161,7 @@ int d_getinfo(lua_State* L) {
   const char* options = luaL_opt_string(L, 2, "flnSu");
   std::string opt;
   if (lua_isnumber(L, 1)) {
-    if (!lua_getstack(L, int(lua_tonumber(L, 1)), &ar)) {
+    if (!lua_getstack(L, luaL_check_int(L, 1), &ar)) {
       lua_pushnil(L);
       return 1;
     }
@@ -166,7 +173,6 @@ int d_getinfo(lua_State* L) {
     luaL_argerror(L, 1, "function or level expected");
   }
   if (!lua_getinfo(L, opt.c_str(), &ar)) luaL_argerror(L, 2, "invalid option");
-  bool pushedf = std::strchr(options, 'f') != nullptr;
   lua_newtable(L);
   for (const char* o = options; *o; o++) {
     switch (*o) {
@@ -189,7 +195,6 @@ int d_getinfo(lua_State* L) {
         break;
     }
   }
-  (void)pushedf;
   return 1;
 }
 
@@ -216,33 +221,37 @@ int d_setlocal(lua_State* L) {
 }
 
 void callf(lua_State* L, lua_Debug* ar) {
-  if (lua_getref(L, g_callref)) {
+  push_hookfn(L, kCallHookKey);
+  if (lua_isfunction(L, -1)) {
     lua_pushstring(L, ar->event);
     lua_call(L, 1, 0);
   }
 }
 
 void linef(lua_State* L, lua_Debug* ar) {
-  if (lua_getref(L, g_lineref)) {
+  push_hookfn(L, kLineHookKey);
+  if (lua_isfunction(L, -1)) {
     lua_pushnumber(L, ar->currentline);
     lua_call(L, 1, 0);
   }
 }
 
 // Sets a hook from a Lua function (or nil) and returns the old Lua hook.
-int sethook(lua_State* L, int* ref, lua_Hook fn, lua_Hook (*setter)(lua_State*, lua_Hook)) {
+int sethook(lua_State* L, const char* key, lua_Hook fn, lua_Hook (*setter)(lua_State*, lua_Hook)) {
   lua_settop(L, 1);
   if (!lua_isnil(L, 1)) luaL_checktype(L, 1, LUA_TFUNCTION);
-  if (*ref == LUA_NOREF || !lua_getref(L, *ref)) lua_pushnil(L);
-  lua_unref(L, *ref);
+  push_hookfn(L, key);  // the old hook, returned
+  lua_getregistry(L);
+  lua_pushstring(L, key);
   lua_pushvalue(L, 1);
-  *ref = lua_ref(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
   setter(L, lua_isnil(L, 1) ? nullptr : fn);
   return 1;
 }
 
-int d_setcallhook(lua_State* L) { return sethook(L, &g_callref, callf, lua_setcallhook); }
-int d_setlinehook(lua_State* L) { return sethook(L, &g_lineref, linef, lua_setlinehook); }
+int d_setcallhook(lua_State* L) { return sethook(L, kCallHookKey, callf, lua_setcallhook); }
+int d_setlinehook(lua_State* L) { return sethook(L, kLineHookKey, linef, lua_setlinehook); }
 
 const luaL_reg kDbLib[] = {
     {"getinfo", d_getinfo},         {"getlocal", d_getlocal},       {"setlocal", d_setlocal},
@@ -251,7 +260,4 @@ const luaL_reg kDbLib[] = {
 
 }  // namespace
 
-void lua_dblibopen(lua_State* L) {
-  g_callref = g_lineref = LUA_NOREF;
-  luaL_openl(L, kDbLib);
-}
+void lua_dblibopen(lua_State* L) { luaL_openl(L, kDbLib); }

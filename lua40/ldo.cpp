@@ -22,7 +22,7 @@ struct HandlerGuard {
   explicit HandlerGuard(lua_State* st) : L(st), top(st->top), stack_last(st->stack_last) {
     L->inhandler = true;
     L->nprotected++;
-    L->stack_last = L->stack + L->stacksize + 200;  // the reserve kept for handlers
+    L->stack_last = L->stack + L->stacksize + kStackReserve;
   }
   ~HandlerGuard() {
     L->inhandler = false;
@@ -143,9 +143,11 @@ static int calllua(lua_State* L, Value* func, int nargs) {
     tsetstr(L, t, newstr(L, "n"), Value::num(nextra));
     for (int i = nargs; i < np; i++) base[i] = Value();
     base[np] = Value::obj(t);
-    for (Value* v = base + np + 1; v < ftop; v++) *v = Value();
   } else {
-    for (Value* v = base + std::min(nargs, np); v < ftop; v++) *v = Value();
+    // Missing parameters are nil. The other slots need no clearing: every
+    // local and temporary is written before it is read, and the collector
+    // clears slots above the frames it marks.
+    for (int i = nargs; i < np; i++) base[i] = Value();
   }
   CallInfo* ci = ++L->ci;
   ci->func = func;

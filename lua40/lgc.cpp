@@ -2,6 +2,7 @@
 // tag methods and locked references. Userdata with a "gc" tag method are
 // kept one more cycle: the method runs after the sweep, and the object is
 // freed at the first later collection that finds it unreachable.
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -118,7 +119,13 @@ void collect(lua_State* L, bool /*all*/) {
   if (L->gcrunning) return;
   L->gcrunning = true;
   Marker m{L, {}};
-  for (Value* v = L->stack; v < L->top; v++) m.markv(*v);
+  // The stack is marked up to the top and over the whole frame of every
+  // active Lua function: a nested C function's top may lie inside its
+  // caller's frame, whose upper slots must not be left to dangle.
+  Value* lim = L->top;
+  for (CallInfo* ci = L->ci_base + 1; ci <= L->ci; ci++)
+    if (ci->p && ci->base + ci->p->maxstack > lim) lim = ci->base + ci->p->maxstack;
+  for (Value* v = L->stack; v < lim; v++) m.markv(*v);
   m.mark(L->globals);
   for (auto& t : L->tms)
     for (auto& v : t.tm) m.markv(v);
@@ -172,6 +179,10 @@ void collect(lua_State* L, bool /*all*/) {
     }
   }
   L->gcthreshold = 2 * L->nblocks;
+  // Slots above the marked range are dead and may name freed objects:
+  // clear them, so a frame that later covers them never holds a dangling
+  // value (frames do not clear their slots on entry).
+  for (Value* v = lim; v < L->stack + L->stacksize + kStackReserve; v++) *v = Value();
   // Finalizers run with the collector idle; the objects stay valid.
   struct Done {
     lua_State* L;

@@ -336,7 +336,6 @@ void lua_iolibopen(lua_State* L) {
   c->iotag = lua_newtag(L);
   c->closedtag = lua_newtag(L);
   int ref = lua_ref(L, 1);  // the control block lives as long as the state
-  (void)ref;
   for (const luaL_reg& r : kIoLib) {
     lua_getref(L, ref);
     lua_pushcclosure(L, r.func, 1);

@@ -6,6 +6,15 @@
 
 namespace lua40 {
 
+namespace {
+inline bool isdigitc(int c) { return c >= '0' && c <= '9'; }
+// Names: ASCII letters, '_', and every byte of the upper half, so that
+// scripts written with accented letters of their code page still read.
+inline bool isnamestart(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+}  // namespace
+
 static const char* const kReserved[] = {"and", "break", "do", "else", "elseif", "end",
                                         "for", "function", "if", "in", "local", "nil",
                                         "not", "or", "repeat", "return", "then", "until",
@@ -126,9 +135,9 @@ void Lexer::readstring(int delim, Token& tk) {
         case '\r': newline(); buf_ += '\n'; break;
         case -1: error("unfinished string");
         default:
-          if (std::isdigit(c)) {
+          if (isdigitc(c)) {
             int v = 0, n = 0;
-            while (n < 3 && peekc() >= 0 && std::isdigit(peekc())) {
+            while (n < 3 && peekc() >= 0 && isdigitc(peekc())) {
               v = v * 10 + (peekc() - '0');
               p_++;
               n++;
@@ -151,11 +160,11 @@ void Lexer::readstring(int delim, Token& tk) {
 
 void Lexer::readnumber(Token& tk) {
   buf_.clear();
-  while (peekc() >= 0 && (std::isdigit(peekc()) || peekc() == '.')) buf_ += char(*p_++);
+  while (peekc() >= 0 && (isdigitc(peekc()) || peekc() == '.')) buf_ += char(*p_++);
   if (peekc() == 'e' || peekc() == 'E') {
     buf_ += char(*p_++);
     if (peekc() == '+' || peekc() == '-') buf_ += char(*p_++);
-    while (peekc() >= 0 && std::isdigit(peekc())) buf_ += char(*p_++);
+    while (peekc() >= 0 && isdigitc(peekc())) buf_ += char(*p_++);
   }
   double d;
   if (!str2number(buf_.data(), buf_.size(), &d)) {
@@ -209,13 +218,13 @@ Token Lexer::scan() {
           if (peekc(2) == '.') { p_ += 3; tk.t = TK_DOTS; return tk; }
           p_ += 2; tk.t = TK_CONCAT; return tk;
         }
-        if (peekc(1) >= 0 && std::isdigit(peekc(1))) { readnumber(tk); return tk; }
+        if (peekc(1) >= 0 && isdigitc(peekc(1))) { readnumber(tk); return tk; }
         p_++; tk.t = '.'; return tk;
       default:
-        if (std::isdigit(c)) { readnumber(tk); return tk; }
-        if (std::isalpha(c) || c == '_') {
+        if (isdigitc(c)) { readnumber(tk); return tk; }
+        if (isnamestart(c)) {
           const char* s = p_;
-          while (peekc() >= 0 && (std::isalnum(peekc()) || peekc() == '_')) p_++;
+          while (peekc() >= 0 && (isnamestart(peekc()) || isdigitc(peekc()))) p_++;
           size_t n = size_t(p_ - s);
           for (int i = 0; i <= TK_WHILE - TK_AND; i++) {
             if (std::strlen(kReserved[i]) == n && std::memcmp(kReserved[i], s, n) == 0) {
@@ -227,7 +236,7 @@ Token Lexer::scan() {
           tk.str = newstr(L, s, n);
           return tk;
         }
-        if (c < 32 || c >= 127) {
+        if (c < 32 || c == 127) {
           p_++;
           buf_ = vformat("invalid control char (char(%d))", c);
           cur.t = TK_NAME;

@@ -53,6 +53,8 @@ struct ECall : Expr {
   TString* method = nullptr;
   std::vector<ExprP> args;
   bool lastmulti = false;  // the last argument may give several values
+  const char* cname = nullptr;  // how the call names its function (debug info)
+  const char* cwhat = nullptr;
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }

@@ -61,10 +61,7 @@ TString* newstr(lua_State* L, const char* s, size_t len) {
   uint32_t h = hashbytes(s, len);
   StringTable& t = L->strt;
   for (TString* p = t.hash[h & (t.size - 1)]; p; p = p->hnext) {
-    if (p->len == len && p->hash == h && std::memcmp(p->data, s, len) == 0) {
-      p->marked = 0 | (p->marked & 2);  // revive a string found before sweep
-      return p;
-    }
+    if (p->len == len && p->hash == h && std::memcmp(p->data, s, len) == 0) return p;
   }
   if (len > (size_t(1) << 31)) runerror(L, "string size overflow");
   size_t sz = sizeof(TString) + len;

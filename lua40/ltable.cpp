@@ -11,7 +11,8 @@
 
 namespace lua40 {
 
-static const Value kNil;
+const Value kNilValue;
+static const Value& kNil = kNilValue;
 
 static inline uint32_t mix(uint64_t x) {
   x ^= x >> 33;
@@ -85,30 +86,10 @@ static Node* findnode(const Table* t, const Value& key) {
   }
 }
 
-static Node* findstr(const Table* t, const TString* key) {
-  if (!t->hsize) return nullptr;
-  uint32_t mask = t->hsize - 1;
-  uint32_t i = key->hash & mask;
-  for (;;) {
-    Node* n = &t->node[i];
-    if (n->key.tt == T_STRING) {
-      if (n->key.gc == key) return n;
-    } else if (n->key.tt == T_NIL) {
-      return nullptr;
-    }
-    i = (i + 1) & mask;
-  }
-}
-
 const Value* tgetnum(const Table* t, double k) {
   uint32_t i;
   if (arrayindex(k, &i) && i <= t->asize) return &t->arr[i - 1];
   Node* n = findnode(t, Value::num(k));
-  return n ? &n->val : &kNil;
-}
-
-const Value* tgetstr(const Table* t, const TString* key) {
-  Node* n = findstr(t, key);
   return n ? &n->val : &kNil;
 }
 
@@ -192,7 +173,9 @@ void tsetnum(lua_State* L, Table* t, double k, const Value& val) {
   uint32_t i;
   if (arrayindex(k, &i)) {
     if (i <= t->asize) { t->arr[i - 1] = val; return; }
-    if (i == t->asize + 1 && val.tt != T_NIL) {
+    // Only a new key grows the array (moving keys out of the hash part),
+    // so assigning existing fields never disturbs a traversal.
+    if (i == t->asize + 1 && val.tt != T_NIL && !(t->hused && findnode(t, Value::num(k)))) {
       growarray(L, t, i);
       t->arr[i - 1] = val;
       return;
@@ -254,21 +237,18 @@ bool tnext(lua_State* L, const Table* t, const Value& key, Value* k, Value* v) {
   return tnext_pos(t, pos, k, v);
 }
 
-int tgetn(const Table* t) {
-  static thread_local bool dummy;
-  (void)dummy;
-  for (uint32_t i = 0; i < t->hsize; i++) {
-    const Node& n = t->node[i];
-    if (n.key.tt == T_STRING && n.key.str()->len == 1 && n.key.str()->data[0] == 'n' &&
-        n.val.tt == T_NUMBER)
-      return static_cast<int>(n.val.n);
-  }
+int tgetn(lua_State* L, const Table* t) {
+  const Value* n = tgetstr(t, newstr(L, "n"));
+  if (n->tt == T_NUMBER) return n->n > 2147483647.0 ? 2147483647 : n->n < 0 ? 0 : int(n->n);
   double max = 0;
   for (uint32_t i = t->asize; i > 0; i--)
-    if (t->arr[i - 1].tt != T_NIL) { max = i; break; }
+    if (t->arr[i - 1].tt != T_NIL) {
+      max = i;
+      break;
+    }
   for (uint32_t i = 0; i < t->hsize; i++) {
-    const Node& n = t->node[i];
-    if (n.key.tt == T_NUMBER && n.val.tt != T_NIL && n.key.n > max) max = n.key.n;
+    const Node& nd = t->node[i];
+    if (nd.key.tt == T_NUMBER && nd.val.tt != T_NIL && nd.key.n > max) max = nd.key.n;
   }
   return max > 2147483647.0 ? 2147483647 : static_cast<int>(max);
 }

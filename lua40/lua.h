@@ -13,6 +13,7 @@
 #define LUA_REFREGISTRY 0
 
 #define LUA_ANYTAG (-1)
+#define LUA_NOTAG (-2)
 #define LUA_MULTRET (-1)
 #define LUA_MINSTACK 20
 

@@ -54,7 +54,13 @@ void store(Frame& f, const Value* o, const Value* k, const Value& v, const char*
 const char* Operand::kind() const { return e ? e->kind() : nullptr; }
 const char* Operand::name() const { return e ? e->name() : nullptr; }
 
-void EGlobal::eval(Frame& f, Value* dst) { getglobal(f.L, nm, dst); }
+void EGlobal::eval(Frame& f, Value* dst) {
+  if (!f.L->anytm[TM_GETGLOBAL]) {
+    *dst = *tgetstr(f.L->globals, nm);
+    return;
+  }
+  getglobal(f.L, nm, dst);
+}
 
 // ---- indexing
 void EIndex::eval(Frame& f, Value* dst) {
@@ -102,13 +108,8 @@ int ECall::evalmulti(Frame& f) {
     if (method) typeerror(L, *fb, "call", "method", method->data);
     typeerror(L, *fb, "call", fn->kind(), fn->name());
   }
-  if (method) {
-    L->callname = method->data;
-    L->callwhat = "method";
-  } else {
-    L->callname = fn->name();
-    L->callwhat = fn->kind();
-  }
+  L->callname = cname;
+  L->callwhat = cwhat;
   return call(L, fb, na);
 }
 
@@ -130,6 +131,8 @@ int ECall::place(int t) {
   }
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
   lastmulti = !args.empty() && args.back()->ismulti();
+  cname = method ? method->data : fn->name();
+  cwhat = method ? "method" : fn->kind();
   return std::max(m, ai + int(args.size()));
 }
 

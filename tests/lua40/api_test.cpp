@@ -240,22 +240,48 @@ TEST_F(Lua40Api, ErrorStatuses) {
   EXPECT_EQ(lua_type(L, 1), LUA_TTABLE);
 }
 
+std::string g_source;
+int record_source(lua_State* L) {
+  lua_Debug ar{};
+  if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
+    g_source = std::string(ar.source) + ":" + std::to_string(ar.currentline);
+  return 0;
+}
+
 TEST_F(Lua40Api, DofileNamesItsChunkAndReportsMissingFiles) {
   lua_State* L = s.L;
   char path[] = "/tmp/lua40_apiXXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  const char text[] = "#!skipped first line\nx = 1\ny = nil .. 'a'\n";
+  const char text[] = "#!skipped first line\nx = 1\nwhere()\ny = nil .. 'a'\n";
   ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
   close(fd);
-  ASSERT_EQ(lua_dostring(L, "function _ERRORMESSAGE(m) where = m end"), 0);
+  lua_register(L, "where", record_source);
   EXPECT_EQ(lua_dofile(L, path), LUA_ERRRUN);
   EXPECT_EQ(global_string("x"), "1");
-  ASSERT_EQ(lua_dostring(L, "function where() end"), 0);
+  EXPECT_EQ(g_source, std::string("@") + path + ":3");  // lines count from the skipped one
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "attempt to concat a nil value");
   std::remove(path);
+  messages.clear();
   EXPECT_EQ(lua_dofile(L, path), LUA_ERRFILE);
-  // the chunk's source is "@" + path
-  ASSERT_EQ(lua_dostring(L, "dofile_ok = 1"), 0);
+  EXPECT_TRUE(messages.empty());  // a missing file is a status, not an error message
+  // text-file rules: CR LF line ends, and a Ctrl-Z byte ends the text
+  {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    const char dos[] = "a = 1\r\nb = 2\r\n\x1a garbage that is not Lua";
+    std::fwrite(dos, 1, sizeof dos - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(lua_dofile(L, path), 0);
+    EXPECT_EQ(global_string("b"), "2");
+    std::remove(path);
+  }
+  // dostring's chunk is the text itself; dobuffer without a name is "?"
+  ASSERT_EQ(lua_dostring(L, "where()"), 0);
+  EXPECT_EQ(g_source, "where():1");
+  ASSERT_EQ(lua_dobuffer(L, "where()", 7, nullptr), 0);
+  EXPECT_EQ(g_source, "?:1");
 }
 
 TEST_F(Lua40Api, LogSinkSeesErrorsBeforeTheHandler) {
@@ -466,4 +492,78 @@ TEST_F(Lua40Api, HooksSeeCallsLinesAndLocals) {
   EXPECT_EQ(global_string("inside"), "1");
   lua_Debug ar{};
   EXPECT_EQ(lua_getstack(L, 0, &ar), 0);  // nothing running
+}
+
+TEST_F(Lua40Api, FormatMatchesPrintf) {
+  lua_State* L = s.L;
+  lua_strlibopen(L);
+  struct Case {
+    const char* fmt;
+    double value;
+  } numbers[] = {
+      {"%d", 42},       {"%5d", -7},       {"%-6d|", 3},    {"%+d", 5},      {"%05d", 12},
+      {"%i", 99},       {"%x", 255},       {"%X", 48879},   {"%#x", 255},    {"%o", 64},
+      {"%u", 17},       {"%c", 65},        {"%e", 1234.5},  {"%.2e", 0.001}, {"%E", 1e-10},
+      {"%f", 3.14159},  {"%.0f", 2.5},     {"%10.3f", -1.5}, {"%g", 1e20},   {"%g", 0.0001},
+      {"%G", 1e-20},    {"%.3g", 3.14159}, {"% d", 4},      {"%+.1f", 0.05},
+  };
+  for (const Case& c : numbers) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "format");
+    lua_pushstring(L, c.fmt);
+    lua_pushnumber(L, c.value);
+    ASSERT_EQ(lua_call(L, 2, 1), 0) << c.fmt;
+    char want[128];
+    char last = c.fmt[std::strlen(c.fmt) - 1];
+    if (std::strchr("eEfgG", last))
+      std::snprintf(want, sizeof want, c.fmt, c.value);
+    else if (last == 'c')
+      std::snprintf(want, sizeof want, c.fmt, int(c.value));
+    else if (std::strchr("xXou", last))
+      std::snprintf(want, sizeof want, c.fmt, unsigned(c.value));
+    else
+      std::snprintf(want, sizeof want, c.fmt, int(c.value));
+    EXPECT_STREQ(lua_tostring(L, -1), want) << c.fmt;
+  }
+  struct StrCase {
+    const char* fmt;
+    const char* value;
+  } strings[] = {{"%s", "plain"}, {"%10s", "right"}, {"%-10s|", "left"}, {"%.3s", "truncate"},
+                 {"[%5.2s]", "abc"}};
+  for (const StrCase& c : strings) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "format");
+    lua_pushstring(L, c.fmt);
+    lua_pushstring(L, c.value);
+    ASSERT_EQ(lua_call(L, 2, 1), 0) << c.fmt;
+    char want[128];
+    std::snprintf(want, sizeof want, c.fmt, c.value);
+    EXPECT_STREQ(lua_tostring(L, -1), want) << c.fmt;
+  }
+}
+
+TEST_F(Lua40Api, CaseAndClassesFollowTheCodePageTables) {
+  lua_State* L = s.L;
+  lua_strlibopen(L);
+  unsigned char up[256], lo[256];
+  for (int c = 0; c < 256; c++) {
+    up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    lo[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  up[0xE9] = 0xC9;  // e acute <-> E acute, as in code page 1252
+  lo[0xC9] = 0xE9;
+  lua_setcasetables(up, lo);
+  ASSERT_EQ(lua_dostring(L,
+                         "u = strupper('\\233t\\233') l = strlower('\\201T\\201')\n"
+                         "a = gsub('\\233\\201\\2151', '%a', 'x') w = gsub('\\233', '%u', 'U')\n"
+                         "lower = gsub('\\233\\201', '%l', 'L')"),
+            0);
+  EXPECT_EQ(global_string("u"), "\xC9T\xC9");
+  EXPECT_EQ(global_string("l"), "\xE9t\xE9");
+  EXPECT_EQ(global_string("a"), "xx\xD7" "1");  // 0xD7 has no case: not a letter
+  EXPECT_EQ(global_string("w"), "\xE9");
+  EXPECT_EQ(global_string("lower"), "L\xC9");
+  lua_setcasetables(nullptr, nullptr);  // back to ASCII
+  ASSERT_EQ(lua_dostring(L, "u = strupper('\\233a')"), 0);
+  EXPECT_EQ(global_string("u"), "\xE9" "A");
 }

@@ -44,3 +44,13 @@ function strings() for i = 1, 5000 do local s = strrep and "" or ("s" .. i) end 
 strings()
 collectgarbage()
 print("strings freed", gcinfo() - base < 50)
+
+-- a dead temporary above a C function's top must not dangle afterwards
+function g(a, b, c, d) end
+function regress()
+  g(1, 2, 3, {})     -- the table stays in a temporary slot of this frame
+  collectgarbage()   -- called from a lower slot than that temporary
+  for i = 1, 3000 do local t = {i} end  -- collections from inside this frame
+  return "ok"
+end
+print("dead temporaries", regress())

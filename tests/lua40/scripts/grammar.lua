@@ -85,3 +85,6 @@ print(early(1), early(nil))
 
 -- comments -- are ignored
 print(1) -- here too
+-- names may use letters of the code page (bytes 0x80-0xFF)
+local déjà = "accented"
+print(déjà)

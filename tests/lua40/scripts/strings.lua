@@ -102,3 +102,6 @@ print(try(format, "%d", "x"))
 print(try(format, "%y", 1))
 print(try(format, "%123d", 1))
 print(try(strfind, strrep("a", 300), strrep("a?", 300) .. strrep("a", 300)))
+
+-- out-of-range numbers as integer arguments are clamped, not undefined
+print(strsub("abc", 1e300) == "", strsub("abc", -1e300, 0/0) == "", strrep("x", 0/0) == "", format("%x", -1))
