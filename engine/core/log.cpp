@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include "engine/core/core.h"
+#include "platform/win32/msvcrt_stdio.h"
 #include "platform/win32/win32.h"
 
 #include <cstdarg>
@@ -28,11 +29,11 @@ void WriteText(const char* text) {
     if (needsFeed) OutputDebugStringA("\n");
   }
   if (g_fileOutput && g_logPath[0] != '\0') {
-    std::FILE* file = std::fopen(g_logPath, "a+t");
+    win32::FILE* file = win32::fopen(g_logPath, "a+t");
     if (!file) return;  // the line is lost; the next call tries again
-    std::fprintf(file, "%s", text);
-    if (needsFeed) std::fputs("\n", file);
-    std::fclose(file);
+    win32::fprintf(file, "%s", text);
+    if (needsFeed) win32::fputs("\n", file);
+    win32::fclose(file);
   }
 }
 }  // namespace
@@ -50,7 +51,8 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     g_logPath[0] = '\0';
     g_fileOutput = false;
   } else {
-    if (std::FILE* file = std::fopen(path, "wt")) std::fclose(file);
+    // Text mode, as the rest of the log: line feeds are written as CR LF.
+    if (win32::FILE* file = win32::fopen(path, "wt")) win32::fclose(file);
     std::memcpy(g_logPath, path, std::strlen(path) + 1);
     g_fileOutput = fileOutput;
   }

@@ -28,7 +28,11 @@ std::string ReadFile(const std::filesystem::path& path) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(!line.empty() && line.back() == '\r') << "the file is written in text mode: CR LF";
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -86,14 +90,14 @@ TEST_F(Log, AddsExactlyOneLineFeed) {
   struct Case {
     const char* format;
     const char* arg;
-    const char* file;                    // what the file receives
+    const char* file;                    // what the file receives (text mode)
     std::vector<std::string> debugger;   // the debugger output calls
   };
   const Case cases[] = {
-      {"abc %s", "x", "abc x\n", {"abc x", "\n"}},
-      {"abc %s\n", "x", "abc x\n", {"abc x\n"}},
-      {"%s", "", "\n", {"", "\n"}},           // formats to nothing: an empty line
-      {"two\nlines%s", "", "two\nlines\n", {"two\nlines", "\n"}},
+      {"abc %s", "x", "abc x\r\n", {"abc x", "\n"}},
+      {"abc %s\n", "x", "abc x\r\n", {"abc x\n"}},
+      {"%s", "", "\r\n", {"", "\n"}},           // formats to nothing: an empty line
+      {"two\nlines%s", "", "two\r\nlines\r\n", {"two\nlines", "\n"}},
       {"", "", "", {}},                       // an empty format is ignored
       {nullptr, "", "", {}},                  // and so is a null one
   };
@@ -114,7 +118,7 @@ TEST_F(Log, GateOffWritesNothing) {
   EXPECT_TRUE(OpenLog(path.c_str(), true, true));  // neither empties nor writes
   const auto other = dir_ / "other.log";
   EXPECT_TRUE(OpenLog(other.c_str(), true, true));
-  EXPECT_EQ(ReadFile(path), "before\n");
+  EXPECT_EQ(ReadFile(path), "before\r\n");
   EXPECT_FALSE(std::filesystem::exists(other));
   EXPECT_EQ(g_debug, (std::vector<std::string>{"before", "\n"}));
 }
@@ -134,7 +138,7 @@ TEST_F(Log, OutputSwitches) {
   OpenLog(path.c_str(), true, false);
   std::filesystem::resize_file(path, 0);
   LogMessage("line");
-  EXPECT_EQ(ReadFile(path), "line\n");
+  EXPECT_EQ(ReadFile(path), "line\r\n");
   EXPECT_TRUE(g_debug.empty());
 
   // A folder that does not exist: the line is lost, nothing breaks.
@@ -149,7 +153,7 @@ TEST_F(Log, OverlongTextAndPathAreContained) {
   const auto path = OpenQuiet();
   const std::string big(100000, 'x');
   LogMessage("%s", big.c_str());
-  EXPECT_EQ(ReadFile(path), std::string(65535, 'x') + "\n");
+  EXPECT_EQ(ReadFile(path), std::string(65535, 'x') + "\r\n");
 
   // A path that does not fit the 260-byte buffer is not cut into another
   // name: the log keeps to the debugger output.
