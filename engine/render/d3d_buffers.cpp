@@ -1,6 +1,7 @@
 #include "engine/render/d3d_buffers.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "engine/render/d3d_device.h"
 #include "engine/render/dx_error.h"
@@ -18,83 +19,81 @@ uint32_t SetDimension(const CVertexFormat& format, int set) {
   return d > 4 ? 4 : d;
 }
 
-// Walks the device layout of a format in order, handing each run of 32-bit
-// words to the visitor with the record fields it holds.
+enum class Field { Position, Homogeneous, Normal, Binormal, Tangent };
+
+// Walks the device layout of a format in order, handing each element to the
+// visitor.
 template <class Visit>
 void WalkLayout(const CVertexFormat& format, Visit&& visit) {
   const uint32_t flags = format.flags;
   const uint32_t blend = format.GetBlendCount();
   if (flags & CVertexFormat::kVertex)
-    visit.Floats(nullptr, 3, /*position*/ 0);
+    visit.Vector(Field::Position);
   else if (flags & CVertexFormat::kHomogeneousVertex)
-    visit.Floats(nullptr, 4, 0);
+    visit.Vector(Field::Homogeneous);
   if (blend > 0) {
-    // n blending values: n - 1 weights, then the word of four indices. The
-    // record holds four weights; more would have nowhere to come from.
+    // n blending values: n - 1 weights, then the word of four indices.
     visit.Weights(blend - 1);
     visit.Indices();
   }
-  if (flags & CVertexFormat::kNormal) visit.Floats(nullptr, 3, 1);
+  if (flags & CVertexFormat::kNormal) visit.Vector(Field::Normal);
   // The point size is part of the device format but not of the vertex size
   // the buffer is created with: storing it would run past the vertex.
-  if (flags & CVertexFormat::kDiffuse) visit.Word(0);
-  if (flags & CVertexFormat::kSpecular) visit.Word(1);
+  if (flags & CVertexFormat::kDiffuse) visit.Colour(false);
+  if (flags & CVertexFormat::kSpecular) visit.Colour(true);
   int k = 0;
   for (; k < CVertexFormat::kTextureSets && SetDimension(format, k) != 0; ++k)
     visit.Texture(k, SetDimension(format, k));
   if (k < CVertexFormat::kTextureSets) {
     if (flags & CVertexFormat::kBinormal) {
-      visit.Floats(nullptr, 3, 3);
+      visit.Vector(Field::Binormal);
       ++k;
     }
-    if (k < CVertexFormat::kTextureSets && (flags & CVertexFormat::kTangent)) visit.Floats(nullptr, 3, 4);
+    if (k < CVertexFormat::kTextureSets && (flags & CVertexFormat::kTangent)) visit.Vector(Field::Tangent);
   }
 }
 
-template <bool kWrite>
+// Copies record fields to (packing) or from (unpacking) the vertex bytes.
+template <bool kPack>
 struct Mover {
-  using Byte = std::conditional_t<kWrite, uint8_t, const uint8_t>;
-  using Record = std::conditional_t<kWrite, const CVertexRecord, CVertexRecord>;
+  using Byte = std::conditional_t<kPack, uint8_t, const uint8_t>;
+  using Record = std::conditional_t<kPack, const CVertexRecord, CVertexRecord>;
   Byte* cursor;
   Record& record;
 
-  void Move(void* field, size_t bytes) {
-    if constexpr (kWrite)
+  template <class T>
+  void Move(T* field, size_t bytes) {
+    if constexpr (kPack)
       std::memcpy(cursor, field, bytes);
     else
       std::memcpy(field, cursor, bytes);
     cursor += bytes;
   }
-  void Move(const void* field, size_t bytes) {
-    if constexpr (kWrite) {
-      std::memcpy(cursor, field, bytes);
-      cursor += bytes;
-    }
-  }
-  void Floats(void*, uint32_t count, int which) {
-    switch (which) {
-      case 0:
+  void Vector(Field field) {
+    switch (field) {
+      case Field::Position: Move(record.position, 12); break;
+      case Field::Homogeneous:
         Move(record.position, 12);
-        if (count == 4) Move(&record.w, 4);
+        Move(&record.w, 4);
         break;
-      case 1: Move(record.normal, 12); break;
-      case 2: Move(&record.pointSize, 4); break;
-      case 3: Move(record.binormal, 12); break;
-      case 4: Move(record.tangent, 12); break;
+      case Field::Normal: Move(record.normal, 12); break;
+      case Field::Binormal: Move(record.binormal, 12); break;
+      case Field::Tangent: Move(record.tangent, 12); break;
     }
   }
   void Weights(uint32_t count) {
-    uint32_t stored = count > 4 ? 4 : count;
+    // The record holds four weights; further ones have nothing to carry.
+    const uint32_t stored = count > 4 ? 4 : count;
     Move(record.blendWeights, 4 * stored);
     cursor += 4 * (count - stored);
   }
   void Indices() {
-    if constexpr (kWrite)
+    if constexpr (kPack)
       Move(record.blendIndices, 4);
     else
       cursor += 4;  // the indices are not read back
   }
-  void Word(int which) { Move(which == 0 ? &record.diffuse : &record.specular, 4); }
+  void Colour(bool specular) { Move(specular ? &record.specular : &record.diffuse, 4); }
   void Texture(int set, uint32_t dimension) { Move(record.texture[set], 4 * dimension); }
 };
 

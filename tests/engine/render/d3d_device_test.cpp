@@ -248,6 +248,18 @@ TEST_F(RealDeviceTest, ManagedResourcesSurviveAResetAndDefaultOnesComeBackEmpty)
   EXPECT_TRUE(device_->GetIndexBuffers().empty());
 }
 
+TEST_F(RealDeviceTest, IndicesBeyondTheBufferAreNotWritten) {
+  auto* indices = AddReference(new CDirect3DIndexBuffer(3, 0, device_.get()));
+  EXPECT_TRUE(device_->GetIndexBuffers().empty());  // managed: not listed
+  const uint16_t six[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(indices->SetIndices(six, 6), D3D_OK);
+  ASSERT_EQ(indices->Lock(0), D3D_OK);
+  EXPECT_EQ(indices->GetIndices()[2], 3);
+  EXPECT_EQ(indices->Unlock(), D3D_OK);
+  EXPECT_EQ(indices->GetIndices(), nullptr);
+  ReleaseReference(indices);
+}
+
 TEST_F(RealDeviceTest, PaletteEntriesReachTheDevice) {
   CMemorySurface entries(16, 16, CPixelFormat::A8R8G8B8);
   for (int i = 0; i < 256; ++i) {
