@@ -582,4 +582,49 @@ TEST(MockSurfaces, LockFlagsAndRectangles) {
   EXPECT_CALL(s, Release()).WillOnce(Return(0));
 }
 
+TEST_F(MockDeviceTest, SurfacesCreatedByKindAndPool) {
+  Create();
+  NiceMock<MockSurface> made;
+  ON_CALL(made, GetDesc).WillByDefault([](D3DSURFACE_DESC* d) {
+    *d = D3DSURFACE_DESC{};
+    d->Format = D3DFMT_D24S8;
+    d->Width = 8;
+    d->Height = 4;
+    return D3D_OK;
+  });
+  const size_t before = device->GetSurfaces().size();
+  EXPECT_CALL(dev, CreateDepthStencilSurface(8, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, _, nullptr))
+      .WillOnce(DoAll(SetArgPointee<6>(&made), Return(D3D_OK)));
+  auto depth = std::make_unique<CDirect3DSurface>(8, 4, CPixelFormat("d24s8"), false, device.get());
+  EXPECT_TRUE(depth->CreatedHere());
+  EXPECT_EQ(depth->format, CPixelFormat("d24s8"));
+  EXPECT_EQ(device->GetSurfaces().size(), before + 1);
+
+  EXPECT_CALL(dev, CreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, _, nullptr))
+      .WillOnce(Return(D3DERR_OUTOFVIDEOMEMORY));
+  try {
+    CDirect3DSurface failed(8, 4, CPixelFormat::X8R8G8B8, true, device.get());
+    FAIL();
+  } catch (const Halvane::CDirectXException& e) {
+    EXPECT_NE(std::string(e.what()).find(", CDirect3DSurface::Initialize\n"), std::string::npos);
+  }
+  EXPECT_EQ(device->GetSurfaces().size(), before + 1);
+
+  // A device context: the surface is locked for writing and unlocked first.
+  {
+    InSequence order;
+    EXPECT_CALL(made, LockRect(_, nullptr, D3DLOCK_DISCARD)).WillOnce(Return(D3D_OK));
+    EXPECT_CALL(made, UnlockRect()).WillOnce(Return(D3D_OK));
+    EXPECT_CALL(made, GetDC(_)).WillOnce(DoAll(SetArgPointee<0>(reinterpret_cast<HDC>(0x77)), Return(D3D_OK)));
+    EXPECT_CALL(made, ReleaseDC(reinterpret_cast<HDC>(0x77))).WillOnce(Return(D3DERR_INVALIDCALL));
+  }
+  HDC dc = depth->GetDC();
+  EXPECT_EQ(dc, reinterpret_cast<HDC>(0x77));
+  EXPECT_FALSE(depth->IsLocked());
+  EXPECT_THROW(depth->ReleaseDC(dc), Halvane::CDirectXException);
+  EXPECT_CALL(made, Release()).WillOnce(Return(0));
+  depth.reset();
+  EXPECT_EQ(device->GetSurfaces().size(), before);
+}
+
 }  // namespace
