@@ -1,0 +1,184 @@
+// Recording fakes of the Direct3D 9 interfaces, for exact call sequences.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace render_test {
+
+#define ORVEX_MOCK_UNKNOWN()                                               \
+  MOCK_METHOD(HRESULT, QueryInterface, (REFIID, void**), (override));      \
+  MOCK_METHOD(ULONG, AddRef, (), (override));                              \
+  MOCK_METHOD(ULONG, Release, (), (override))
+#define ORVEX_MOCK_RESOURCE()                                                \
+  ORVEX_MOCK_UNKNOWN();                                                      \
+  MOCK_METHOD(HRESULT, GetDevice, (IDirect3DDevice9**), (override));         \
+  MOCK_METHOD(D3DRESOURCETYPE, GetType, (), (override))
+
+class MockVertexBuffer : public IDirect3DVertexBuffer9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(HRESULT, Lock, (UINT, UINT, void**, DWORD), (override));
+  MOCK_METHOD(HRESULT, Unlock, (), (override));
+  MOCK_METHOD(HRESULT, GetDesc, (D3DVERTEXBUFFER_DESC*), (override));
+};
+
+class MockIndexBuffer : public IDirect3DIndexBuffer9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(HRESULT, Lock, (UINT, UINT, void**, DWORD), (override));
+  MOCK_METHOD(HRESULT, Unlock, (), (override));
+  MOCK_METHOD(HRESULT, GetDesc, (D3DINDEXBUFFER_DESC*), (override));
+};
+
+class MockSurface : public IDirect3DSurface9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(HRESULT, GetDesc, (D3DSURFACE_DESC*), (override));
+  MOCK_METHOD(HRESULT, LockRect, (D3DLOCKED_RECT*, const RECT*, DWORD), (override));
+  MOCK_METHOD(HRESULT, UnlockRect, (), (override));
+  MOCK_METHOD(HRESULT, GetDC, (HDC*), (override));
+  MOCK_METHOD(HRESULT, ReleaseDC, (HDC), (override));
+};
+
+class MockTexture : public IDirect3DTexture9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(DWORD, GetLevelCount, (), (override));
+  MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*), (override));
+  MOCK_METHOD(HRESULT, GetSurfaceLevel, (UINT, IDirect3DSurface9**), (override));
+  MOCK_METHOD(HRESULT, LockRect, (UINT, D3DLOCKED_RECT*, const RECT*, DWORD), (override));
+  MOCK_METHOD(HRESULT, UnlockRect, (UINT), (override));
+};
+
+class MockVolumeTexture : public IDirect3DVolumeTexture9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(DWORD, GetLevelCount, (), (override));
+  MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DVOLUME_DESC*), (override));
+  MOCK_METHOD(HRESULT, LockBox, (UINT, D3DLOCKED_BOX*, const D3DBOX*, DWORD), (override));
+  MOCK_METHOD(HRESULT, UnlockBox, (UINT), (override));
+};
+
+class MockCubeTexture : public IDirect3DCubeTexture9 {
+ public:
+  ORVEX_MOCK_RESOURCE();
+  MOCK_METHOD(DWORD, GetLevelCount, (), (override));
+  MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*), (override));
+  MOCK_METHOD(HRESULT, GetCubeMapSurface, (D3DCUBEMAP_FACES, UINT, IDirect3DSurface9**), (override));
+  MOCK_METHOD(HRESULT, LockRect, (D3DCUBEMAP_FACES, UINT, D3DLOCKED_RECT*, const RECT*, DWORD), (override));
+  MOCK_METHOD(HRESULT, UnlockRect, (D3DCUBEMAP_FACES, UINT), (override));
+};
+
+class MockEffect : public ID3DXEffect {
+ public:
+  ORVEX_MOCK_UNKNOWN();
+  MOCK_METHOD(HRESULT, GetParameterDesc, (D3DXHANDLE, D3DXPARAMETER_DESC*), (override));
+  MOCK_METHOD(D3DXHANDLE, GetParameterByName, (D3DXHANDLE, const char*), (override));
+  MOCK_METHOD(HRESULT, SetTechnique, (D3DXHANDLE), (override));
+  MOCK_METHOD(HRESULT, FindNextValidTechnique, (D3DXHANDLE, D3DXHANDLE*), (override));
+  MOCK_METHOD(HRESULT, Begin, (UINT*, DWORD), (override));
+  MOCK_METHOD(HRESULT, BeginPass, (UINT), (override));
+  MOCK_METHOD(HRESULT, CommitChanges, (), (override));
+  MOCK_METHOD(HRESULT, EndPass, (), (override));
+  MOCK_METHOD(HRESULT, End, (), (override));
+  MOCK_METHOD(HRESULT, SetMatrix, (D3DXHANDLE, const D3DXMATRIX*), (override));
+  MOCK_METHOD(HRESULT, SetMatrixPointerArray, (D3DXHANDLE, const D3DXMATRIX**, UINT), (override));
+  MOCK_METHOD(HRESULT, SetVector, (D3DXHANDLE, const D3DXVECTOR4*), (override));
+  MOCK_METHOD(HRESULT, SetFloat, (D3DXHANDLE, float), (override));
+  MOCK_METHOD(HRESULT, SetInt, (D3DXHANDLE, INT), (override));
+  MOCK_METHOD(HRESULT, SetBool, (D3DXHANDLE, BOOL), (override));
+  MOCK_METHOD(HRESULT, SetTexture, (D3DXHANDLE, IDirect3DBaseTexture9*), (override));
+  MOCK_METHOD(HRESULT, OnLostDevice, (), (override));
+  MOCK_METHOD(HRESULT, OnResetDevice, (), (override));
+};
+
+class MockDevice : public IDirect3DDevice9 {
+ public:
+  ORVEX_MOCK_UNKNOWN();
+  MOCK_METHOD(HRESULT, TestCooperativeLevel, (), (override));
+  MOCK_METHOD(UINT, GetAvailableTextureMem, (), (override));
+  MOCK_METHOD(HRESULT, GetDirect3D, (IDirect3D9**), (override));
+  MOCK_METHOD(HRESULT, GetDeviceCaps, (D3DCAPS9*), (override));
+  MOCK_METHOD(HRESULT, Reset, (D3DPRESENT_PARAMETERS*), (override));
+  MOCK_METHOD(HRESULT, Present, (const RECT*, const RECT*, HWND, const void*), (override));
+  MOCK_METHOD(HRESULT, GetBackBuffer, (UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9**), (override));
+  MOCK_METHOD(HRESULT, GetRasterStatus, (UINT, D3DRASTER_STATUS*), (override));
+  MOCK_METHOD(void, SetGammaRamp, (UINT, DWORD, const D3DGAMMARAMP*), (override));
+  MOCK_METHOD(void, GetGammaRamp, (UINT, D3DGAMMARAMP*), (override));
+  MOCK_METHOD(HRESULT, CreateTexture,
+              (UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*), (override));
+  MOCK_METHOD(HRESULT, CreateVolumeTexture,
+              (UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture9**, HANDLE*), (override));
+  MOCK_METHOD(HRESULT, CreateCubeTexture, (UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9**, HANDLE*),
+              (override));
+  MOCK_METHOD(HRESULT, CreateVertexBuffer, (UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*),
+              (override));
+  MOCK_METHOD(HRESULT, CreateIndexBuffer, (UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*),
+              (override));
+  MOCK_METHOD(HRESULT, CreateDepthStencilSurface,
+              (UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*), (override));
+  MOCK_METHOD(HRESULT, CreateOffscreenPlainSurface, (UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9**, HANDLE*),
+              (override));
+  MOCK_METHOD(HRESULT, StretchRect,
+              (IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*, D3DTEXTUREFILTERTYPE), (override));
+  MOCK_METHOD(HRESULT, ColorFill, (IDirect3DSurface9*, const RECT*, D3DCOLOR), (override));
+  MOCK_METHOD(HRESULT, GetRenderTargetData, (IDirect3DSurface9*, IDirect3DSurface9*), (override));
+  MOCK_METHOD(HRESULT, SetRenderTarget, (DWORD, IDirect3DSurface9*), (override));
+  MOCK_METHOD(HRESULT, GetRenderTarget, (DWORD, IDirect3DSurface9**), (override));
+  MOCK_METHOD(HRESULT, SetDepthStencilSurface, (IDirect3DSurface9*), (override));
+  MOCK_METHOD(HRESULT, GetDepthStencilSurface, (IDirect3DSurface9**), (override));
+  MOCK_METHOD(HRESULT, BeginScene, (), (override));
+  MOCK_METHOD(HRESULT, EndScene, (), (override));
+  MOCK_METHOD(HRESULT, Clear, (DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD), (override));
+  MOCK_METHOD(HRESULT, SetTransform, (D3DTRANSFORMSTATETYPE, const D3DMATRIX*), (override));
+  MOCK_METHOD(HRESULT, GetTransform, (D3DTRANSFORMSTATETYPE, D3DMATRIX*), (override));
+  MOCK_METHOD(HRESULT, SetViewport, (const D3DVIEWPORT9*), (override));
+  MOCK_METHOD(HRESULT, GetViewport, (D3DVIEWPORT9*), (override));
+  MOCK_METHOD(HRESULT, SetMaterial, (const D3DMATERIAL9*), (override));
+  MOCK_METHOD(HRESULT, GetMaterial, (D3DMATERIAL9*), (override));
+  MOCK_METHOD(HRESULT, SetLight, (DWORD, const D3DLIGHT9*), (override));
+  MOCK_METHOD(HRESULT, GetLight, (DWORD, D3DLIGHT9*), (override));
+  MOCK_METHOD(HRESULT, LightEnable, (DWORD, BOOL), (override));
+  MOCK_METHOD(HRESULT, SetClipPlane, (DWORD, const float*), (override));
+  MOCK_METHOD(HRESULT, SetRenderState, (D3DRENDERSTATETYPE, DWORD), (override));
+  MOCK_METHOD(HRESULT, GetRenderState, (D3DRENDERSTATETYPE, DWORD*), (override));
+  MOCK_METHOD(HRESULT, SetTexture, (DWORD, IDirect3DBaseTexture9*), (override));
+  MOCK_METHOD(HRESULT, GetTexture, (DWORD, IDirect3DBaseTexture9**), (override));
+  MOCK_METHOD(HRESULT, SetTextureStageState, (DWORD, D3DTEXTURESTAGESTATETYPE, DWORD), (override));
+  MOCK_METHOD(HRESULT, GetTextureStageState, (DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*), (override));
+  MOCK_METHOD(HRESULT, SetSamplerState, (DWORD, D3DSAMPLERSTATETYPE, DWORD), (override));
+  MOCK_METHOD(HRESULT, GetSamplerState, (DWORD, D3DSAMPLERSTATETYPE, DWORD*), (override));
+  MOCK_METHOD(HRESULT, SetPaletteEntries, (UINT, const PALETTEENTRY*), (override));
+  MOCK_METHOD(HRESULT, GetPaletteEntries, (UINT, PALETTEENTRY*), (override));
+  MOCK_METHOD(HRESULT, SetCurrentTexturePalette, (UINT), (override));
+  MOCK_METHOD(HRESULT, GetCurrentTexturePalette, (UINT*), (override));
+  MOCK_METHOD(HRESULT, SetSoftwareVertexProcessing, (BOOL), (override));
+  MOCK_METHOD(BOOL, GetSoftwareVertexProcessing, (), (override));
+  MOCK_METHOD(HRESULT, DrawPrimitive, (D3DPRIMITIVETYPE, UINT, UINT), (override));
+  MOCK_METHOD(HRESULT, DrawIndexedPrimitive, (D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT), (override));
+  MOCK_METHOD(HRESULT, SetVertexShader, (IDirect3DVertexShader9*), (override));
+  MOCK_METHOD(HRESULT, SetPixelShader, (IDirect3DPixelShader9*), (override));
+  MOCK_METHOD(HRESULT, SetFVF, (DWORD), (override));
+  MOCK_METHOD(HRESULT, GetFVF, (DWORD*), (override));
+  MOCK_METHOD(HRESULT, SetStreamSource, (UINT, IDirect3DVertexBuffer9*, UINT, UINT), (override));
+  MOCK_METHOD(HRESULT, SetIndices, (IDirect3DIndexBuffer9*), (override));
+};
+
+class MockDirect3D : public IDirect3D9 {
+ public:
+  ORVEX_MOCK_UNKNOWN();
+  MOCK_METHOD(UINT, GetAdapterCount, (), (override));
+  MOCK_METHOD(HRESULT, GetAdapterIdentifier, (UINT, DWORD, D3DADAPTER_IDENTIFIER9*), (override));
+  MOCK_METHOD(UINT, GetAdapterModeCount, (UINT, D3DFORMAT), (override));
+  MOCK_METHOD(HRESULT, EnumAdapterModes, (UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*), (override));
+  MOCK_METHOD(HRESULT, GetAdapterDisplayMode, (UINT, D3DDISPLAYMODE*), (override));
+  MOCK_METHOD(HRESULT, CheckDeviceType, (UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL), (override));
+  MOCK_METHOD(HRESULT, GetDeviceCaps, (UINT, D3DDEVTYPE, D3DCAPS9*), (override));
+  MOCK_METHOD(HMONITOR, GetAdapterMonitor, (UINT), (override));
+  MOCK_METHOD(HRESULT, CreateDevice, (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**),
+              (override));
+};
+
+}  // namespace render_test
