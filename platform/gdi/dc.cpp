@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -61,6 +62,10 @@ struct State {
   std::unordered_map<void*, std::unique_ptr<Bitmap>> bitmaps;
   std::unordered_map<void*, std::unique_ptr<Brush>> brushes;
   std::unordered_map<HWND, ShownPicture> shown;
+  // SDL ids of the windows shown through SDL's window surface. Taking that
+  // surface can give the window an OpenGL renderer of SDL's, so the OpenGL
+  // flag alone cannot tell these from windows of a Direct3D device.
+  std::unordered_set<Uint32> surfaceWindows;
   Brush stockBrushes[6] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
                            {0x404040, false}, {0x000000, false}, {0, true}};
   Bitmap defaultBitmap;
@@ -145,6 +150,16 @@ uint64_t HashFrame(const std::vector<uint32_t>& pixels) {
 
 // ---- What a window shows --------------------------------------------------
 
+// Whether the window is shown through SDL's window surface: it had no OpenGL
+// context (so no Direct3D device) when we first drew into it.
+bool UsesWindowSurface(SDL_Window* sdl) {
+  Uint32 id = SDL_GetWindowID(sdl);
+  if (S().surfaceWindows.count(id)) return true;
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) return false;
+  S().surfaceWindows.insert(id);
+  return true;
+}
+
 // Fills `out` (width x height, 0x00RRGGBB, top row first) with the window's
 // client area as it is shown now. `deviceFrame` receives the hash of the
 // device's presented frame when a device presents into the window.
@@ -170,7 +185,7 @@ bool ReadShown(HWND window, int* width, int* height, std::vector<uint32_t>* out,
         (*out)[size_t(y) * size_t(w) + size_t(x)] = src[size_t(y) * size_t(sw) + size_t(x)] & 0xFFFFFF;
   };
 
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) {
+  if (!UsesWindowSurface(sdl)) {
     UINT fw = 0, fh = 0;
     std::vector<uint32_t> frame;
     if (d3d9::ReadWindowFrame(window, &fw, &fh, nullptr, 0)) {
@@ -211,7 +226,7 @@ void ShowPicture(const Dc& dc) {
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) pixels[size_t(y) * size_t(p.width) + size_t(x)] = p.Get(x, y);
 
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) {
+  if (!UsesWindowSurface(sdl)) {
     ShownPicture& shown = S().shown[dc.window];
     shown.width = p.width;
     shown.height = p.height;
