@@ -43,10 +43,10 @@ bool Present(HWND window, Halvane::CSurface& surface, const BITMAPINFOHEADER& he
   if (!surface.data) return false;
   HDC dc = GetDC(window);
   if (!dc) return false;
-  int rows = StretchDIBits(dc, 0, 0, surface.width, surface.height, 0, 0, surface.width, surface.height,
+  int copied = StretchDIBits(dc, 0, 0, surface.width, surface.height, 0, 0, surface.width, surface.height,
                            surface.data, info.Info(), DIB_RGB_COLORS, SRCCOPY);
   ReleaseDC(window, dc);
-  return rows != 0;
+  return copied != 0;
 }
 
 }  // namespace
