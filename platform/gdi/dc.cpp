@@ -62,10 +62,7 @@ struct State {
   std::unordered_map<void*, std::unique_ptr<Bitmap>> bitmaps;
   std::unordered_map<void*, std::unique_ptr<Brush>> brushes;
   std::unordered_map<HWND, ShownPicture> shown;
-  // SDL ids of the windows shown through SDL's window surface. Taking that
-  // surface can give the window an OpenGL renderer of SDL's, so the OpenGL
-  // flag alone cannot tell these from windows of a Direct3D device.
-  std::unordered_set<Uint32> surfaceWindows;
+  std::unordered_set<Uint32> surfaceWindows;  // SDL ids, see UsesWindowSurface
   Brush stockBrushes[6] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
                            {0x404040, false}, {0x000000, false}, {0, true}};
   Bitmap defaultBitmap;
@@ -151,7 +148,9 @@ uint64_t HashFrame(const std::vector<uint32_t>& pixels) {
 // ---- What a window shows --------------------------------------------------
 
 // Whether the window is shown through SDL's window surface: it had no OpenGL
-// context (so no Direct3D device) when we first drew into it.
+// context when we first drew into it. SDL does not support its window
+// surface on a window that renders with OpenGL, and taking the surface can
+// give the window an OpenGL renderer of SDL's, so the flag is read once.
 bool UsesWindowSurface(SDL_Window* sdl) {
   Uint32 id = SDL_GetWindowID(sdl);
   if (S().surfaceWindows.count(id)) return true;
@@ -159,6 +158,22 @@ bool UsesWindowSurface(SDL_Window* sdl) {
   S().surfaceWindows.insert(id);
   return true;
 }
+
+// SDL may back a window surface with a renderer of its own on OpenGL, which
+// makes its context current; the Direct3D layer expects its own to stay.
+class KeepGlContext {
+ public:
+  KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+  ~KeepGlContext() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+  }
+  KeepGlContext(const KeepGlContext&) = delete;
+  KeepGlContext& operator=(const KeepGlContext&) = delete;
+
+ private:
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
 
 // Fills `out` (width x height, 0x00RRGGBB, top row first) with the window's
 // client area as it is shown now. `deviceFrame` receives the hash of the
@@ -206,6 +221,7 @@ bool ReadShown(HWND window, int* width, int* height, std::vector<uint32_t>* out,
     return true;
   }
 
+  KeepGlContext keep;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl);
   if (!surface || surface->w <= 0 || surface->h <= 0) return true;
   std::vector<uint32_t> pixels(size_t(surface->w) * size_t(surface->h));
@@ -234,6 +250,7 @@ void ShowPicture(const Dc& dc) {
     shown.deviceFrame = dc.deviceFrame;
     return;
   }
+  KeepGlContext keep;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl);
   if (!surface) return;
   int w = std::min(surface->w, p.width), h = std::min(surface->h, p.height);

@@ -12,12 +12,16 @@
 // Window DCs. GetDC(window) hands out a 32-bit picture of the window's client
 // area, filled with what the window shows now; ReleaseDC makes what was drawn
 // into it the window's shown picture:
-//   - a window without OpenGL (no Direct3D device): the DC reads SDL's window
-//     surface and writes back into it with SDL_UpdateWindowSurface;
-//   - a window with our Direct3D device: the device owns the screen, so the
-//     picture drawn through the DC is kept here as the window's shown frame.
-//     It stays the shown frame until the device presents a different picture
-//     (a newer presented frame wins, as a Present paints over the window).
+//   - a window without OpenGL (so without a Direct3D device): the DC reads
+//     SDL's window surface and writes back into it with
+//     SDL_UpdateWindowSurface, keeping the current OpenGL context (SDL may
+//     back that surface with a renderer of its own);
+//   - a window made for OpenGL, where our Direct3D device owns the screen:
+//     the picture drawn through the DC is kept here as the window's shown
+//     frame, over the device's last presented frame. It stays the shown
+//     frame until the device presents a different picture (a newer presented
+//     frame wins, as a Present paints over the window). It reaches the
+//     screen only through the device's next frames, never directly.
 // gdi::ReadWindowPicture reads the shown picture back either way; GetDC of
 // the same window starts from it.
 #pragma once

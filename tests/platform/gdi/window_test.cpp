@@ -91,7 +91,7 @@ uint32_t SurfacePixel(SDL_Window* window, int x, int y) {
   return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
-TEST_F(GdiWindow, DrawingReachesAWindowWithoutDeviceThroughItsSurface) {
+TEST_F(GdiWindow, DrawingReachesAWindowWithoutOpenGlThroughItsSurface) {
   MakeWindow(0);
   FillThroughDc({0, 0, kSize, kSize}, RGB(0, 0, 0));  // SDL leaves a new surface undefined
   FillThroughDc({0, 0, 2, 3}, RGB(255, 0, 0));
@@ -130,6 +130,9 @@ TEST_F(GdiWindow, DrawingReachesAWindowWithoutDeviceThroughItsSurface) {
 
 TEST_F(GdiWindow, DeviceWindowShowsTheNewerOfPresentAndDc) {
   MakeDevice();
+  // Before the device presents, the drawing is what the window shows.
+  FillThroughDc({0, 0, kSize, kSize}, RGB(0, 0, 255));
+  EXPECT_EQ(Shown()[0], 0x0000FFu);
   ClearAndPresent(0xFFFF0000);
   EXPECT_EQ(Shown()[0], 0xFF0000u);
 
@@ -149,6 +152,22 @@ TEST_F(GdiWindow, DeviceWindowShowsTheNewerOfPresentAndDc) {
   shown = Shown();
   EXPECT_EQ(shown[0], 0x00FF00u);
   EXPECT_EQ(shown[4 * kSize + 4], 0x00FF00u);
+}
+
+TEST_F(GdiWindow, DrawingIntoAnotherWindowLeavesTheDeviceItsContext) {
+  MakeDevice();
+  ClearAndPresent(0xFFFF0000);
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, kSize, kSize, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(other, nullptr);
+  HWND otherHwnd = win32::RegisterSdlWindow(other);
+  HDC dc = GetDC(otherHwnd);
+  RECT r{0, 0, kSize, kSize};
+  EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 1);
+  EXPECT_EQ(ReleaseDC(otherHwnd, dc), 1);
+  ClearAndPresent(0xFF00FF00);
+  EXPECT_EQ(Shown()[0], 0x00FF00u);
+  win32::UnregisterSdlWindow(otherHwnd);
+  SDL_DestroyWindow(other);
 }
 
 TEST_F(GdiWindow, SurfaceDcsWriteTheCpuCopyThatIsUploadedOnRelease) {
