@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -460,7 +461,7 @@ int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeigh
   // A bottom-up DIB's source rectangle counts from its bottom row.
   int64_t top = f.bottomUp ? int64_t(f.height) - ySrc - srcHeight : ySrc;
   gdi::Stretch(dc->bitmap->pixels, {xDest, yDest, destWidth, destHeight}, src, {xSrc, top, srcWidth, srcHeight});
-  return srcHeight < 0 ? -srcHeight : srcHeight;
+  return int(std::min<int64_t>(srcHeight < 0 ? -int64_t(srcHeight) : srcHeight, INT_MAX));
 }
 
 BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, HDC source, int xSrc, int ySrc,

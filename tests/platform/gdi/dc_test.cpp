@@ -107,6 +107,8 @@ TEST(GdiStretchDIBits, PlacesScalesMirrorsAndClips) {
       {"clipped at the bottom-right edge", false, 3, 3, 2, 2, 0, 0, 2, 2, {"....", "....", "....", "...A"}},
       {"source rectangle partly outside", false, 0, 0, 3, 1, 1, 0, 3, 1, {"B...", "....", "....", "...."}},
       {"huge sizes stay in bounds", false, 0, 0, INT_MAX, 1, 0, 0, 2, 1, {"AAAA", "....", "....", "...."}},
+      {"extreme sizes draw nothing", false, INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN,
+       {"....", "....", "....", "...."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +117,7 @@ TEST(GdiStretchDIBits, PlacesScalesMirrorsAndClips) {
     std::vector<uint32_t> src = SourceWords(c.bottomUp);
     int rows = StretchDIBits(canvas.dc, c.xd, c.yd, c.wd, c.hd, c.xs, c.ys, c.ws, c.hs, src.data(),
                              Info(2, c.bottomUp ? 2 : -2, 32).get(), DIB_RGB_COLORS, SRCCOPY);
-    EXPECT_EQ(rows, c.hs < 0 ? -c.hs : c.hs);
+    EXPECT_EQ(rows, c.hs == INT_MIN ? INT_MAX : c.hs < 0 ? -c.hs : c.hs);
     EXPECT_EQ(canvas.Letters(kColours), c.expected);
   }
 }
