@@ -459,16 +459,6 @@ struct D3DGAMMARAMP {
 };
 
 // ---- Objects ----------------------------------------------------------------
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
-
 class IDirect3DDevice9;
 
 class IDirect3DResource9 : public IUnknown {

@@ -192,16 +192,12 @@ struct Program {
   GLint loc[64] = {};
 };
 
-class Device final : public IDirect3DDevice9 {
+class Device final : public win32::CRefCounted<IDirect3DDevice9> {
  public:
   Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND hwnd,
          DWORD behaviour);
   ~Device() override;
   HRESULT Initialize(D3DPRESENT_PARAMETERS* params);
-
-  HRESULT QueryInterface(REFIID, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override { return 256u << 20; }
@@ -296,7 +292,6 @@ class Device final : public IDirect3DDevice9 {
   void SetupVertexInput(UINT first_vertex_offset);
   void WriteScreenshot(const char* path);
 
-  ULONG refs_ = 1;
   IDirect3D9* d3d_;
   SDL_Window* window_;
   SDL_GLContext context_;

@@ -407,21 +407,11 @@ HRESULT TextureCore::UnlockImage(UINT face, UINT level) {
 namespace {
 
 template <class I>
-class TextureImpl : public I, public TextureCore {
+class TextureImpl : public win32::CRefCounted<I>, public TextureCore {
  public:
   using TextureCore::TextureCore;
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  ULONG CoreAddRef() override { return AddRef(); }
-  ULONG CoreRelease() override { return Release(); }
+  ULONG CoreAddRef() override { return this->AddRef(); }
+  ULONG CoreRelease() override { return this->Release(); }
   IDirect3DBaseTexture9* AsBase() override { return this; }
   HRESULT GetDevice(IDirect3DDevice9** device) override {
     if (!device || !device_) return D3DERR_INVALIDCALL;
@@ -459,7 +449,6 @@ class TextureImpl : public I, public TextureCore {
     locked->Pitch = INT(img.pitch);
     return D3D_OK;
   }
-  ULONG refs_ = 1;
 };
 
 class Texture2D final : public TextureImpl<IDirect3DTexture9> {
@@ -613,20 +602,10 @@ HRESULT BufferCore::DoUnlock() {
 namespace {
 
 template <class I, class Desc>
-class BufferImpl : public I, public BufferCore {
+class BufferImpl : public win32::CRefCounted<I>, public BufferCore {
  public:
   BufferImpl(Device* device, UINT length, DWORD usage, D3DPOOL pool, DWORD format)
       : BufferCore(device, length, usage, pool), format_(format) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetDevice(IDirect3DDevice9** device) override {
     if (!device || !device_) return D3DERR_INVALIDCALL;
     device_->AddRef();
@@ -654,7 +633,6 @@ class BufferImpl : public I, public BufferCore {
   }
 
  protected:
-  ULONG refs_ = 1;
   DWORD format_;
 };
 

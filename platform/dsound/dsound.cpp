@@ -84,7 +84,7 @@ class PropertySet final : public IKsPropertySet {
   SoundBuffer* owner_;
 };
 
-class SoundBuffer final : public IDirectSoundBuffer {
+class SoundBuffer final : public win32::CRefCounted<IDirectSoundBuffer, std::atomic<ULONG>> {
  public:
   SoundBuffer(std::shared_ptr<MixerCore> core, std::shared_ptr<Voice> voice, bool primary)
       : core_(std::move(core)), voice_(std::move(voice)), primary_(primary), buffer3d_(this),
@@ -107,15 +107,6 @@ class SoundBuffer final : public IDirectSoundBuffer {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      if (!primary_) core_->Remove(voice_.get());
-      delete this;
-    }
-    return left;
   }
 
   HRESULT GetCaps(DSBCAPS* caps) override {
@@ -261,12 +252,14 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
  private:
   ~SoundBuffer() override = default;
+  void OnFinalRelease() override {
+    if (!primary_) core_->Remove(voice_.get());
+  }
   friend class Buffer3D;
   friend class Listener;
   std::shared_ptr<MixerCore> core_;
   std::shared_ptr<Voice> voice_;
   bool primary_;
-  std::atomic<ULONG> refs_{1};
   Buffer3D buffer3d_;
   Listener listener_;
   PropertySet properties_;
@@ -314,23 +307,9 @@ bool ValidFormat(const WAVEFORMATEX* f) {
   return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
 }
 
-class Device final : public IDirectSound {
+class Device final : public win32::CRefCounted<IDirectSound, std::atomic<ULONG>> {
  public:
   explicit Device(std::shared_ptr<MixerCore> core) : core_(std::move(core)) {}
-
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      core_->CloseOutput();
-      delete this;
-    }
-    return left;
-  }
 
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, IUnknown*) override {
     if (!desc || !out) return DSERR_INVALIDPARAM;
@@ -402,8 +381,8 @@ class Device final : public IDirectSound {
 
  private:
   ~Device() override = default;
+  void OnFinalRelease() override { core_->CloseOutput(); }
   std::shared_ptr<MixerCore> core_;
-  std::atomic<ULONG> refs_{1};
   std::atomic<DWORD> speaker_{0};
 };
 

@@ -124,16 +124,6 @@ extern const GUID IID_IKsPropertySet;
 extern const GUID DSPROPSETID_EAX_ReverbProperties;
 extern const GUID DSPROPSETID_EAXBUFFER_ReverbProperties;
 
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
-
 class IDirectSoundBuffer : public IUnknown {
  public:
   virtual HRESULT GetCaps(DSBCAPS* caps) = 0;
