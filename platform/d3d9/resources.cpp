@@ -63,6 +63,14 @@ void DecodeImage(const Image& img, const PALETTEENTRY* pal, std::vector<uint32_t
                 out.data() + (size_t(z) * img.height + y) * img.width, img.width, pal);
 }
 
+// Hands out the device a resource belongs to, with a reference for the caller.
+HRESULT HandOutDevice(Device* owner, IDirect3DDevice9** device) {
+  if (!device || !owner) return D3DERR_INVALIDCALL;
+  owner->AddRef();
+  *device = owner;
+  return D3D_OK;
+}
+
 }  // namespace
 
 // ---- Surface ----------------------------------------------------------------
@@ -121,11 +129,7 @@ bool Surface::gl_colour() const {
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
-  Device* d = owner_device();
-  if (!device || !d) return D3DERR_INVALIDCALL;
-  d->AddRef();
-  *device = d;
-  return D3D_OK;
+  return HandOutDevice(owner_device(), device);
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
@@ -414,10 +418,7 @@ class TextureImpl : public win32::CRefCounted<I>, public TextureCore {
   ULONG CoreRelease() override { return this->Release(); }
   IDirect3DBaseTexture9* AsBase() override { return this; }
   HRESULT GetDevice(IDirect3DDevice9** device) override {
-    if (!device || !device_) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
+    return HandOutDevice(device_, device);
   }
   D3DRESOURCETYPE GetType() override { return type_; }
   DWORD GetLevelCount() override { return levels_; }
@@ -607,10 +608,7 @@ class BufferImpl : public win32::CRefCounted<I>, public BufferCore {
   BufferImpl(Device* device, UINT length, DWORD usage, D3DPOOL pool, DWORD format)
       : BufferCore(device, length, usage, pool), format_(format) {}
   HRESULT GetDevice(IDirect3DDevice9** device) override {
-    if (!device || !device_) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
+    return HandOutDevice(device_, device);
   }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
     return DoLock(offset, size, data, flags);
