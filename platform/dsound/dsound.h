@@ -8,14 +8,12 @@
 #include "platform/win32/com.h"
 #include "platform/win32/win32.h"
 
-
-
-constexpr HRESULT DS_OK = 0;
-constexpr HRESULT DSERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT DS_OK = S_OK;
+constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
 constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
 constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
 constexpr HRESULT DSERR_INVALIDCALL = static_cast<HRESULT>(0x88780032u);
-constexpr HRESULT DSERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT DSERR_UNSUPPORTED = E_NOTIMPL;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 
