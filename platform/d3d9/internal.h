@@ -290,6 +290,9 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   void ApplyStates();
   void ApplyUniforms(Program* p);
   void SetupVertexInput(UINT first_vertex_offset);
+  // Targets, program, states, uniforms and the vertex input of the current
+  // stream, ready for a draw; false when no program could be built.
+  bool BindForDraw();
   void WriteScreenshot(const char* path);
 
   IDirect3D9* d3d_;
