@@ -1,8 +1,10 @@
 // The basics of COM-style interfaces: identifiers and result codes with
-// their documented values.
+// their documented values, the root interface, and the reference counting
+// that our objects share.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/win32/win32.h"
 
@@ -50,6 +52,8 @@ namespace win32 {
 // threads.
 template <class Interface, class Count = ULONG>
 class CRefCounted : public Interface {
+  static_assert(std::has_virtual_destructor_v<Interface>, "the last Release deletes through the interface");
+
  public:
   HRESULT QueryInterface(REFIID, void** out) {
     if (out) *out = nullptr;
