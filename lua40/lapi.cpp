@@ -65,32 +65,6 @@ void checktag(lua_State* L, int tag) {
   if (tag < 0 || size_t(tag) >= L->tms.size()) runerror(L, vformat("%d is not a valid tag", tag));
 }
 
-int doprotected(lua_State* L, Value* oldtop, void (*fn)(lua_State*, void*), void* ud) {
-  CallInfo* ci = L->ci;
-  Value* base = L->base;
-  int ncalls = L->ncalls;
-  L->nprotected++;
-  int status = 0;
-  try {
-    fn(L, ud);
-  } catch (const LuaError& e) {
-    status = e.status;
-  } catch (const std::bad_alloc&) {
-    status = LUA_ERRMEM;
-  } catch (...) {
-    L->nprotected--;
-    throw;
-  }
-  L->nprotected--;
-  if (status) {
-    L->top = oldtop;
-    L->ci = ci;
-    L->base = base;
-    L->ncalls = ncalls;
-  }
-  return status;
-}
-
 struct Chunk {
   const char* buf;
   size_t size;
@@ -488,7 +462,7 @@ int lua_call(lua_State* L, int nargs, int nresults) {
     struct Bad {
       static void run(lua_State* st, void*) { runerror(st, "not enough elements in the stack"); }
     };
-    return doprotected(L, L->top, Bad::run, nullptr);
+    return protectedrun(L, L->top, Bad::run, nullptr);
   }
   Value* func = L->top - nargs - 1;
   return pcall(L, func, nresults);
@@ -501,7 +475,7 @@ void lua_rawcall(lua_State* L, int nargs, int nresults) {
 
 int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) {
   Chunk c{buff ? buff : "", buff ? size : 0, name ? name : "?"};
-  return doprotected(L, L->top, runchunk, &c);
+  return protectedrun(L, L->top, runchunk, &c);
 }
 
 int lua_dostring(lua_State* L, const char* str) {

@@ -286,6 +286,11 @@ int call(lua_State* L, Value* func, int nargs);
 // Calls and adjusts results to nres (LUA_MULTRET keeps all); L->top ends
 // after the results.
 void callk(lua_State* L, Value* func, int nres);
+// Runs fn(L, ud); an error raised inside it (or running out of memory) is
+// returned as its status, with the stack top put back to oldtop and the call
+// frames as they were. 0 when fn returned normally.
+int protectedrun(lua_State* L, Value* oldtop, void (*fn)(lua_State*, void*), void* ud);
+// callk under protectedrun; on error the stack ends at func.
 int pcall(lua_State* L, Value* func, int nres);
 inline const Value* gettm(lua_State* L, int tag, int event);
 void gettable(lua_State* L, const Value& t, const Value& k, Value* dst);

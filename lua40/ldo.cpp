@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "lua40/last.h"
 
@@ -232,15 +233,14 @@ void callk(lua_State* L, Value* func, int nres) {
   L->top = func + nres;
 }
 
-int pcall(lua_State* L, Value* func, int nres) {
-  Value* oldtop = func;
+int protectedrun(lua_State* L, Value* oldtop, void (*fn)(lua_State*, void*), void* ud) {
   CallInfo* ci = L->ci;
   Value* base = L->base;
   int ncalls = L->ncalls;
   L->nprotected++;
   int status = 0;
   try {
-    callk(L, func, nres);
+    fn(L, ud);
   } catch (const LuaError& e) {
     status = e.status;
   } catch (const std::bad_alloc&) {
@@ -257,6 +257,18 @@ int pcall(lua_State* L, Value* func, int nres) {
     L->ncalls = ncalls;
   }
   return status;
+}
+
+int pcall(lua_State* L, Value* func, int nres) {
+  struct Call {
+    Value* func;
+    int nres;
+    static void run(lua_State* st, void* ud) {
+      auto* c = static_cast<Call*>(ud);
+      callk(st, c->func, c->nres);
+    }
+  } c{func, nres};
+  return protectedrun(L, func, Call::run, &c);
 }
 
 // ---- tag-method aware operations

@@ -23,9 +23,22 @@ static const char* const kReserved[] = {"and", "break", "do", "else", "elseif", 
 Lexer::Lexer(lua_State* st, const char* buf, size_t len, const char* src)
     : L(st), source(src ? src : "?"), p_(buf), end_(buf + len) {}
 
+const char* tokenspelling(int token) {
+  if (token >= TK_AND && token <= TK_WHILE) return kReserved[token - TK_AND];
+  switch (token) {
+    case TK_CONCAT: return "..";
+    case TK_DOTS: return "...";
+    case TK_EQ: return "==";
+    case TK_GE: return ">=";
+    case TK_LE: return "<=";
+    case TK_NE: return "~=";
+    default: return nullptr;
+  }
+}
+
 std::string Lexer::tokentext(int token) const {
   if (token < 256) return std::string(1, static_cast<char>(token));
-  if (token <= TK_WHILE) return kReserved[token - TK_AND];
+  if (const char* spelling = tokenspelling(token)) return spelling;
   switch (token) {
     case TK_NAME:
     case TK_STRING:
@@ -35,12 +48,6 @@ std::string Lexer::tokentext(int token) const {
       fmtnumber(cur.num, b, sizeof b);
       return b;
     }
-    case TK_CONCAT: return "..";
-    case TK_DOTS: return "...";
-    case TK_EQ: return "==";
-    case TK_GE: return ">=";
-    case TK_LE: return "<=";
-    case TK_NE: return "~=";
     default: return "<eof>";
   }
 }

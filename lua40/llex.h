@@ -22,6 +22,10 @@ struct Token {
   TString* str = nullptr;
 };
 
+// The fixed spelling of a reserved word or of a symbol of several
+// characters; null for any other token.
+const char* tokenspelling(int token);
+
 class Lexer {
  public:
   Lexer(lua_State* L, const char* buf, size_t len, const char* source);

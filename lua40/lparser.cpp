@@ -49,22 +49,8 @@ struct Parser {
     if (tok == TK_NAME) return "<name>";
     if (tok == TK_EOS) return "<eof>";
     if (tok < 256) return std::string(1, char(tok));
-    if (tok <= TK_WHILE) {
-      static const char* const r[] = {"and", "break", "do", "else", "elseif", "end",
-                                      "for", "function", "if", "in", "local", "nil",
-                                      "not", "or", "repeat", "return", "then", "until",
-                                      "while"};
-      return r[tok - TK_AND];
-    }
-    switch (tok) {
-      case TK_CONCAT: return "..";
-      case TK_DOTS: return "...";
-      case TK_EQ: return "==";
-      case TK_GE: return ">=";
-      case TK_LE: return "<=";
-      case TK_NE: return "~=";
-      default: return "?";
-    }
+    const char* spelling = tokenspelling(tok);
+    return spelling ? spelling : "?";
   }
   void check(int tok) {
     if (lx.cur.t != tok) expected(tok);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/byte_order.h"
+
 namespace {
 
 std::atomic<bool> g_initialised{false};
@@ -42,18 +44,9 @@ const char* const kTexts[17] = {
     "szOutStr parameter must not be NULL.",
 };
 
-void Put32(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+void Put32(uint8_t* p, int32_t value) { StoreLe32(p, static_cast<uint32_t>(value)); }
 
-int32_t Get32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
+int32_t Get32(const uint8_t* p) { return static_cast<int32_t>(LoadLe32(p)); }
 
 void WriteHeader(uint8_t* out, int32_t frames, int32_t frequency, int32_t left, int32_t right, int32_t stereo) {
   std::memcpy(out, kTag, 8);

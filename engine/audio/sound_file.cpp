@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "engine/core/byte_order.h"
 #include "engine/files/bigfile.h"
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_manager.h"
@@ -49,11 +50,6 @@ NameParts Split(const std::string& name) {
   return parts;
 }
 
-uint32_t Le32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
-uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
 void FreeReader(void* user) { delete static_cast<WaveReader*>(user); }
 
@@ -206,13 +202,13 @@ BOOL WaveOpen(const char* name, DWORD* dataSize, DWORD* rate, DWORD* bits, DWORD
   uint8_t fmt[18] = {};
   const LONG want = static_cast<LONG>(r->fmtSize < sizeof fmt ? r->fmtSize : sizeof fmt);
   if (mmioRead(r->handle, reinterpret_cast<char*>(fmt), want) != want) return fail();
-  r->format.wFormatTag = Le16(fmt);
-  r->format.nChannels = Le16(fmt + 2);
-  r->format.nSamplesPerSec = Le32(fmt + 4);
-  r->format.nAvgBytesPerSec = Le32(fmt + 8);
-  r->format.nBlockAlign = Le16(fmt + 12);
-  r->format.wBitsPerSample = Le16(fmt + 14);
-  r->format.cbSize = want >= 18 ? Le16(fmt + 16) : 0;
+  r->format.wFormatTag = LoadLe16(fmt);
+  r->format.nChannels = LoadLe16(fmt + 2);
+  r->format.nSamplesPerSec = LoadLe32(fmt + 4);
+  r->format.nAvgBytesPerSec = LoadLe32(fmt + 8);
+  r->format.nBlockAlign = LoadLe16(fmt + 12);
+  r->format.wBitsPerSample = LoadLe16(fmt + 14);
+  r->format.cbSize = want >= 18 ? LoadLe16(fmt + 16) : 0;
   if (mmioAscend(r->handle, &r->chunk, 0) != 0) return fail();
   r->chunk = MMCKINFO{};
   r->chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');

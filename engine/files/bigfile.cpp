@@ -1,5 +1,6 @@
 #include "engine/files/bigfile.h"
 
+#include "engine/core/byte_order.h"
 #include "platform/win32/msgbox.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ bool SameNoCase(const char* a, const char* b, size_t n) {
 bool ReadU32(win32::FILE* f, uint32_t& v) {
   uint8_t b[4];
   if (win32::fread(b, 1, 4, f) != 4) return false;
-  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-      static_cast<uint32_t>(b[3]) << 24;
+  v = LoadLe32(b);
   return true;
 }
 

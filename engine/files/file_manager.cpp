@@ -1,5 +1,6 @@
 #include "engine/files/file_manager.h"
 
+#include "engine/core/byte_order.h"
 #include "engine/core/core.h"
 #include "engine/core/log.h"
 
@@ -340,9 +341,7 @@ CFileHandleRecord* CFileManager::GetFileEntry(int32_t handle) {
 bool CFileManager::ReadFileString(int32_t handle, const char** text) {
   uint8_t raw[4] = {0, 0, 0, 0};
   ReadFileData(handle, raw, 4);
-  const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
-                                              static_cast<uint32_t>(raw[2]) << 16 |
-                                              static_cast<uint32_t>(raw[3]) << 24);
+  const int32_t length = static_cast<int32_t>(LoadLe32(raw));
   m_readBuffer[0] = '\0';
   if (length >= 1) {
     const int32_t kept = std::min<int32_t>(length, static_cast<int32_t>(kReadBufferSize - 1));

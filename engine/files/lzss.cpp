@@ -6,15 +6,12 @@
 
 #include <unistd.h>
 
+#include "engine/core/byte_order.h"
+
 namespace {
 constexpr int32_t kInitValue = 10000;
 constexpr uint32_t kWindowMask = 1023;
 constexpr int32_t kLongestSymbol = 15;  // 0 + 10-bit position + 4-bit count
-
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 }  // namespace
 
 int32_t CLzssStream::Init(int32_t value) {

@@ -1,5 +1,6 @@
 #include "engine/files/string_manager.h"
 
+#include "engine/core/byte_order.h"
 #include "engine/files/file_manager.h"
 
 #include <cstring>
@@ -9,10 +10,6 @@ namespace {
 constexpr char kMagic[12] = {'S', 'T', 'R', 'v', '0', '2', '.', '0', '0', '.', '0', '0'};
 constexpr uint32_t kMaxTextLength = 65536;  // a text with its zero
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Closes the handle however the load ends.
 struct HandleGuard {
@@ -35,8 +32,8 @@ bool CStringManager::AddTable(const TableDesc& desc) {
   uint8_t head[20];
   if (files_->ReadFileData(handle, head, 12) != 12 || std::memcmp(head, kMagic, 12) != 0) return false;
   if (files_->ReadFileData(handle, head + 12, 8) != 8) return false;
-  const uint32_t headerValue = Le32(head + 12);
-  const uint32_t count = Le32(head + 16);
+  const uint32_t headerValue = LoadLe32(head + 12);
+  const uint32_t count = LoadLe32(head + 16);
 
   Table table;
   table.fileName = desc.fileName;
@@ -47,10 +44,10 @@ bool CStringManager::AddTable(const TableDesc& desc) {
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t r[16];
     if (files_->ReadFileData(handle, r, 16) != 16) return false;
-    Entry& e = table.entries[Le32(r)];
-    e.secondLength = Le32(r + 4);
-    e.mainLength = Le32(r + 8);
-    e.kept = Le32(r + 12);
+    Entry& e = table.entries[LoadLe32(r)];
+    e.secondLength = LoadLe32(r + 4);
+    e.mainLength = LoadLe32(r + 8);
+    e.kept = LoadLe32(r + 12);
     if (e.secondLength > kMaxTextLength || e.mainLength > kMaxTextLength) return false;
   }
   std::vector<char> text(kMaxTextLength + 1);

@@ -4,15 +4,8 @@
 #include <cstddef>
 
 CBoundingBox ComputeBoundingBox(std::span<const C3DVector> points) {
-    CBoundingBox box{C3DVector(kFloatMax, kFloatMax, kFloatMax), C3DVector(-kFloatMax, -kFloatMax, -kFloatMax)};
-    for (const C3DVector& p : points) {
-        if (p.x < box.min.x) box.min.x = p.x;
-        if (p.y < box.min.y) box.min.y = p.y;
-        if (p.z < box.min.z) box.min.z = p.z;
-        if (p.x > box.max.x) box.max.x = p.x;
-        if (p.y > box.max.y) box.max.y = p.y;
-        if (p.z > box.max.z) box.max.z = p.z;
-    }
+    CBoundingBox box = EmptyBoundingBox();
+    for (const C3DVector& p : points) ExtendBoundingBox(box, p);
     return box;
 }
 

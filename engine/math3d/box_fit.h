@@ -10,6 +10,21 @@
 
 // Boxes fitted around point sets.
 
+// The inverted box (+FLT_MAX ...) to (-FLT_MAX ...): it contains nothing, and
+// the first point extended into it becomes both its corners.
+inline CBoundingBox EmptyBoundingBox() {
+    return CBoundingBox{C3DVector(kFloatMax, kFloatMax, kFloatMax), C3DVector(-kFloatMax, -kFloatMax, -kFloatMax)};
+}
+// Grows the box, axis by axis, to hold p.
+inline void ExtendBoundingBox(CBoundingBox& box, const C3DVector& p) {
+    if (p.x < box.min.x) box.min.x = p.x;
+    if (p.y < box.min.y) box.min.y = p.y;
+    if (p.z < box.min.z) box.min.z = p.z;
+    if (p.x > box.max.x) box.max.x = p.x;
+    if (p.y > box.max.y) box.max.y = p.y;
+    if (p.z > box.max.z) box.max.z = p.z;
+}
+
 // Minimum and maximum corners; an empty set gives the inverted box
 // (+FLT_MAX ...) to (-FLT_MAX ...), which contains nothing.
 CBoundingBox ComputeBoundingBox(std::span<const C3DVector> points);

@@ -175,15 +175,7 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
         m.stateFlags |= kMeshBindMatrixFromRecord;
     }
     m.weightedBoneNames = r.weightedBoneNames;
-    m.vertexWeights.reserve(r.vertexWeights.size());
-    for (const CVertexWeights& w : r.vertexWeights) {
-        CMeshVertexWeights copy;
-        for (int j = 0; j < 4; ++j) {
-            copy.bone[j] = w.bone[j];
-            copy.weight[j] = w.weight[j];
-        }
-        m.vertexWeights.push_back(copy);
-    }
+    m.vertexWeights = r.vertexWeights;
 
     m.vertices.assign(r.vertices.begin(), r.vertices.end());
     m.indices.assign(r.indices.begin(), r.indices.end());
@@ -234,7 +226,7 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
         } else {
             m.stateFlags |= kMeshDrawingData;
             m.cornerTexCoords.reserve(r.cornerTexCoords.size());
-            for (const CTexCoord& t : r.cornerTexCoords) m.cornerTexCoords.push_back(CMeshTexCoord{t.u, t.v});
+            for (const CMeshTexCoord& t : r.cornerTexCoords) m.cornerTexCoords.push_back(t);
             if (!m.cornerTexCoords.empty()) m.stateFlags |= kMeshTexCoords;
             m.rigidBoneNames = r.rigidBoneNames;
             m.vertexBones.assign(r.vertexBones.begin(), r.vertexBones.end());

@@ -11,6 +11,7 @@
 #include "engine/math3d/aligned_array.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
+#include "engine/math3d/mesh_vertex.h"
 #include "engine/math3d/query_types.h"
 
 struct CMeshRecord;
@@ -35,16 +36,6 @@ enum : uint32_t {
 
 // Vertex, face and render-vertex numbers are 16-bit.
 inline constexpr uint32_t kMaxMeshElements = 65536;
-
-struct CMeshTexCoord {
-    float u = 0.0f;
-    float v = 0.0f;
-};
-
-struct CMeshVertexWeights {
-    int32_t bone[4] = {-1, -1, -1, -1};
-    float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
 
 class CCollisionMesh {
 public:

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "engine/math3d/box_fit.h"
+
 namespace {
 
 inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
@@ -34,17 +36,11 @@ void EnsureWorld(CFrame* f) {
 
 template <typename Map>
 CBoundingBox MapCorners(const CBoundingBox& box, Map map) {
-    CBoundingBox out{C3DVector(kFloatMax, kFloatMax, kFloatMax), C3DVector(-kFloatMax, -kFloatMax, -kFloatMax)};
+    CBoundingBox out = EmptyBoundingBox();
     for (int k = 0; k < 8; ++k) {
         const C3DVector corner((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
                                (k & 4) ? box.max.z : box.min.z);
-        const C3DVector p = map(corner);
-        if (p.x < out.min.x) out.min.x = p.x;
-        if (p.y < out.min.y) out.min.y = p.y;
-        if (p.z < out.min.z) out.min.z = p.z;
-        if (p.x > out.max.x) out.max.x = p.x;
-        if (p.y > out.max.y) out.max.y = p.y;
-        if (p.z > out.max.z) out.max.z = p.z;
+        ExtendBoundingBox(out, map(corner));
     }
     return out;
 }
@@ -115,22 +111,18 @@ COrientedBox TransformOrientedBoxBetweenFrames(CFrame* target, CFrame* source, c
 
 COrientedBox ComputeModelBox(CFrame* reference, std::span<CFrame* const> parts, std::span<const uint16_t> counts,
                              std::span<const C3DVector> vertices) {
-    C3DVector lo(kFloatMax, kFloatMax, kFloatMax), hi(-kFloatMax, -kFloatMax, -kFloatMax);
+    CBoundingBox bounds = EmptyBoundingBox();
     size_t next = 0;
     const size_t n = parts.size() < counts.size() ? parts.size() : counts.size();
     for (size_t i = 0; i < n; ++i) {
         if (counts[i] == 0) continue;
         const CRelativeTransform r = ComputeRelativeTransform(reference, parts[i], kRelativeFull);
         for (uint16_t k = 0; k < counts[i] && next < vertices.size(); ++k, ++next) {
-            const C3DVector p = r.rotation.TransformVector(vertices[next]) + r.translation;
-            if (p.x < lo.x) lo.x = p.x;
-            if (p.y < lo.y) lo.y = p.y;
-            if (p.z < lo.z) lo.z = p.z;
-            if (p.x > hi.x) hi.x = p.x;
-            if (p.y > hi.y) hi.y = p.y;
-            if (p.z > hi.z) hi.z = p.z;
+            ExtendBoundingBox(bounds, r.rotation.TransformVector(vertices[next]) + r.translation);
         }
     }
+    const C3DVector& lo = bounds.min;
+    const C3DVector& hi = bounds.max;
     const C3DVector half = (hi - lo) * 0.5f;
     return COrientedBox((lo + hi) * 0.5f, C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half.x, half.y,
                         half.z);

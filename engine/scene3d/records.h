@@ -60,18 +60,12 @@ struct CSceneLight {
 
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
+#include "engine/math3d/mesh_vertex.h"
 #include "engine/math3d/query_types.h"
 
-struct CTexCoord {
-    float u = 0.0f;
-    float v = 0.0f;
-};
-
-// Up to four bones per vertex; a bone of -1 ends the list.
-struct CVertexWeights {
-    int32_t bone[4] = {-1, -1, -1, -1};
-    float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
+// Records hold texture coordinates and bone weights as meshes keep them.
+using CTexCoord = CMeshTexCoord;
+using CVertexWeights = CMeshVertexWeights;
 
 struct CMeshIndexGroup {
     int32_t material = 0;

@@ -1,5 +1,6 @@
 #include "engine/video/jp6_loader.h"
 
+#include "engine/core/byte_order.h"
 #include "engine/core/log.h"
 #include "engine/video/video_files.h"
 
@@ -16,20 +17,6 @@ constexpr uint32_t kOrderV2[CJP6Loader::kFaceCount] = {2, 0, 5, 1, 3, 4};
 constexpr uint32_t kOrderV1[CJP6Loader::kFaceCount] = {4, 5, 0, 1, 2, 3};
 constexpr size_t kChunkHeaderSize = 8;
 
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 void LogBadFile(const char* name) {
   LogMessage("Erreur ( CJP6Loader \\ OpenRead ) : %s n'est pas un fichier JP6 valide\n", name);
@@ -63,31 +50,31 @@ CJP6Loader::~CJP6Loader() = default;
 void CJP6Loader::EncodeHeader(const Header& header, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);
   std::memcpy(out, header.magic, 4);
-  Put32(out + 4, header.version);
-  Put16(out + 8, header.width);
-  Put16(out + 10, header.height);
+  StoreLe32(out + 4, header.version);
+  StoreLe16(out + 8, header.width);
+  StoreLe16(out + 10, header.height);
   out[12] = header.bitsPerPixel;
   out[13] = header.faceCount;
   for (uint32_t i = 0; i < kFaceCount; ++i) {
     uint8_t* r = out + 14 + i * 16;
-    Put32(r, header.faces[i].recordSize);
-    Put32(r + 4, header.faces[i].offset);
-    Put32(r + 8, header.faces[i].size);
-    Put32(r + 12, header.faces[i].flags);
+    StoreLe32(r, header.faces[i].recordSize);
+    StoreLe32(r + 4, header.faces[i].offset);
+    StoreLe32(r + 8, header.faces[i].size);
+    StoreLe32(r + 12, header.faces[i].flags);
   }
 }
 
 CJP6Loader::Header CJP6Loader::DecodeHeader(const uint8_t in[kHeaderSize]) {
   Header header;
   std::memcpy(header.magic, in, 4);
-  header.version = Get32(in + 4);
-  header.width = Get16(in + 8);
-  header.height = Get16(in + 10);
+  header.version = LoadLe32(in + 4);
+  header.width = LoadLe16(in + 8);
+  header.height = LoadLe16(in + 10);
   header.bitsPerPixel = in[12];
   header.faceCount = in[13];
   for (uint32_t i = 0; i < kFaceCount; ++i) {
     const uint8_t* r = in + 14 + i * 16;
-    header.faces[i] = {Get32(r), Get32(r + 4), Get32(r + 8), Get32(r + 12)};
+    header.faces[i] = {LoadLe32(r), LoadLe32(r + 4), LoadLe32(r + 8), LoadLe32(r + 12)};
   }
   return header;
 }
@@ -138,13 +125,13 @@ bool CJP6Loader::OpenRead(const char* name) {
     LogBadFile(name);
     return false;
   }
-  const uint32_t version = Get32(word);
+  const uint32_t version = LoadLe32(word);
   m_stream->Seek(0, false);
 
   if (version == kVersion1) {
     uint8_t raw[kVersion1HeaderSize];
     if (!m_stream->Read(raw, sizeof raw) || std::memcmp(raw, "JP6", 3) != 0 ||
-        Get32(raw + 4) != kVersion1) {
+        LoadLe32(raw + 4) != kVersion1) {
       LogBadFile(name);
       return false;
     }
@@ -154,8 +141,8 @@ bool CJP6Loader::OpenRead(const char* name) {
     // offsets out of order or past the end give empty faces.
     Header fileOrder;
     for (uint32_t i = 0; i < kFaceCount; ++i) {
-      const uint32_t offset = Get32(raw + 16 + i * 4);
-      const uint32_t end = i + 1 < kFaceCount ? Get32(raw + 16 + (i + 1) * 4) : m_fileSize;
+      const uint32_t offset = LoadLe32(raw + 16 + i * 4);
+      const uint32_t end = i + 1 < kFaceCount ? LoadLe32(raw + 16 + (i + 1) * 4) : m_fileSize;
       const uint32_t size = offset < end && offset <= m_fileSize ? std::min(end, m_fileSize) - offset : 0;
       fileOrder.faces[i] = {16, offset, size, 0};
     }
@@ -219,7 +206,7 @@ bool CJP6Loader::ReadChunkHeader() {
   if (!m_stream->Read(raw, sizeof raw)) return false;
   std::memcpy(m_chunkTag, raw, 4);
   m_chunkTag[3] = '\0';
-  m_chunkValue = Get32(raw + 4);
+  m_chunkValue = LoadLe32(raw + 4);
   return true;
 }
 
@@ -355,7 +342,7 @@ bool CJP6Loader::EndChunk() {
   const int32_t end = m_stream->Tell();
   m_stream->Seek(static_cast<int32_t>(m_chunkValue + 4), false);
   uint8_t length[4];
-  Put32(length, static_cast<uint32_t>(end) - m_chunkValue - 4);
+  StoreLe32(length, static_cast<uint32_t>(end) - m_chunkValue - 4);
   const bool written = m_stream->Write(length, 4);
   m_stream->Seek(end, false);
   return written;

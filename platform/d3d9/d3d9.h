@@ -14,9 +14,7 @@ using INT = int32_t;
 using FLOAT = float;
 using D3DCOLOR = DWORD;
 
-
-
-constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT D3D_OK = S_OK;
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818u);
 constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = static_cast<HRESULT>(0x88760819u);
 constexpr HRESULT D3DERR_UNSUPPORTEDCOLORARG = static_cast<HRESULT>(0x8876081Au);
@@ -459,16 +457,6 @@ struct D3DGAMMARAMP {
 };
 
 // ---- Objects ----------------------------------------------------------------
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
-
 class IDirect3DDevice9;
 
 class IDirect3DResource9 : public IUnknown {

@@ -164,17 +164,6 @@ Device::~Device() {
   d3d_->Release();
 }
 
-ULONG Device::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT Device::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
 void Device::MakeCurrent() {
   if (g_current != context_) {
     SDL_GL_MakeCurrent(window_, context_);

@@ -503,6 +503,16 @@ void Device::SetupVertexInput(UINT base) {
   }
 }
 
+bool Device::BindForDraw() {
+  ApplyTargets();
+  Program* p = GetProgram();
+  if (!p) return false;
+  ApplyStates();
+  ApplyUniforms(p);
+  SetupVertexInput(stream_offset_);
+  return true;
+}
+
 bool Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, GLsizei* vertices) {
   uint64_t n = count;
   switch (type) {
@@ -531,12 +541,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
   uint64_t end = uint64_t(stream_offset_) + (uint64_t(start) + uint64_t(n) - 1) * stride + l.size;
   if (end > stream_->length()) return D3DERR_INVALIDCALL;
   if (lost_ || !render_target_) return D3D_OK;
-  ApplyTargets();
-  Program* p = GetProgram();
-  if (!p) return D3DERR_DRIVERINTERNALERROR;
-  ApplyStates();
-  ApplyUniforms(p);
-  SetupVertexInput(stream_offset_);
+  if (!BindForDraw()) return D3DERR_DRIVERINTERNALERROR;
   glDrawArrays(mode, GLint(start), n);
   render_target_->image().gpu_newer = true;
   return D3D_OK;
@@ -575,12 +580,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, UIN
   if (lowest + base_vertex < 0 || uint64_t(highest + base_vertex) >= available)
     return D3DERR_INVALIDCALL;
   if (lost_ || !render_target_) return D3D_OK;
-  ApplyTargets();
-  Program* p = GetProgram();
-  if (!p) return D3DERR_DRIVERINTERNALERROR;
-  ApplyStates();
-  ApplyUniforms(p);
-  SetupVertexInput(stream_offset_);
+  if (!BindForDraw()) return D3DERR_DRIVERINTERNALERROR;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl_buffer());
   glDrawElementsBaseVertex(mode, n, indices32_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(start_index) * isize),

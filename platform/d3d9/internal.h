@@ -192,16 +192,12 @@ struct Program {
   GLint loc[64] = {};
 };
 
-class Device final : public IDirect3DDevice9 {
+class Device final : public win32::CRefCounted<IDirect3DDevice9> {
  public:
   Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND hwnd,
          DWORD behaviour);
   ~Device() override;
   HRESULT Initialize(D3DPRESENT_PARAMETERS* params);
-
-  HRESULT QueryInterface(REFIID, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override { return 256u << 20; }
@@ -294,9 +290,11 @@ class Device final : public IDirect3DDevice9 {
   void ApplyStates();
   void ApplyUniforms(Program* p);
   void SetupVertexInput(UINT first_vertex_offset);
+  // Targets, program, states, uniforms and the vertex input of the current
+  // stream, ready for a draw; false when no program could be built.
+  bool BindForDraw();
   void WriteScreenshot(const char* path);
 
-  ULONG refs_ = 1;
   IDirect3D9* d3d_;
   SDL_Window* window_;
   SDL_GLContext context_;

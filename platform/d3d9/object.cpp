@@ -44,18 +44,8 @@ bool DisplayFormat(D3DFORMAT f) {
          f == D3DFMT_X1R5G5B5 || f == D3DFMT_A1R5G5B5;
 }
 
-class Direct3D final : public IDirect3D9 {
+class Direct3D final : public win32::CRefCounted<IDirect3D9> {
  public:
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   UINT GetAdapterCount() override { return 1; }
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override {
     if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
@@ -148,9 +138,6 @@ class Direct3D final : public IDirect3D9 {
     caps->PixelShaderVersion = 0;
     caps->NumSimultaneousRTs = 1;
   }
-
- private:
-  ULONG refs_ = 1;
 };
 
 }  // namespace

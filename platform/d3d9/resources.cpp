@@ -63,6 +63,14 @@ void DecodeImage(const Image& img, const PALETTEENTRY* pal, std::vector<uint32_t
                 out.data() + (size_t(z) * img.height + y) * img.width, img.width, pal);
 }
 
+// Hands out the device a resource belongs to, with a reference for the caller.
+HRESULT HandOutDevice(Device* owner, IDirect3DDevice9** device) {
+  if (!device || !owner) return D3DERR_INVALIDCALL;
+  owner->AddRef();
+  *device = owner;
+  return D3D_OK;
+}
+
 }  // namespace
 
 // ---- Surface ----------------------------------------------------------------
@@ -121,11 +129,7 @@ bool Surface::gl_colour() const {
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
-  Device* d = owner_device();
-  if (!device || !d) return D3DERR_INVALIDCALL;
-  d->AddRef();
-  *device = d;
-  return D3D_OK;
+  return HandOutDevice(owner_device(), device);
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
@@ -407,27 +411,14 @@ HRESULT TextureCore::UnlockImage(UINT face, UINT level) {
 namespace {
 
 template <class I>
-class TextureImpl : public I, public TextureCore {
+class TextureImpl : public win32::CRefCounted<I>, public TextureCore {
  public:
   using TextureCore::TextureCore;
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  ULONG CoreAddRef() override { return AddRef(); }
-  ULONG CoreRelease() override { return Release(); }
+  ULONG CoreAddRef() override { return this->AddRef(); }
+  ULONG CoreRelease() override { return this->Release(); }
   IDirect3DBaseTexture9* AsBase() override { return this; }
   HRESULT GetDevice(IDirect3DDevice9** device) override {
-    if (!device || !device_) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
+    return HandOutDevice(device_, device);
   }
   D3DRESOURCETYPE GetType() override { return type_; }
   DWORD GetLevelCount() override { return levels_; }
@@ -459,7 +450,6 @@ class TextureImpl : public I, public TextureCore {
     locked->Pitch = INT(img.pitch);
     return D3D_OK;
   }
-  ULONG refs_ = 1;
 };
 
 class Texture2D final : public TextureImpl<IDirect3DTexture9> {
@@ -613,25 +603,12 @@ HRESULT BufferCore::DoUnlock() {
 namespace {
 
 template <class I, class Desc>
-class BufferImpl : public I, public BufferCore {
+class BufferImpl : public win32::CRefCounted<I>, public BufferCore {
  public:
   BufferImpl(Device* device, UINT length, DWORD usage, D3DPOOL pool, DWORD format)
       : BufferCore(device, length, usage, pool), format_(format) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetDevice(IDirect3DDevice9** device) override {
-    if (!device || !device_) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
+    return HandOutDevice(device_, device);
   }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
     return DoLock(offset, size, data, flags);
@@ -654,7 +631,6 @@ class BufferImpl : public I, public BufferCore {
   }
 
  protected:
-  ULONG refs_ = 1;
   DWORD format_;
 };
 

@@ -24,21 +24,14 @@ dinput::Factory g_factory = nullptr;
 
 // What both devices share: reference count, format, cooperation, and
 // acquisition tied to the application's focus.
-class Device : public IDirectInputDevice8A {
+class Device : public win32::CRefCounted<IDirectInputDevice8A> {
  public:
   explicit Device(const DIDATAFORMAT& format) : m_format(format) {
     win32::AddSdlEventObserver(&Device::Observe, this);
   }
   ~Device() override { win32::RemoveSdlEventObserver(&Device::Observe, this); }
+  void OnFinalRelease() override { Unacquire(); }
 
-  uint32_t Release() override {
-    uint32_t left = --m_references;
-    if (left == 0) {
-      Unacquire();
-      delete this;
-    }
-    return left;
-  }
   HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
     if (!format || format->dwDataSize != m_format.dwDataSize) return DIERR_INVALIDPARAM;
     if (m_acquired) return DIERR_OTHERAPPHASPRIO;
@@ -104,7 +97,6 @@ class Device : public IDirectInputDevice8A {
     static_cast<Device*>(self)->OnEvent(event);
   }
   DIDATAFORMAT m_format;
-  uint32_t m_references = 1;
   bool m_formatSet = false;
   bool m_acquired = false;
   bool m_lost = false;
@@ -253,13 +245,8 @@ class Mouse final : public Device {
   BYTE m_buttons[4] = {};
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public win32::CRefCounted<IDirectInput8A> {
  public:
-  uint32_t Release() override {
-    uint32_t left = --m_references;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT CreateDevice(REFGUID guid, IDirectInputDevice8A** device, void*) override {
     if (!device) return DIERR_INVALIDPARAM;
     *device = nullptr;
@@ -290,9 +277,6 @@ class DirectInput final : public IDirectInput8A {
     }
     return DI_OK;
   }
-
- private:
-  uint32_t m_references = 1;
 };
 
 }  // namespace

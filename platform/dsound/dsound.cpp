@@ -35,13 +35,25 @@ std::weak_ptr<MixerCore> g_current;
 class SoundBuffer;
 
 // The 3D, listener and property-set interfaces live inside their buffer and
-// share its reference count, as aggregated COM objects do.
-class Buffer3D final : public IDirectSound3DBuffer {
+// share its reference count and its QueryInterface, as aggregated COM
+// objects do.
+template <class Interface>
+class Inner : public Interface {
  public:
-  explicit Buffer3D(SoundBuffer* owner) : owner_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  explicit Inner(IUnknown* outer) : outer_(outer) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return outer_->QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return outer_->AddRef(); }
+  ULONG Release() override { return outer_->Release(); }
+
+ private:
+  IUnknown* outer_;
+};
+
+class Buffer3D final : public Inner<IDirectSound3DBuffer> {
+ public:
+  Buffer3D(IUnknown* outer, SoundBuffer* owner) : Inner(outer), owner_(owner) {}
   HRESULT GetAllParameters(DS3DBUFFER* params) override;
   HRESULT SetAllParameters(const DS3DBUFFER* params, DWORD apply) override;
 
@@ -49,12 +61,9 @@ class Buffer3D final : public IDirectSound3DBuffer {
   SoundBuffer* owner_;
 };
 
-class Listener final : public IDirectSound3DListener {
+class Listener final : public Inner<IDirectSound3DListener> {
  public:
-  explicit Listener(SoundBuffer* owner) : owner_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  Listener(IUnknown* outer, SoundBuffer* owner) : Inner(outer), owner_(owner) {}
   HRESULT GetAllParameters(DS3DLISTENER* params) override;
   HRESULT SetAllParameters(const DS3DLISTENER* params, DWORD apply) override;
 
@@ -62,12 +71,9 @@ class Listener final : public IDirectSound3DListener {
   SoundBuffer* owner_;
 };
 
-class PropertySet final : public IKsPropertySet {
+class PropertySet final : public Inner<IKsPropertySet> {
  public:
-  explicit PropertySet(SoundBuffer* owner) : owner_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  explicit PropertySet(IUnknown* outer) : Inner(outer) {}
   // Our mixer has no environmental reverb: every property is unsupported.
   HRESULT Get(REFGUID, ULONG, LPVOID, ULONG, LPVOID, ULONG, ULONG* returned) override {
     if (returned) *returned = 0;
@@ -79,16 +85,13 @@ class PropertySet final : public IKsPropertySet {
     *support = 0;
     return S_OK;
   }
-
- private:
-  SoundBuffer* owner_;
 };
 
-class SoundBuffer final : public IDirectSoundBuffer {
+class SoundBuffer final : public win32::CRefCounted<IDirectSoundBuffer, std::atomic<ULONG>> {
  public:
   SoundBuffer(std::shared_ptr<MixerCore> core, std::shared_ptr<Voice> voice, bool primary)
-      : core_(std::move(core)), voice_(std::move(voice)), primary_(primary), buffer3d_(this),
-        listener_(this), properties_(this) {
+      : core_(std::move(core)), voice_(std::move(voice)), primary_(primary), buffer3d_(this, this),
+        listener_(this, this), properties_(this) {
     if (!primary_) core_->Add(voice_);
   }
 
@@ -107,15 +110,6 @@ class SoundBuffer final : public IDirectSoundBuffer {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      if (!primary_) core_->Remove(voice_.get());
-      delete this;
-    }
-    return left;
   }
 
   HRESULT GetCaps(DSBCAPS* caps) override {
@@ -261,20 +255,19 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
  private:
   ~SoundBuffer() override = default;
+  void OnFinalRelease() override {
+    if (!primary_) core_->Remove(voice_.get());
+  }
   friend class Buffer3D;
   friend class Listener;
   std::shared_ptr<MixerCore> core_;
   std::shared_ptr<Voice> voice_;
   bool primary_;
-  std::atomic<ULONG> refs_{1};
   Buffer3D buffer3d_;
   Listener listener_;
   PropertySet properties_;
 };
 
-HRESULT Buffer3D::QueryInterface(REFIID iid, void** out) { return owner_->QueryInterface(iid, out); }
-ULONG Buffer3D::AddRef() { return owner_->AddRef(); }
-ULONG Buffer3D::Release() { return owner_->Release(); }
 HRESULT Buffer3D::GetAllParameters(DS3DBUFFER* params) {
   if (!params) return DSERR_INVALIDPARAM;
   std::lock_guard lock(owner_->voice_->mutex);
@@ -288,9 +281,6 @@ HRESULT Buffer3D::SetAllParameters(const DS3DBUFFER* params, DWORD) {
   return DS_OK;
 }
 
-HRESULT Listener::QueryInterface(REFIID iid, void** out) { return owner_->QueryInterface(iid, out); }
-ULONG Listener::AddRef() { return owner_->AddRef(); }
-ULONG Listener::Release() { return owner_->Release(); }
 HRESULT Listener::GetAllParameters(DS3DLISTENER* params) {
   if (!params) return DSERR_INVALIDPARAM;
   *params = owner_->core_->GetListener();
@@ -302,9 +292,6 @@ HRESULT Listener::SetAllParameters(const DS3DLISTENER* params, DWORD) {
   return DS_OK;
 }
 
-HRESULT PropertySet::QueryInterface(REFIID iid, void** out) { return owner_->QueryInterface(iid, out); }
-ULONG PropertySet::AddRef() { return owner_->AddRef(); }
-ULONG PropertySet::Release() { return owner_->Release(); }
 
 bool ValidFormat(const WAVEFORMATEX* f) {
   if (!f || f->wFormatTag != WAVE_FORMAT_PCM) return false;
@@ -314,23 +301,9 @@ bool ValidFormat(const WAVEFORMATEX* f) {
   return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
 }
 
-class Device final : public IDirectSound {
+class Device final : public win32::CRefCounted<IDirectSound, std::atomic<ULONG>> {
  public:
   explicit Device(std::shared_ptr<MixerCore> core) : core_(std::move(core)) {}
-
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      core_->CloseOutput();
-      delete this;
-    }
-    return left;
-  }
 
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, IUnknown*) override {
     if (!desc || !out) return DSERR_INVALIDPARAM;
@@ -402,8 +375,8 @@ class Device final : public IDirectSound {
 
  private:
   ~Device() override = default;
+  void OnFinalRelease() override { core_->CloseOutput(); }
   std::shared_ptr<MixerCore> core_;
-  std::atomic<ULONG> refs_{1};
   std::atomic<DWORD> speaker_{0};
 };
 

@@ -8,14 +8,12 @@
 #include "platform/win32/com.h"
 #include "platform/win32/win32.h"
 
-
-
-constexpr HRESULT DS_OK = 0;
-constexpr HRESULT DSERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT DS_OK = S_OK;
+constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
 constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
 constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
 constexpr HRESULT DSERR_INVALIDCALL = static_cast<HRESULT>(0x88780032u);
-constexpr HRESULT DSERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT DSERR_UNSUPPORTED = E_NOTIMPL;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 
@@ -123,16 +121,6 @@ extern const GUID IID_IDirectSound3DListener;
 extern const GUID IID_IKsPropertySet;
 extern const GUID DSPROPSETID_EAX_ReverbProperties;
 extern const GUID DSPROPSETID_EAXBUFFER_ReverbProperties;
-
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
 
 class IDirectSoundBuffer : public IUnknown {
  public:

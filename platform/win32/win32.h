@@ -23,6 +23,14 @@ using ULONG = uint32_t;
 using LPVOID = void*;
 using HDC = struct HDC__*;
 using HMONITOR = struct HMONITOR__*;
+// Pointer-sized words: message parameters and results, and the integers that
+// carry a pointer or a handle.
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using LONG_PTR = intptr_t;
+using ULONG_PTR = uintptr_t;
+using DWORD_PTR = uintptr_t;
 // A window handle names one SDL window (see platform/win32/sdl_window.h).
 using HWND = struct HWND__*;
 

@@ -11,11 +11,6 @@
 
 #include "platform/win32/win32.h"
 
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using LONG_PTR = intptr_t;
-using ULONG_PTR = uintptr_t;
 using ATOM = uint16_t;
 using SHORT = int16_t;
 using HICON = struct HICON__*;

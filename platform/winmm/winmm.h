@@ -9,9 +9,6 @@
 #include "platform/win32/win32.h"
 
 using MMRESULT = UINT;
-using DWORD_PTR = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
 using FOURCC = DWORD;
 
 constexpr MMRESULT MMSYSERR_NOERROR = 0;

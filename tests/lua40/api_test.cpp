@@ -567,3 +567,32 @@ TEST_F(Lua40Api, CaseAndClassesFollowTheCodePageTables) {
   ASSERT_EQ(lua_dostring(L, "u = strupper('\\233a')"), 0);
   EXPECT_EQ(global_string("u"), "\xE9" "A");
 }
+
+namespace {
+
+// Syntax errors spell reserved words and several-character symbols the same
+// whether the parser names what it expected or the lexer the last token.
+TEST_F(Lua40Api, SyntaxErrorsSpellTokens) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"if x then", "`end' expected;\n  last token read: `<eof>'"},
+      {"if x y", "`then' expected;\n  last token read: `y'"},
+      {"repeat\nx = 1", "`until' expected (to close `repeat' at line 1)"},
+      {"for i = 1, 2 x", "`do' expected;\n  last token read: `x'"},
+      {"while 1 == end", "unexpected symbol;\n  last token read: `end'"},
+      {"local a = ~= 1", "last token read: `~='"},
+      {"x = 1 >= <= 2", "last token read: `<='"},
+      {"x = a.. == 2", "last token read: `=='"},
+      {"f(a, ...)", "last token read: `...'"},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    EXPECT_EQ(lua_dostring(s.L, c.source), LUA_ERRSYNTAX) << c.source;
+    ASSERT_EQ(messages.size(), 1u) << c.source;
+    EXPECT_NE(messages[0].find(c.expected), std::string::npos) << c.source << "\n" << messages[0];
+  }
+}
+
+}  // namespace

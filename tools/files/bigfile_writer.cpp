@@ -1,6 +1,7 @@
 #include "tools/files/bigfile_writer.h"
 
 #include "tools/files/lzss_encoder.h"
+#include "tools/files/put_le32.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +16,6 @@ std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return s;
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 struct Node {

@@ -1,5 +1,7 @@
 #include "tools/files/lzss_encoder.h"
 
+#include "tools/files/put_le32.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,10 +14,6 @@ constexpr size_t kMaxDistance = kWindow - 1;  // a source further back is overwr
 constexpr size_t kMinMatch = 2;
 constexpr size_t kMaxMatch = 17;
 constexpr int kMaxChain = 48;
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 class BitWriter {
  public:

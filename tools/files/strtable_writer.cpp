@@ -2,12 +2,9 @@
 
 #include <map>
 
+#include "tools/files/put_le32.h"
+
 namespace tools {
-namespace {
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-}  // namespace
 
 std::vector<uint8_t> BuildStringTable(const std::vector<StringEntry>& entries, uint32_t headerValue) {
   static const uint8_t kMagic[12] = {'S', 'T', 'R', 'v', '0', '2', '.', '0', '0', '.', '0', '0'};
