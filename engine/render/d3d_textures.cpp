@@ -28,6 +28,15 @@ uint32_t BlockBytes(CPixelFormat format) {
   return format.GetFourCC() == D3DFMT_DXT1 ? 8 : 16;
 }
 
+// The Direct3D usage a texture's flags ask for.
+DWORD TextureUsage(uint32_t flags) {
+  DWORD usage = 0;
+  if (flags & CTexture::kDynamic) usage |= D3DUSAGE_DYNAMIC;
+  if (flags & CTexture::kDepthStencil) usage |= D3DUSAGE_DEPTHSTENCIL;
+  if (flags & CTexture::kRenderTarget) usage |= D3DUSAGE_RENDERTARGET;
+  return usage;
+}
+
 }  // namespace
 
 #define ORVEX_RENDER_TYPE_DEFINE_FACTORIES(Class, Parent)                                                \
@@ -106,10 +115,7 @@ void CDirect3D2DTexture::Create() {
   if (m_texture) return;
   IDirect3DDevice9* device = m_device ? m_device->GetD3DDevice() : nullptr;
   if (!device) return;
-  DWORD usage = 0;
-  if (m_flags & kDynamic) usage |= D3DUSAGE_DYNAMIC;
-  if (m_flags & kDepthStencil) usage |= D3DUSAGE_DEPTHSTENCIL;
-  if (m_flags & kRenderTarget) usage |= D3DUSAGE_RENDERTARGET;
+  const DWORD usage = TextureUsage(m_flags);
   D3DPOOL pool = InDeviceMemory() ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
   HRESULT hr = device->CreateTexture(m_width, m_height, m_levels, usage, D3DFormatFromPixelFormat(m_format), pool,
                                      &m_texture, nullptr);
@@ -178,10 +184,7 @@ void CDirect3D3DTexture::Create() {
   if (m_texture) return;
   IDirect3DDevice9* device = m_device ? m_device->GetD3DDevice() : nullptr;
   if (!device) return;
-  DWORD usage = 0;
-  if (m_flags & kDynamic) usage |= D3DUSAGE_DYNAMIC;
-  if (m_flags & kDepthStencil) usage |= D3DUSAGE_DEPTHSTENCIL;
-  if (m_flags & kRenderTarget) usage |= D3DUSAGE_RENDERTARGET;
+  const DWORD usage = TextureUsage(m_flags);
   HRESULT hr = device->CreateVolumeTexture(m_width, m_height, m_depth, m_levels, usage,
                                            D3DFormatFromPixelFormat(m_format),
                                            InDeviceMemory() ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &m_texture, nullptr);
@@ -216,10 +219,7 @@ void CDirect3DCubeTexture::Create() {
   if (m_texture) return;
   IDirect3DDevice9* device = m_device ? m_device->GetD3DDevice() : nullptr;
   if (!device) return;
-  DWORD usage = 0;
-  if (m_flags & kDynamic) usage |= D3DUSAGE_DYNAMIC;
-  if (m_flags & kDepthStencil) usage |= D3DUSAGE_DEPTHSTENCIL;
-  if (m_flags & kRenderTarget) usage |= D3DUSAGE_RENDERTARGET;
+  const DWORD usage = TextureUsage(m_flags);
   HRESULT hr = device->CreateCubeTexture(m_edge, m_levels, usage, D3DFormatFromPixelFormat(m_format),
                                          InDeviceMemory() ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &m_texture, nullptr);
   if (FAILED(hr)) {
