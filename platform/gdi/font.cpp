@@ -32,6 +32,7 @@ struct Glyph {
   int rows = 0;
   std::vector<uint8_t> coverage;  // 0..255, rows * width
   int boxLeft = 0, boxWidth = 0;  // the black box from the outline metrics
+  bool rendered = false;          // metrics are always there, coverage once drawn
 };
 
 struct Font {
@@ -200,9 +201,11 @@ int Px(const Font& f, int64_t units) {
 
 uint32_t GlyphIndexOf(const Font& f, char32_t c) { return c ? FT_Get_Char_Index(f.face, c) : 0; }
 
-const Glyph& GlyphOf(Font& f, uint32_t index) {
+// A glyph's metrics, and its coverage when `draw` asks for it: a
+// double-byte font's ABC table measures thousands of glyphs it never draws.
+const Glyph& GlyphOf(Font& f, uint32_t index, bool draw = false) {
   auto it = f.glyphs.find(index);
-  if (it != f.glyphs.end()) return it->second;
+  if (it != f.glyphs.end() && (it->second.rendered || !draw)) return it->second;
   Glyph g;
   FT_Int32 flags = FT_LOAD_NO_BITMAP | (f.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(f.face, index, flags) == 0) {
@@ -225,7 +228,8 @@ const Glyph& GlyphOf(Font& f, uint32_t index) {
       }
     }
     g.advance = int((slot->advance.x + strength + 32) >> 6);
-    if (FT_Render_Glyph(slot, f.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
+    g.rendered = draw;
+    if (draw && FT_Render_Glyph(slot, f.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& bm = slot->bitmap;
       g.left = slot->bitmap_left;
       g.top = slot->bitmap_top;
@@ -243,7 +247,9 @@ const Glyph& GlyphOf(Font& f, uint32_t index) {
       }
     }
   }
-  return f.glyphs.emplace(index, std::move(g)).first->second;
+  Glyph& slot = f.glyphs[index];
+  slot = std::move(g);
+  return slot;
 }
 
 // A string as characters, each with the number of bytes it took.
@@ -319,9 +325,14 @@ void Fill(const Pixels& p, int64_t left, int64_t top, int64_t right, int64_t bot
     for (int64_t x = left; x < right; ++x) p.Put(int(x), int(y), rgb);
 }
 
-// Draws characters with the cell's top-left at (x, y).
-bool Draw(Font& f, const gdi::DcText& dc, int x, int y, const std::vector<uint32_t>& glyphIndices,
-          const std::vector<int>& advances) {
+// Draws characters with the cell's top-left at (x, y); right-to-left, the
+// first character takes the right end of the string's extent.
+bool Draw(Font& f, const gdi::DcText& dc, int x, int y, std::vector<uint32_t> glyphIndices,
+          std::vector<int> advances, bool rightToLeft) {
+  if (rightToLeft) {
+    std::reverse(glyphIndices.begin(), glyphIndices.end());
+    std::reverse(advances.begin(), advances.end());
+  }
   if (!dc.pixels) return false;
   const Pixels& p = *dc.pixels;
   int64_t total = 0;
@@ -332,7 +343,7 @@ bool Draw(Font& f, const gdi::DcText& dc, int x, int y, const std::vector<uint32
   int64_t baseline = int64_t(y) + f.ascent;
   int64_t pen = x;
   for (size_t i = 0; i < glyphIndices.size(); ++i) {
-    const Glyph& g = GlyphOf(f, glyphIndices[i]);
+    const Glyph& g = GlyphOf(f, glyphIndices[i], true);
     for (int gy = 0; gy < g.rows; ++gy) {
       int64_t py = baseline - g.top + gy;
       if (py < 0 || py >= p.height) continue;
@@ -384,7 +395,8 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
                   DWORD charSet, DWORD, DWORD, DWORD quality, DWORD, LPCSTR face) {
   int codePage = CodePageOf(charSet);
   FT_Library library = Library();
-  if (!codePage || !library || height == INT32_MIN) return nullptr;
+  if (!codePage || !library) return nullptr;
+  height = std::clamp(height, -65536, 65536);  // beyond any screen or page
   auto font = std::make_unique<Font>();
   font->bold = weight >= 600;
   font->italic = italic != 0;
@@ -510,7 +522,8 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     for (const Char& c : chars) glyphs.push_back(GlyphIndexOf(*f, c.code));
     advances = Advances(*f, *state.state, chars, dx);
   }
-  return Draw(*f, state, x, y, glyphs, advances) ? TRUE : FALSE;
+  bool rtl = (options & ETO_RTLREADING) != 0;
+  return Draw(*f, state, x, y, std::move(glyphs), std::move(advances), rtl) ? TRUE : FALSE;
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
@@ -551,6 +564,8 @@ UINT GetTextAlign(HDC dc) {
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 struct Line {
   size_t begin, end;  // bytes
 };
@@ -581,17 +596,17 @@ std::vector<Line> BreakLines(HDC dc, const char* text, size_t n, bool wordBreak,
         size_t pos = lineStart;
         while (pos < paraEnd) {
           size_t wordStart = pos;
-          while (wordStart < paraEnd && text[wordStart] == ' ') ++wordStart;
+          while (wordStart < paraEnd && IsBlank(text[wordStart])) ++wordStart;
           if (wordStart >= paraEnd) break;
           size_t wordEnd = wordStart;
-          while (wordEnd < paraEnd && text[wordEnd] != ' ') ++wordEnd;
+          while (wordEnd < paraEnd && !IsBlank(text[wordEnd])) ++wordEnd;
           if (fitEnd != lineStart && LineWidth(dc, text, {lineStart, wordEnd}) > width) break;
           fitEnd = wordEnd;
           pos = wordEnd;
         }
         lines.push_back({lineStart, fitEnd});
         size_t next = fitEnd;
-        while (next < paraEnd && text[next] == ' ') ++next;
+        while (next < paraEnd && IsBlank(text[next])) ++next;
         if (next >= paraEnd) break;
         lineStart = next;
       }
@@ -654,12 +669,18 @@ DWORD GetCharacterPlacementA(HDC dc, LPCSTR text, int count, int, GCP_RESULTSA* 
   std::vector<Char> chars = Characters(*f, reinterpret_cast<const uint8_t*>(text), size_t(count));
   std::vector<int> adv = Advances(*f, *state.state, chars);
   if (results) {
+    // Output positions are characters in input order; the output string
+    // and class arrays hold one entry per character (its first byte).
     UINT room = results->nGlyphs;
     UINT used = UINT(std::min<size_t>(chars.size(), room));
+    size_t byte = 0;
     for (UINT i = 0; i < used; ++i) {
       if (results->lpGlyphs) results->lpGlyphs[i] = uint16_t(chars[i].code);
       if (results->lpDx) results->lpDx[i] = adv[i];
       if (results->lpOrder) results->lpOrder[i] = i;
+      if (results->lpOutString) results->lpOutString[i] = text[byte];
+      if (results->lpClass) results->lpClass[i] = 0;
+      byte += size_t(chars[i].bytes);
     }
     results->nGlyphs = used;
     results->nMaxFit = int(used);

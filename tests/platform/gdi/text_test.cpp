@@ -226,6 +226,15 @@ TEST_F(Text, DxGivesOneAdvancePerByte) {
   ExtTextOutA(b.dc, 23, 2, 0, nullptr, "B", 1, nullptr);
   EXPECT_EQ(a.Picture(), b.Picture());
 
+  // Right-to-left reading: the first character takes the right end.
+  Canvas r(80, 30), q(80, 30);
+  for (Canvas* c : {&r, &q}) SelectObject(c->dc, Font(-16));
+  int rtl[] = {14, 18};
+  ExtTextOutA(r.dc, 3, 2, ETO_RTLREADING, nullptr, "AB", 2, rtl);
+  ExtTextOutA(q.dc, 3, 2, 0, nullptr, "B", 1, nullptr);
+  ExtTextOutA(q.dc, 21, 2, 0, nullptr, "A", 1, nullptr);
+  EXPECT_EQ(r.Picture(), q.Picture());
+
   // Double-byte: a lead and trail byte advance by the sum of their entries.
   Canvas d(80, 30), e(80, 30);
   for (Canvas* c : {&d, &e}) SelectObject(c->dc, Font(-16, FW_NORMAL, false, false, false, SHIFTJIS_CHARSET));
@@ -234,6 +243,13 @@ TEST_F(Text, DxGivesOneAdvancePerByte) {
   ExtTextOutA(e.dc, 3, 2, 0, nullptr, "\x82\xA0", 2, dbcs);
   ExtTextOutA(e.dc, 15, 2, 0, nullptr, "A", 1, nullptr);
   EXPECT_EQ(d.Picture(), e.Picture());
+
+  // The ABC table of a double-byte font covers every lead and trail pair.
+  std::vector<ABC> abc(65536);
+  ASSERT_TRUE(GetCharABCWidthsA(d.dc, 0, 65535, abc.data()));
+  const ABC& pair = abc[0x82A0];
+  EXPECT_EQ(pair.abcA + int(pair.abcB) + pair.abcC, Extent(d.dc, "\x82\xA0"));
+  EXPECT_EQ(abc['A'].abcA + int(abc['A'].abcB) + abc['A'].abcC, Extent(d.dc, "A"));
 }
 
 TEST_F(Text, DoubleByteFontsDecodePairs) {
@@ -265,6 +281,7 @@ TEST_F(Text, DrawTextMeasuresWrappedLines) {
       {"averyveryverylongword x", "x", 2, "averyveryverylongword"},
       {"one   two", "one", 2, "one"},
       {"one two", "", 2, "one"},
+      {"one\ttwo", "one", 2, "one"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text + " / " + k.widthOf);
