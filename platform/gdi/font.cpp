@@ -150,28 +150,32 @@ std::string MappedFamily(const char* face) {
   return name;
 }
 
-// The face file for a request, through fontconfig or the pinned file.
-bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
-  if (const char* pinned = std::getenv("ORVEX_FONT_FILE"); pinned && *pinned) {
-    *file = pinned;
-    *index = 0;
-    return true;
+// The language fontconfig knows a code page's script by; null for 1252,
+// which every face covers.
+const char* LanguageOf(int codePage) {
+  switch (codePage) {
+    case 874: return "th";
+    case 932: return "ja";
+    case 936: return "zh-cn";
+    case 949: return "ko";
+    case 950: return "zh-tw";
+    case 1250: return "pl";
+    case 1251: return "ru";
+    case 1253: return "el";
+    case 1255: return "he";
+    case 1256: return "ar";
+    default: return nullptr;
   }
-  if (!FcInit()) return false;
+}
+
+// fontconfig's best face for a family (null: any), style and language; the
+// caller destroys the match.
+FcPattern* Match(const std::string& family, bool bold, bool italic, const char* lang) {
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
-  std::string family = MappedFamily(face);
+  if (!pattern) return nullptr;
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  const char* lang = nullptr;
-  switch (codePage) {
-    case 932: lang = "ja"; break;
-    case 936: lang = "zh-cn"; break;
-    case 949: lang = "ko"; break;
-    case 950: lang = "zh-tw"; break;
-    default: break;
-  }
   if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -179,6 +183,35 @@ bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::s
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
+  return match;
+}
+
+bool Covers(FcPattern* match, const char* lang) {
+  FcLangSet* langs = nullptr;
+  return !lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                   FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual);
+}
+
+// The face file for a request, through fontconfig or the pinned file. The
+// named family wins unless it lacks the charset's script: then the best face
+// that has it (a Japanese text asked in a Latin face still shows kana).
+bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
+  if (const char* pinned = std::getenv("ORVEX_FONT_FILE"); pinned && *pinned) {
+    *file = pinned;
+    *index = 0;
+    return true;
+  }
+  if (!FcInit()) return false;
+  const char* lang = LanguageOf(codePage);
+  FcPattern* match = Match(MappedFamily(face), bold, italic, lang);
+  if (match && !Covers(match, lang)) {
+    if (FcPattern* other = Match("", bold, italic, lang); other && Covers(other, lang)) {
+      FcPatternDestroy(match);
+      match = other;
+    } else if (other) {
+      FcPatternDestroy(other);
+    }
+  }
   if (!match) return false;
   FcChar8* path = nullptr;
   int idx = 0;

@@ -389,19 +389,23 @@ TEST_F(Text, NoFontWithoutAFace) {
 }
 
 TEST_F(Text, WindowsFaceNamesMapToTheirMetricCompatibleFaces) {
+  // A family that covers the charset's script keeps it.
   struct Case {
     const char* asked;
     const char* family;
-  } cases[] = {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    DWORD charset;
+  } cases[] = {{"Arial", "Liberation Sans", ANSI_CHARSET},
+               {"Times New Roman", "Liberation Serif", RUSSIAN_CHARSET},
+               {"Courier New", "Liberation Mono", GREEK_CHARSET}};
   Canvas c(8, 8);
   for (const Case& k : cases) {
     std::string file = FamilyFile(k.family);
     if (file.empty()) GTEST_SKIP() << k.family << " is not installed";
     Pin(file);
-    SelectObject(c.dc, Font(-20));
+    SelectObject(c.dc, Font(-20, FW_NORMAL, false, false, false, k.charset));
     int pinned = Extent(c.dc, "The quick brown fox");
     unsetenv("ORVEX_FONT_FILE");
-    SelectObject(c.dc, Font(-20, FW_NORMAL, false, false, false, ANSI_CHARSET, ANTIALIASED_QUALITY, k.asked));
+    SelectObject(c.dc, Font(-20, FW_NORMAL, false, false, false, k.charset, ANTIALIASED_QUALITY, k.asked));
     EXPECT_EQ(Extent(c.dc, "The quick brown fox"), pinned) << k.asked;
   }
 }
