@@ -476,7 +476,8 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
     font->descent = RoundDiv(winDescent * em, upem);
   }
   Font& ref = *font;
-  ref.aveWidth = os2 && os2->xAvgCharWidth > 0 ? Px(ref, os2->xAvgCharWidth) : GlyphOf(ref, GlyphIndexOf(ref, U'x')).advance;
+  ref.aveWidth = os2 && os2->xAvgCharWidth > 0 ? Px(ref, os2->xAvgCharWidth)
+                                                 : GlyphOf(ref, GlyphIndexOf(ref, U'x')).advance;
   ref.maxWidth = Px(ref, f->max_advance_width);
   ref.underlinePos = std::max(1, -Px(ref, f->underline_position));
   ref.underlineThick = std::max(1, Px(ref, f->underline_thickness));
@@ -510,7 +511,7 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* m) {
   m->tmItalic = f->italic;
   m->tmUnderlined = f->underline;
   m->tmStruckOut = f->strikeOut;
-  m->tmPitchAndFamily = FT_IS_FIXED_WIDTH(f->face) ? 0x06 : 0x07;  // TMPF_VECTOR | TMPF_TRUETYPE, variable pitch bit
+  m->tmPitchAndFamily = FT_IS_FIXED_WIDTH(f->face) ? 0x06 : 0x07;  // vector, TrueType; bit 0 set = variable pitch
   m->tmCharSet = f->charSet;
   return TRUE;
 }

@@ -251,8 +251,10 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
 // Draws `count` bytes with the top-left of the cell at (x, y). `dx`, when
 // given, has one entry per byte: a double-byte character advances by the sum
 // of its two entries. With ETO_GLYPH_INDEX the string is `count` 16-bit
-// glyph indices as GetCharacterPlacementA hands them out. The rectangle is
-// not supported (must be null).
+// glyph indices as GetCharacterPlacementA hands them out. ETO_RTLREADING
+// lays the characters out right to left over the same extent (the whole
+// string in reverse; no bidirectional runs). The rectangle is not supported
+// (must be null).
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
