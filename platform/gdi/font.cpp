@@ -349,40 +349,56 @@ uint32_t Blend(uint32_t bg, uint32_t fg, int cover) {
 
 uint32_t RgbOf(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
-void Fill(const Pixels& p, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t rgb) {
-  left = std::max<int64_t>(left, 0);
-  top = std::max<int64_t>(top, 0);
-  right = std::min<int64_t>(right, p.width);
-  bottom = std::min<int64_t>(bottom, p.height);
+// Where drawing may land: the picture, or a rectangle of it.
+struct Clip {
+  int64_t left, top, right, bottom;
+};
+
+void Fill(const Pixels& p, const Clip& clip, int64_t left, int64_t top, int64_t right, int64_t bottom,
+          uint32_t rgb) {
+  left = std::max(left, clip.left);
+  top = std::max(top, clip.top);
+  right = std::min(right, clip.right);
+  bottom = std::min(bottom, clip.bottom);
   for (int64_t y = top; y < bottom; ++y)
     for (int64_t x = left; x < right; ++x) p.Put(int(x), int(y), rgb);
 }
 
-// Draws characters with the cell's top-left at (x, y); right-to-left, the
-// first character takes the right end of the string's extent.
-bool Draw(Font& f, const gdi::DcText& dc, int x, int y, std::vector<uint32_t> glyphIndices,
-          std::vector<int> advances, bool rightToLeft) {
+// Draws characters at the DC's reference point (x, y), the top-left of the
+// cell unless the text alignment says otherwise; right-to-left, the first
+// character takes the right end of the string's extent. Nothing lands
+// outside `rect` when one is given.
+bool Draw(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, std::vector<uint32_t> glyphIndices,
+          std::vector<int> advances, bool rightToLeft, const RECT* rect) {
   if (rightToLeft) {
     std::reverse(glyphIndices.begin(), glyphIndices.end());
     std::reverse(advances.begin(), advances.end());
   }
   if (!dc.pixels) return false;
   const Pixels& p = *dc.pixels;
+  Clip clip{0, 0, p.width, p.height};
+  if (rect) clip = {std::max<int64_t>(rect->left, 0), std::max<int64_t>(rect->top, 0),
+                    std::min<int64_t>(rect->right, p.width), std::min<int64_t>(rect->bottom, p.height)};
   int64_t total = 0;
   for (int a : advances) total += a;
+  UINT align = dc.state->align;
+  if ((align & TA_CENTER) == TA_CENTER) x -= total / 2;
+  else if (align & TA_RIGHT) x -= total;
+  if ((align & TA_BASELINE) == TA_BASELINE) y -= f.ascent;
+  else if (align & TA_BOTTOM) y -= f.ascent + f.descent;
   uint32_t fg = RgbOf(dc.textColour);
-  int64_t cellBottom = int64_t(y) + f.ascent + f.descent;
-  if (dc.bkMode == OPAQUE) Fill(p, x, y, x + total, cellBottom, RgbOf(dc.bkColour));
-  int64_t baseline = int64_t(y) + f.ascent;
+  int64_t cellBottom = y + f.ascent + f.descent;
+  if (dc.bkMode == OPAQUE) Fill(p, clip, x, y, x + total, cellBottom, RgbOf(dc.bkColour));
+  int64_t baseline = y + f.ascent;
   int64_t pen = x;
   for (size_t i = 0; i < glyphIndices.size(); ++i) {
     const Glyph& g = GlyphOf(f, glyphIndices[i], true);
     for (int gy = 0; gy < g.rows; ++gy) {
       int64_t py = baseline - g.top + gy;
-      if (py < 0 || py >= p.height) continue;
+      if (py < clip.top || py >= clip.bottom) continue;
       for (int gx = 0; gx < g.width; ++gx) {
         int64_t px = pen + g.left + gx;
-        if (px < 0 || px >= p.width) continue;
+        if (px < clip.left || px >= clip.right) continue;
         int cover = g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)];
         if (cover == 0) continue;
         p.Put(int(px), int(py), Blend(p.Get(int(px), int(py)), fg, cover));
@@ -391,12 +407,13 @@ bool Draw(Font& f, const gdi::DcText& dc, int x, int y, std::vector<uint32_t> gl
     pen += advances[i];
   }
   if (f.underline) {
-    int64_t top = baseline + f.underlinePos;
-    Fill(p, x, top, x + total, top + f.underlineThick, fg);
+    // Kept inside the cell, as a small size's descent may be shallower.
+    int64_t top = std::min(baseline + f.underlinePos, cellBottom - f.underlineThick);
+    Fill(p, clip, x, top, x + total, top + f.underlineThick, fg);
   }
   if (f.strikeOut) {
     int64_t top = baseline - f.strikePos;
-    Fill(p, x, top, x + total, top + f.strikeThick, fg);
+    Fill(p, clip, x, top, x + total, top + f.strikeThick, fg);
   }
   return true;
 }
@@ -537,10 +554,13 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
   return TRUE;
 }
 
-BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx) {
+namespace {
+
+bool DrawString(HDC dc, int64_t x, int64_t y, UINT options, LPCSTR text, UINT count, const int* dx,
+                const RECT* clip) {
   gdi::DcText state;
   Font* f = DcFont(dc, &state);
-  if (!f || rect || (count > 0 && !text) || count > 0x7FFFFFFF) return FALSE;
+  if (!f || (count > 0 && !text) || count > 0x7FFFFFFF) return false;
   std::vector<uint32_t> glyphs;
   std::vector<int> advances;
   if (options & ETO_GLYPH_INDEX) {
@@ -557,7 +577,14 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     advances = Advances(*f, *state.state, chars, dx);
   }
   bool rtl = (options & ETO_RTLREADING) != 0;
-  return Draw(*f, state, x, y, std::move(glyphs), std::move(advances), rtl) ? TRUE : FALSE;
+  return Draw(*f, state, x, y, std::move(glyphs), std::move(advances), rtl, clip);
+}
+
+}  // namespace
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx) {
+  if (rect) return FALSE;
+  return DrawString(dc, x, y, options, text, count, dx, nullptr) ? TRUE : FALSE;
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
@@ -683,6 +710,13 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     rect->bottom = LONG(std::clamp<int64_t>(int64_t(rect->top) + textHeight, INT32_MIN, INT32_MAX));
     return int(std::min<int64_t>(textHeight, INT32_MAX));
   }
+  // Lines are placed by their cell's top-left whatever the DC's alignment.
+  struct AlignReset {
+    gdi::TextState* state;
+    UINT saved;
+    ~AlignReset() { state->align = saved; }
+  } reset{state.state, state.state->align};
+  state.state->align = 0;
   int64_t top = rect->top;
   if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) top += (int64_t(rect->bottom) - rect->top - lineHeight) / 2;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -690,8 +724,8 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     int64_t x = rect->left;
     if (format & DT_CENTER) x += (int64_t(rect->right) - rect->left - LineWidth(dc, source, l)) / 2;
     int64_t y = top + int64_t(i) * lineHeight;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
-    if (!ExtTextOutA(dc, int(x), int(y), 0, nullptr, source + l.begin, UINT(l.end - l.begin), nullptr)) return 0;
+    const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
+    if (!DrawString(dc, x, y, 0, source + l.begin, UINT(l.end - l.begin), nullptr, clip)) return 0;
   }
   return int(std::min<int64_t>(top - rect->top + textHeight, INT32_MAX));
 }

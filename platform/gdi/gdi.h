@@ -220,6 +220,10 @@ constexpr UINT ETO_GLYPH_INDEX = 0x10;
 constexpr UINT ETO_RTLREADING = 0x80;
 constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_TOP = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
 
 constexpr UINT DT_LEFT = 0x0;
 constexpr UINT DT_CENTER = 0x1;
@@ -261,14 +265,16 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 // Spreads `extra` pixels over the next `breaks` break characters of each
 // measured or drawn string; (0, 0) turns it off.
 BOOL SetTextJustification(HDC dc, int extra, int breaks);
-// Only TA_LEFT | TA_TOP (0) is drawn; returns the previous alignment,
-// 0xFFFFFFFF (GDI_ERROR) on failure.
+// The reference point of drawn text: TA_LEFT, TA_CENTER or TA_RIGHT of the
+// extent, TA_TOP, TA_BASELINE or TA_BOTTOM of the cell (TA_UPDATECP is not
+// kept). Returns the previous alignment, 0xFFFFFFFF (GDI_ERROR) on failure.
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 // DT_CALCRECT measures (with DT_WORDBREAK: lines break at blanks and at LF
 // or CR LF, a word wider than the rectangle is not cut and widens it).
 // Otherwise draws, one line with DT_SINGLELINE, centred by DT_CENTER and
-// DT_VCENTER. Returns the height of the text, 0 on failure.
+// DT_VCENTER, clipped to the rectangle unless DT_NOCLIP is given. Returns
+// the height of the text, 0 on failure.
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 // Minimal: the advances from the ABC widths, one glyph per character whose
 // index is the character's code point. Returns the extent as

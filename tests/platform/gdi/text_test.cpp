@@ -313,6 +313,49 @@ TEST_F(Text, DrawTextCentresASingleLine) {
   }
 }
 
+TEST_F(Text, DrawTextClipsToItsRectangleUnlessToldNot) {
+  struct Case {
+    UINT extra;
+    bool inkOutside;
+  } cases[] = {{0, false}, {DT_NOCLIP, true}};
+  for (const Case& k : cases) {
+    Canvas c(100, 50);
+    SelectObject(c.dc, Font(-20));
+    SetTextAlign(c.dc, TA_RIGHT | TA_BASELINE);  // DrawTextA places lines itself
+    RECT r{20, 10, 40, 40};
+    EXPECT_GT(DrawTextA(c.dc, "WWWWWW", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | k.extra), 0);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (c.At(x, y) != Canvas::kFill) (x >= 20 && x < 40 && y >= 10 && y < 40 ? inside : outside)++;
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside > 0, k.inkOutside);
+    EXPECT_EQ(GetTextAlign(c.dc), TA_RIGHT | TA_BASELINE);
+  }
+}
+
+TEST_F(Text, AlignmentMovesTheReferencePoint) {
+  Canvas plain(100, 50);
+  SelectObject(plain.dc, Font(-18));
+  ExtTextOutA(plain.dc, 10, 6, 0, nullptr, "Hiq", 3, nullptr);
+  TEXTMETRICA m{};
+  GetTextMetricsA(plain.dc, &m);
+  int w = Extent(plain.dc, "Hiq");
+  struct Case {
+    UINT align;
+    int x, y;
+  } cases[] = {{TA_RIGHT | TA_TOP, 10 + w, 6},
+               {TA_CENTER | TA_BASELINE, 10 + w / 2, 6 + m.tmAscent},
+               {TA_LEFT | TA_BOTTOM, 10, 6 + m.tmHeight}};
+  for (const Case& k : cases) {
+    Canvas c(100, 50);
+    SelectObject(c.dc, Font(-18));
+    SetTextAlign(c.dc, k.align);
+    ASSERT_TRUE(ExtTextOutA(c.dc, k.x, k.y, 0, nullptr, "Hiq", 3, nullptr));
+    EXPECT_EQ(c.Picture(), plain.Picture()) << k.align;
+  }
+}
+
 TEST_F(Text, BoldItalicUnderlineAndStrikeOut) {
   Canvas plain(200, 50), bold(200, 50), italic(200, 50), under(200, 50), strike(200, 50);
   SelectObject(plain.dc, Font(-24));
