@@ -427,6 +427,13 @@ int Width(const std::vector<int>& advances) {
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVEX_FONT_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEX_FONT_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(ORVEX_FONT_LEAK_CHECKS)
 // fontconfig loses a few small blocks while it parses its configuration,
 // once per process; they are not ours to free. Weak, so a program with its
 // own list keeps it.
