@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixels.h"
 #include "platform/win32/sdl_window.h"
@@ -48,6 +49,7 @@ struct Dc {
   COLORREF bkColour = 0xFFFFFF;
   int bkMode = OPAQUE;
   int mapMode = MM_TEXT;
+  gdi::TextState text;
 };
 
 // The picture drawn into a device window through its DC, with the device's
@@ -309,6 +311,17 @@ struct Installer {
 
 // ---- Services of our layer ------------------------------------------------------
 
+bool gdi::FindDcText(HDC handle, DcText* out) {
+  Dc* dc = FindDc(handle);
+  if (!dc || !out) return false;
+  out->state = &dc->text;
+  out->pixels = dc->bitmap ? &dc->bitmap->pixels : nullptr;
+  out->textColour = dc->textColour;
+  out->bkColour = dc->bkColour;
+  out->bkMode = dc->bkMode;
+  return true;
+}
+
 void gdi::InstallSurfaceDcProvider() {
   static const d3d9::SurfaceDcProvider provider{CreateSurfaceDc, ReleaseSurfaceDc};
   d3d9::SetSurfaceDcProvider(&provider);
@@ -382,6 +395,11 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
     if (!b->stock) b->selectedIn = dc;
     return previous;
   }
+  if (gdi::IsFont(object)) {
+    HGDIOBJ previous = dc->text.font ? dc->text.font : gdi::StockFont();
+    dc->text.font = object;
+    return previous;
+  }
   if (FindBrush(object)) {
     HGDIOBJ previous = dc->brush;
     dc->brush = object;
@@ -399,6 +417,12 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
   }
   if (IsStockBrush(object)) return TRUE;
+  if (gdi::IsFont(object)) {
+    if (object == gdi::StockFont()) return TRUE;
+    for (auto& [key, dc] : S().dcs)
+      if (dc->text.font == object) dc->text.font = nullptr;
+    return gdi::DestroyFont(object);
+  }
   if (S().brushes.erase(object)) {
     for (auto& [key, dc] : S().dcs)
       if (dc->brush == object) dc->brush = &S().stockBrushes[WHITE_BRUSH];

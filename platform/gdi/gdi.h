@@ -141,6 +141,147 @@ int GetBkMode(HDC dc);
 int SetMapMode(HDC dc, int mode);  // only MM_TEXT; the previous mode, 0 on failure
 int GetMapMode(HDC dc);
 
+// ---- Fonts and text --------------------------------------------------------
+// Faces come from fontconfig and are drawn with FreeType. Arial, Times New
+// Roman and Courier New map to their metric-compatible Liberation faces. The
+// environment variable ORVEX_FONT_FILE, when set, pins every font to that
+// face file (tests use it so results do not depend on the installed fonts).
+// Bytes are characters in the code page of the font's charset: 0 -> 1252,
+// 128 -> 932, 129 -> 949, 134 -> 936, 136 -> 950, 161 -> 1253, 177 -> 1255,
+// 178 -> 1256, 204 -> 1251, 222 -> 874, 238 -> 1250; 1 (default) is 1252.
+// Code pages 932, 936, 949 and 950 are double-byte.
+using HFONT = struct HFONT__*;
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+
+struct GCP_RESULTSA {
+  DWORD lStructSize;
+  LPSTR lpOutString;
+  UINT* lpOrder;
+  int* lpDx;
+  int* lpCaretPos;
+  LPSTR lpClass;
+  uint16_t* lpGlyphs;
+  UINT nGlyphs;
+  int nMaxFit;
+};
+
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr DWORD ANSI_CHARSET = 0;
+constexpr DWORD DEFAULT_CHARSET = 1;
+constexpr DWORD SHIFTJIS_CHARSET = 128;
+constexpr DWORD HANGUL_CHARSET = 129;
+constexpr DWORD GB2312_CHARSET = 134;
+constexpr DWORD CHINESEBIG5_CHARSET = 136;
+constexpr DWORD GREEK_CHARSET = 161;
+constexpr DWORD HEBREW_CHARSET = 177;
+constexpr DWORD ARABIC_CHARSET = 178;
+constexpr DWORD RUSSIAN_CHARSET = 204;
+constexpr DWORD THAI_CHARSET = 222;
+constexpr DWORD EASTEUROPE_CHARSET = 238;
+constexpr DWORD NONANTIALIASED_QUALITY = 3;
+constexpr DWORD ANTIALIASED_QUALITY = 4;
+constexpr DWORD VARIABLE_PITCH = 2;
+
+constexpr UINT ETO_GLYPH_INDEX = 0x10;
+constexpr UINT ETO_RTLREADING = 0x80;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+
+constexpr UINT DT_LEFT = 0x0;
+constexpr UINT DT_CENTER = 0x1;
+constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_WORDBREAK = 0x10;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_NOCLIP = 0x100;
+constexpr UINT DT_CALCRECT = 0x400;
+
+// Height: negative = the em size in pixels; positive = the cell height
+// (ascent + descent from the face's Windows metrics); 0 = 16 pixels of cell.
+// Weight 700 and above is bold, italic non-zero is italic: both are
+// synthesised when the face found lacks them. Underline and strike-out are
+// drawn with the text. Quality 3 draws monochrome, anything else grey.
+// Null when no face is found or the face file cannot be read, or for a
+// charset we cannot decode.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+// SelectObject and DeleteObject take fonts too: a DC starts with no font of
+// ours (text calls fail on it); selecting a font returns the previous one or
+// a stock placeholder that can be selected back.
+
+// tmHeight = tmAscent + tmDescent; tmCharSet is the charset asked for.
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+// Codes first..last: 0-255, or 0-65535 for a double-byte font (lead * 256 +
+// trail; codes that are no character get the face's default glyph).
+BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
+// Draws `count` bytes with the top-left of the cell at (x, y). `dx`, when
+// given, has one entry per byte: a double-byte character advances by the sum
+// of its two entries. With ETO_GLYPH_INDEX the string is `count` 16-bit
+// glyph indices as GetCharacterPlacementA hands them out. ETO_RTLREADING
+// lays the characters out right to left over the same extent (the whole
+// string in reverse; no bidirectional runs). The rectangle is not supported
+// (must be null).
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
+// Spreads `extra` pixels over the next `breaks` break characters of each
+// measured or drawn string; (0, 0) turns it off.
+BOOL SetTextJustification(HDC dc, int extra, int breaks);
+// The reference point of drawn text: TA_LEFT, TA_CENTER or TA_RIGHT of the
+// extent, TA_TOP, TA_BASELINE or TA_BOTTOM of the cell (TA_UPDATECP is not
+// kept). Returns the previous alignment, 0xFFFFFFFF (GDI_ERROR) on failure.
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+// DT_CALCRECT measures (with DT_WORDBREAK: lines break at blanks and at LF
+// or CR LF, a word wider than the rectangle is not cut and widens it).
+// Otherwise draws, one line with DT_SINGLELINE, centred by DT_CENTER and
+// DT_VCENTER, clipped to the rectangle unless DT_NOCLIP is given. Returns
+// the height of the text, 0 on failure.
+int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
+// Minimal: the advances from the ABC widths, one glyph per character whose
+// index is the character's code point. Returns the extent as
+// height << 16 | width, 0 on failure.
+DWORD GetCharacterPlacementA(HDC dc, LPCSTR text, int count, int maxExtent, GCP_RESULTSA* results, DWORD flags);
+DWORD GetFontLanguageInfo(HDC dc);  // 0: no reordering, ligatures or diacritics
+
 // ---- Services of our layer (not part of GDI) ----------------------------------
 namespace gdi {
 // Hands platform/d3d9 the functions that make DCs over surfaces' CPU copies.
