@@ -21,5 +21,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libLLVM\n"
          "leak:libEGL_mesa.so\n"
          "leak:libGLX_mesa.so\n"
-         "leak:libglapi.so\n";
+         "leak:libglapi.so\n"
+         "leak:libfontconfig.so\n";  // loses a few bytes once while parsing its configuration
 }
