@@ -3,6 +3,7 @@
 #include "engine/core/byte_order.h"
 #include "engine/core/core.h"
 #include "engine/core/log.h"
+#include "platform/win32/codepage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,7 @@ const char* CFileManager::GetLanguageFolder() const {
 std::string CFileManager::UpperKey(const char* name, bool slashes) {
   std::string key = name;
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    c = static_cast<char>(win32::ToUpperCp(static_cast<unsigned char>(c)));
     if (slashes && c == '/') c = '\\';
   }
   return key;

@@ -1,5 +1,7 @@
 #include "engine/math3d/strutil.h"
 
+#include "platform/win32/codepage.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -39,12 +41,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 void MakeUpper(std::string& text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                 [](unsigned char c) { return static_cast<char>(win32::ToUpperCp(c)); });
 }
 
 void MakeLower(std::string& text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 [](unsigned char c) { return static_cast<char>(win32::ToLowerCp(c)); });
 }
 
 std::string ToUpper(const std::string& text) {
