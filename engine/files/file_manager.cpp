@@ -51,8 +51,8 @@ const char* CFileManager::GetLanguageFolder() const {
 
 std::string CFileManager::UpperKey(const char* name, bool slashes) {
   std::string key = name;
+  win32::MakeUpperCp(key);
   for (char& c : key) {
-    c = static_cast<char>(win32::ToUpperCp(static_cast<unsigned char>(c)));
     if (slashes && c == '/') c = '\\';
   }
   return key;

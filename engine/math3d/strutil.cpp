@@ -2,9 +2,6 @@
 
 #include "platform/win32/codepage.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
 constexpr char kSeparators[] = "/\\";
 }
@@ -39,15 +36,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + '/' + name;
 }
 
-void MakeUpper(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(win32::ToUpperCp(c)); });
-}
+void MakeUpper(std::string& text) { win32::MakeUpperCp(text); }
 
-void MakeLower(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(win32::ToLowerCp(c)); });
-}
+void MakeLower(std::string& text) { win32::MakeLowerCp(text); }
 
 std::string ToUpper(const std::string& text) {
   std::string copy = text;

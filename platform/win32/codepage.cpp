@@ -320,6 +320,30 @@ unsigned char win32::ToLowerCp(unsigned char c) { return Current().lower[c]; }
 const unsigned char* win32::UpperCaseTable() { return Current().upper.data(); }
 const unsigned char* win32::LowerCaseTable() { return Current().lower.data(); }
 
+bool win32::IsLeadByteCp(unsigned char c) {
+  switch (Current().number) {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 950: return c >= 0x81 && c <= 0xFE;
+    default: return false;
+  }
+}
+
+namespace {
+void MapText(std::string& text, const std::array<unsigned char, 256>& table) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (win32::IsLeadByteCp(c)) {
+      ++i;  // its trail byte is no letter
+      continue;
+    }
+    text[i] = static_cast<char>(table[c]);
+  }
+}
+}  // namespace
+
+void win32::MakeUpperCp(std::string& text) { MapText(text, Current().upper); }
+void win32::MakeLowerCp(std::string& text) { MapText(text, Current().lower); }
+
 std::string win32::CodePageToUtf8(const std::string& text) {
   std::string out;
   ToUtf8(text, false, out);

@@ -30,6 +30,13 @@ unsigned char ToLowerCp(unsigned char c);
 const unsigned char* UpperCaseTable();
 const unsigned char* LowerCaseTable();
 
+// Whether a byte starts a double-byte character (932 and 950 only).
+bool IsLeadByteCp(unsigned char c);
+// Case changes of a whole text: like the tables, but the second byte of a
+// double-byte character is left alone even when it looks like a letter.
+void MakeUpperCp(std::string& text);
+void MakeLowerCp(std::string& text);
+
 // Texts between the code page and UTF-8. A byte or character without a
 // counterpart becomes '?'; a double-byte character is never split.
 std::string CodePageToUtf8(const std::string& text);

@@ -19,9 +19,8 @@ namespace {
 // The matching key of a name in the game's code page: its bytes through the
 // code page's lower-case table.
 std::string LowerKey(std::string_view s) {
-  const unsigned char* lower = win32::LowerCaseTable();
   std::string k(s);
-  for (char& c : k) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  win32::MakeLowerCp(k);
   return k;
 }
 
