@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -293,7 +292,7 @@ int win32::GetCodePage() { return Current().number; }
 int win32::CodePageFromLanguage(const char* loc) {
   if (!loc) return 0;
   std::string code;
-  for (const char* p = loc; *p; ++p) code += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (const char* p = loc; *p; ++p) code += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 32) : *p;
   static const std::pair<const char*, int> kPages[] = {
       {"FR", 1252}, {"UK", 1252}, {"US", 1252}, {"GE", 1252}, {"IT", 1252}, {"SP", 1252},
       {"HU", 1250}, {"PL", 1250}, {"CZ", 1250}, {"RU", 1251}, {"GK", 1253}, {"JP", 932},
