@@ -1,6 +1,7 @@
 #include "engine/files/bigfile.h"
 
 #include "engine/core/byte_order.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/msgbox.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ int CompareNoCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    x = win32::ToLowerCp(x);
+    y = win32::ToLowerCp(y);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -26,8 +27,8 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 bool SameNoCase(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    x = win32::ToLowerCp(x);
+    y = win32::ToLowerCp(y);
     if (x != y) return false;
   }
   return true;

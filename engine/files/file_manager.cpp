@@ -3,6 +3,7 @@
 #include "engine/core/byte_order.h"
 #include "engine/core/core.h"
 #include "engine/core/log.h"
+#include "platform/win32/codepage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,8 +51,8 @@ const char* CFileManager::GetLanguageFolder() const {
 
 std::string CFileManager::UpperKey(const char* name, bool slashes) {
   std::string key = name;
+  win32::MakeUpperCp(key);
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if (slashes && c == '/') c = '\\';
   }
   return key;

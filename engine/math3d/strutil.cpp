@@ -1,7 +1,6 @@
 #include "engine/math3d/strutil.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/win32/codepage.h"
 
 namespace {
 constexpr char kSeparators[] = "/\\";
@@ -37,15 +36,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + '/' + name;
 }
 
-void MakeUpper(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-}
+void MakeUpper(std::string& text) { win32::MakeUpperCp(text); }
 
-void MakeLower(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-}
+void MakeLower(std::string& text) { win32::MakeLowerCp(text); }
 
 std::string ToUpper(const std::string& text) {
   std::string copy = text;

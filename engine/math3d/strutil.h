@@ -17,6 +17,7 @@ std::string GetFileExtension(const std::string& path);
 // with a separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// Case changes follow the game's code page (win32::SetCodePage).
 std::string ToUpper(const std::string& text);
 std::string ToLower(const std::string& text);
 void MakeUpper(std::string& text);

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/sdl_events.h"
 #include "platform/win32/window.h"
 
@@ -209,98 +210,6 @@ Layout& CurrentLayout() {
   return layout;
 }
 
-// ---- Code pages ------------------------------------------------------------
-struct CodePage {
-  UINT number = 0;
-  bool singleByte = true;
-  std::array<char32_t, 256> toUnicode{};  // 0 = no character
-  std::unordered_map<char32_t, BYTE> fromUnicode;
-};
-
-const char* IconvName(UINT page) {
-  switch (page) {
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 932: return "CP932";
-    case 950: return "CP950";
-    default: return "CP1252";
-  }
-}
-
-CodePage BuildCodePage(UINT page) {
-  CodePage cp;
-  cp.number = page;
-  cp.singleByte = page != 932 && page != 950;
-  for (int b = 0; b < 128; ++b) cp.toUnicode[b] = static_cast<char32_t>(b);
-  if (cp.singleByte) {
-    iconv_t cd = iconv_open("UTF-32LE", IconvName(page));
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      for (int b = 128; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char out[8] = {};
-        char* ip = &in;
-        char* op = reinterpret_cast<char*>(out);
-        size_t il = 1, ol = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 4)
-          cp.toUnicode[b] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                                  static_cast<uint32_t>(out[3]) << 24);
-      }
-      iconv_close(cd);
-    }
-  }
-  for (int b = 255; b >= 1; --b)
-    if (cp.toUnicode[b]) cp.fromUnicode[cp.toUnicode[b]] = static_cast<BYTE>(b);
-  return cp;
-}
-
-CodePage& CurrentCodePage() {
-  static CodePage cp = BuildCodePage(1252);
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string IconvAll(const char* from, const char* to, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out;
-  char buffer[256];
-  char* ip = const_cast<char*>(text.data());
-  size_t il = text.size();
-  while (il > 0) {
-    char* op = buffer;
-    size_t ol = sizeof buffer;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    out.append(buffer, static_cast<size_t>(op - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += '?';  // a byte without a character: skip it
-      ++ip;
-      --il;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
 }  // namespace
 
 BYTE win32::DirectInputKeyFromSdl(int sdlScancode) {
@@ -397,10 +306,9 @@ int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UIN
     c = shifted ? key.shift : key.normal;
   }
   if (c == 0) return 0;
-  const CodePage& cp = CurrentCodePage();
-  auto it = cp.fromUnicode.find(c);
-  if (c >= 0x80 && it == cp.fromUnicode.end()) return 0;
-  out[0] = c < 0x80 ? static_cast<WORD>(c) : it->second;
+  unsigned char byte = 0;
+  if (!win32::CodePageByteFromUnicode(c, byte)) return 0;
+  out[0] = byte;
   return 1;
 }
 
@@ -409,52 +317,16 @@ void win32::SetUserCodePage(UINT codePage) {
     case 1250: case 1251: case 1252: case 1253: case 932: case 950: break;
     default: codePage = 1252; break;
   }
-  if (CurrentCodePage().number != codePage) CurrentCodePage() = BuildCodePage(codePage);
+  win32::SetCodePage(static_cast<int>(codePage));
 }
 
-UINT win32::GetUserCodePage() { return CurrentCodePage().number; }
+UINT win32::GetUserCodePage() {
+  const int page = win32::GetCodePage();
+  return page ? static_cast<UINT>(page) : 1252;
+}
 
 bool win32::SetKeyboardLayout(const char* name) {
   if (!name || !KnownLayout(name)) return false;
   CurrentLayout() = MakeLayout(name);
   return true;
-}
-
-std::string win32::CodePageToUtf8(const char* text) {
-  if (!text) return {};
-  const CodePage& cp = CurrentCodePage();
-  if (!cp.singleByte) return IconvAll(IconvName(cp.number), "UTF-8", text);
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    char32_t c = cp.toUnicode[*p];
-    AppendUtf8(out, c ? c : U'?');
-  }
-  return out;
-}
-
-std::string win32::Utf8ToCodePage(const char* text) {
-  if (!text) return {};
-  const CodePage& cp = CurrentCodePage();
-  if (!cp.singleByte) return IconvAll("UTF-8", IconvName(cp.number), text);
-  std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    char32_t c = 0;
-    int extra = 0;
-    if (*p < 0x80) c = *p, extra = 0;
-    else if ((*p & 0xE0) == 0xC0) c = *p & 0x1F, extra = 1;
-    else if ((*p & 0xF0) == 0xE0) c = *p & 0x0F, extra = 2;
-    else if ((*p & 0xF8) == 0xF0) c = *p & 0x07, extra = 3;
-    else extra = -1;
-    ++p;
-    bool ok = extra >= 0;
-    for (int i = 0; ok && i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (*p & 0x3F);
-    }
-    if (!ok) { out += '?'; continue; }
-    auto it = cp.fromUnicode.find(c);
-    out += c < 0x80 ? static_cast<char>(c) : it != cp.fromUnicode.end() ? static_cast<char>(it->second) : '?';
-  }
-  return out;
 }

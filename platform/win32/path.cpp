@@ -1,9 +1,9 @@
 #include "platform/win32/path.h"
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/win32.h"
 
 #include <dirent.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -16,28 +16,23 @@
 
 namespace {
 
-// The matching key of a name: ASCII letters, and the Latin-1 and basic
-// Cyrillic capitals of UTF-8 names, folded to lower case.
+// The matching key of a name in the game's code page: its bytes through the
+// code page's lower-case table.
 std::string LowerKey(std::string_view s) {
   std::string k(s);
-  for (size_t i = 0; i < k.size(); ++i) {
-    auto c = static_cast<unsigned char>(k[i]);
-    if (c >= 'A' && c <= 'Z') {
-      k[i] = static_cast<char>(c + 32);
-    } else if (i + 1 < k.size() && (c == 0xC3 || c == 0xD0)) {
-      auto n = static_cast<unsigned char>(k[i + 1]);
-      if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {  // U+00C0..U+00DE but the sign
-        k[i + 1] = static_cast<char>(n + 0x20);
-      } else if (c == 0xD0 && n >= 0x90 && n <= 0x9F) {  // U+0410..U+041F
-        k[i + 1] = static_cast<char>(n + 0x20);
-      } else if (c == 0xD0 && n >= 0xA0 && n <= 0xAF) {  // U+0420..U+042F
-        k[i] = static_cast<char>(0xD1);
-        k[i + 1] = static_cast<char>(n - 0x20);
-      }
-      ++i;
-    }
-  }
+  win32::MakeLowerCp(k);
   return k;
+}
+
+bool IsAscii(std::string_view s);
+
+// The matching key of a name on disk. Hosts spell names in UTF-8, so a name
+// that reads as UTF-8 in the code page is keyed by its code-page spelling;
+// any other name (raw code-page bytes copied as they were) by its bytes.
+std::string DiskKey(std::string_view name) {
+  std::string converted;
+  if (!IsAscii(name) && win32::TryUtf8ToCodePage(std::string(name), converted)) return LowerKey(converted);
+  return LowerKey(name);
 }
 
 bool IsAscii(std::string_view s) {
@@ -64,8 +59,7 @@ struct PathState {
   std::mutex mutex;
   std::unordered_map<std::string, Listing> listings;  // by folder (host path)
   std::array<std::string, 26> drives;
-  unsigned codePage = 1252;
-  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+  int codePage = 1252;  // the code page the cached listings were keyed in
 };
 
 // Leaked on purpose: files may be opened while statics are being destroyed.
@@ -98,7 +92,7 @@ const Listing& Scan(PathState& s, const std::string& folder, const struct stat& 
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       // Keep the first spelling seen when two names differ only by case.
-      listing.names.emplace(LowerKey(name), std::string(name));
+      listing.names.emplace(DiskKey(name), std::string(name));
     }
     ::closedir(dir);
   }
@@ -124,26 +118,10 @@ std::string MatchComponent(PathState& s, const std::string& folder, const std::s
 
 // A name in the game's code page as UTF-8, the host's spelling of names;
 // the name unchanged when it is ASCII or does not convert.
-std::string ToUtf8(PathState& s, const std::string& name) {
+std::string ToUtf8(const std::string& name) {
   if (IsAscii(name)) return name;
-  if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) {
-    char from[16];
-    if (s.codePage == 950)
-      std::snprintf(from, sizeof from, "BIG5");
-    else
-      std::snprintf(from, sizeof from, "CP%u", s.codePage);
-    s.toUtf8 = iconv_open("UTF-8", from);
-    if (s.toUtf8 == reinterpret_cast<iconv_t>(-1)) return name;
-  }
-  iconv(s.toUtf8, nullptr, nullptr, nullptr, nullptr);
-  std::string out(name.size() * 4, '\0');
-  char* in = const_cast<char*>(name.data());
-  size_t inLeft = name.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  if (iconv(s.toUtf8, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return name;
-  out.resize(out.size() - outLeft);
-  return out;
+  std::string out;
+  return win32::TryCodePageToUtf8(name, out) ? out : name;
 }
 
 std::string DriveRoot(PathState& s, char letter) {
@@ -205,6 +183,10 @@ std::string win32::ResolvePath(const char* path) {
   }
 
   std::lock_guard lock(s.mutex);
+  if (s.codePage != win32::GetCodePage()) {  // keys of another code page
+    s.listings.clear();
+    s.codePage = win32::GetCodePage();
+  }
   std::string out = root;
   bool matching = true;  // once a component is missing, the rest keep their spelling
   for (const std::string& part : parts) {
@@ -213,8 +195,8 @@ std::string win32::ResolvePath(const char* path) {
       std::string found = MatchComponent(s, out, part);
       if (found.empty() && !IsAscii(part)) {
         // Code-page bytes: the name as the host spells it, in UTF-8.
-        const std::string utf8 = ToUtf8(s, part);
-        found = Exists(Join(out, utf8)) ? utf8 : MatchComponent(s, out, utf8);
+        const std::string utf8 = ToUtf8(part);
+        if (Exists(Join(out, utf8))) found = utf8;
         if (found.empty()) found = utf8, matching = false;  // a new name is created in UTF-8
       }
       if (found.empty()) {
@@ -237,14 +219,7 @@ void win32::SetDriveRoot(char letter, const char* folder) {
   s.drives[upper - 'A'] = folder ? folder : "";
 }
 
-void win32::SetPathCodePage(unsigned codePage) {
-  PathState& s = State();
-  std::lock_guard lock(s.mutex);
-  if (s.codePage == codePage) return;
-  if (s.toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(s.toUtf8);
-  s.toUtf8 = reinterpret_cast<iconv_t>(-1);
-  s.codePage = codePage;
-}
+void win32::SetPathCodePage(unsigned codePage) { win32::SetCodePage(static_cast<int>(codePage)); }
 
 void win32::ForgetPathCache() {
   PathState& s = State();

@@ -12,12 +12,11 @@ namespace win32 {
 // Returns the host path for a Windows-style path:
 // - "\" and "/" both separate; "." and ".." fold lexically;
 // - every component that does not exist as spelled is matched without regard
-//   to ASCII case against its folder's listing (listings are cached and
-//   rescanned on a miss); a name found nowhere keeps its spelling, so new
-//   files are created as written;
-// - a component in the game's code page (bytes from 0x80) that is not found
-//   as it is is looked for as UTF-8, the host's spelling; ASCII letters and
-//   the Latin-1 and basic Cyrillic capitals match their small letters;
+//   to case, in the game's code page (win32::SetCodePage), against its
+//   folder's listing (listings are cached and rescanned on a miss); names on
+//   disk are read as UTF-8 when they convert to the code page, else as raw
+//   code-page bytes; a name found nowhere keeps its spelling, so new files
+//   are created as written, in UTF-8 when it has bytes from 0x80;
 // - a drive root "X:\" maps to the folder configured for that letter
 //   (SetDriveRoot, else the key X of the section [DRIVES] of "config.ini"
 //   beside the executable). An unmapped letter yields the empty text, which
@@ -29,8 +28,8 @@ std::string ResolvePath(const char* path);
 // the configuration file is asked again.
 void SetDriveRoot(char letter, const char* folder);
 
-// The code page of names in game paths (1252 until set; 1250, 1251, 1253,
-// 932 and 950 for the other languages).
+// Selects the game's code page, which names in game paths are spelled in
+// (the same as win32::SetCodePage).
 void SetPathCodePage(unsigned codePage);
 
 // Drops every cached folder listing.

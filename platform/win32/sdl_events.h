@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/window.h"
 
 union SDL_Event;
@@ -41,11 +42,6 @@ void RecordKeyState(int sdlScancode, bool down, bool repeat);
 // Releases every key, keeping the toggles: a lost focus never reports the
 // releases that happen elsewhere.
 void ResetKeyState();
-
-// Texts between the game's code page and SDL's UTF-8. Bytes or characters
-// that have no counterpart become '?'.
-std::string CodePageToUtf8(const char* text);
-std::string Utf8ToCodePage(const char* text);
 
 // Initialises SDL video, falling back to the offscreen driver when there is
 // no display. False when even that fails.

@@ -87,7 +87,7 @@ State& S() {
 
 std::string Lower(const char* text) {
   std::string s = text ? text : "";
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = static_cast<char>(win32::ToLowerCp(static_cast<unsigned char>(c)));
   return s;
 }
 

@@ -268,7 +268,8 @@ int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UIN
 // ---- Settings of this layer --------------------------------------------------
 namespace win32 {
 // The code page of the game's texts (1252 by default): titles, dropped file
-// names and ToAscii characters are converted with it.
+// names and ToAscii characters are converted with it. It is the shared code
+// page of win32::SetCodePage; an unknown number selects 1252.
 void SetUserCodePage(UINT codePage);
 UINT GetUserCodePage();
 // The keyboard layout for ToAscii: "us" (default), "uk", "fr", "de". The

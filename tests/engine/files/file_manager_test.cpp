@@ -1,5 +1,6 @@
 #include "engine/core/core.h"
 #include "engine/files/file_manager.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/path.h"
 #include "tests/engine/files/test_util.h"
 #include "tools/files/bigfile_writer.h"
@@ -202,6 +203,28 @@ TEST_F(FileManagerTest, ArchivesPatchAndLooseFiles) {
   EXPECT_EQ(std::string(path), Root() + "\\LOC\\FR\\CMN\\loose.txt");
   EXPECT_FALSE(fm_->GetFullPath(path, "Scp\\Global.scp"));
   EXPECT_FALSE(fm_->GetFullPath(path, "Only\\patch.txt"));
+}
+
+TEST_F(FileManagerTest, ArchivedNamesMatchAccentedLettersInAnyCase) {
+  MakeCore(false);
+  tools::BigFileWriter w;
+  w.AddFile("D\xE9" "cor\\\xC9t\xE9.txt", std::string("summer"), true);  // "Décor\Été.txt" in 1252
+  w.AddFile("\xDF.txt", std::string("ya"), false);  // "Я.txt" in 1251, "ß.txt" in 1252
+  dir_.Put("root/cd1/loc_FR_med.bf", w.Build());
+  tools::InstallTable t;
+  t.archives = {{"loc_FR_med.bf", 0, 1}};
+  t.files = {{"d\xE9" "cor\\\xE9t\xE9.TXT", 0, 1}, {"\xFF.txt", 0, 1}};
+  PutTable(t);
+  ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
+  EXPECT_EQ(ReadThrough("D\xC9" "COR/\xC9T\xC9.txt"), "summer");
+  EXPECT_EQ(ReadThrough("d\xE9" "cor\\\xE9t\xE9.txt"), "summer");
+  EXPECT_EQ(ReadThrough("\xFF.txt"), "<none>");  // ÿ is no small ß
+  win32::SetCodePage(1251);
+  fm_ = std::make_unique<CFileManager>();  // a table is loaded once
+  fm_->SetRootFolder(Root().c_str());
+  ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
+  EXPECT_EQ(ReadThrough("\xFF.TXT"), "ya");  // я finds Я
+  win32::SetCodePage(1252);
 }
 
 TEST_F(FileManagerTest, AMissingArchiveFailsTheOpenAtOnce) {

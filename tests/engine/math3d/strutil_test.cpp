@@ -1,5 +1,7 @@
 #include "engine/math3d/strutil.h"
 
+#include "platform/win32/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -46,6 +48,26 @@ TEST(StrUtil, JoinAndCase) {
   EXPECT_EQ(s.substr(0, 3), "ABC");
   MakeLower(s);
   EXPECT_EQ(s.substr(0, 3), "abc");
+}
+
+TEST(StrUtil, CaseFollowsTheCodePage) {
+  const struct {
+    int page;
+    const char *small, *capital;
+  } cases[] = {
+      {1252, "\xE9t\xE9 \xFF", "\xC9T\xC9 \x9F"},  // été ÿ
+      {1251, "\xE4\xE0", "\xC4\xC0"},              // да
+      {1250, "\xB3\xF3", "\xA3\xD3"},              // łó
+  };
+  for (const auto& c : cases) {
+    win32::SetCodePage(c.page);
+    EXPECT_EQ(ToUpper(c.small), c.capital) << c.page;
+    EXPECT_EQ(ToLower(c.capital), c.small) << c.page;
+  }
+  win32::SetCodePage(932);  // lead and trail bytes stay as they are
+  EXPECT_EQ(ToUpper("a\x82\xA0"), "A\x82\xA0");
+  EXPECT_EQ(ToLower("\x83\x41Z"), "\x83\x41z");  // ア keeps its trail byte
+  win32::SetCodePage(1252);
 }
 
 TEST(StrUtil, TokensWalkTheSource) {

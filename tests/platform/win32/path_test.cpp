@@ -67,6 +67,10 @@ TEST_F(PathResolution, DriveRootsComeFromSettings) {
 TEST_F(PathResolution, CodePageNamesMatchTheirUtf8Spelling) {
   std::ofstream(root_ / "D\xC3\xA9" "cor.txt") << "x";  // "Décor.txt" in UTF-8
   std::ofstream(root_ / "\xD0\xB4.txt") << "x";        // Cyrillic small de
+  std::filesystem::create_directory(root_ / "\xC3\xA9t\xC3\xA9");  // "été" in UTF-8
+  std::ofstream(root_ / "\xC3\xA9t\xC3\xA9" / "x.txt") << "x";
+  std::ofstream(root_ / "\xC5\x81\xC3\xB3" "d\xC5\xBA") << "x";  // "Łódź" in UTF-8
+  std::ofstream(root_ / "\xC0" "b.txt") << "x";  // "Àb.txt" as raw 1252 bytes
   const std::string base = root_.string() + "\\";
   struct Case {
     unsigned codePage;
@@ -76,6 +80,9 @@ TEST_F(PathResolution, CodePageNamesMatchTheirUtf8Spelling) {
       {1252, "d\xE9" "cor.txt", "D\xC3\xA9" "cor.txt"},
       {1252, "\xE9t\xE9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // a new name is spelt in UTF-8
       {1251, "\xC4.txt", "\xD0\xB4.txt"},                // Д in code page 1251
+      {1252, "\xC9T\xC9\\X.TXT", "\xC3\xA9t\xC3\xA9/x.txt"},  // "ÉTÉ" finds "été"
+      {1250, "\xB3\xD3" "D\x9F", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},  // "łÓDź" in 1250
+      {1252, "\xE0" "B.TXT", "\xC0" "b.txt"},             // raw code-page bytes on disk
   };
   for (const Case& c : cases) {
     win32::SetPathCodePage(c.codePage);
