@@ -8,6 +8,10 @@
 
 namespace {
 CCore* g_core = nullptr;
+// Constructing a core clears the instance pointer; the core it displaced is
+// kept here so that installing the new one still deletes the old one instead
+// of losing it.
+CCore* g_displacedCore = nullptr;
 
 constexpr DWORD kValueSize = 260;
 
@@ -30,6 +34,10 @@ std::string ModuleFolder() {
 double CCore::s_savedGameTime = 0.0;
 
 void CCore::SFINIT0_StaticMembersInit() {
+  if (g_core) {
+    delete g_displacedCore;
+    g_displacedCore = g_core;
+  }
   g_core = nullptr;
   s_savedGameTime = 0.0;
 }
@@ -84,6 +92,8 @@ CCore* GetCore() {
 }
 
 void SetCoreInstance(CCore* core) {
-  delete g_core;
+  if (g_displacedCore != core) delete g_displacedCore;
+  g_displacedCore = nullptr;
+  if (g_core != core) delete g_core;
   g_core = core;
 }

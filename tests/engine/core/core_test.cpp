@@ -50,4 +50,25 @@ TEST_F(CoreConfig, ReadsFlagsAndWritesOptions) {
   EXPECT_FALSE(core->GetOption("nVolume1", v));  // an empty value reads as absent
 }
 
+// The game installs its own core in place of the plain one; the constructor
+// clears the instance pointer first, yet the replaced core must still be
+// deleted (the leak checker of the sanitizer build watches this test).
+TEST_F(CoreConfig, InstallingACoreDeletesTheOneItReplaces) {
+  static int alive = 0;
+  struct CCountedCore : CCore {
+    CCountedCore() { ++alive; }
+    ~CCountedCore() override { --alive; }
+  };
+  SetCoreInstance(new CCountedCore());
+  EXPECT_EQ(alive, 1);
+  CCore* second = new CCountedCore();
+  SetCoreInstance(second);
+  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(GetCore(), second);
+  SetCoreInstance(second);  // installing the same core again keeps it
+  EXPECT_EQ(alive, 1);
+  SetCoreInstance(nullptr);
+  EXPECT_EQ(alive, 0);
+}
+
 }  // namespace
