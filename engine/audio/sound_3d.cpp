@@ -19,14 +19,7 @@ struct EaxListenerReverb {
 
 void CSoundManager::ResetListenerValues() {
   listener_.tag = CSM_TAG_LISTENER;
-  DS3DLISTENER& l = listener_.params;
-  l = DS3DLISTENER{};
-  l.dwSize = 64;
-  l.vOrientFront = {0.0f, 0.0f, 1.0f};
-  l.vOrientTop = {0.0f, 1.0f, 0.0f};
-  l.flDistanceFactor = 1.0f;
-  l.flRolloffFactor = 1.0f;
-  l.flDopplerFactor = 1.0f;
+  listener_.params = dsound::DefaultListener();
   listener_.reverbEnvironment = 2;
   listener_.reverbVolume = 0.417f;
   listener_.reverbDecayTime = 0.4f;

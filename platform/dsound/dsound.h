@@ -183,6 +183,10 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context);
 HRESULT DirectSoundCreate(const GUID* device, IDirectSound** out, IUnknown* outer);
 
 namespace dsound {
+// The documented default parameters of a 3D buffer and of the listener.
+DS3DBUFFER DefaultBuffer3D();
+DS3DLISTENER DefaultListener();
+
 // Tests put a driver of their own in place of ours (null restores ours): it
 // answers the enumeration and the creation of device objects.
 class Driver {

@@ -11,9 +11,6 @@
 
 namespace dsound {
 
-DS3DBUFFER DefaultBuffer3D();
-DS3DLISTENER DefaultListener();
-
 // One secondary buffer as the mixer sees it. Its mutex is the buffer's lock:
 // Lock takes it and Unlock releases it, and the mixer holds it while it reads
 // the buffer, so writes into a playing buffer never tear.
