@@ -347,6 +347,7 @@ BOOL OggReader::Open(const char* path, DWORD* dataSize, DWORD* rate, DWORD* bits
     return 0;
   }
   c->decoder = vf;
+  c->openPosition = static_cast<LONG>(ov_raw_tell(vf));
   vorbis_info* info = ov_info(vf, -1);
   const ogg_int64_t frames = ov_pcm_total(vf, -1);
   if (!info || info->channels <= 0 || info->rate <= 0 || frames <= 0 ||
@@ -388,6 +389,12 @@ LONG OggReader::Seek(LONG offset, DWORD kind, void* user) {
     case 4: target = ov_raw_total(vf, -1) + offset; break;
     default: return -1;
   }
+  // The decoder's raw position after open is where it stopped scanning the
+  // file, not where the samples begin: asking for it must not move the
+  // decoder, and going back to it (a loop) starts the samples again from the
+  // first one.
+  if (kind == 2 && offset == 0) return static_cast<LONG>(target);
+  if (target == c->openPosition) return ov_raw_seek(vf, 0) == 0 ? c->openPosition : 0;
   if (ov_raw_seek(vf, target) != 0) return 0;
   return static_cast<LONG>(ov_raw_tell(vf));
 }

@@ -51,6 +51,7 @@ int32_t GetFastIOProcUsers();
 struct OggReaderContext {
   int32_t handle = 0;       // first: the decoder's data source points here
   void* decoder = nullptr;  // the OggVorbis_File while open
+  LONG openPosition = 0;    // the raw position reported right after open
   ~OggReaderContext();
 };
 
