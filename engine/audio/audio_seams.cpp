@@ -46,6 +46,7 @@ DoStringFn g_doString;
 ListenerFrameFn g_listener;
 SpritePointFn g_spritePoint;
 GameTimeFn g_gameTime;
+SceneSoundNameFn g_sceneSoundName;
 }  // namespace
 
 void SetFileManager(CFileManager* files) { g_files = files; }
@@ -70,6 +71,11 @@ bool GetListenerFrame(float position[3], float front[3]) { return g_listener && 
 void SetSpritePointSource(SpritePointFn source) { g_spritePoint = std::move(source); }
 CSM3DParams* FindSpritePointParams(const char* item, const char* state) {
   return g_spritePoint ? g_spritePoint(item, state) : nullptr;
+}
+
+void SetSceneSoundNameRecorder(SceneSoundNameFn recorder) { g_sceneSoundName = std::move(recorder); }
+void RecordSceneSoundName(const char* name) {
+  if (g_sceneSoundName) g_sceneSoundName(name);
 }
 
 void SetGameTimeSource(GameTimeFn source) { g_gameTime = std::move(source); }

@@ -60,6 +60,12 @@ using SpritePointFn = std::function<CSM3DParams*(const char* item, const char* s
 void SetSpritePointSource(SpritePointFn source);
 CSM3DParams* FindSpritePointParams(const char* item, const char* state);
 
+// Records a sound name in the current scene's table of sound names; nothing
+// when there is no current scene.
+using SceneSoundNameFn = std::function<void(const char* name)>;
+void SetSceneSoundNameRecorder(SceneSoundNameFn recorder);
+void RecordSceneSoundName(const char* name);
+
 // The core's game time in milliseconds; 0 until the core connects it.
 using GameTimeFn = std::function<uint32_t()>;
 void SetGameTimeSource(GameTimeFn source);

@@ -202,6 +202,7 @@ class SoundFixture : public audiotest::AudioFixture {
     audio::SetListenerFrameSource(nullptr);
     audio::SetSpritePointSource(nullptr);
     audio::SetGameTimeSource(nullptr);
+    audio::SetSceneSoundNameRecorder(nullptr);
     audio::SetLogSink(nullptr);
     audio::SetFileManager(nullptr);
     for (int c = 0; c < 4; ++c) CSound::SetCategoryFactor(c, 1.0f);
