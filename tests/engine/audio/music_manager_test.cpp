@@ -12,7 +12,7 @@ constexpr const char* kChannel0 = "AmbientMusicStream1";
 constexpr const char* kChannel1 = "AmbientMusicStream2";
 constexpr const char* kOverride = "MusicStreamOverride";
 
-class MusicTest : public SoundFixture {
+class MusicManagerTest : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
@@ -51,7 +51,7 @@ class MusicTest : public SoundFixture {
   std::unique_ptr<CMusicManager> music;
 };
 
-TEST_F(MusicTest, AmbientMusicsCrossFadeOnTheTwoChannels) {
+TEST_F(MusicManagerTest, AmbientMusicsCrossFadeOnTheTwoChannels) {
   music->SetLoopDelay(0);  // seamless repeats: the musics play on
   music->Playmusic("a.wav", 80);
   EXPECT_EQ(music->GetCurrentChannel(), 0);
@@ -101,7 +101,7 @@ TEST_F(MusicTest, AmbientMusicsCrossFadeOnTheTwoChannels) {
   EXPECT_TRUE(music->IsMusicPlaying());
 }
 
-TEST_F(MusicTest, LoopDelayRepeatsTheMusicOnGameTime) {
+TEST_F(MusicManagerTest, LoopDelayRepeatsTheMusicOnGameTime) {
   music->SetLoopDelay(10);
   music->SetFadeInTime(0);
   music->Playmusic("a.wav", 100);
@@ -118,7 +118,7 @@ TEST_F(MusicTest, LoopDelayRepeatsTheMusicOnGameTime) {
   EXPECT_TRUE(scripts.empty());
 }
 
-TEST_F(MusicTest, MusicWithoutRepeatTellsTheScriptsOnceAndResets) {
+TEST_F(MusicManagerTest, MusicWithoutRepeatTellsTheScriptsOnceAndResets) {
   music->Playmusic("a.wav", 100);
   for (int i = 0; i < 15; ++i) Frame(100);
   EXPECT_EQ(scripts, std::vector<std::string>{"CleanMusicManager()"});
@@ -129,7 +129,7 @@ TEST_F(MusicTest, MusicWithoutRepeatTellsTheScriptsOnceAndResets) {
   EXPECT_FALSE(music->IsMusicPlaying());
 }
 
-TEST_F(MusicTest, StopAmbientMusicFadesOutAndEndsTheRepeats) {
+TEST_F(MusicManagerTest, StopAmbientMusicFadesOutAndEndsTheRepeats) {
   music->SetLoopDelay(0);
   music->Playmusic("a.wav", 100);
   Frame(100);
@@ -140,7 +140,7 @@ TEST_F(MusicTest, StopAmbientMusicFadesOutAndEndsTheRepeats) {
   EXPECT_LT(FadeOf(kChannel0)->rate, 0.0f);
 }
 
-TEST_F(MusicTest, OverrideWithoutKeepPausesTheAmbientMusicUntilItEnds) {
+TEST_F(MusicManagerTest, OverrideWithoutKeepPausesTheAmbientMusicUntilItEnds) {
   music->SetLoopDelay(0);
   music->Playmusic("a.wav", 60);
   Frame(100);
@@ -162,7 +162,7 @@ TEST_F(MusicTest, OverrideWithoutKeepPausesTheAmbientMusicUntilItEnds) {
   EXPECT_TRUE(Plays(kChannel0));
 }
 
-TEST_F(MusicTest, OverrideWithKeepMixesOverTheAmbientMusic) {
+TEST_F(MusicManagerTest, OverrideWithKeepMixesOverTheAmbientMusic) {
   music->SetLoopDelay(0);
   music->Playmusic("a.wav", 60);
   music->PlayOverride("over.wav", 90, true);
@@ -182,7 +182,7 @@ TEST_F(MusicTest, OverrideWithKeepMixesOverTheAmbientMusic) {
   EXPECT_TRUE(Plays(kChannel0));
 }
 
-TEST_F(MusicTest, NewAmbientMusicDuringAnOverrideStartsWhenItEnds) {
+TEST_F(MusicManagerTest, NewAmbientMusicDuringAnOverrideStartsWhenItEnds) {
   music->SetLoopDelay(0);
   music->Playmusic("a.wav", 60);
   music->PlayOverride("over.wav", 90, false);
@@ -194,7 +194,7 @@ TEST_F(MusicTest, NewAmbientMusicDuringAnOverrideStartsWhenItEnds) {
   EXPECT_EQ(FadeOf(kChannel0)->target, 30);
 }
 
-TEST_F(MusicTest, VolumeChangesFadeOverOneSecond) {
+TEST_F(MusicManagerTest, VolumeChangesFadeOverOneSecond) {
   music->SetLoopDelay(0);
   music->SetFadeInTime(0);
   music->Playmusic("a.wav", 100);
@@ -213,7 +213,7 @@ TEST_F(MusicTest, VolumeChangesFadeOverOneSecond) {
   EXPECT_FALSE(sounds->HasSound(kChannel0));
 }
 
-TEST_F(MusicTest, CommandsAreParsedAsTheDispatcherGivesThem) {
+TEST_F(MusicManagerTest, CommandsAreParsedAsTheDispatcherGivesThem) {
   struct Case {
     const char* command;
     const char* argument;

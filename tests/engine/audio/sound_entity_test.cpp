@@ -10,7 +10,7 @@ using namespace soundtest;
 
 namespace {
 
-class EntityTest : public SoundFixture {
+class SoundEntityTest : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
@@ -68,7 +68,7 @@ class EntityTest : public SoundFixture {
   float position[3] = {1.0f, 2.0f, 3.0f};
 };
 
-TEST_F(EntityTest, RecordsGiveTheFieldsAndThePeriodCode) {
+TEST_F(SoundEntityTest, RecordsGiveTheFieldsAndThePeriodCode) {
   struct Case {
     int32_t code, period;
     bool oneShot, loop;
@@ -101,7 +101,7 @@ TEST_F(EntityTest, RecordsGiveTheFieldsAndThePeriodCode) {
   EXPECT_EQ(e.GetSounds().size(), 2u);
 }
 
-TEST_F(EntityTest, BindResetsTheThreeDRecord) {
+TEST_F(SoundEntityTest, BindResetsTheThreeDRecord) {
   CSoundEntity e(library);
   e.Bind();
   const DS3DBUFFER& p = e.GetParams().params;
@@ -113,7 +113,7 @@ TEST_F(EntityTest, BindResetsTheThreeDRecord) {
   EXPECT_EQ(p.vPosition.x, 0.0f);
 }
 
-TEST_F(EntityTest, CreateSoundsMakesThreeDEffectsOnceAndNamesThemToTheScene) {
+TEST_F(SoundEntityTest, CreateSoundsMakesThreeDEffectsOnceAndNamesThemToTheScene) {
   std::vector<std::string> recorded;
   audio::SetSceneSoundNameRecorder([&recorded](const char* n) { recorded.emplace_back(n); });
   ASSERT_TRUE(sounds->CreateSound("frog.wav", "frog.wav", 0, true, true));
@@ -128,7 +128,7 @@ TEST_F(EntityTest, CreateSoundsMakesThreeDEffectsOnceAndNamesThemToTheScene) {
   EXPECT_TRUE(sounds->HasSound("bird.wav"));  // the slots are never filled
 }
 
-TEST_F(EntityTest, PermanentEntityLoopsOneSoundAndFollowsItsPosition) {
+TEST_F(SoundEntityTest, PermanentEntityLoopsOneSoundAndFollowsItsPosition) {
   auto e_ = Loaded(Record(70, 0, 100, 1.0f, 10.0f, 0, 2, {"bird.wav", "frog.wav"}));
   CSoundEntity& e = *e_;
   e.CreateSounds(sounds.get());
@@ -148,7 +148,7 @@ TEST_F(EntityTest, PermanentEntityLoopsOneSoundAndFollowsItsPosition) {
   EXPECT_EQ(e.GetLastTime(), -2);
 }
 
-TEST_F(EntityTest, OneShotPlaysOnceUntilItsTimerIsReset) {
+TEST_F(SoundEntityTest, OneShotPlaysOnceUntilItsTimerIsReset) {
   auto e_ = Loaded(Record(100, 0, 100, 1.0f, 10.0f, -1, 1, {"bird.wav"}));
   CSoundEntity& e = *e_;
   e.CreateSounds(sounds.get());
@@ -165,7 +165,7 @@ TEST_F(EntityTest, OneShotPlaysOnceUntilItsTimerIsReset) {
   EXPECT_GE(plays, 1);
 }
 
-TEST_F(EntityTest, RandomEntitiesWaitTheirPeriodAfterEachEnd) {
+TEST_F(SoundEntityTest, RandomEntitiesWaitTheirPeriodAfterEachEnd) {
   // Code -2: no period; as soon as a play ends the next update starts another.
   auto quick_ = Loaded(Record(100, 0, 100, 1.0f, 10.0f, -2, 1, {"bird.wav"}));
   CSoundEntity& quick = *quick_;
@@ -201,7 +201,7 @@ TEST_F(EntityTest, RandomEntitiesWaitTheirPeriodAfterEachEnd) {
   EXPECT_EQ(empty.GetLastTime(), -1);
 }
 
-class AmbianceTest : public EntityTest {
+class SoundAmbianceTest : public SoundEntityTest {
  protected:
   static Bytes AmbianceRecord(const std::vector<std::tuple<std::string, int, int, int, int, int>>& entries,
                               int32_t count = -1) {
@@ -229,7 +229,7 @@ class AmbianceTest : public EntityTest {
   }
 };
 
-TEST_F(AmbianceTest, RecordsAreReadInLowerCase) {
+TEST_F(SoundAmbianceTest, RecordsAreReadInLowerCase) {
   CAmbiance a;
   ReadInto(a, AmbianceRecord({{"Vent.WAV", 50, -20, 1, 30, 4}, {"", 100, 0, 0, 100, 0}}));
   ASSERT_EQ(a.GetSounds().size(), 2u);
@@ -252,7 +252,7 @@ TEST_F(AmbianceTest, RecordsAreReadInLowerCase) {
   a.Stop(sounds.get());
 }
 
-TEST_F(AmbianceTest, StartCreatesStopDestroysOnlyWhatItCreated) {
+TEST_F(SoundAmbianceTest, StartCreatesStopDestroysOnlyWhatItCreated) {
   ASSERT_TRUE(sounds->CreateSound("frog.wav", "frog.wav", 1, false, true));
   CAmbiance a;
   ReadInto(a, AmbianceRecord({{"Wind.wav", 40, 10, 2, 100, 0}, {"frog.wav", 60, 0, 0, 100, 30}}));
@@ -277,7 +277,7 @@ TEST_F(AmbianceTest, StartCreatesStopDestroysOnlyWhatItCreated) {
   EXPECT_TRUE(AmbientSoundOwners().empty());
 }
 
-TEST_F(AmbianceTest, TheAmbianceStartedLastDrivesASharedSound) {
+TEST_F(SoundAmbianceTest, TheAmbianceStartedLastDrivesASharedSound) {
   CAmbiance decor, scene;
   ReadInto(decor, AmbianceRecord({{"wind.wav", 30, 0, 0, 100, 0}}));
   ReadInto(scene, AmbianceRecord({{"wind.wav", 80, 0, 0, 100, 0}}));
@@ -297,7 +297,7 @@ TEST_F(AmbianceTest, TheAmbianceStartedLastDrivesASharedSound) {
   EXPECT_FALSE(sounds->HasSound("wind.wav"));
 }
 
-TEST_F(AmbianceTest, ProbabilityZeroPlaysWhenTheDrawGivesZero) {
+TEST_F(SoundAmbianceTest, ProbabilityZeroPlaysWhenTheDrawGivesZero) {
   unsigned seed = 0;
   for (;; ++seed) {
     win32::srand(seed);
@@ -318,7 +318,7 @@ TEST_F(AmbianceTest, ProbabilityZeroPlaysWhenTheDrawGivesZero) {
   a.Stop(sounds.get());
 }
 
-TEST_F(AmbianceTest, DeletedAmbiancesLeaveNoOwnerBehind) {
+TEST_F(SoundAmbianceTest, DeletedAmbiancesLeaveNoOwnerBehind) {
   {
     CAmbiance a;
     ReadInto(a, AmbianceRecord({{"wind.wav", 100, 0, 0, 100, 0}}));

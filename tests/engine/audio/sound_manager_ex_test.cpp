@@ -7,7 +7,7 @@ using namespace soundtest;
 
 namespace {
 
-class ManagerExTest : public SoundFixture {
+class SoundManagerExTest : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
@@ -29,7 +29,7 @@ class ManagerExTest : public SoundFixture {
   uint32_t now = 1000;
 };
 
-TEST_F(ManagerExTest, NamesAreUniqueAndBadArgumentsAreLogged) {
+TEST_F(SoundManagerExTest, NamesAreUniqueAndBadArgumentsAreLogged) {
   EXPECT_TRUE(sounds->CreateSound("door", "short.wav", 0, true, true));
   EXPECT_FALSE(sounds->CreateSound("door", "long.wav", 0, true, true));  // silently
   EXPECT_TRUE(sounds->HasSound("door"));
@@ -67,7 +67,7 @@ TEST_F(ManagerExTest, NamesAreUniqueAndBadArgumentsAreLogged) {
   EXPECT_FALSE(sounds->HasSound("door"));
 }
 
-TEST_F(ManagerExTest, LoopsReplayAndReportEachEnd) {
+TEST_F(SoundManagerExTest, LoopsReplayAndReportEachEnd) {
   sounds->SetScript(4);
   ASSERT_TRUE(sounds->CreateSound("step", "short.wav", 0, true, true));
   ASSERT_TRUE(sounds->PlaySound("step", 3, false));
@@ -92,7 +92,7 @@ TEST_F(ManagerExTest, LoopsReplayAndReportEachEnd) {
   EXPECT_TRUE(sounds->IsSndPlaying("rain"));
 }
 
-TEST_F(ManagerExTest, NotificationsReachTheOwnerAndTheRootInterface) {
+TEST_F(SoundManagerExTest, NotificationsReachTheOwnerAndTheRootInterface) {
   ASSERT_TRUE(sounds->CreateSound("a", "long.wav", 1, false, true));
   int32_t root = 9;
   audio::SetRootInterfaceScriptSource([&root] { return root; });
@@ -115,7 +115,7 @@ TEST_F(ManagerExTest, NotificationsReachTheOwnerAndTheRootInterface) {
   }
 }
 
-TEST_F(ManagerExTest, FadesRunOnGameTimeFromTheSecondUpdate) {
+TEST_F(SoundManagerExTest, FadesRunOnGameTimeFromTheSecondUpdate) {
   ASSERT_TRUE(sounds->CreateSound("music", "long.wav", 2, false, true));
   EXPECT_FALSE(sounds->FadeInSound("music", 2000, 50, 10, 0));
   EXPECT_TRUE(Logged(
@@ -157,7 +157,7 @@ TEST_F(ManagerExTest, FadesRunOnGameTimeFromTheSecondUpdate) {
   EXPECT_FALSE(sounds->HasSound("gone"));
 }
 
-TEST_F(ManagerExTest, InterruptedFadeDownPutsTheVolumeBack) {
+TEST_F(SoundManagerExTest, InterruptedFadeDownPutsTheVolumeBack) {
   ASSERT_TRUE(sounds->CreateSound("a", "long.wav", 0, false, true));
   sounds->Update(now);
   for (bool viaStop : {false, true}) {
@@ -185,7 +185,7 @@ TEST_F(ManagerExTest, InterruptedFadeDownPutsTheVolumeBack) {
   EXPECT_NEAR(Volume("a"), 50.0f, 0.01f);
 }
 
-TEST_F(ManagerExTest, CategoryVolumesReachEverySoundAtOnce) {
+TEST_F(SoundManagerExTest, CategoryVolumesReachEverySoundAtOnce) {
   ASSERT_TRUE(sounds->CreateSound("voice", "long.wav", 1, false, true));
   ASSERT_TRUE(sounds->CreateSound("quiet", "long.wav", 1, false, true));
   ASSERT_TRUE(sounds->CreateSound("effect", "long.wav", 0, false, true));
@@ -200,7 +200,7 @@ TEST_F(ManagerExTest, CategoryVolumesReachEverySoundAtOnce) {
   EXPECT_EQ(sounds->GetSoundVolume("voice"), 100);  // the sound's own volume is kept
 }
 
-TEST_F(ManagerExTest, AmbientSoundsAreAttenuatedAndRestored) {
+TEST_F(SoundManagerExTest, AmbientSoundsAreAttenuatedAndRestored) {
   ASSERT_TRUE(sounds->CreateSound("wind", "long.wav", 2, false, true));
   ASSERT_TRUE(sounds->CreateSound("door", "long.wav", 0, false, true));
   sounds->SetSoundVolume("wind", 80);
@@ -212,7 +212,7 @@ TEST_F(ManagerExTest, AmbientSoundsAreAttenuatedAndRestored) {
   EXPECT_EQ(sounds->GetSoundVolume("wind"), 80);
 }
 
-TEST_F(ManagerExTest, ScriptsMayDestroySoundsFromTheirNotifications) {
+TEST_F(SoundManagerExTest, ScriptsMayDestroySoundsFromTheirNotifications) {
   sounds->SetScript(1);
   ASSERT_TRUE(sounds->CreateSound("a", "short.wav", 0, true, true));
   ASSERT_TRUE(sounds->CreateSound("b", "short.wav", 0, true, true));
@@ -250,7 +250,7 @@ TEST_F(ManagerExTest, ScriptsMayDestroySoundsFromTheirNotifications) {
   EXPECT_TRUE(sounds->HasSound("f"));
 }
 
-TEST_F(ManagerExTest, VoiceSoundsAreDestroyedAndReported) {
+TEST_F(SoundManagerExTest, VoiceSoundsAreDestroyedAndReported) {
   ASSERT_TRUE(sounds->CreateSound("line", "long.wav", 1, false, true));
   ASSERT_TRUE(sounds->CreateSound("music", "long.wav", 2, false, true));
   ASSERT_TRUE(sounds->PlaySound("line", 0, false));
@@ -264,7 +264,7 @@ TEST_F(ManagerExTest, VoiceSoundsAreDestroyedAndReported) {
   EXPECT_EQ(sounds->GetScript(), -1);
 }
 
-TEST_F(ManagerExTest, ListenerFollowsTheSceneAndSoundsPlayAtSpritePoints) {
+TEST_F(SoundManagerExTest, ListenerFollowsTheSceneAndSoundsPlayAtSpritePoints) {
   audio::SetListenerFrameSource([](float p[3], float f[3]) {
     p[0] = 1.0f, p[1] = 2.0f, p[2] = 3.0f;
     f[0] = 0.0f, f[1] = 0.0f, f[2] = -1.0f;
@@ -294,7 +294,7 @@ TEST_F(ManagerExTest, ListenerFollowsTheSceneAndSoundsPlayAtSpritePoints) {
   EXPECT_TRUE(sounds->Update3DInfo("bird", &params));
 }
 
-TEST_F(ManagerExTest, LongStreamsPlayToTheirEnd) {
+TEST_F(SoundManagerExTest, LongStreamsPlayToTheirEnd) {
   // Three seconds: longer than the one-second stream buffer.
   PutFile("theme.apc", Apc(Sine(3 * 22050, 1), 22050, false));
   sounds->SetScript(2);

@@ -12,7 +12,7 @@ using namespace soundtest;
 
 namespace {
 
-class ReaderTest : public SoundFixture {
+class SoundReaderTest : public SoundFixture {
  protected:
   struct Opened {
     BOOL ok = 0;
@@ -26,13 +26,13 @@ class ReaderTest : public SoundFixture {
   }
 };
 
-TEST_F(ReaderTest, FastNamesKeepTheFolderAndTheExtensionsCase) {
+TEST_F(SoundReaderTest, FastNamesKeepTheFolderAndTheExtensionsCase) {
   EXPECT_EQ(WavReader::MakeFastName("Sons\\Porte.wav"), "Sons\\Porte.FAST+wav");
   EXPECT_EQ(WavReader::MakeFastName("A.WAV"), "A.FAST+WAV");
   EXPECT_EQ(WavReader::MakeFastName("C:\\a.b\\c.wav"), "C:\\a.b\\c.FAST+wav");
 }
 
-TEST_F(ReaderTest, WavReportsItsFormatAndReadsItsDataThroughTheFastProcedure) {
+TEST_F(SoundReaderTest, WavReportsItsFormatAndReadsItsDataThroughTheFastProcedure) {
   const Bytes pcm = Pcm16(Sine(1000, 2));
   PutFile("Sons\\PORTE.WAV", Wav(pcm, 11025, 16, 2, 18));  // a format chunk of 18 bytes
   WavReaderContext c;
@@ -55,7 +55,7 @@ TEST_F(ReaderTest, WavReportsItsFormatAndReadsItsDataThroughTheFastProcedure) {
   EXPECT_EQ(WavReader::Close(nullptr), 0);
 }
 
-TEST_F(ReaderTest, DamagedOrMissingWavFilesFailToOpen) {
+TEST_F(SoundReaderTest, DamagedOrMissingWavFilesFailToOpen) {
   const Bytes pcm = Pcm16(Sine(100, 1));
   Bytes notRiff = Wav(pcm, 22050, 16, 1);
   std::memcpy(notRiff.data(), "RIFX", 4);
@@ -84,7 +84,7 @@ TEST_F(ReaderTest, DamagedOrMissingWavFilesFailToOpen) {
   EXPECT_EQ(OpenWith(&WavReader::Open, "absent.wav", c).ok, 0);
 }
 
-TEST_F(ReaderTest, FastProcedureIsInstalledWhileSoundsExist) {
+TEST_F(SoundReaderTest, FastProcedureIsInstalledWhileSoundsExist) {
   ASSERT_EQ(GetFastIOProcUsers(), 0);
   PutFile("a.wav", Wav(Pcm16(Sine(100, 1)), 22050, 16, 1));
   std::string name = "a.FAST+wav";
@@ -109,7 +109,7 @@ TEST_F(ReaderTest, FastProcedureIsInstalledWhileSoundsExist) {
   EXPECT_TRUE(opens());
 }
 
-TEST_F(ReaderTest, OggReportsTheDecodedSizeAndLoopsBackToItsDataStart) {
+TEST_F(SoundReaderTest, OggReportsTheDecodedSizeAndLoopsBackToItsDataStart) {
   const auto samples = Sine(30000, 2);
   PutFile("music\\theme.ogg", Ogg(samples, 22050, 2));
   OggReaderContext c;
@@ -138,7 +138,7 @@ TEST_F(ReaderTest, OggReportsTheDecodedSizeAndLoopsBackToItsDataStart) {
   EXPECT_EQ(OggReader::Read(again.data(), 4, &c), 0);
 }
 
-TEST_F(ReaderTest, OggIoCallbacksReportEndOfFileAndErrors) {
+TEST_F(SoundReaderTest, OggIoCallbacksReportEndOfFileAndErrors) {
   PutFile("raw.bin", Bytes{1, 2, 3, 4, 5});
   int32_t handle = 0;
   ASSERT_TRUE(files_->Open(&handle, "raw.bin", "rb"));
@@ -165,7 +165,7 @@ TEST_F(ReaderTest, OggIoCallbacksReportEndOfFileAndErrors) {
   EXPECT_EQ(c.handle, 0);
 }
 
-TEST_F(ReaderTest, AdpcmStreamDecodesLikeTheWholeImageAndRestartsAfterTheEnd) {
+TEST_F(SoundReaderTest, AdpcmStreamDecodesLikeTheWholeImageAndRestartsAfterTheEnd) {
   for (bool stereo : {false, true}) {
     SCOPED_TRACE(stereo);
     const auto samples = Sine(5001, stereo ? 2 : 1);
@@ -207,7 +207,7 @@ TEST_F(ReaderTest, AdpcmStreamDecodesLikeTheWholeImageAndRestartsAfterTheEnd) {
   }
 }
 
-TEST_F(ReaderTest, AdpcmHeadersNeverClaimMoreThanTheirCodes) {
+TEST_F(SoundReaderTest, AdpcmHeadersNeverClaimMoreThanTheirCodes) {
   const Bytes image = Apc(Sine(4000, 1), 22050, false);
   PutFile("cut.apc", Bytes(image.begin(), image.begin() + 32 + 100));
   PutFile("empty.apc", Bytes{});
@@ -231,7 +231,7 @@ TEST_F(ReaderTest, AdpcmHeadersNeverClaimMoreThanTheirCodes) {
 }
 
 // Sounds packed in an archive read like loose ones.
-TEST_F(ReaderTest, ArchiveEntriesReadLikeLooseFiles) {
+TEST_F(SoundReaderTest, ArchiveEntriesReadLikeLooseFiles) {
   const Bytes pcm = Pcm16(Sine(3000, 1));
   const auto apcSamples = Sine(3000, 1);
   tools::BigFileWriter w;

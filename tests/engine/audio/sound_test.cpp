@@ -7,7 +7,7 @@ using namespace soundtest;
 
 namespace {
 
-class SoundTest : public SoundFixture {
+class SoundObjectTest : public SoundFixture {
  protected:
   // A 16-bit mono WAV of the samples under the name.
   void PutWav(const std::string& name, const std::vector<int16_t>& samples, uint32_t rate = 22050) {
@@ -22,7 +22,7 @@ class SoundTest : public SoundFixture {
   }
 };
 
-TEST_F(SoundTest, KindFollowsTheExtensionWithoutCase) {
+TEST_F(SoundObjectTest, KindFollowsTheExtensionWithoutCase) {
   struct Case {
     const char* name;
     SoundKind kind;
@@ -37,7 +37,7 @@ TEST_F(SoundTest, KindFollowsTheExtensionWithoutCase) {
   EXPECT_FALSE(s.Create(nullptr, 0, true, false, library));
 }
 
-TEST_F(SoundTest, EveryKindLoadsBufferedAndStreamed) {
+TEST_F(SoundObjectTest, EveryKindLoadsBufferedAndStreamed) {
   const auto samples = Sine(4000, 1);
   PutWav("a.wav", samples);
   PutFile("b.apc", Apc(samples, 22050, false));
@@ -72,7 +72,7 @@ TEST_F(SoundTest, EveryKindLoadsBufferedAndStreamed) {
   EXPECT_FALSE(noLibrary.Load());
 }
 
-TEST_F(SoundTest, MissingWavPlaysTheOggOfTheSameNameFromTheOggFolder) {
+TEST_F(SoundObjectTest, MissingWavPlaysTheOggOfTheSameNameFromTheOggFolder) {
   PutFile("ogg\\Porte.ogg", Ogg(Sine(4000, 1), 22050, 1));
   CSound s;
   ASSERT_TRUE(s.Create("Sons\\Porte.wav", SOUND_CATEGORY_SFX, true, true, library));
@@ -86,7 +86,7 @@ TEST_F(SoundTest, MissingWavPlaysTheOggOfTheSameNameFromTheOggFolder) {
   EXPECT_EQ(here.GetFileName(), "Sons\\Here.wav");
 }
 
-TEST_F(SoundTest, LoopCountsAndTheLibraryLoopFlag) {
+TEST_F(SoundObjectTest, LoopCountsAndTheLibraryLoopFlag) {
   PutWav("a.wav", Sine(2000, 1));
   CSound s;
   ASSERT_TRUE(s.Create("a.wav", SOUND_CATEGORY_SFX, true, false, library));
@@ -106,7 +106,7 @@ TEST_F(SoundTest, LoopCountsAndTheLibraryLoopFlag) {
   }
 }
 
-TEST_F(SoundTest, VolumeIsScaledByItsCategoryAndCappedAt99) {
+TEST_F(SoundObjectTest, VolumeIsScaledByItsCategoryAndCappedAt99) {
   PutWav("a.wav", Sine(20000, 1));
   CSound s;
   ASSERT_TRUE(s.Create("a.wav", SOUND_CATEGORY_VOICE, true, false, library));
@@ -130,7 +130,7 @@ TEST_F(SoundTest, VolumeIsScaledByItsCategoryAndCappedAt99) {
   EXPECT_EQ(BufferVolume(other), CSoundManager::VolumeToAttenuation(99));
 }
 
-TEST_F(SoundTest, PitchPanFrequencyAndPositionAreCheckedAndApplied) {
+TEST_F(SoundObjectTest, PitchPanFrequencyAndPositionAreCheckedAndApplied) {
   PutWav("a.wav", Sine(22050, 1));
   CSound s;
   ASSERT_TRUE(s.Create("a.wav", SOUND_CATEGORY_SFX, true, true, library));
@@ -162,7 +162,7 @@ TEST_F(SoundTest, PitchPanFrequencyAndPositionAreCheckedAndApplied) {
   EXPECT_TRUE(streamed.SetPlayPosition(100));  // ignored
 }
 
-TEST_F(SoundTest, PauseResumeStopAndReleaseFollowTheState) {
+TEST_F(SoundObjectTest, PauseResumeStopAndReleaseFollowTheState) {
   PutWav("a.wav", Sine(22050, 1));
   CSound s;
   ASSERT_TRUE(s.Create("a.wav", SOUND_CATEGORY_SFX, false, false, library));
@@ -190,7 +190,7 @@ TEST_F(SoundTest, PauseResumeStopAndReleaseFollowTheState) {
   EXPECT_FALSE(s.Play(0, false));  // the library manager is forgotten
 }
 
-TEST_F(SoundTest, VoiceAnalysisSplitsLoudAndQuietRuns) {
+TEST_F(SoundObjectTest, VoiceAnalysisSplitsLoudAndQuietRuns) {
   using Table = std::vector<std::pair<int, bool>>;
   struct Case {
     const char* name;
@@ -235,7 +235,7 @@ TEST_F(SoundTest, VoiceAnalysisSplitsLoudAndQuietRuns) {
   EXPECT_TRUE(effect.IsSegmentSilent());
 }
 
-TEST_F(SoundTest, VoiceCursorFollowsThePlayPosition) {
+TEST_F(SoundObjectTest, VoiceCursorFollowsThePlayPosition) {
   PutWav("voice.wav", Runs({{2205, false}, {2205, true}, {2205, false}}));
   CSound s;
   ASSERT_TRUE(s.Create("voice.wav", SOUND_CATEGORY_VOICE, true, false, library));
