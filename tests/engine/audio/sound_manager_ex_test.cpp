@@ -200,6 +200,24 @@ TEST_F(SoundManagerExTest, CategoryVolumesReachEverySoundAtOnce) {
   EXPECT_EQ(sounds->GetSoundVolume("voice"), 100);  // the sound's own volume is kept
 }
 
+TEST_F(SoundManagerExTest, WholeManagerPausesResumesAndScalesFrequencies) {
+  ASSERT_TRUE(sounds->CreateSound("a", "long.wav", 0, false, true));
+  ASSERT_TRUE(sounds->CreateSound("b", "long.wav", 0, false, true));
+  ASSERT_TRUE(sounds->PlaySound("a", 0, false));
+  ASSERT_TRUE(sounds->PlaySound("b", 0, false));
+  ASSERT_TRUE(sounds->SetSoundFrequency("a", 20000));
+  ASSERT_TRUE(sounds->SetSoundPitch("b", 0));  // the buffer's own rate
+  sounds->PauseAllSounds();
+  EXPECT_TRUE(sounds->GetNameSnd("a")->IsPaused());
+  EXPECT_TRUE(sounds->GetNameSnd("b")->IsPaused());
+  RenderMs(1500);  // paused sounds do not end
+  sounds->ResumeAllSounds();
+  EXPECT_TRUE(sounds->GetNameSnd("a")->IsLibraryPlaying());
+  sounds->ScaleAllFrequencies(0.5f);
+  EXPECT_EQ(sounds->GetNameSnd("a")->GetFrequency(), 10000);
+  EXPECT_EQ(BufferFrequency(*sounds->GetNameSnd("b")), 11025u);
+}
+
 TEST_F(SoundManagerExTest, AmbientSoundsAreAttenuatedAndRestored) {
   ASSERT_TRUE(sounds->CreateSound("wind", "long.wav", 2, false, true));
   ASSERT_TRUE(sounds->CreateSound("door", "long.wav", 0, false, true));
