@@ -248,9 +248,7 @@ void CScriptManager::SaveStackPosition() {
 }
 
 void CScriptManager::RestoreStackPosition() {
-  // Only ever down to the saved height: raising the top would expose slots
-  // that hold nothing the scripts put there.
-  if (m_state && m_savedTop <= lua_gettop(m_state)) lua_settop(m_state, m_savedTop);
+  if (m_state) lua_settop(m_state, m_savedTop);  // a higher top is filled with nil
 }
 
 int CScriptManager::GetStackTop() { return m_state ? lua_gettop(m_state) : 0; }
