@@ -238,6 +238,13 @@ CScript* CScriptManager::GetScript(int32_t handle) const {
   return it == m_scripts.end() ? nullptr : it->second.get();
 }
 
+bool CScriptManager::IsLoadedScript(const CScript* script) const {
+  if (!script) return false;
+  for (const auto& [handle, loaded] : m_scripts)
+    if (loaded.get() == script) return true;
+  return false;
+}
+
 int CScriptManager::DoString(const char* text) {
   if (!m_state) return LUA_ERRRUN;
   return lua_dostring(m_state, text);

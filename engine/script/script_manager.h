@@ -95,6 +95,9 @@ class CScriptManager {
 
   lua_State* GetLuaState() const { return m_state; }
   CScript* GetScript(int32_t handle) const;
+  // Whether the object is one of the loaded scripts: a script's `this` may
+  // outlive its script, so functions that take it check it here first.
+  bool IsLoadedScript(const CScript* script) const;
   size_t GetScriptCount() const { return m_scripts.size(); }
   bool IsOpen() const { return m_state != nullptr; }
 

@@ -203,12 +203,14 @@ TEST_F(PackageTest, DeletingTwiceOrDeletingResultsFreesOnce) {
 
 TEST_F(PackageTest, CloseClearsEveryRegisteredNameButNotTolua) {
   Run("leak = Vector3D:new(1, 2, 3) kept = leak + leak");
+  Run("function SetCurChapter() end");  // the card database's, not the package's
   lua_State* L = manager_->GetLuaState();
   EXPECT_EQ(CountScriptVectorObjects(L), 2u);
   CloseScriptPackage(L);
   for (const ScriptFunctionEntry& e : GetScriptFunctions()) EXPECT_EQ(Text(e.name), "<nil>") << e.name;
   EXPECT_EQ(Text("Vector3D"), "<nil>");
   EXPECT_EQ(Text("Quaternion3D"), "<nil>");
+  EXPECT_EQ(Text("SetCurChapter"), "<non-text>");  // still a function
   EXPECT_NE(tolua_tag(L, "Vector3D"), LUA_NOTAG);
   // The object the script never deleted is freed with the package; the
   // result object stays with the collector until the state closes.

@@ -47,6 +47,9 @@ TEST_F(ScriptTest, LoadSetsTheTableAndThisAndOwner) {
   lua_pop(L, 1);
   EXPECT_TRUE(manager_->UnInitializeScript(h));
   EXPECT_EQ(Number("Uninit"), 1);
+  EXPECT_TRUE(manager_->IsLoadedScript(script));
+  EXPECT_TRUE(manager_->DestroyScript(h));
+  EXPECT_FALSE(manager_->IsLoadedScript(script));  // `this` in Lua now names nothing
 }
 
 TEST_F(ScriptTest, MissingInitializeFailsThroughLua) {
