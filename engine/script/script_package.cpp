@@ -59,13 +59,6 @@ int PushNew(lua_State* L, CQuaternion* q) {
   return 1;
 }
 
-int PushClone(lua_State* L, const C3DVector& value) {
-  auto* v = new C3DVector(value);
-  LiveObjects()[v] = {L, false, false};
-  const int tag = tolua_tag(L, "Vector3D");
-  tolua_pushusertype(L, tolua_doclone(L, v, tag), tag);
-  return 1;
-}
 
 // The object of a field accessor or member: a userdata of the class's tag or
 // its const form, else null.
@@ -116,7 +109,7 @@ int Vector3D_operator(lua_State* L) {
   const auto* other = static_cast<const C3DVector*>(tolua_getusertype(L, 2, nullptr));
   if (!self) tolua_error(L, (std::string("invalid 'self' in function '") + name + "'").c_str());
   if (!other) tolua_error(L, (std::string("invalid argument #2 in function '") + name + "'").c_str());
-  return PushClone(L, Add ? *self + *other : *self - *other);
+  return PushVector3DResult(L, Add ? *self + *other : *self - *other);
 }
 
 // Field accessors of both classes: the object at position 1, a setter's new
@@ -237,6 +230,22 @@ void CloseScriptPackage(lua_State* L) {
   for (const auto& [p, object] : live)
     if (object.state == L && object.scriptOwned) owned.push_back(p);
   for (void* p : owned) FreeObject(p);
+}
+
+int PushVector3DResult(lua_State* L, const C3DVector& value) {
+  auto* v = new C3DVector(value);
+  LiveObjects()[v] = {L, false, false};
+  const int tag = tolua_tag(L, "Vector3D");
+  tolua_pushusertype(L, tolua_doclone(L, v, tag), tag);
+  return 1;
+}
+
+int PushQuaternion3DResult(lua_State* L, const CQuaternion& value) {
+  auto* q = new CQuaternion(value);
+  LiveObjects()[q] = {L, true, false};
+  const int tag = tolua_tag(L, "Quaternion3D");
+  tolua_pushusertype(L, tolua_doclone(L, q, tag), tag);
+  return 1;
 }
 
 size_t CountScriptVectorObjects(lua_State* L) {

@@ -4,6 +4,8 @@
 // the package's list with AddScriptFunctions before the state opens.
 #pragma once
 
+#include "engine/core/quaternion.h"
+#include "engine/core/vector.h"
 #include "lua40/lua.h"
 
 #include <cstddef>
@@ -31,6 +33,12 @@ void RegisterScriptTypes(lua_State* L);
 // and the two class names) and frees the Vector3D and Quaternion3D objects
 // that scripts made with `new` and never deleted. tolua's own tables stay.
 void CloseScriptPackage(lua_State* L);
+
+// Pushes a result of a script function as a new Vector3D or Quaternion3D
+// object that Lua's collector frees. Bindings push vector and rotation results
+// only through these, so that the objects' class functions know them.
+int PushVector3DResult(lua_State* L, const C3DVector& value);
+int PushQuaternion3DResult(lua_State* L, const CQuaternion& value);
 
 // Objects of the two script classes still alive in a state (made by `new` or
 // handed to the collector), for diagnostics and tests.

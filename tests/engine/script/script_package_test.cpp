@@ -47,14 +47,23 @@ int TestNothing(lua_State* L) {
   return 0;
 }
 
-const ScriptFunctionEntry kTestFamily[] = {
-    {"TestEcho", TestEcho}, {"TestTurn", TestTurn00}, {"TestTurn", TestTurn01}, {"TestNothing", TestNothing}};
+// Results by value: new objects for the collector.
+int TestRotation(lua_State* L) {
+  if (!CheckArgs(L, 1, {})) return ReportError(L, "TestRotation");
+  return PushQuaternion3DResult(L, CQuaternion(0, 0, 1, 0));
+}
+
+const ScriptFunctionEntry kTestFamily[] = {{"TestEcho", TestEcho},
+                                           {"TestTurn", TestTurn00},
+                                           {"TestTurn", TestTurn01},
+                                           {"TestNothing", TestNothing},
+                                           {"TestRotation", TestRotation}};
 
 class PackageTest : public ScriptFixture {
  protected:
   void SetUp() override {
-    AddScriptFunctions(kTestFamily, 4);
-    AddScriptFunctions(kTestFamily, 4);  // a second add changes nothing
+    AddScriptFunctions(kTestFamily, 5);
+    AddScriptFunctions(kTestFamily, 5);  // a second add changes nothing
     ScriptFixture::SetUp();
     Open();
   }
@@ -73,7 +82,7 @@ class PackageTest : public ScriptFixture {
 TEST_F(PackageTest, FamiliesAreRegisteredInOrderOnce) {
   size_t count = 0;
   for (const ScriptFunctionEntry& e : GetScriptFunctions()) count += std::string(e.name).rfind("Test", 0) == 0;
-  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(count, 5u);
 }
 
 TEST_F(PackageTest, UserTypesInOrderWithConstForms) {
@@ -192,6 +201,16 @@ TEST_F(PackageTest, FieldAndMemberErrors) {
   EXPECT_TRUE(Starts(ErrorOf("r = Vector3D['.get'].x(q)"), "invalid 'self' in accessing variable 'x'"));
   EXPECT_TRUE(Starts(ErrorOf("Vector3D.delete(q)"), "error in function 'delete'."));
   Run("q:delete() v:delete()");
+}
+
+TEST_F(PackageTest, ResultObjectsAreFreedByTheCollector) {
+  lua_State* L = manager_->GetLuaState();
+  Run("q = TestRotation() r = q.z .. q.w");
+  EXPECT_EQ(Text("r"), "10");
+  EXPECT_EQ(CountScriptVectorObjects(L), 1u);
+  Run("q = nil collectgarbage()");
+  EXPECT_EQ(CountScriptVectorObjects(L), 0u);
+  Run("q = TestRotation()");  // left for the state's close
 }
 
 TEST_F(PackageTest, DeletingTwiceOrDeletingResultsFreesOnce) {
