@@ -2,6 +2,8 @@
 #include "tests/engine/script/script_test_util.h"
 
 #include "lua40/tolua/tolua.h"
+#include "tools/files/bigfile_writer.h"
+#include "tools/files/install_writer.h"
 
 #include <string>
 
@@ -250,7 +252,25 @@ TEST_F(ScriptTest, AScriptDestroyedFromInsideItsOwnCallIsFreedAfterIt) {
   SetScriptManager(nullptr);
 }
 
-TEST_F(ScriptTest, ArchivedAndLooseScriptsLoadTheSame) {
+TEST_F(ScriptTest, PackedScriptsLoadFromTheirArchive) {
+  tools::BigFileWriter archive;
+  archive.AddFile("scp\\Packed.scp", std::string("PACKED = { v = 'from the archive' }\n"), true);
+  archive.AddFile("scp\\Stored.scp", std::string("STORED = { v = 'stored' }\n"), false);
+  dir_.Put("root/cd1/loc_FR_med.bf", archive.Build());
+  tools::InstallTable table;
+  table.archives = {{"loc_FR_med.bf", 0, 1}};
+  table.files = {{"Scp\\Global.scp", 255, 0}, {"scp\\Packed.scp", 0, 1}, {"scp\\Stored.scp", 0, 1}};
+  dir_.Put("root/CMN/CMN/INS/Install.ins", tools::BuildInstallTable(table));
+  dir_.Put("root/CMN/CMN/Scp/Global.scp", "G = 1\n");
+  ASSERT_TRUE(files_->LoadFileTable("INS\\Install.ins"));
+  ASSERT_TRUE(manager_->Create("Scp\\Global.scp")) << Log();
+  for (const char* name : {"scp\\Packed.scp", "scp\\Stored.scp"})
+    ASSERT_TRUE(manager_->CreateScript(nullptr, NewScriptHandle(), name)) << name << Log();
+  Run("r = PACKED.v .. ', ' .. STORED.v");
+  EXPECT_EQ(Text("r"), "from the archive, stored");
+}
+
+TEST_F(ScriptTest, OutsideDeveloperModeTheFileManagerFindsTheScript) {
   // Outside developer mode a script is whatever the file manager finds,
   // here under a language folder, which developer mode would not see.
   Open();
