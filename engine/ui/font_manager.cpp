@@ -171,7 +171,7 @@ uint32_t TextAlphaMask(uint32_t pixel, CColor32 colour) {
 
 // ---- Font manager -----------------------------------------------------------------
 
-CFontManager::CFontManager() = default;
+CFontManager::CFontManager() { m_text.font.keepRenderers = true; }
 
 CFontManager::~CFontManager() { DeleteFonts(); }
 
@@ -180,6 +180,7 @@ void CFontManager::DeleteFonts() {
   // the old font's widths for it.
   m_text.font.selectedFont = nullptr;
   m_text.font.glyphRenderer.reset();
+  m_text.font.ForgetRenderers();
   for (HFONT font : m_fonts)
     if (font) DeleteObject(font);
   m_fonts.clear();

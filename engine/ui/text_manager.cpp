@@ -82,8 +82,18 @@ HFONT CTextFont::BuildFont() const {
 
 HGDIOBJ CTextFont::SelectFont(HDC dc, HFONT font) {
   HGDIOBJ previous = SelectObject(dc, font);
-  bool changed = font != selectedFont;
-  if (changed) glyphRenderer.reset();
+  const bool changed = font != selectedFont;
+  bool prepare = changed;
+  if (changed) {
+    if (keepRenderers && selectedFont && glyphRenderer) m_keptRenderers[selectedFont] = std::move(glyphRenderer);
+    glyphRenderer.reset();
+    auto kept = keepRenderers ? m_keptRenderers.find(font) : m_keptRenderers.end();
+    if (kept != m_keptRenderers.end()) {
+      glyphRenderer = std::move(kept->second);
+      m_keptRenderers.erase(kept);
+      prepare = false;
+    }
+  }
   selectedFont = font;
 
   TEXTMETRICA metrics{};
@@ -102,7 +112,7 @@ HGDIOBJ CTextFont::SelectFont(HDC dc, HFONT font) {
   lineBreaker.reset();
   ChooseScriptObjects(*this, CTextManager::IsWindowsNT());
   codePage = doubleByte ? TextCodePage(charSetFound) : 0;
-  if (changed && glyphRenderer) glyphRenderer->Prepare(dc);
+  if (prepare && glyphRenderer) glyphRenderer->Prepare(dc);
   return previous;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,17 @@ class CTextFont {
   // The code page whose lead bytes the text has: 932, 936, 949 or 950 for a
   // double-byte font, 0 for a single-byte one.
   int32_t codePage = 0;
+
+  // With this set, the renderer of a font that is replaced is kept and taken
+  // back, already prepared, when that font is selected again: an owner that
+  // switches between a few fonts at every call does not rebuild their width
+  // tables each time. The owner forgets them before deleting its fonts.
+  bool keepRenderers = false;
+  void ForgetRenderers() { m_keptRenderers.clear(); }
+  size_t KeptRendererCount() const { return m_keptRenderers.size(); }
+
+ private:
+  std::map<HFONT, std::unique_ptr<CGlyphRenderer>> m_keptRenderers;
 };
 
 

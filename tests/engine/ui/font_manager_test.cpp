@@ -357,11 +357,66 @@ TEST_F(FontManager, LargeRegionsAreCutIntoTiles) {
   EXPECT_FLOAT_EQ(host_.quads[0].right, 319.5f);
 }
 
+TEST_F(FontManager, SwitchingFontsKeepsTheirPreparedRenderers) {
+  CTextFont& font = fm_.GetTextManager().font;
+  fm_.GetTextHeight(100, &host_.work, "abc", 0, 0, 0, false, nullptr);
+  CGlyphRenderer* first = font.glyphRenderer.get();
+  fm_.GetTextHeight(100, &host_.work, "abc", 1, 0, 0, false, nullptr);
+  CGlyphRenderer* second = font.glyphRenderer.get();
+  EXPECT_NE(second, first);
+  const int32_t big = fm_.GetTextHeight(100, &host_.work, "abc", 1, 0, 0, false, nullptr);
+  fm_.GetTextHeight(100, &host_.work, "abc", 0, 0, 0, false, nullptr);
+  EXPECT_EQ(font.glyphRenderer.get(), first);
+  EXPECT_LT(fm_.GetTextHeight(100, &host_.work, "abc", 0, 0, 0, false, nullptr), big);
+  // New fonts start from nothing kept.
+  const CFontTableEntry table[] = {{"Arial", -12, 400, 0, 0, 0}};
+  ASSERT_TRUE(fm_.CreateFonts(1, table, 0));
+  EXPECT_EQ(font.KeptRendererCount(), 0u);
+  EXPECT_GT(fm_.GetTextHeight(100, &host_.work, "abc", 0, 0, 0, false, nullptr), 0);
+}
+
 TEST_F(FontManager, LockedSurfacesAreUnlockedAroundTheDeviceContext) {
   host_.work.flags |= 0x80000000u | 0x10000000u;
   fm_.GetTextHeight(100, &host_.work, "abc", 0, 0, 0, true, nullptr);
   EXPECT_EQ(host_.flagsAtUnlock & 0xB0000000u, 0u);
   EXPECT_EQ(host_.work.flags & 0xB0000000u, 0x20000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontManagerJapanese, DoubleByteLinksAndLinesStayWhole) {
+  if (!FileExists(kJapaneseFace)) GTEST_SKIP() << "no Japanese face";
+  PinnedFace face(kJapaneseFace);
+  FakeHost host(320, 240);
+  CFontManager fm;
+  fm.SetHost(&host);
+  const CFontTableEntry table[] = {{"MS Gothic", -16, 400, 0, 0, 0}};
+  ASSERT_TRUE(fm.CreateFonts(1, table, 128));
+  // "a" then ten kana, then "[" and two kana.
+  std::string text = "a";
+  for (int i = 0; i < 10; ++i) text += "\x82\xa0";
+  const size_t linkAt = text.size();
+  text += "\x82\xa2\x82\xa4";
+  CLinkZoneList zones;
+  fm.GetTextHeight(70, &host.work, text.c_str(), 0, 0, 0, false, &zones);
+  ASSERT_GT(zones.GetCount(), 1);
+  for (int32_t i = 1; i < zones.GetCount(); ++i) {
+    const char* v = nullptr;
+    zones.GetValue(i, &v);
+    EXPECT_EQ((v - text.c_str()) % 2, 1) << i;
+  }
+  std::vector<CLinkRecord> links(1);
+  links[0].value = 3;
+  links[0].source = text.c_str() + linkAt;
+  links[0].length = 4;
+  const int32_t area[4] = {0, 0, 1000, 100};
+  ASSERT_TRUE(fm.LayoutLinks(area, &host.work, text.c_str(), links, 0, 0, 0, false));
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].text, "\x82\xa2\x82\xa4");
+  EXPECT_EQ(links[0].length, 4);
+  EXPECT_GT(links[0].rect.right - links[0].rect.left, 16);
 }
 
 }  // namespace
