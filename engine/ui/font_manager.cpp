@@ -355,8 +355,12 @@ bool CFontManager::LayoutLinks(const int32_t box[4], Halvane::CSurface* surface,
   if (!box || !Accepts(font, text)) return false;
   const int32_t codePage = TextCodePage(uint32_t(m_charSet));
   CTextMarkCollector marks(codePage);
+  const size_t textBytes = std::strlen(text);
   for (const CLinkRecord& link : links) {
-    if (!link.source) return false;
+    // A link is a range of this text; anything else would be read blindly.
+    if (!link.source || !Within(link.source, text, text + textBytes) ||
+        size_t(link.source - text) + link.length > textBytes)
+      return false;
     if (!marks.AddMark(link.source, CountChars(codePage, link.source, link.length), link.value)) return false;
   }
   const RECT rect{box[0], box[1], box[0] + box[2], box[1] + box[3]};

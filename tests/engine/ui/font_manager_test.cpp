@@ -86,7 +86,7 @@ uint32_t Pixel(const Halvane::CSurface& s, int x, int y) {
 class FontManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FileExists(kSansFace)) GTEST_SKIP() << "Liberation Sans is not installed";
+    if (!HasFace(kSansFace)) GTEST_SKIP() << "Liberation Sans is not installed";
     face_ = std::make_unique<PinnedFace>(kSansFace);
     fm_.SetHost(&host_);
     const CFontTableEntry table[] = {{"Arial", -16, 400, 0, 0, 0}, {"Arial", -24, 700, 0, 0, 0}};
@@ -172,7 +172,7 @@ TEST_F(FontManager, OutOfRangeFontsAndNullTextsAreRefused) {
 
 TEST_F(FontManager, AFontThatCannotBeCreatedIsRefused) {
   face_.reset();
-  PinnedFace missing("/nonexistent/face.ttf");
+  PinnedFace missing("missing-face.ttf", true);
   const CFontTableEntry table[] = {{"Arial", -16, 400, 0, 0, 0}, {"Arial", -20, 400, 0, 0, 0}};
   EXPECT_FALSE(fm_.CreateFonts(2, table, 0));
   EXPECT_EQ(fm_.GetFontCount(), 2);
@@ -291,6 +291,15 @@ TEST_F(FontManager, LayoutLinksReturnsOneRecordPerBox) {
   overlap[1].length = 5;
   EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), overlap, 0, 0, 0, false));
   EXPECT_EQ(overlap.size(), 2u);
+
+  // A link that is not a range of the text is refused.
+  const std::string elsewhere = "north";
+  std::vector<CLinkRecord> outside(1);
+  outside[0].source = elsewhere.c_str();
+  outside[0].length = 5;
+  EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), outside, 0, 0, 0, false));
+  outside[0].source = text.c_str() + 15;
+  EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), outside, 0, 0, 0, false));
 }
 
 TEST_F(FontManager, PaintTextFillsAndPaintsInTheTextColour) {
@@ -387,7 +396,7 @@ TEST_F(FontManager, LockedSurfacesAreUnlockedAroundTheDeviceContext) {
 namespace {
 
 TEST(FontManagerJapanese, DoubleByteLinksAndLinesStayWhole) {
-  if (!FileExists(kJapaneseFace)) GTEST_SKIP() << "no Japanese face";
+  if (!HasFace(kJapaneseFace)) GTEST_SKIP() << "no Japanese face";
   PinnedFace face(kJapaneseFace);
   FakeHost host(320, 240);
   CFontManager fm;

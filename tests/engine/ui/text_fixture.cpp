@@ -1,17 +1,36 @@
 #include "tests/engine/ui/text_fixture.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <cstring>
 
 namespace uitest {
 
-bool FileExists(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0;
+std::string FaceFile(const char* family) {
+  if (!FcInit()) return "";
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  std::string out;
+  FcChar8* file = nullptr;
+  FcChar8* found = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
+      std::strcmp(reinterpret_cast<const char*>(found), family) == 0)
+    out = reinterpret_cast<const char*>(file);
+  if (match) FcPatternDestroy(match);
+  return out;
 }
 
-PinnedFace::PinnedFace(const char* path) { setenv("ORVEX_FONT_FILE", path, 1); }
+PinnedFace::PinnedFace(const char* family, bool isFile) {
+  setenv("ORVEX_FONT_FILE", isFile ? family : FaceFile(family).c_str(), 1);
+}
 PinnedFace::~PinnedFace() { unsetenv("ORVEX_FONT_FILE"); }
 
 Canvas::Canvas(int w, int h, uint32_t fill) : width(w), height(h) {

@@ -13,16 +13,19 @@
 
 namespace uitest {
 
-constexpr const char* kSansFace = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-constexpr const char* kMonoFace = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
-constexpr const char* kJapaneseFace = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// Families the tests pin; they are looked up through fontconfig.
+constexpr const char* kSansFace = "Liberation Sans";
+constexpr const char* kJapaneseFace = "IPAGothic";
 
-bool FileExists(const char* path);
+// The file of an installed family, or "" when there is none by that name.
+std::string FaceFile(const char* family);
+inline bool HasFace(const char* family) { return !FaceFile(family).empty(); }
 
-// Pins every font created while it lives to one face file.
+// Pins every font created while it lives to one face: a family's file, or
+// with `isFile` the given file name as it is.
 class PinnedFace {
  public:
-  explicit PinnedFace(const char* path);
+  explicit PinnedFace(const char* family, bool isFile = false);
   ~PinnedFace();
   PinnedFace(const PinnedFace&) = delete;
   PinnedFace& operator=(const PinnedFace&) = delete;

@@ -15,7 +15,7 @@ namespace {
 class TextLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FileExists(kSansFace)) GTEST_SKIP() << "Liberation Sans is not installed";
+    if (!HasFace(kSansFace)) GTEST_SKIP() << "Liberation Sans is not installed";
     face_ = std::make_unique<PinnedFace>(kSansFace);
     canvas_ = std::make_unique<Canvas>(400, 300);
     font_ = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, VARIABLE_PITCH,

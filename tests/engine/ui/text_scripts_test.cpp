@@ -53,7 +53,7 @@ TEST(RuleLineBreakers, LineStartAndLineEndRules) {
 class ScriptLayout : public ::testing::Test {
  protected:
   void Use(const char* face, DWORD charset, int height = -16) {
-    if (!FileExists(face)) GTEST_SKIP() << face << " is not installed";
+    if (!HasFace(face)) GTEST_SKIP() << face << " is not installed";
     face_ = std::make_unique<PinnedFace>(face);
     canvas_ = std::make_unique<Canvas>(400, 200);
     font_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0, 0, 4, 2, "Arial");
