@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,10 +17,13 @@ using namespace uitest;
 namespace {
 
 struct ScriptCase {
+  const char* name;
   const char* face;
   DWORD charset;
   int32_t codePage;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 class RandomLayout : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -88,11 +92,13 @@ TEST_P(RandomLayout, AnyTextLaysOutSafely) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RandomLayout,
-                         ::testing::Values(ScriptCase{kSansFace, ANSI_CHARSET, 0}, ScriptCase{kSansFace, THAI_CHARSET, 0},
-                                           ScriptCase{kSansFace, HEBREW_CHARSET, 0},
-                                           ScriptCase{kSansFace, ARABIC_CHARSET, 0},
-                                           ScriptCase{kJapaneseFace, SHIFTJIS_CHARSET, 932},
-                                           ScriptCase{kSansFace, HANGUL_CHARSET, 949},
-                                           ScriptCase{kSansFace, CHINESEBIG5_CHARSET, 950}));
+                         ::testing::Values(ScriptCase{"Western", kSansFace, ANSI_CHARSET, 0},
+                                           ScriptCase{"Thai", kSansFace, THAI_CHARSET, 0},
+                                           ScriptCase{"Hebrew", kSansFace, HEBREW_CHARSET, 0},
+                                           ScriptCase{"Arabic", kSansFace, ARABIC_CHARSET, 0},
+                                           ScriptCase{"Japanese", kJapaneseFace, SHIFTJIS_CHARSET, 932},
+                                           ScriptCase{"Korean", kSansFace, HANGUL_CHARSET, 949},
+                                           ScriptCase{"TraditionalChinese", kSansFace, CHINESEBIG5_CHARSET, 950}),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
