@@ -65,7 +65,8 @@ void Exercise(void* data, bool world, uint8_t knob) {
     SprZone zone;
     if (!world) {
       Spr_Getz(data, &record, x, y, frame, &zone);
-      for (const uint8_t* desc : {(const uint8_t*)"\x02\x10\x00\x08\x00\x00\x00", (const uint8_t*)"\x00\x0b\x03\x05\x02\x00\x03"}) {
+      for (const uint8_t* desc :
+           {(const uint8_t*)"\x02\x10\x00\x08\x00\x00\x00", (const uint8_t*)"\x00\x0b\x03\x05\x02\x00\x03"}) {
         Spr_Init(SPR_LIB_VERSION, desc, 0);
         SprTarget t{desc[0] == 2 ? static_cast<void*>(pixels32) : static_cast<void*>(pixels16), 32, -3, 24, -2, 32};
         Spr_Aff(data, &t, x, y, frame);

@@ -147,10 +147,12 @@ struct Colours {
   int32_t key = -1;
 };
 
-Colours ColoursOf(const View& v) {
+// Texture writes read the prepared texture palette once there is one.
+Colours ColoursOf(const View& v, bool texture = false) {
   Colours c;
   if (!v.Indexed()) return c;
-  const uint64_t palette = v.U32(kHdrPalette);
+  const bool prepared = texture && (v.U32(kHdrFlags) & kFlagTexturePrepared);
+  const uint64_t palette = v.U32(prepared ? kHdrTexturePalette : kHdrPalette);
   for (int i = 0; i < 256; ++i) c.rgb[i] = v.U32(palette + uint64_t(i) * 4) & 0xFFFFFFu;
   c.key = int32_t(v.U32(kHdrTransparentIndex) & 0xFF);
   return c;
@@ -186,11 +188,11 @@ Rect FrameRect(const Frame& f, int32_t x, int32_t y) {
 
 // Calls fn(x, y, rgb) for the visible pixels of a sprite frame at (x, y).
 template <class Fn>
-void ForSpriteFrame(const View& v, const Frame& f, int32_t x, int32_t y, const Rect& clip, Fn&& fn) {
+void ForSpriteFrame(const View& v, const Frame& f, int32_t x, int32_t y, const Rect& clip, bool texture, Fn&& fn) {
   const Rect rect = FrameRect(f, x, y);
   const Rect inside = rect.Intersect(clip);
   if (inside.Empty()) return;
-  const Colours colours = ColoursOf(v);
+  const Colours colours = ColoursOf(v, texture);
   for (uint32_t i = 0; i < f.partCount; ++i) {
     Part part;
     if (GetPart(v, f.firstPart + i, part)) ForPart(v, part, rect.left, rect.top, inside, colours, fn);
@@ -217,8 +219,9 @@ Rect FaceBounds(const View& v, const Frame& f, int32_t face, int64_t dx, int64_t
 }
 
 template <class Fn>
-void ForWorldFrame(const View& v, const Frame& f, int32_t face, int64_t dx, int64_t dy, const Rect& clip, Fn&& fn) {
-  const Colours colours = ColoursOf(v);
+void ForWorldFrame(const View& v, const Frame& f, int32_t face, int64_t dx, int64_t dy, const Rect& clip, bool texture,
+                   Fn&& fn) {
+  const Colours colours = ColoursOf(v, texture);
   for (uint32_t i = 0; i < f.partCount; ++i) {
     Part part;
     if (GetPart(v, f.firstPart + i, part) && part.face == face) ForPart(v, part, dx, dy, clip, colours, fn);
@@ -537,8 +540,7 @@ int32_t Spr_Getz(const void* data, const SprTarget* record, int32_t x, int32_t y
   return SpriteZone(data, record, x, y, frame, zone);
 }
 
-int32_t Spr_zonetexture(const void* data, const SprTarget* record, int32_t x, int32_t y, int32_t frame,
-                        SprZone* zone) {
+int32_t Spr_zonetexture(const void* data, const SprTarget* record, int32_t x, int32_t y, int32_t frame, SprZone* zone) {
   return SpriteZone(data, record, x, y, frame, zone);
 }
 
@@ -551,9 +553,8 @@ int32_t Spr_AffTrs(const void* data, const SprTarget* target, int32_t x, int32_t
   View v;
   Frame f;
   if (!SpriteFrame(data, frame, v, f)) return SPR_ERR_ARGUMENT;
-  return DrawSoftware(target, transparency, [&](const Rect& clip, auto&& put) {
-    ForSpriteFrame(v, f, x, y, clip, put);
-  });
+  return DrawSoftware(target, transparency,
+                      [&](const Rect& clip, auto&& put) { ForSpriteFrame(v, f, x, y, clip, false, put); });
 }
 
 int32_t Spr_AffTexture(const void* data, const SprTarget* target, int32_t x, int32_t y, int32_t frame) {
@@ -561,7 +562,7 @@ int32_t Spr_AffTexture(const void* data, const SprTarget* target, int32_t x, int
   Frame f;
   if (!UsableTarget(target) || !SpriteFrame(data, frame, v, f)) return SPR_ERR_ARGUMENT;
   const Rect zone = FrameRect(f, x, y).Intersect(ClipOf(*target));
-  WriteTexture(*target, zone, [&](const Rect& clip, auto&& put) { ForSpriteFrame(v, f, x, y, clip, put); });
+  WriteTexture(*target, zone, [&](const Rect& clip, auto&& put) { ForSpriteFrame(v, f, x, y, clip, true, put); });
   return SPR_OK;
 }
 
@@ -571,7 +572,7 @@ int32_t Spr_Collision(const void* data, SprPoint point, int32_t x, int32_t y, in
   if (!SpriteFrame(data, frame, v, f)) return 0;
   const Rect pixel{point.x, point.y, int64_t(point.x) + 1, int64_t(point.y) + 1};
   bool hit = false;
-  ForSpriteFrame(v, f, x, y, pixel, [&](int64_t, int64_t, uint32_t) { hit = true; });
+  ForSpriteFrame(v, f, x, y, pixel, false, [&](int64_t, int64_t, uint32_t) { hit = true; });
   return hit ? 1 : 0;
 }
 
@@ -579,7 +580,8 @@ int32_t Spw_Aff(const void* data, const SprTarget* target, int32_t frame, int32_
   View v;
   Frame f;
   if (!WorldFrame(data, frame, face, v, f)) return SPR_ERR_ARGUMENT;
-  return DrawSoftware(target, 31, [&](const Rect& clip, auto&& put) { ForWorldFrame(v, f, face, 0, 0, clip, put); });
+  return DrawSoftware(target, 31,
+                      [&](const Rect& clip, auto&& put) { ForWorldFrame(v, f, face, 0, 0, clip, false, put); });
 }
 
 int32_t Spw_Getz(const void* data, const SprTarget* target, int32_t frame, int32_t face, SprZone* zone) {
@@ -590,13 +592,12 @@ int32_t Spw_zonetexture(const void* data, const SprTarget* target, int32_t frame
   return WorldZone(data, target, frame, face, zone);
 }
 
-int32_t Spw_AffTexture(const void* data, const SprTarget* target, int32_t x, int32_t y, int32_t frame,
-                       int32_t face) {
+int32_t Spw_AffTexture(const void* data, const SprTarget* target, int32_t x, int32_t y, int32_t frame, int32_t face) {
   View v;
   Frame f;
   if (!UsableTarget(target) || !WorldFrame(data, frame, face, v, f)) return SPR_ERR_ARGUMENT;
   const Rect zone = FaceBounds(v, f, face, x, y).Intersect(ClipOf(*target));
-  WriteTexture(*target, zone, [&](const Rect& clip, auto&& put) { ForWorldFrame(v, f, face, x, y, clip, put); });
+  WriteTexture(*target, zone, [&](const Rect& clip, auto&& put) { ForWorldFrame(v, f, face, x, y, clip, true, put); });
   return SPR_OK;
 }
 
@@ -606,7 +607,7 @@ int32_t Spw_Collision(const void* data, SprPoint point, int32_t frame, int32_t f
   if (!WorldFrame(data, frame, face, v, f)) return 0;
   const Rect pixel{point.x, point.y, int64_t(point.x) + 1, int64_t(point.y) + 1};
   bool hit = false;
-  ForWorldFrame(v, f, face, 0, 0, pixel, [&](int64_t, int64_t, uint32_t) { hit = true; });
+  ForWorldFrame(v, f, face, 0, 0, pixel, false, [&](int64_t, int64_t, uint32_t) { hit = true; });
   return hit ? 1 : 0;
 }
 

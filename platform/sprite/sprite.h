@@ -73,8 +73,8 @@ int32_t Spw_Load(const char* path, void* buffer);
 
 // Fill the file's reserved texture palette with A8R8G8B8 colours (opaque
 // alpha 0xFF, the transparent index 0x00000000). Both prepare the same
-// palette, since texture writes are always A8R8G8B8. Texture writes give the
-// same result before preparation; preparing only saves the conversion.
+// palette, since texture writes are always A8R8G8B8. Texture writes then
+// read it; before, they convert the file's palette, with the same result.
 int32_t Spr_TexturePal32(void* data);
 int32_t Spr_TexturePal16(void* data);
 

@@ -26,8 +26,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 // An uncompressed true-colour TGA; pixels given top row first as 0xAARRGGBB.
 std::vector<uint8_t> Tga(int w, int h, int depth, bool topDown, const std::vector<uint32_t>& argb) {
-  std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-                            uint8_t(depth), uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0))};
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;  // uncompressed true colour
+  b[12] = uint8_t(w);
+  b[13] = uint8_t(w >> 8);
+  b[14] = uint8_t(h);
+  b[15] = uint8_t(h >> 8);
+  b[16] = uint8_t(depth);
+  b[17] = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));  // 8 attribute (alpha) bits
   for (int row = 0; row < h; ++row) {
     const int y = topDown ? row : h - 1 - row;
     for (int x = 0; x < w; ++x) {
@@ -49,7 +55,9 @@ class Packer : public ::testing::Test {
     ASSERT_EQ(Spr_Init(SPR_LIB_VERSION, kDesc32, 0), SPR_OK);
   }
   void TearDown() override { Spr_Release(); }
-  int Run(const std::string& args) { return std::system((std::string(ORVEX_SPRPACK) + " " + args + " 2>/dev/null").c_str()); }
+  int Run(const std::string& args) {
+    return std::system((std::string(ORVEX_SPRPACK) + " " + args + " 2>/dev/null").c_str());
+  }
 
   std::string dir;
   MemoryFiles files;
@@ -95,10 +103,10 @@ TEST_F(Packer, PacksWorldFramesAndRefusesBadArguments) {
   EXPECT_EQ(Spw_Collision(l.get(), {1, 1}, 1, 4), 1);
   EXPECT_EQ(Spw_Collision(l.get(), {1, 1}, 1, 2), 0);
 
-  EXPECT_NE(Run(out), 0);                                        // no picture
-  EXPECT_NE(Run("-w " + out + " 6:0:0:" + dir + "p.ppm"), 0);     // face out of range
-  EXPECT_NE(Run("-w " + out + " 1:x:0:" + dir + "p.ppm"), 0);     // not a number
-  EXPECT_NE(Run(out + " " + dir + "p.ppm@1"), 0);                 // offset without y
+  EXPECT_NE(Run(out), 0);                                      // no picture
+  EXPECT_NE(Run("-w " + out + " 6:0:0:" + dir + "p.ppm"), 0);  // face out of range
+  EXPECT_NE(Run("-w " + out + " 1:x:0:" + dir + "p.ppm"), 0);  // not a number
+  EXPECT_NE(Run(out + " " + dir + "p.ppm@1"), 0);              // offset without y
   EXPECT_NE(Run(out + " " + dir + "missing.tga"), 0);
   EXPECT_NE(Run("-k XYZ " + out + " " + dir + "p.ppm"), 0);
 }

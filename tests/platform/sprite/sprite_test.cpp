@@ -2,12 +2,13 @@
 // callbacks, frames and offsets, software draws (opaque, translucent,
 // clipped; 565, 555 and 32-bit), texture writes, zones and hit tests, for
 // sprite and sprite-world files.
+#include "platform/sprite/sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "platform/sprite/sprite.h"
 #include "platform/sprite/sprite_format.h"
 #include "tests/platform/sprite/sprite_test_support.h"
 #include "tools/sprite/sprite_writer.h"
@@ -188,7 +189,7 @@ TEST_F(SpriteLib, TranslucentDrawBlendsWithOpacityFromTheLevel) {
   Canvas<uint16_t> c(1, 1, 0x0000);
   SprTarget target = c.Target();
   ASSERT_EQ(Spr_AffTrs(l.get(), &target, 0, 0, 0, 15), SPR_OK);  // a = 127
-  const uint32_t v = (255 * 127 + 127) / 255;                      // 127
+  const uint32_t v = (255 * 127 + 127) / 255;                    // 127
   EXPECT_EQ(c.At(0, 0), uint16_t((v >> 3) << 11 | (v >> 2) << 5 | (v >> 3)));
 }
 
@@ -250,7 +251,8 @@ TEST_F(SpriteLib, TextureTilesOfALargeFrame) {
   big.width = 300;
   big.height = 20;
   for (int32_t y = 0; y < 20; ++y)
-    for (int32_t x = 0; x < 300; ++x) big.argb.push_back((x + y) % 7 == 0 ? 0 : 0xFF000000u | uint32_t(x % 251) << 8 | uint32_t(y));
+    for (int32_t x = 0; x < 300; ++x)
+      big.argb.push_back((x + y) % 7 == 0 ? 0 : 0xFF000000u | uint32_t(x % 251) << 8 | uint32_t(y));
   Loaded l = LoadSprite({{big, 0, 0}});
   std::vector<uint32_t> tex(256 * 256, 0xDEADBEEF);
   SprTarget t{tex.data(), 256, 0, 20, 256, 300};  // second tile: columns 256..299
@@ -274,14 +276,15 @@ TEST_F(SpriteLib, ZonesFollowTheEngineRecord) {
     SprZone want;
   } cases[] = {
       {10, 20, {12, 21, 4, 3}},
-      {-5, -3, {-3, -2, 4, 3}},   // partly off the surface: still reported
-      {-20, 0, {0, 0, 0, 0}},     // beyond the widened clip
+      {-5, -3, {-3, -2, 4, 3}},  // partly off the surface: still reported
+      {-20, 0, {0, 0, 0, 0}},    // beyond the widened clip
       {636, 477, {638, 478, 4, 3}},
   };
   for (const Case& k : cases) {
     SprZone z{-9, -9, -9, -9};
     ASSERT_EQ(Spr_Getz(l.get(), &record, k.x, k.y, 0, &z), SPR_OK);
-    EXPECT_EQ(std::vector<int32_t>({z.x, z.y, z.w, z.h}), std::vector<int32_t>({k.want.x, k.want.y, k.want.w, k.want.h}))
+    EXPECT_EQ(std::vector<int32_t>({z.x, z.y, z.w, z.h}),
+              std::vector<int32_t>({k.want.x, k.want.y, k.want.w, k.want.h}))
         << k.x << "," << k.y;
   }
   SprZone z;
@@ -353,12 +356,9 @@ TEST_F(SpriteWorld, ZonesAreThePartsBoundsOnTheFace) {
     SprTarget clip;
     SprZone want;
   } cases[] = {
-      {0, 1, {nullptr, 0, 0, 1024, 0, 1024}, {10, 20, 6, 3}},
-      {0, 1, {nullptr, 0, 21, 1024, 0, 15}, {10, 21, 5, 2}},
-      {0, 4, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 1, 1}},
-      {0, 0, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 0, 0}},
-      {1, 1, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 0, 0}},
-      {0, 1, {nullptr, 0, 0, 10, 0, 1024}, {0, 0, 0, 0}},
+      {0, 1, {nullptr, 0, 0, 1024, 0, 1024}, {10, 20, 6, 3}}, {0, 1, {nullptr, 0, 21, 1024, 0, 15}, {10, 21, 5, 2}},
+      {0, 4, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 1, 1}},   {0, 0, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 0, 0}},
+      {1, 1, {nullptr, 0, 0, 1024, 0, 1024}, {0, 0, 0, 0}},   {0, 1, {nullptr, 0, 0, 10, 0, 1024}, {0, 0, 0, 0}},
   };
   for (const Case& k : cases) {
     for (auto fn : {Spw_Getz, Spw_zonetexture}) {
