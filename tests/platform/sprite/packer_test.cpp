@@ -65,12 +65,13 @@ class Packer : public ::testing::Test {
 
 TEST_F(Packer, PacksTgaAndPpmFramesWithKeysAndOffsets) {
   // 32-bit with alpha, top-down; 24-bit bottom-up keyed by magenta; a PPM.
-  WriteFile(dir + "a.tga", Tga(2, 2, 32, true, {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFF102030}));
-  WriteFile(dir + "b.tga", Tga(2, 1, 24, false, {0xFFFF00FF, 0xFF0A0B0C}));
+  WriteFile(dir + "sprpack_a.tga", Tga(2, 2, 32, true, {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFF102030}));
+  WriteFile(dir + "sprpack_b.tga", Tga(2, 1, 24, false, {0xFFFF00FF, 0xFF0A0B0C}));
   std::vector<uint8_t> ppm = {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 7, 8, 9};
-  WriteFile(dir + "c.ppm", ppm);
-  const std::string out = dir + "packed.spr";
-  ASSERT_EQ(Run("-k FF00FF " + out + " " + dir + "a.tga " + dir + "b.tga@-1,2 " + dir + "c.ppm"), 0);
+  WriteFile(dir + "sprpack_c.ppm", ppm);
+  const std::string out = dir + "sprpack_test.spr";
+  ASSERT_EQ(
+      Run("-k FF00FF " + out + " " + dir + "sprpack_a.tga " + dir + "sprpack_b.tga@-1,2 " + dir + "sprpack_c.ppm"), 0);
   Loaded l = LoadBytes(files, ReadFile(out));
   ASSERT_EQ(l.result, SPR_OK);
   ASSERT_EQ(Spr_GetNb(l.get()), 3);
@@ -92,9 +93,11 @@ TEST_F(Packer, PacksTgaAndPpmFramesWithKeysAndOffsets) {
 }
 
 TEST_F(Packer, PacksWorldFramesAndRefusesBadArguments) {
-  WriteFile(dir + "p.ppm", {'P', '6', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3});
-  const std::string out = dir + "packed.spw";
-  ASSERT_EQ(Run("-w -f 768 " + out + " 2:5:6:" + dir + "p.ppm+3:0:0:" + dir + "p.ppm 4:1:1:" + dir + "p.ppm"), 0);
+  WriteFile(dir + "sprpack_p.ppm", {'P', '6', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3});
+  const std::string out = dir + "sprpack_test.spw";
+  ASSERT_EQ(Run("-w -f 768 " + out + " 2:5:6:" + dir + "sprpack_p.ppm+3:0:0:" + dir + "sprpack_p.ppm 4:1:1:" + dir +
+                "sprpack_p.ppm"),
+            0);
   Loaded l = LoadBytes(files, ReadFile(out), true);
   ASSERT_EQ(l.result, SPR_OK);
   EXPECT_EQ(Spr_GetNb(l.get()), 2);
@@ -103,12 +106,12 @@ TEST_F(Packer, PacksWorldFramesAndRefusesBadArguments) {
   EXPECT_EQ(Spw_Collision(l.get(), {1, 1}, 1, 4), 1);
   EXPECT_EQ(Spw_Collision(l.get(), {1, 1}, 1, 2), 0);
 
-  EXPECT_NE(Run(out), 0);                                      // no picture
-  EXPECT_NE(Run("-w " + out + " 6:0:0:" + dir + "p.ppm"), 0);  // face out of range
-  EXPECT_NE(Run("-w " + out + " 1:x:0:" + dir + "p.ppm"), 0);  // not a number
-  EXPECT_NE(Run(out + " " + dir + "p.ppm@1"), 0);              // offset without y
+  EXPECT_NE(Run(out), 0);                                              // no picture
+  EXPECT_NE(Run("-w " + out + " 6:0:0:" + dir + "sprpack_p.ppm"), 0);  // face out of range
+  EXPECT_NE(Run("-w " + out + " 1:x:0:" + dir + "sprpack_p.ppm"), 0);  // not a number
+  EXPECT_NE(Run(out + " " + dir + "sprpack_p.ppm@1"), 0);              // offset without y
   EXPECT_NE(Run(out + " " + dir + "missing.tga"), 0);
-  EXPECT_NE(Run("-k XYZ " + out + " " + dir + "p.ppm"), 0);
+  EXPECT_NE(Run("-k XYZ " + out + " " + dir + "sprpack_p.ppm"), 0);
 }
 
 }  // namespace
