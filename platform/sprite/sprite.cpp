@@ -234,6 +234,10 @@ struct Layout {
   int bytes = 2;
   int shift[3] = {};
   int loss[3] = {};
+  uint32_t mask[3] = {};
+  // An 8-bit channel placed in the pixel, and a stored channel widened to 8 bits.
+  uint32_t place[3][256] = {};
+  uint8_t widen[3][256] = {};
 };
 
 Layout CurrentLayout() {
@@ -243,29 +247,22 @@ Layout CurrentLayout() {
   for (int c = 0; c < 3; ++c) {
     l.shift[c] = d[1 + 2 * c];
     l.loss[c] = d[2 + 2 * c];
+    const int bits = 8 - l.loss[c];
+    if (bits <= 0) continue;
+    for (uint32_t v = 0; v < 256; ++v) l.place[c][v] = (v >> l.loss[c]) << l.shift[c];
+    l.mask[c] = (1u << bits) - 1;
+    for (uint32_t v = 0; v <= l.mask[c]; ++v) l.widen[c][v] = uint8_t(v * 255 / l.mask[c]);
   }
   return l;
 }
 
 uint32_t Pack(const Layout& l, uint32_t rgb) {
-  const uint32_t channel[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
-  uint32_t v = 0;
-  for (int c = 0; c < 3; ++c)
-    if (l.loss[c] < 8) v |= (channel[c] >> l.loss[c]) << l.shift[c];
-  return v;
+  return l.place[0][(rgb >> 16) & 0xFF] | l.place[1][(rgb >> 8) & 0xFF] | l.place[2][rgb & 0xFF];
 }
 
 uint32_t Unpack(const Layout& l, uint32_t pixel) {
   uint32_t rgb = 0;
-  for (int c = 0; c < 3; ++c) {
-    const int bits = 8 - l.loss[c];
-    uint32_t value = 0;
-    if (bits > 0) {
-      const uint32_t max = (1u << bits) - 1;
-      value = ((pixel >> l.shift[c]) & max) * 255 / max;
-    }
-    rgb |= value << (8 * (2 - c));
-  }
+  for (int c = 0; c < 3; ++c) rgb |= uint32_t(l.widen[c][(pixel >> l.shift[c]) & l.mask[c]]) << (8 * (2 - c));
   return rgb;
 }
 
