@@ -244,7 +244,7 @@ TEST_F(SpriteLib, TextureWriteHasBinaryAlphaAndTheZoneAtTexelZero) {
   }
 }
 
-// 3.124's tiling: a tile's clip selects the part of a large frame; its
+// The engine's hardware tiling: a tile's clip selects the part of a large frame; its
 // top-left lands at texel (0, 0).
 TEST_F(SpriteLib, TextureTilesOfALargeFrame) {
   tools::SpritePicture big;
@@ -396,7 +396,7 @@ TEST_F(SpriteWorld, DrawsOnlyTheFacesParts) {
   EXPECT_EQ(Spw_Aff(l.get(), &o, 0, 6), SPR_ERR_ARGUMENT);
 }
 
-// As 3.127 draws a piece: the clip widened by one column and row past the
+// As the panorama's hardware path draws a piece: the clip widened by one column and row past the
 // zone, the zone's corner at texel (0, 0).
 TEST_F(SpriteWorld, TextureWriteOfAPiece) {
   Loaded l = LoadWorld();
