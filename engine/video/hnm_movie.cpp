@@ -191,8 +191,9 @@ int32_t CHnmMovie::Upload(Halvane::CSurface* target, const CRectangle& rect, boo
       convert.output.csp = green == 5 ? XVID_CSP_RGB555 : green == 6 ? XVID_CSP_RGB565 : XVID_CSP_BGRA;
       convert.output.plane[0] = destination;
       convert.output.stride[0] = target->pitch * bytes;
-      convert.width = w;
-      convert.height = h;
+      // Never more than the decoder's picture holds.
+      convert.width = w < image->width ? w : image->width;
+      convert.height = h < image->height ? h : image->height;
       convert.interlacing = 0;
       xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr);
     } else if (green == 5) {

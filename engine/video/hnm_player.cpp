@@ -168,7 +168,7 @@ int32_t CHnmPlayer::SetPixelFormat(int32_t kind) {
     case 5: m_outputCsp = XVID_CSP_RGB555; break;
     case 6: m_outputCsp = XVID_CSP_RGB565; break;
     case 8: m_outputCsp = XVID_CSP_BGRA; break;
-    default: m_outputCsp = XVID_CSP_INTERNAL; break;
+    default: m_outputCsp = XVID_CSP_PLANAR; break;
   }
   return hnm::kOk;
 }
@@ -260,12 +260,15 @@ int32_t CHnmPlayer::Play(void* target, int32_t slotCount) {
 
   // Wait for frame 0.
   CHnmFrame* first = nullptr;
-  while (m_run.IsSet() && !(first = FindSlot(0))) std::this_thread::yield();
-  while (m_run.IsSet() && first && first->loading.load()) Sleep(1);
+  while (!(first = FindSlot(0)) && m_run.IsSet()) std::this_thread::yield();
+  while (first && first->loading.load() && m_run.IsSet()) Sleep(1);
 
   if (m_hasSound && first && !first->loading.load()) return SetUpSound();
   if (m_hasSound) m_hasSound = false;  // the movie ended before its first frame
   StartTimer(static_cast<uint32_t>(1000.0f / m_frameRate));
+  // A reader that could not even read frame 0 makes Play fail; its errors on
+  // later frames are seen when the movie ends.
+  if (!first && m_readerError.load() != hnm::kOk) return m_readerError.load();
   return m_lastError;
 }
 
@@ -408,10 +411,8 @@ void CHnmPlayer::ReaderMain() {
 }
 
 void CHnmPlayer::ReadNextFrame() {
-  auto fail = [this](int32_t code) {
-    m_readerError = code;
-    m_lastError = code;
-  };
+  // Kept apart from the decoder's code, which every decode clears.
+  auto fail = [this](int32_t code) { m_readerError = code; };
   if (!m_run.IsSet()) return;
   const int32_t number = m_readIndex.load();
   if (FindSlot(number)) return;
@@ -510,37 +511,55 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
     xvid_dec_frame_t decode;
     std::memset(&decode, 0, sizeof decode);
     decode.version = XVID_VERSION;
-    decode.general = 0;
-    decode.output.csp = m_outputCsp;
-    if (m_outputCsp != XVID_CSP_INTERNAL) {
-      if (!m_target) return;
-      decode.output.plane[0] = m_target;
-      decode.output.stride[0] = m_width * m_bytesPerPixel;
-    }
+    // Low delay: each picture comes out of the call that decodes it, not one
+    // frame late (a stream with B-frames still switches the decoder over).
+    decode.general = XVID_LOWDELAY;
+    const bool planar = m_outputCsp == XVID_CSP_PLANAR;
+    if (!planar && !m_target) return;
     const uint8_t* bits = chunk.data;
     int32_t left = static_cast<int32_t>(chunk.size);
     // A stream's first payload starts with its sequence header, which the
     // decoder takes in a call of its own: go on with the rest so that the
     // first picture is decoded too.
     for (int pass = 0; pass < 4 && left > 0; ++pass) {
+      std::memset(&decode.output, 0, sizeof decode.output);
+      if (!planar) {
+        decode.output.csp = m_outputCsp;
+        decode.output.plane[0] = m_target;
+        decode.output.stride[0] = m_width * m_bytesPerPixel;
+      } else if (m_planeWidth > 0) {
+        // Our own planes, sized by the stream's sequence header.
+        decode.output.csp = XVID_CSP_PLANAR;
+        decode.output.plane[0] = m_planes.data();
+        decode.output.plane[1] = m_planes.data() + m_planeOffsetU;
+        decode.output.plane[2] = m_planes.data() + m_planeOffsetV;
+        decode.output.stride[0] = m_planeStride;
+        decode.output.stride[1] = decode.output.stride[2] = m_planeStride / 2;
+      } else {
+        decode.output.csp = XVID_CSP_NULL;  // no size known yet: nothing to write into
+      }
       xvid_dec_stats_t stats;
       std::memset(&stats, 0, sizeof stats);
       stats.version = XVID_VERSION;
       decode.bitstream = const_cast<uint8_t*>(bits);
       decode.length = left;
       const int used = xvid_decore(m_xvid, XVID_DEC_DECODE, &decode, &stats);
-      if (used <= 0 || stats.type != XVID_TYPE_VOL) {
-        if (used >= 0 && stats.type > 0) {
-          m_output.csp = decode.output.csp;
-          for (int i = 0; i < 4; ++i) {
-            m_output.plane[i] = decode.output.plane[i];
-            m_output.stride[i] = decode.output.stride[i];
-          }
-        }
-        break;
+      if (used > 0 && stats.type == XVID_TYPE_VOL) {
+        if (planar) AllocatePlanes(stats.data.vol.width, stats.data.vol.height);
+        bits += used;
+        left -= used;
+        continue;
       }
-      bits += used;
-      left -= used;
+      if (used >= 0 && stats.type > 0 && planar && m_planeWidth > 0) {
+        m_output.csp = XVID_CSP_PLANAR;
+        for (int i = 0; i < 3; ++i) {
+          m_output.plane[i] = decode.output.plane[i];
+          m_output.stride[i] = decode.output.stride[i];
+        }
+        m_output.width = m_planeWidth;
+        m_output.height = m_planeHeight;
+      }
+      break;
     }
     return;
   }
@@ -728,6 +747,28 @@ void CHnmPlayer::FreeFrames() {
   m_slotCount = 0;
 }
 
+void CHnmPlayer::AllocatePlanes(int32_t width, int32_t height) {
+  constexpr int32_t kLargest = 4096;
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) {
+    m_planes.clear();
+    m_planeWidth = m_planeHeight = 0;
+    return;
+  }
+  if (width == m_planeWidth && height == m_planeHeight) return;
+  // Rounded to whole macroblocks, which is what the decoder works in.
+  const int32_t stride = (width + 15) & ~15;
+  const int32_t rows = (height + 15) & ~15;
+  const size_t luma = static_cast<size_t>(stride) * rows;
+  const size_t chroma = luma / 4;
+  m_planes.assign(luma + 2 * chroma, 0);
+  m_planeStride = stride;
+  m_planeOffsetU = luma;
+  m_planeOffsetV = luma + chroma;
+  m_planeWidth = width;
+  m_planeHeight = height;
+  m_output = OutputImage();
+}
+
 void CHnmPlayer::ReleaseDecoders() {
   if (m_xvid) xvid_decore(m_xvid, XVID_DEC_DESTROY, nullptr, nullptr);
   m_xvid = nullptr;
@@ -742,6 +783,9 @@ void CHnmPlayer::ReleaseDecoders() {
   m_adpcm = false;
   std::lock_guard lock(m_pictureLock);
   m_output = OutputImage();
+  m_planes.clear();
+  m_planes.shrink_to_fit();
+  m_planeWidth = m_planeHeight = 0;
 }
 
 void CHnmPlayer::Close() {

@@ -72,11 +72,14 @@ class CHnmPlayer {
   // Flags of the movie's sound stream: own segments, goes on past its size.
   static constexpr DWORD kStreamFlags = 0x2A;
 
-  // The xvid decoder's output picture: colour space, planes and strides.
+  // The last MPEG-4 picture, with pixel-format kind 0: its Y, U and V
+  // planes, their strides and the picture's size; no planes after a JPEG.
   struct OutputImage {
     int32_t csp = 0;
     void* plane[4] = {};
     int32_t stride[4] = {};
+    int32_t width = 0;
+    int32_t height = 0;
   };
 
   CHnmPlayer();
@@ -108,7 +111,11 @@ class CHnmPlayer {
   float GetFrameRate() const { return m_frameRate; }
   int32_t GetDecodeIndex() const { return m_decodeIndex.load(); }
   int32_t GetReadIndex() const { return m_readIndex.load(); }
-  int32_t GetLastError() const { return m_lastError.load(); }
+  // The reader's error when it stopped on one, else the last decode's.
+  int32_t GetLastError() const {
+    const int32_t reader = m_readerError.load();
+    return reader ? reader : m_lastError.load();
+  }
   int32_t GetVolume() const { return m_volume; }
   bool HasSound() const { return m_hasSound.load(); }
   bool IsOpened() const { return m_file != nullptr; }
@@ -144,6 +151,7 @@ class CHnmPlayer {
   void StopTimer();
   void Tick();
   void ReleaseDecoders();
+  void AllocatePlanes(int32_t width, int32_t height);
   void SignalFrame();
   void FreeFrames();
 
@@ -203,6 +211,9 @@ class CHnmPlayer {
   // The picture decoder and the lock that keeps a decode off the picture
   // while the caller converts it.
   void* m_xvid = nullptr;
+  std::vector<uint8_t> m_planes;
+  size_t m_planeOffsetU = 0, m_planeOffsetV = 0;
+  int32_t m_planeStride = 0, m_planeWidth = 0, m_planeHeight = 0;
   mutable std::mutex m_pictureLock;
   // Reader thread and its semaphore.
   std::unique_ptr<CHnmSemaphore> m_freeSlots;

@@ -32,7 +32,7 @@ std::vector<uint8_t> EncodeChunk(const Chunk& chunk) {
   out[5] = static_cast<uint8_t>(chunk.tag[1]);
   out[6] = chunk.index;
   out[7] = static_cast<uint8_t>((chunk.paddingHigh & 0xFC) | ((rounded - size) & 3));
-  std::memcpy(out.data() + 8, chunk.payload.data(), chunk.payload.size());
+  if (!chunk.payload.empty()) std::memcpy(out.data() + 8, chunk.payload.data(), chunk.payload.size());
   return out;
 }
 
