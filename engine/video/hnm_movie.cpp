@@ -181,10 +181,11 @@ int32_t CHnmMovie::Upload(Halvane::CSurface* target, const CRectangle& rect, boo
       xvid_gbl_convert_t convert;
       std::memset(&convert, 0, sizeof convert);
       convert.version = XVID_VERSION;
-      convert.input.csp = XVID_CSP_PLANAR;
+      // The YV12 converter takes the V plane before the U plane.
+      convert.input.csp = XVID_CSP_YV12;
       convert.input.plane[0] = image->plane[0];
-      convert.input.plane[1] = image->plane[1];
-      convert.input.plane[2] = image->plane[2];
+      convert.input.plane[1] = image->plane[2];
+      convert.input.plane[2] = image->plane[1];
       convert.input.stride[0] = image->stride[0];
       convert.input.stride[1] = image->stride[1];
       convert.input.stride[2] = image->stride[1];

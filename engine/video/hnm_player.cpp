@@ -528,11 +528,12 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
         decode.output.plane[0] = m_target;
         decode.output.stride[0] = m_width * m_bytesPerPixel;
       } else if (m_planeWidth > 0) {
-        // Our own planes, sized by the stream's sequence header.
-        decode.output.csp = XVID_CSP_PLANAR;
+        // Our own planes, sized by the stream's sequence header. In the
+        // YV12 layout the V plane comes before the U plane.
+        decode.output.csp = XVID_CSP_YV12;
         decode.output.plane[0] = m_planes.data();
-        decode.output.plane[1] = m_planes.data() + m_planeOffsetU;
-        decode.output.plane[2] = m_planes.data() + m_planeOffsetV;
+        decode.output.plane[1] = m_planes.data() + m_planeOffsetV;
+        decode.output.plane[2] = m_planes.data() + m_planeOffsetU;
         decode.output.stride[0] = m_planeStride;
         decode.output.stride[1] = decode.output.stride[2] = m_planeStride / 2;
       } else {
@@ -551,11 +552,12 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
         continue;
       }
       if (used >= 0 && stats.type > 0 && planar && m_planeWidth > 0) {
-        m_output.csp = XVID_CSP_PLANAR;
-        for (int i = 0; i < 3; ++i) {
-          m_output.plane[i] = decode.output.plane[i];
-          m_output.stride[i] = decode.output.stride[i];
-        }
+        m_output.csp = XVID_CSP_YV12;
+        m_output.plane[0] = m_planes.data();
+        m_output.plane[1] = m_planes.data() + m_planeOffsetU;
+        m_output.plane[2] = m_planes.data() + m_planeOffsetV;
+        m_output.stride[0] = m_planeStride;
+        m_output.stride[1] = m_output.stride[2] = m_planeStride / 2;
         m_output.width = m_planeWidth;
         m_output.height = m_planeHeight;
       }
