@@ -18,6 +18,7 @@ std::atomic<int32_t> g_screenHeight{0};
 std::atomic<CHnmSoundOutput*> g_soundOutput{nullptr};
 
 constexpr uint32_t kLockBits = Halvane::CSurface::kLockWrite;
+constexpr uint32_t kFrameWaitLimit = 1000;  // milliseconds
 
 int32_t NextPowerOfTwo(int32_t value) {
   int32_t p = 1;
@@ -138,7 +139,9 @@ int32_t CHnmMovie::Stop() {
 void CHnmMovie::WaitFrame() {
   if (m_state == kPlaying && m_player) {
     if (m_player->IsRunning()) {
-      if (m_frameEvent && m_frameEvent->Wait()) m_newFrame = true;
+      // Bounded, so that a sound output that stops pulling frames cannot
+      // hold the main loop for ever; the caller simply waits again.
+      if (m_frameEvent && m_frameEvent->Wait(kFrameWaitLimit)) m_newFrame = true;
       m_currentFrame = m_player->GetDecodeIndex();
     }
     if (!m_player->IsRunning()) Stop();

@@ -321,17 +321,21 @@ int32_t CHnmPlayer::SetUpSound() {
     return m_lastError;
   }
 
-  if (!m_sound || !m_sound->SetStreamParameters(0, m_volume, 0, 0) ||
-      !m_sound->SetTimerParams(32, static_cast<uint32_t>(m_soundBytesPerFrame))) {
-    Close();
+  // Without a sound output that takes the stream (no sound card, a refused
+  // format) the movie still plays, silent and paced by the timer.
+  auto playSilent = [this] {
+    m_hasSound = false;
+    StartTimer(static_cast<uint32_t>(1000.0f / m_frameRate));
+    m_lastError = hnm::kErrSound;
     return hnm::kErrSound;
-  }
+  };
+  if (!m_sound || !m_sound->SetStreamParameters(0, m_volume, 0, 0) ||
+      !m_sound->SetTimerParams(32, static_cast<uint32_t>(m_soundBytesPerFrame)))
+    return playSilent();
   void* stream = nullptr;
   if (!m_sound->OpenStream("", kStreamFlags, &stream, &CHnmPlayer::StreamFormat, &CHnmPlayer::StreamFill,
-                           &CHnmPlayer::StreamSeek, &CHnmPlayer::StreamClose, this)) {
-    Close();
-    return hnm::kErrSound;
-  }
+                           &CHnmPlayer::StreamSeek, &CHnmPlayer::StreamClose, this))
+    return playSilent();
   m_stream = stream;
   m_streamOpen = true;
   return m_lastError;

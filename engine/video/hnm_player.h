@@ -118,6 +118,9 @@ class CHnmPlayer {
   }
   int32_t GetVolume() const { return m_volume; }
   bool HasSound() const { return m_hasSound.load(); }
+  // The sound stream opened on the sound output (a CSMStream of the sound
+  // manager); null without one.
+  void* GetStream() const { return m_stream; }
   bool IsOpened() const { return m_file != nullptr; }
   const hnm::Header& GetHeader() const { return m_header; }
   int32_t GetBytesPerPixel() const { return m_bytesPerPixel; }

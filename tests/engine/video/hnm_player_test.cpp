@@ -401,7 +401,8 @@ TEST(HnmPlayerSound, PauseResumeAndVolumeGoToTheStream) {
   EXPECT_EQ(p.player.GetVolume(), 100);  // sent, not stored
 }
 
-TEST(HnmPlayerSound, RefusedStreamCloses) {
+TEST(HnmPlayerSound, RefusedStreamPlaysSilentOnTheTimer) {
+  ManualTimer manual;
   for (const bool refuseParameters : {true, false}) {
     const AdpcmMovie movie = WriteAdpcmMovie("refused.hnm", 3, false);
     FakeSound sound;
@@ -409,9 +410,18 @@ TEST(HnmPlayerSound, RefusedStreamCloses) {
     sound.refuseStream = !refuseParameters;
     Playing p(&sound);
     EXPECT_EQ(p.Start(movie.path), 6);
-    EXPECT_FALSE(p.player.IsRunning());
-    EXPECT_FALSE(p.player.IsOpened());
+    EXPECT_TRUE(p.player.IsRunning());
+    EXPECT_FALSE(p.player.HasSound());
+    EXPECT_TRUE(p.player.IsTimerRunning());
+    p.player.ManualTick();
+    p.player.ManualTick();
+    EXPECT_EQ(p.player.GetDecodeIndex(), 1);
   }
+  // No sound output at all.
+  const AdpcmMovie movie = WriteAdpcmMovie("no_output.hnm", 2, false);
+  Playing p(nullptr);
+  EXPECT_EQ(p.Start(movie.path), 6);
+  EXPECT_TRUE(p.player.IsTimerRunning());
 }
 
 TEST(HnmPlayerSound, BadAdpcmHeaderPlaysSilentOnTheTimer) {
