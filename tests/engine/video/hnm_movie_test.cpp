@@ -241,4 +241,36 @@ TEST_F(MovieTest, RealTimerMovieEndsWhileTheCallerWaits) {
   EXPECT_GE(waits, 2);
 }
 
+TEST_F(MovieTest, WaitFrameIsBoundedAndSoundWithoutACardPlaysSilent) {
+  // A movie with sound, and the engine's sound manager never opened.
+  constexpr int32_t kFrames = 3, kSamples = 200;
+  const auto payloads =
+      hnm_tools::SplitAdpcmTrack(Sine(kFrames, kSamples, false, 440.0, 5000), kFrames, kSamples, 5000, false);
+  ASSERT_EQ(payloads.size(), 3u);
+  hnm_tools::CHnmWriter writer;
+  writer.width = 32, writer.height = 16;
+  writer.soundFlag = 1;
+  for (int32_t k = 0; k < kFrames; ++k) {
+    const std::vector<uint8_t> px = PatternFrame(k, 32, 16);
+    writer.AddFrame({MakeChunk("JP", 0, hnm_tools::EncodeJpeg(px.data(), 32, 16)),
+                     MakeChunk("AA", 0, payloads[static_cast<size_t>(k)])});
+  }
+  const std::string path = TempPath("movie_sound.hnm");
+  ASSERT_TRUE(writer.Save(path));
+  CHnmMovie movie;
+  movie.Open(path.c_str());
+  EXPECT_EQ(movie.Start(), 6);  // the stream was refused...
+  EXPECT_EQ(movie.GetState(), CMovie::kPlaying);
+  ASSERT_TRUE(movie.GetPlayer()->IsRunning());  // ...but the pictures go on
+  const auto before = std::chrono::steady_clock::now();
+  movie.WaitFrame();  // no tick: the wait gives up
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+  EXPECT_FALSE(movie.HasNewFrame());
+  EXPECT_EQ(movie.GetState(), CMovie::kPlaying);
+  movie.GetPlayer()->ManualTick();
+  movie.GetPlayer()->ManualTick();
+  movie.WaitFrame();
+  EXPECT_EQ(movie.GetCurrentFrame(), 1);
+}
+
 }  // namespace
