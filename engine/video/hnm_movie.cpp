@@ -168,36 +168,37 @@ int32_t CHnmMovie::Upload(Halvane::CSurface* target, const CRectangle& rect, boo
   target->flags |= kLockBits;
   target->VirtualLock(0);
   const int32_t green = static_cast<int32_t>(CountMaskBits(target->format.GetMask(1)));
-  const int32_t w = m_frameSurface->width;
-  const int32_t h = m_frameSurface->height;
-  // The picture goes at the rectangle's top-left corner only when it fits
-  // there whole.
-  const bool fits = target->data && rect.left >= 0 && rect.top >= 0 && target->pitch >= 0 &&
-                    int64_t(rect.left) + w <= target->width && int64_t(rect.top) + h <= target->height;
-  if (fits && (green == 5 || green == 6 || green == 8)) {
+  if (green == 5 || green == 6 || green == 8) {
     const int32_t bytes = green == 8 ? 4 : 2;
-    uint8_t* destination =
-        target->data + (static_cast<ptrdiff_t>(rect.top) * target->pitch + rect.left) * bytes;
     std::lock_guard lock(m_player->PictureLock());
     const CHnmPlayer::OutputImage* image = m_player->GetOutputImage();
-    if (image->plane[0]) {
+    const bool decoded = image->plane[0] != nullptr;
+    // The picture goes at the rectangle's top-left corner only when it fits
+    // there whole; a decoded picture larger than the movie's frame is not
+    // drawn either.
+    const int32_t w = decoded ? image->width : m_frameSurface->width;
+    const int32_t h = decoded ? image->height : m_frameSurface->height;
+    const bool fits = target->data && rect.left >= 0 && rect.top >= 0 && target->pitch >= 0 &&
+                      w <= m_frameSurface->width + 1 && h <= m_frameSurface->height &&
+                      int64_t(rect.left) + w <= target->width && int64_t(rect.top) + h <= target->height;
+    uint8_t* destination =
+        fits ? target->data + (static_cast<ptrdiff_t>(rect.top) * target->pitch + rect.left) * bytes : nullptr;
+    if (!fits) {
+      // Nothing is drawn.
+    } else if (decoded) {
+      // The YV12 converter reads one block: Y, then V, then U, with rows as
+      // wide as the picture.
       xvid_gbl_convert_t convert;
       std::memset(&convert, 0, sizeof convert);
       convert.version = XVID_VERSION;
-      // The YV12 converter takes the V plane before the U plane.
       convert.input.csp = XVID_CSP_YV12;
       convert.input.plane[0] = image->plane[0];
-      convert.input.plane[1] = image->plane[2];
-      convert.input.plane[2] = image->plane[1];
       convert.input.stride[0] = image->stride[0];
-      convert.input.stride[1] = image->stride[1];
-      convert.input.stride[2] = image->stride[1];
       convert.output.csp = green == 5 ? XVID_CSP_RGB555 : green == 6 ? XVID_CSP_RGB565 : XVID_CSP_BGRA;
       convert.output.plane[0] = destination;
       convert.output.stride[0] = target->pitch * bytes;
-      // Never more than the decoder's picture holds.
-      convert.width = w < image->width ? w : image->width;
-      convert.height = h < image->height ? h : image->height;
+      convert.width = w;
+      convert.height = h;
       convert.interlacing = 0;
       xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr);
     } else if (green == 5) {

@@ -528,18 +528,18 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
     for (int pass = 0; pass < 4 && left > 0; ++pass) {
       std::memset(&decode.output, 0, sizeof decode.output);
       if (!planar) {
-        decode.output.csp = m_outputCsp;
+        // Straight into the caller's buffer, which holds the header's size:
+        // only a stream known to be no larger goes there.
+        const bool fits = m_streamWidth > 0 && m_streamWidth <= m_width && m_streamHeight <= m_height;
+        decode.output.csp = fits ? m_outputCsp : XVID_CSP_NULL;
         decode.output.plane[0] = m_target;
         decode.output.stride[0] = m_width * m_bytesPerPixel;
       } else if (m_planeWidth > 0) {
-        // Our own planes, sized by the stream's sequence header. In the
-        // YV12 layout the V plane comes before the U plane.
+        // Our own planes, sized by the stream's sequence header: the
+        // decoder writes the whole YV12 block from the first plane's address.
         decode.output.csp = XVID_CSP_YV12;
         decode.output.plane[0] = m_planes.data();
-        decode.output.plane[1] = m_planes.data() + m_planeOffsetV;
-        decode.output.plane[2] = m_planes.data() + m_planeOffsetU;
         decode.output.stride[0] = m_planeStride;
-        decode.output.stride[1] = decode.output.stride[2] = m_planeStride / 2;
       } else {
         decode.output.csp = XVID_CSP_NULL;  // no size known yet: nothing to write into
       }
@@ -550,7 +550,9 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
       decode.length = left;
       const int used = xvid_decore(m_xvid, XVID_DEC_DECODE, &decode, &stats);
       if (used > 0 && stats.type == XVID_TYPE_VOL) {
-        if (planar) AllocatePlanes(stats.data.vol.width, stats.data.vol.height);
+        m_streamWidth = stats.data.vol.width;
+        m_streamHeight = stats.data.vol.height;
+        if (planar) AllocatePlanes(m_streamWidth, m_streamHeight);
         bits += used;
         left -= used;
         continue;
@@ -562,7 +564,7 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
         m_output.plane[2] = m_planes.data() + m_planeOffsetV;
         m_output.stride[0] = m_planeStride;
         m_output.stride[1] = m_output.stride[2] = m_planeStride / 2;
-        m_output.width = m_planeWidth;
+        m_output.width = m_planeStride;
         m_output.height = m_planeHeight;
       }
       break;
@@ -758,18 +760,19 @@ void CHnmPlayer::AllocatePlanes(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) {
     m_planes.clear();
     m_planeWidth = m_planeHeight = 0;
+    m_output = OutputImage();
     return;
   }
   if (width == m_planeWidth && height == m_planeHeight) return;
-  // Rounded to whole macroblocks, which is what the decoder works in.
-  const int32_t stride = (width + 15) & ~15;
-  const int32_t rows = (height + 15) & ~15;
-  const size_t luma = static_cast<size_t>(stride) * rows;
-  const size_t chroma = luma / 4;
+  // One YV12 block as the decoder writes it and the converter reads it: the
+  // Y plane, then V, then U, rows of the (even) width back to back.
+  const int32_t stride = (width + 1) & ~1;
+  const size_t luma = static_cast<size_t>(stride) * height;
+  const size_t chroma = static_cast<size_t>(stride / 2) * ((height + 1) / 2);
   m_planes.assign(luma + 2 * chroma, 0);
   m_planeStride = stride;
-  m_planeOffsetU = luma;
-  m_planeOffsetV = luma + chroma;
+  m_planeOffsetV = luma;
+  m_planeOffsetU = luma + chroma;
   m_planeWidth = width;
   m_planeHeight = height;
   m_output = OutputImage();
@@ -792,6 +795,7 @@ void CHnmPlayer::ReleaseDecoders() {
   m_planes.clear();
   m_planes.shrink_to_fit();
   m_planeWidth = m_planeHeight = 0;
+  m_streamWidth = m_streamHeight = 0;
 }
 
 void CHnmPlayer::Close() {

@@ -74,6 +74,8 @@ class CHnmPlayer {
 
   // The last MPEG-4 picture, with pixel-format kind 0: its Y, U and V
   // planes, their strides and the picture's size; no planes after a JPEG.
+  // The planes form one YV12 block (Y, V, U, each row as wide as the picture,
+  // whose width is even), the layout xvid's converters read.
   struct OutputImage {
     int32_t csp = 0;
     void* plane[4] = {};
@@ -217,6 +219,7 @@ class CHnmPlayer {
   std::vector<uint8_t> m_planes;
   size_t m_planeOffsetU = 0, m_planeOffsetV = 0;
   int32_t m_planeStride = 0, m_planeWidth = 0, m_planeHeight = 0;
+  int32_t m_streamWidth = 0, m_streamHeight = 0;  // from the stream's sequence header
   mutable std::mutex m_pictureLock;
   // Reader thread and its semaphore.
   std::unique_ptr<CHnmSemaphore> m_freeSlots;

@@ -202,6 +202,41 @@ TEST_F(MovieTest, PictureThatDoesNotFitIsNotDrawn) {
     for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(screen.Pixel32(x, y), 0u) << x << "," << y;
 }
 
+TEST_F(MovieTest, StreamSizesOtherThanTheHeaders) {
+  // A 64 x 40 stream (not whole macroblocks high) in a movie whose header
+  // says 64 x 40, one that says 80 x 48, and one that says only 32 x 16.
+  struct Case {
+    uint16_t w, h;
+    bool drawn;
+  };
+  hnm_tools::CXvidEncoder encoder(64, 40);
+  const std::vector<uint8_t> px = PatternFrame(0, 64, 40);
+  const std::vector<uint8_t> frame = encoder.Encode(px.data());
+  for (const Case c : {Case{64, 40, true}, Case{80, 48, true}, Case{32, 16, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    hnm_tools::CHnmWriter writer;
+    writer.width = c.w, writer.height = c.h;
+    writer.AddFrame({MakeChunk("XV", 0, frame)});
+    const std::string path = TempPath("movie_stream_size.hnm");
+    ASSERT_TRUE(writer.Save(path));
+    CHnmMovie movie;
+    movie.Open(path.c_str());
+    ASSERT_EQ(movie.Start(), 0);
+    movie.GetPlayer()->ManualTick();
+    movie.GetPlayer()->ManualTick();
+    movie.WaitFrame();
+    Target screen(82, 50, CPixelFormat::A8R8G8B8);
+    ASSERT_EQ(movie.Upload(&screen.surface, CRectangle(1, c.h, c.w, 1), false), 1);
+    if (c.drawn) {
+      ExpectPattern(screen, 0, 1, 1, 64, 40, 12);
+      EXPECT_EQ(screen.Pixel32(66, 20), 0u);  // nothing right of the picture
+      EXPECT_EQ(screen.Pixel32(20, 42), 0u);  // nor under it
+    } else {
+      EXPECT_EQ(screen.Pixel32(10, 8), 0u);
+    }
+  }
+}
+
 TEST_F(MovieTest, PauseStopAndVolume) {
   const std::string path = WritePatternMovie("movie_pause.hnm", Picture::Jpeg, 3, 32, 16);
   CHnmMovie movie;

@@ -150,6 +150,40 @@ TEST(HnmPlayerTimer, XvidFramesStayInTheDecoder) {
   EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 0), static_cast<ptrdiff_t>(p.pixels.size()));
 }
 
+TEST(HnmPlayerTimer, XvidIntoTheCallersBufferOnlyWhenItFits) {
+  ManualTimer manual;
+  constexpr int32_t w = 64, h = 48;
+  hnm_tools::CXvidEncoder encoder(w, h);
+  for (const bool honest : {true, false}) {
+    SCOPED_TRACE(honest ? "header size" : "header smaller than the stream");
+    hnm_tools::CHnmWriter writer;
+    writer.width = honest ? w : 32;
+    writer.height = honest ? h : 16;
+    const std::vector<uint8_t> px = PatternFrame(0, w, h);
+    writer.AddFrame({MakeChunk("XV", 0, encoder.Encode(px.data()))});
+    const std::string path = TempPath("xv_rgb.hnm");
+    ASSERT_TRUE(writer.Save(path));
+    CHnmPlayer player;
+    player.Init(CHnmPlayer::kInterfaceVersion, 0, static_cast<CHnmSoundOutput*>(nullptr));
+    ASSERT_EQ(player.Open(path.c_str(), 1), 0);  // 32-bit pixels
+    std::vector<uint8_t> target(static_cast<size_t>(player.GetWidth()) * player.GetHeight() * 4, 0);
+    player.CreateFrameEvent();
+    ASSERT_EQ(player.Play(target.data(), 16), 0);
+    player.ManualTick();
+    player.ManualTick();
+    EXPECT_EQ(player.GetDecodeIndex(), 1);
+    if (honest) {
+      const uint8_t* p = &target[(static_cast<size_t>(h) * 3 / 4 * w + w * 3 / 4) * 4];
+      const Bgr want = QuadrantColour(0, 3);
+      EXPECT_NEAR(p[0], want.b, 12);
+      EXPECT_NEAR(p[1], want.g, 12);
+      EXPECT_NEAR(p[2], want.r, 12);
+    } else {
+      EXPECT_EQ(std::count(target.begin(), target.end(), 0), static_cast<ptrdiff_t>(target.size()));
+    }
+  }
+}
+
 TEST(HnmPlayerTimer, PauseStopsTheTimerAndResumeSkipsItsFirstTick) {
   ManualTimer manual;
   const std::string path = WritePatternMovie("pause.hnm", Picture::Jpeg, 4, kW, kH, 0);
