@@ -144,7 +144,11 @@ void CHnmMovie::WaitFrame() {
       if (m_frameEvent && m_frameEvent->Wait(kFrameWaitLimit)) m_newFrame = true;
       m_currentFrame = m_player->GetDecodeIndex();
     }
-    if (!m_player->IsRunning()) Stop();
+    if (!m_player->IsRunning()) {
+      // The last frame may have been decoded after the count above was read.
+      m_currentFrame = m_player->GetDecodeIndex();
+      Stop();
+    }
   }
   std::this_thread::yield();
 }
