@@ -639,16 +639,13 @@ void CHnmPlayer::DecodeSound(int32_t n, const CHnmFrame& frame, uint8_t* buffer,
   AdpcmDecoderState& state = m_adpcmState->decoder;
   const uint32_t channels = m_stereo ? 2 : 1;
   uint64_t frames = bytes / (2 * channels);
-  if (state.framesLeft < frames) {
-    std::memset(buffer, 0, bytes);
-    frames = state.framesLeft;
-  }
-  // Never past the codes this chunk holds.
+  // What the track no longer holds is silence, and so is what this chunk
+  // lacks: the decoder never reads past the chunk's codes.
+  if (state.framesLeft < frames) frames = state.framesLeft;
   const uint64_t present = m_stereo ? codeBytes : codeBytes * 2 + (state.nibblePhase ? 1 : 0);
-  if (frames > present) {
-    std::memset(buffer, 0, bytes);
-    frames = present;
-  }
+  if (frames > present) frames = present;
+  const size_t decodedBytes = static_cast<size_t>(frames) * 2 * channels;
+  if (decodedBytes < bytes) std::memset(buffer + decodedBytes, 0, bytes - decodedBytes);
   if (frames == 0) return;
   state.codes = codes;
   int16_t* out = reinterpret_cast<int16_t*>(buffer);

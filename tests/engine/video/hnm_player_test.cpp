@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -419,6 +420,38 @@ TEST(HnmPlayerSound, LastTrackWithFallbacks) {
     ASSERT_TRUE(sound.Segment(segment));
     ExpectSoundOfFrames(segment, movie, 31 + k);
   }
+}
+
+TEST(HnmPlayerSound, TrackShorterThanItsChunksEndsInSilence) {
+  // The ADPCM header of frame 0 counts 33.5 frames of sound; the chunks
+  // hold 32 + 3.
+  const std::vector<int16_t> pcm = Sine(4, 200, false, 440.0, 5000);
+  auto payloads = hnm_tools::SplitAdpcmTrack(pcm, 4, 200, 5000, false);
+  ASSERT_EQ(payloads.size(), 4u);
+  const uint32_t counted = 33 * 200 + 100;
+  for (int i = 0; i < 4; ++i) payloads[0][12 + static_cast<size_t>(i)] = static_cast<uint8_t>(counted >> (8 * i));
+  hnm_tools::CHnmWriter writer;
+  writer.width = kW, writer.height = kH;
+  writer.soundFlag = 1;
+  for (int32_t k = 0; k < 4; ++k)
+    writer.AddFrame({MakeChunk("JP", 0, Jpeg(k)), MakeChunk("AA", 0, payloads[static_cast<size_t>(k)])});
+  const std::string path = TempPath("short_track.hnm");
+  ASSERT_TRUE(writer.Save(path));
+  FakeSound sound;
+  Playing p(&sound);
+  ASSERT_EQ(p.Start(path), 0);
+  std::vector<uint8_t> segment;
+  auto silent = [](const std::vector<uint8_t>& bytes, size_t from) {
+    return std::all_of(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.end(), [](uint8_t b) { return b == 0; });
+  };
+  ASSERT_TRUE(sound.Segment(segment));  // frame 1: all of it
+  EXPECT_FALSE(silent(segment, 200));
+  ASSERT_TRUE(sound.Segment(segment));  // frame 2: half of it, then silence
+  EXPECT_FALSE(silent(segment, 0));
+  EXPECT_TRUE(silent(segment, 200));
+  ASSERT_TRUE(sound.Segment(segment));  // frame 3: nothing left
+  EXPECT_TRUE(silent(segment, 0));
+  EXPECT_EQ(p.player.GetDecodeIndex(), 4);
 }
 
 TEST(HnmPlayerSound, PauseResumeAndVolumeGoToTheStream) {
