@@ -5,7 +5,9 @@
 // movie when it has sound; a multimedia timer does otherwise. After every
 // frame the player sets the frame event the caller waits on.
 //
-// The picture decoders are process-wide: one movie plays at a time.
+// Every player has its own picture decoder and its own events, so a second
+// player never disturbs the first (the engine plays one movie at a time).
+// A frame that cannot be decoded ends the movie on the last good picture.
 #pragma once
 
 #include "engine/audio/sound_manager.h"
