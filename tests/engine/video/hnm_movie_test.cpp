@@ -42,12 +42,12 @@ void ExpectPattern(const Target& t, int32_t k, int32_t left, int32_t top, int32_
   }
 }
 
-struct MovieTest : ::testing::Test {
+struct HnmMovie : ::testing::Test {
   ManualTimer manual;
   void TearDown() override { CHnmMovie::SetScreenSize(0, 0); }
 };
 
-TEST_F(MovieTest, OpenFailuresThrow) {
+TEST_F(HnmMovie, OpenFailuresThrow) {
   CHnmMovie movie;
   try {
     movie.Open(TempPath("nothing.hnm").c_str());
@@ -70,7 +70,7 @@ TEST_F(MovieTest, OpenFailuresThrow) {
   EXPECT_EQ(movie.GetFlags(), 4);
 }
 
-TEST_F(MovieTest, XvidMovieFrameByFrame) {
+TEST_F(HnmMovie, XvidMovieFrameByFrame) {
   constexpr int32_t w = 64, h = 48, frames = 6;
   const std::string path = WritePatternMovie("movie_xv.hnm", Picture::Xvid, frames, w, h);
   CHnmMovie movie;
@@ -117,7 +117,7 @@ TEST_F(MovieTest, XvidMovieFrameByFrame) {
   EXPECT_FLOAT_EQ(movie.GetVolume(), 1.0f);
 }
 
-TEST_F(MovieTest, JpegMovieInEveryTargetLayout) {
+TEST_F(HnmMovie, JpegMovieInEveryTargetLayout) {
   constexpr int32_t w = 32, h = 16;
   const std::string path = WritePatternMovie("movie_jp.hnm", Picture::Jpeg, 3, w, h);
   struct Case {
@@ -151,7 +151,7 @@ TEST_F(MovieTest, JpegMovieInEveryTargetLayout) {
   }
 }
 
-TEST_F(MovieTest, TextureRectangleAndBordersOfAScreen) {
+TEST_F(HnmMovie, TextureRectangleAndBordersOfAScreen) {
   const std::string path = WritePatternMovie("movie_640.hnm", Picture::Jpeg, 1, 640, 480);
   CHnmMovie movie;
   movie.Open(path.c_str());
@@ -184,7 +184,7 @@ TEST_F(MovieTest, TextureRectangleAndBordersOfAScreen) {
   EXPECT_NE(screen.Pixel32(831, 623) & 0xFFFFFF, fill);
 }
 
-TEST_F(MovieTest, PictureThatDoesNotFitIsNotDrawn) {
+TEST_F(HnmMovie, PictureThatDoesNotFitIsNotDrawn) {
   const std::string path = WritePatternMovie("movie_fit.hnm", Picture::Jpeg, 3, 32, 16);
   CHnmMovie movie;
   movie.Open(path.c_str());
@@ -202,7 +202,7 @@ TEST_F(MovieTest, PictureThatDoesNotFitIsNotDrawn) {
     for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(screen.Pixel32(x, y), 0u) << x << "," << y;
 }
 
-TEST_F(MovieTest, StreamSizesOtherThanTheHeaders) {
+TEST_F(HnmMovie, StreamSizesOtherThanTheHeaders) {
   // A 64 x 40 stream (not whole macroblocks high) in a movie whose header
   // says 64 x 40, one that says 80 x 48, and one that says only 32 x 16.
   struct Case {
@@ -237,7 +237,7 @@ TEST_F(MovieTest, StreamSizesOtherThanTheHeaders) {
   }
 }
 
-TEST_F(MovieTest, PauseStopAndVolume) {
+TEST_F(HnmMovie, PauseStopAndVolume) {
   const std::string path = WritePatternMovie("movie_pause.hnm", Picture::Jpeg, 3, 32, 16);
   CHnmMovie movie;
   movie.Open(path.c_str());
@@ -260,7 +260,7 @@ TEST_F(MovieTest, PauseStopAndVolume) {
   EXPECT_EQ(movie.Stop(), 1);
 }
 
-TEST_F(MovieTest, RealTimerMovieEndsWhileTheCallerWaits) {
+TEST_F(HnmMovie, RealTimerMovieEndsWhileTheCallerWaits) {
   CHnmPlayer::SetManualTimer(false);
   const std::string path = WritePatternMovie("movie_real.hnm", Picture::Jpeg, 8, 32, 16, 1);
   CHnmMovie movie;
@@ -276,7 +276,7 @@ TEST_F(MovieTest, RealTimerMovieEndsWhileTheCallerWaits) {
   EXPECT_GE(waits, 2);
 }
 
-TEST_F(MovieTest, WaitFrameIsBoundedAndSoundWithoutACardPlaysSilent) {
+TEST_F(HnmMovie, WaitFrameIsBoundedAndSoundWithoutACardPlaysSilent) {
   // A movie with sound, and the engine's sound manager never opened.
   constexpr int32_t kFrames = 3, kSamples = 200;
   const auto payloads =

@@ -13,7 +13,7 @@ using namespace picture_test;
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
-class Subtitles : public PictureTest {
+class SrtSubtitles : public PictureTest {
  protected:
   std::string Write(const std::string& text) { return WriteFile("movie.srt", Text(text)); }
 };
@@ -29,7 +29,7 @@ const char* const kTwoEntries =
     "Line B\r\n"
     "\r\n";
 
-TEST_F(Subtitles, TimesFollowTheBaseTime) {
+TEST_F(SrtSubtitles, TimesFollowTheBaseTime) {
   struct Case {
     float base, start0, end0, start1, end1;
   };
@@ -55,7 +55,7 @@ TEST_F(Subtitles, TimesFollowTheBaseTime) {
   EXPECT_FLOAT_EQ(hours.GetEntries()[0].end, 7200.001f);
 }
 
-TEST_F(Subtitles, LookupMovesForwardOnly) {
+TEST_F(SrtSubtitles, LookupMovesForwardOnly) {
   CSrtSubtitles s;
   s.SetBaseTime(60.0f);
   ASSERT_TRUE(s.Read(Write(kTwoEntries).c_str()));
@@ -76,7 +76,7 @@ TEST_F(Subtitles, LookupMovesForwardOnly) {
   EXPECT_EQ(s.Lookup(63.0f), "First");
 }
 
-TEST_F(Subtitles, ToleratedLayouts) {
+TEST_F(SrtSubtitles, ToleratedLayouts) {
   struct Case {
     const char* name;
     const char* text;
@@ -104,7 +104,7 @@ TEST_F(Subtitles, ToleratedLayouts) {
   }
 }
 
-TEST_F(Subtitles, MissingFileAndShortRead) {
+TEST_F(SrtSubtitles, MissingFileAndShortRead) {
   CSrtSubtitles s;
   ASSERT_TRUE(s.Read(Write(kTwoEntries).c_str()));
   EXPECT_FALSE(s.Read(PathOf("none.srt").c_str()));
@@ -132,7 +132,7 @@ TEST_F(Subtitles, MissingFileAndShortRead) {
   EXPECT_EQ(Lines()[0].rfind("Error reading Subtitle file", 0), 0u) << Lines()[0];
 }
 
-TEST_F(Subtitles, AtSignTakesTheStringTableText) {
+TEST_F(SrtSubtitles, AtSignTakesTheStringTableText) {
   const std::filesystem::path root = dir_ / "root";
   std::filesystem::create_directories(root / "CMN/CMN/Txt");
   const std::vector<uint8_t> table = tools::BuildStringTable({{1234 - 1000, "Bonjour", ""}});
