@@ -94,8 +94,20 @@ TEST_F(DisplayTest, CreateSetsUpTheWindowDeviceViewportAndImmediateBuffer) {
   EXPECT_EQ(h, 48u);
   for (uint32_t p : frame) ASSERT_EQ(p, 0u);
 
+  // Drawn once, the buffer is the geometry's stream 0; releasing it leaves
+  // no level of the geometry kind pointing at it.
+  Begin(kPrimitivePoints);
+  Vertex(0, 0, 0.5f);
+  End();
+  ASSERT_EQ(GetRenderStateStacks().geometry.Get().streams[0], immediate);
   CDisplay::ReleaseImmediateVertexBuffer();
   EXPECT_EQ(GetImmediateVertexBuffer(), nullptr);
+  EXPECT_EQ(GetRenderStateStacks().geometry.Get().streams[0], nullptr);
+  SetPrimitive(kPrimitivePoints, 1);
+  ApplyRenderState();  // reads stream 0's format: must not reach the freed buffer
+  Begin(kPrimitivePoints);  // without a buffer immediate mode draws nothing
+  Vertex(0, 0, 0);
+  End();
 }
 
 TEST_F(DisplayTest, ClearViewportClearsOnlyTheBuffersItsFlagsName) {
