@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "engine/math3d/intersect.h"
 #include "engine/math3d/light.h"
@@ -105,34 +106,39 @@ void BuildRenderVertices(CMeshRecord& m) {
         target->corners.push_back(c);
     }
 
+    // Render vertices are the distinct (material, vertex, normal group)
+    // triples, numbered in that order; materials past the list get none.
+    struct Key {
+        uint32_t material, vertex, group;
+        bool operator<(const Key& o) const {
+            if (material != o.material) return material < o.material;
+            if (vertex != o.vertex) return vertex < o.vertex;
+            return group < o.group;
+        }
+    };
+    std::map<Key, std::vector<uint32_t>> cornersOf;
+    for (uint32_t v = 0; v < groups.size(); ++v)
+        for (uint32_t g = 0; g < groups[v].size(); ++g)
+            for (uint32_t c : groups[v][g].corners)
+                if (faceMaterial[c / 3] < m.materialNames.size()) cornersOf[Key{faceMaterial[c / 3], v, g}].push_back(c);
+    if (cornersOf.size() > 0xFFFF) return;  // render vertices and their counts are 16-bit numbers
+
     std::vector<uint16_t> cornerRender(corners, 0);
-    std::vector<uint16_t> perMaterial, positions, normalIndices;
+    std::vector<uint16_t> perMaterial(m.materialNames.size(), 0);
+    std::vector<uint16_t> positions, normalIndices;
     std::vector<C3DVector> normals;
     uint32_t running = 0;
-    for (uint32_t material = 0; material < m.materialNames.size(); ++material) {
-        uint32_t inMaterial = 0;
-        for (uint32_t v = 0; v < groups.size(); ++v) {
-            for (Group& g : groups[v]) {
-                bool used = false;
-                for (uint32_t c : g.corners) {
-                    if (faceMaterial[c / 3] != material) continue;
-                    used = true;
-                    if (running > 0xFFFF) return;  // render vertices are 16-bit numbers
-                    cornerRender[c] = static_cast<uint16_t>(running);
-                }
-                if (!used) continue;
-                if (g.normalIndex < 0) {
-                    g.normalIndex = static_cast<int32_t>(normals.size());
-                    normals.push_back(g.normal);
-                }
-                if (normals.size() > 0x10000) return;
-                positions.push_back(static_cast<uint16_t>(v));
-                normalIndices.push_back(static_cast<uint16_t>(g.normalIndex));
-                ++running;
-                ++inMaterial;
-            }
+    for (const auto& [key, list] : cornersOf) {
+        Group& g = groups[key.vertex][key.group];
+        if (g.normalIndex < 0) {
+            g.normalIndex = static_cast<int32_t>(normals.size());
+            normals.push_back(g.normal);
         }
-        perMaterial.push_back(static_cast<uint16_t>(inMaterial));
+        positions.push_back(static_cast<uint16_t>(key.vertex));
+        normalIndices.push_back(static_cast<uint16_t>(g.normalIndex));
+        for (uint32_t c : list) cornerRender[c] = static_cast<uint16_t>(running);
+        ++perMaterial[key.material];
+        ++running;
     }
     m.cornerRenderVertices = std::move(cornerRender);
     m.groupRenderVertexCounts = std::move(perMaterial);

@@ -22,6 +22,7 @@
 #include "engine/scene3d/animation_track.h"
 #include "engine/scene3d/loader.h"
 #include "engine/scene3d/records.h"
+#include "engine/scene3d/texture.h"
 
 // The newest file and record version: what Save writes, the last one Read takes.
 inline constexpr uint32_t kSceneDatabaseVersion = 18;
@@ -32,11 +33,6 @@ inline constexpr const char* kInvalidDatabaseMessage = "Load, invalid .db file";
 
 // Option of Prepare: spline keys become linear keys.
 inline constexpr uint32_t kPrepareLinearKeys = 0x01;
-
-// A texture file named by materials, loaded once per database.
-struct CNamedTexture {
-    std::string name;
-};
 
 // The runtime form of a material record.
 struct CSceneMaterial {
@@ -161,6 +157,8 @@ public:
     CModelTree objectRoot;
     CLoader* loader = nullptr;
     COrientedBox modelBounds;
+    // The formats textures are made in; set by the owner before Create.
+    CTextureFormats textureFormats;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const CSceneDatabase& database) {

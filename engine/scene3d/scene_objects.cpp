@@ -71,10 +71,11 @@ void CSceneDatabase::Create(const char* name, CLoader* fileLoader) {
     }
     lastLight = lightList.empty() ? nullptr : lightList.back().get();
 
+    SetTgaTextureFormats(textureFormats);
     for (const auto& [entry, record] : materials) {
         if (record.textureName.empty()) continue;
         auto [it, added] = textures.try_emplace(record.textureName);
-        if (added) it->second.name = record.textureName;
+        if (added) CNamedTexture::LoadFromMaterial(record, it->second, loader);
     }
 
     for (const auto& [entry, record] : materials) {

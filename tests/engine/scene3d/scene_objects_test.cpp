@@ -19,7 +19,8 @@ namespace {
 class COneFileLoader : public CLoader {
 public:
     explicit COneFileLoader(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    std::istream* Open(const char*, std::ios::openmode) override {
+    std::istream* Open(const char* name, std::ios::openmode) override {
+        if (std::string(name).find(".db") == std::string::npos) return nullptr;  // no textures here
         m_stream = std::make_unique<std::istringstream>(AsString(m_bytes));
         return m_stream.get();
     }
@@ -134,6 +135,30 @@ TEST(SceneDatabaseCreate, WithoutNodesEveryMeshHangsFromTheRootFrame) {
     EXPECT_EQ(db.GetRootFrame(), &db.modelRoot.frame);
     EXPECT_EQ(db.FindFrame("Wall"), &db.modelRoot.nodes[1]->frame);
     ExpectVec(db.modelBounds.centre, C3DVector(1.0f, 1.0f, 0.0f));
+}
+
+TEST(SceneDatabaseCreate, DeepHierarchiesBuildAndGoAway) {
+    // A chain of nodes each under the previous one, every fourth showing a mesh.
+    tools::CDbContent content;
+    content.meshes = {tools::SampleDbContent().meshes[0]};
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) {
+        CNodeRecord n;
+        n.name = "n" + std::to_string(i);
+        n.parentName = i == 0 ? "" : "n" + std::to_string(i - 1);
+        n.position = C3DVector(0, 0, 1);
+        if (i % 4 == 0) n.meshName = "Quad";
+        content.nodes.push_back({n.name, n});
+    }
+    COneFileLoader loader(tools::WriteDbFile(content, 18, 18));
+    auto db = std::make_unique<CSceneDatabase>();
+    db->Create("deep.db", &loader);
+    db->CreateObjects({});
+    ASSERT_EQ(db->modelRoot.nodes.size(), static_cast<size_t>(depth));
+    EXPECT_NEAR(db->modelBounds.centre.z, depth / 2.0f - 1.5f, 1.0f);
+    const CSegmentHit hit = db->IntersectSegment(C3DVector(0.25f, 0.25f, 3.5f), C3DVector(0.25f, 0.25f, 0), 0);
+    ExpectVec(hit.point, C3DVector(0.25f, 0.25f, 1));
+    db.reset();
 }
 
 TEST(SceneDatabaseCreate, NothingToLoadBuildsNothing) {
