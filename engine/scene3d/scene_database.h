@@ -78,9 +78,18 @@ public:
     C3DObject* object = nullptr;   // object instances
 };
 
-// A frame with the nodes hung under it, in build order. The nodes go before
-// the frame they hang from.
+// A frame with the nodes hung under it, in build order: a node's parent
+// always comes before it.
 struct CModelTree {
+    CModelTree() = default;
+    CModelTree(const CModelTree&) = delete;
+    CModelTree& operator=(const CModelTree&) = delete;
+    // Children go first, so that no frame has children left to hand over
+    // when it is destroyed.
+    ~CModelTree() {
+        while (!nodes.empty()) nodes.pop_back();
+    }
+
     CFrame frame;
     std::vector<std::unique_ptr<CModelNode>> nodes;
 };

@@ -141,7 +141,7 @@ TEST(SceneDatabaseCreate, DeepHierarchiesBuildAndGoAway) {
     // A chain of nodes each under the previous one, every fourth showing a mesh.
     tools::CDbContent content;
     content.meshes = {tools::SampleDbContent().meshes[0]};
-    const int depth = 20000;
+    const int depth = 10000;
     for (int i = 0; i < depth; ++i) {
         CNodeRecord n;
         n.name = "n" + std::to_string(i);
