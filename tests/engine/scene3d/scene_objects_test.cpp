@@ -123,6 +123,27 @@ TEST(SceneDatabaseCreate, SkinOneTakesEveryNodeIntoTheSkeleton) {
     EXPECT_EQ(db.boneTracks[2], &db.tracks.at("Child"));
 }
 
+TEST(SceneDatabaseCreate, OrdinaryChildrenOfSkeletonNodesHangFromTheModelRoot) {
+    tools::CDbContent content = tools::SampleDbContent();
+    CNodeRecord hand;
+    hand.name = "Hand";
+    hand.parentName = "Bone";
+    CNodeRecord flagged;  // a skeleton node by its flags alone
+    flagged.name = "Finger";
+    flagged.parentName = "Hand";
+    flagged.flags = 1;
+    content.nodes.push_back({"Hand", hand});
+    content.nodes.push_back({"Finger", flagged});
+    COneFileLoader loader(tools::WriteDbFile(content, 18, 18));
+    CSceneDatabase db;
+    db.Create("model.db", &loader);
+    // Depth first: Hand comes with Bone, before Child.
+    EXPECT_EQ(NodeNames(db.modelRoot), (std::vector<std::string>{"Root", "Hand", "Child"}));
+    EXPECT_EQ(db.modelRoot.nodes[1]->frame.GetParent(), &db.modelRoot.frame);
+    EXPECT_EQ(NodeNames(db.skeletonRoot), (std::vector<std::string>{"Bone", "Finger"}));
+    EXPECT_EQ(db.skeletonRoot.nodes[1]->frame.GetParent(), &db.skeletonRoot.frame);
+}
+
 TEST(SceneDatabaseCreate, WithoutNodesEveryMeshHangsFromTheRootFrame) {
     tools::CDbContent content = tools::SampleDbContent();
     content.nodes.clear();
@@ -134,6 +155,7 @@ TEST(SceneDatabaseCreate, WithoutNodesEveryMeshHangsFromTheRootFrame) {
     EXPECT_TRUE(db.skeletonRoot.nodes.empty() && db.nodeTracks.empty());
     EXPECT_EQ(db.GetRootFrame(), &db.modelRoot.frame);
     EXPECT_EQ(db.FindFrame("Wall"), &db.modelRoot.nodes[1]->frame);
+    EXPECT_EQ(db.animationLength, 0.0f);
     ExpectVec(db.modelBounds.centre, C3DVector(1.0f, 1.0f, 0.0f));
 }
 
