@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/core/exception.h"
 #include "engine/scene3d/scene_database.h"
 #include "tests/engine/scene3d/test_util.h"
 #include "tools/scene3d/db_writer.h"
@@ -191,6 +192,11 @@ TEST(SceneDatabaseCreate, NothingToLoadBuildsNothing) {
     EXPECT_EQ(db.lastLight, nullptr);
     EXPECT_EQ(db.modelBounds.radius, 0.0f);
     EXPECT_EQ(db.IntersectSegment(C3DVector(0, 0, 1), C3DVector(0, 0, -1), 0).frame, nullptr);
+
+    COneFileLoader newer({0xFF, 0, 0, 0, 19, 0, 0, 0});
+    CSceneDatabase rejected;
+    EXPECT_THROW(rejected.Create("newer.db", &newer), Halvane::CException);
+    EXPECT_TRUE(rejected.cameraList.empty() && rejected.modelRoot.nodes.empty());
 }
 
 // A floor quad (facing +z, one unit wide) shown by the named instances.
