@@ -256,6 +256,9 @@ bool CInterface::PlayDialog(const char* /*name*/, int32_t /*value*/, int32_t lin
     return false;
   }
   if (!sounds->PlaySound(m_dialogSound, 1, false)) {
+    // A voice that never started never ends to destroy itself: drop it, so
+    // the line can be played again.
+    sounds->DestroySound(m_dialogSound);
     LogMessage("Erreur ( CInterface \\ PlayDialog ) : Erreur lecture son %s pour réplique %d  !", file.c_str(), line);
     return false;
   }

@@ -70,10 +70,11 @@ bool CScreen::Create(const char* name, const char* scriptFile, const char* music
     return false;
   }
   if (!musicFile || !*musicFile) return true;
-  if (!m_soundManager->CreateStream("Music", musicFile, 2, false) ||
-      !m_soundManager->FadeInSound("Music", 1000, 0, 100, -1)) {
+  if (!m_soundManager->CreateStream("Music", musicFile, 2, false)) {
     LogMessage("Erreur( CHorse \\ Create ) : Erreur creation bkgnd !");
     return false;
   }
+  // A music that cannot start at once does not fail the screen.
+  m_soundManager->FadeInSound("Music", 1000, 0, 100, -1);
   return true;
 }

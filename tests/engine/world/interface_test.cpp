@@ -126,9 +126,9 @@ TEST_F(InterfaceTest, MovingBetweenWidgetsLeavesBeforeEnteringAndForgetsPresses)
 }
 
 TEST_F(InterfaceTest, ClicksReachTheSceneScriptThenTheInterfaceScript) {
-  PutScript("scp\\Scene.scp", kSceneScript);
+  PutScript("Scp\\Scene.scp", kSceneScript);
   const int32_t scene = NewScriptHandle();
-  ASSERT_TRUE(manager_->CreateScript(nullptr, scene, "scp\\Scene.scp"));
+  ASSERT_TRUE(manager_->CreateScript(nullptr, scene, "Scp\\Scene.scp")) << Log();
   host_.sceneScript = scene;
   AddWidget("WBtn", 0.4f, 0.4f);
   Frame(0.5f, 0.5f, 0);
@@ -230,6 +230,7 @@ TEST_F(InterfaceTest, HintComesAfterTheDelayAndStaysOnScreen) {
   lamp.Init("Lamp", 0, 0, 0.1f, 0.1f);
   cursor.Init("Cursor", 0, 0, 0.04f, 0.06f);
   host_.cursorItem = &cursor;
+  host_.hintH = 0.1f;
   TestWidget* w = AddWidget("WLamp", 0.75f, 0.2f, &lamp);
   w->w_ = 0.25f;
   w->hint_ = true;
@@ -248,6 +249,7 @@ TEST_F(InterfaceTest, HintComesAfterTheDelayAndStaysOnScreen) {
   EXPECT_STREQ(hint->GetName(), "Hint");
   EXPECT_FLOAT_EQ(hint->GetX() + hint->GetW(), 1.0f);  // moved left to end at the edge
   EXPECT_NEAR(hint->GetY(), 0.3f + 0.06f, 1e-5);        // below the cursor
+  EXPECT_FLOAT_EQ(hint->GetH(), 0.1f);
   EXPECT_EQ(hint->draws, 1);
 
   // Above the cursor near the top: a negative y becomes the cursor height.
@@ -328,12 +330,18 @@ TEST_F(InterfaceTest, DialogueLinesPlayThroughTheStringTables) {
   EXPECT_TRUE(Logged("Error ( CInterface \\ PlayDialog ) : Invalide handle (500) !")) << Log();
   EXPECT_FALSE(ui_->PlayDialog("Bob", 0, 5, nullptr, nullptr));
   EXPECT_TRUE(Logged("Erreur ( CInterface \\ PlayDialog ) : Erreur soundmanager de 5 invalide !")) << Log();
-  // Without a sound device the sound cannot be made; the test file's name
-  // is replaced by its full name.
+  // The voice is made under the line's number; without a sound device it
+  // cannot play. The test file's name is replaced by its full name.
   EXPECT_FALSE(ui_->PlayDialog("Bob", 0, 5, nullptr, &sounds));
-  EXPECT_TRUE(Logged("Erreur ( CInterface \\ PlayDialog ) : Erreur création son wav\\Fichtest.wav pour réplique 5 !"))
+  EXPECT_TRUE(Logged("Erreur ( CInterface \\ PlayDialog ) : Erreur lecture son wav\\Fichtest.wav pour réplique 5  !"))
       << Log();
   EXPECT_STREQ(ui_->GetDialogSoundName(), "5");
+  EXPECT_FALSE(sounds.HasSound("5"));  // a voice that could not start is not left behind
+  // A sound of that name already in the manager: the line's cannot be made.
+  ASSERT_TRUE(sounds.CreateSound("6", "wav\\Other.wav", 1, true, false));
+  EXPECT_FALSE(ui_->PlayDialog("Bob", 0, 6, nullptr, &sounds));
+  EXPECT_TRUE(Logged("Erreur ( CInterface \\ PlayDialog ) : Erreur création son wav\\Bye.wav pour réplique 6 !"))
+      << Log();
 
   ui_->StopDialog();
   EXPECT_FALSE(ui_->IsDialogPlaying());

@@ -88,12 +88,15 @@ TEST_F(ScreenTest, CreateOwnsARegisteredSoundManager) {
   EXPECT_TRUE(host_.soundManagers.empty());
 }
 
-TEST_F(ScreenTest, AMusicThatCannotBeStreamedFailsTheCreation) {
+TEST_F(ScreenTest, MusicIsStreamedAsTheScreensAmbientSound) {
   Open();
   CScreen screen;
-  EXPECT_FALSE(screen.Create("Menu", nullptr, "wav\\Missing.ogg", 100.0f));
-  EXPECT_TRUE(Logged("Erreur( CHorse \\ Create ) : Erreur creation bkgnd !")) << Log();
-  EXPECT_FALSE(screen.GetSoundManager()->HasSound("Music"));
+  // The stream is made whether or not it can start playing at once.
+  EXPECT_TRUE(screen.Create("Menu", nullptr, "mus\\Theme.ogg", 100.0f)) << Log();
+  CSound* music = screen.GetSoundManager()->GetNameSnd("Music");
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->IsStreamed());
+  EXPECT_EQ(static_cast<int>(music->GetCategory()), 2);
 }
 
 }  // namespace
