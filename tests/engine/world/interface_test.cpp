@@ -26,7 +26,7 @@ const char* const kSceneScript =
     "  INTERFACE.Log = INTERFACE.Log .. 'S:' .. w .. ':' .. e .. ':' .. i .. ':' .. t .. ' '\n"
     "end\n";
 
-class InterfaceTest : public WorldFixture {
+class WorldInterfaceTest : public WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
@@ -65,7 +65,7 @@ class InterfaceTest : public WorldFixture {
   TestWidget* root_ = nullptr;
 };
 
-TEST_F(InterfaceTest, CreationBuildsRootScriptAndSoundManager) {
+TEST_F(WorldInterfaceTest, CreationBuildsRootScriptAndSoundManager) {
   EXPECT_STREQ(root_->GetName(), "Root");
   EXPECT_FLOAT_EQ(root_->GetW(), 1.0f);
   EXPECT_EQ(ui_->GetName(), "Interface");
@@ -86,7 +86,7 @@ TEST_F(InterfaceTest, CreationBuildsRootScriptAndSoundManager) {
   ui_->Destroy();  // a second Destroy finds nothing to free
 }
 
-TEST_F(InterfaceTest, ReloadKeepsTheScriptFileWithANewHandle) {
+TEST_F(WorldInterfaceTest, ReloadKeepsTheScriptFileWithANewHandle) {
   const int32_t before = ui_->GetScriptHandle();
   ui_->Reload();
   EXPECT_NE(ui_->GetScriptHandle(), before);
@@ -96,7 +96,7 @@ TEST_F(InterfaceTest, ReloadKeepsTheScriptFileWithANewHandle) {
   EXPECT_EQ(host_.soundManagers.size(), 1u);
 }
 
-TEST_F(InterfaceTest, FailedCreationsLogTheirLine) {
+TEST_F(WorldInterfaceTest, FailedCreationsLogTheirLine) {
   CInterface lost(640, 480);
   EXPECT_FALSE(lost.Create("Scp\\Missing.scp"));
   EXPECT_TRUE(Logged("Erreur ( CInterface \\ Create ) : Erreur creation script !\n")) << Log();
@@ -106,7 +106,7 @@ TEST_F(InterfaceTest, FailedCreationsLogTheirLine) {
   EXPECT_TRUE(bare.PostCreate(""));
 }
 
-TEST_F(InterfaceTest, MovingBetweenWidgetsLeavesBeforeEnteringAndForgetsPresses) {
+TEST_F(WorldInterfaceTest, MovingBetweenWidgetsLeavesBeforeEnteringAndForgetsPresses) {
   TestItem key;
   key.Init("Key", 0, 0, 0.1f, 0.1f);
   TestWidget* a = AddWidget("WA", 0.0f, 0.0f, &key);
@@ -125,7 +125,7 @@ TEST_F(InterfaceTest, MovingBetweenWidgetsLeavesBeforeEnteringAndForgetsPresses)
   EXPECT_EQ(ui_->GetHoveredWidget(), nullptr);
 }
 
-TEST_F(InterfaceTest, ClicksReachTheSceneScriptThenTheInterfaceScript) {
+TEST_F(WorldInterfaceTest, ClicksReachTheSceneScriptThenTheInterfaceScript) {
   PutScript("Scp\\Scene.scp", kSceneScript);
   const int32_t scene = NewScriptHandle();
   ASSERT_TRUE(manager_->CreateScript(nullptr, scene, "Scp\\Scene.scp")) << Log();
@@ -142,7 +142,7 @@ TEST_F(InterfaceTest, ClicksReachTheSceneScriptThenTheInterfaceScript) {
   EXPECT_EQ(Events(), "S:WBtn:Clic::1 I:WBtn:Clic::1 S:WBtn:Release::1 I:WBtn:Release::1 ");
 }
 
-TEST_F(InterfaceTest, DraggingAnItemDropsItOnAnotherWidget) {
+TEST_F(WorldInterfaceTest, DraggingAnItemDropsItOnAnotherWidget) {
   TestItem key, lock;
   key.Init("Key", 0, 0, 0.1f, 0.1f);
   lock.Init("Lock", 0, 0, 0.1f, 0.1f);
@@ -178,7 +178,7 @@ TEST_F(InterfaceTest, DraggingAnItemDropsItOnAnotherWidget) {
   EXPECT_EQ(ui_->GetDraggedItem(), nullptr);
 }
 
-TEST_F(InterfaceTest, UndoWithoutASourceAsksTheScripts) {
+TEST_F(WorldInterfaceTest, UndoWithoutASourceAsksTheScripts) {
   TestItem key;
   key.Init("Key", 0, 0, 0.1f, 0.1f);
   ui_->UndoDrag();  // nothing dragged: nothing sent
@@ -194,7 +194,7 @@ TEST_F(InterfaceTest, UndoWithoutASourceAsksTheScripts) {
   EXPECT_EQ(ui_->Dragged(nullptr), nullptr);
 }
 
-TEST_F(InterfaceTest, InventoryHoldsEightDistinctItems) {
+TEST_F(WorldInterfaceTest, InventoryHoldsEightDistinctItems) {
   std::vector<std::unique_ptr<TestItem>> items;
   for (int i = 0; i < 9; ++i) {
     items.push_back(std::make_unique<TestItem>());
@@ -225,7 +225,7 @@ TEST_F(InterfaceTest, InventoryHoldsEightDistinctItems) {
   EXPECT_TRUE(ui_->GetInventory().empty());
 }
 
-TEST_F(InterfaceTest, HintComesAfterTheDelayAndStaysOnScreen) {
+TEST_F(WorldInterfaceTest, HintComesAfterTheDelayAndStaysOnScreen) {
   TestItem lamp, cursor;
   lamp.Init("Lamp", 0, 0, 0.1f, 0.1f);
   cursor.Init("Cursor", 0, 0, 0.04f, 0.06f);
@@ -270,7 +270,7 @@ TEST_F(InterfaceTest, HintComesAfterTheDelayAndStaysOnScreen) {
   EXPECT_EQ(host_.hintTexts.size(), 1u);
 }
 
-TEST_F(InterfaceTest, HiddenCursorIgnoresTheMouse) {
+TEST_F(WorldInterfaceTest, HiddenCursorIgnoresTheMouse) {
   TestItem key;
   TestWidget* w = AddWidget("WA", 0.0f, 0.0f);
   Frame(0.1f, 0.1f, 0);
@@ -292,7 +292,7 @@ TEST_F(InterfaceTest, HiddenCursorIgnoresTheMouse) {
   EXPECT_EQ(w->events.size(), 3u);
 }
 
-TEST_F(InterfaceTest, MessageBoxTakesTheMouseAndItsEvents) {
+TEST_F(WorldInterfaceTest, MessageBoxTakesTheMouseAndItsEvents) {
   AddWidget("WUnder", 0.3f, 0.3f);
   CMessageBoxRequest request;
   request.kind = 1;
@@ -315,7 +315,7 @@ TEST_F(InterfaceTest, MessageBoxTakesTheMouseAndItsEvents) {
   EXPECT_EQ(host_.cameraScreens.back(), (std::vector<float>{0, 1, 0, 1}));
 }
 
-TEST_F(InterfaceTest, DialogueLinesPlayThroughTheStringTables) {
+TEST_F(WorldInterfaceTest, DialogueLinesPlayThroughTheStringTables) {
   CSoundManagerEx sounds;
   EXPECT_FALSE(ui_->PlayDialog("Bob", 0, 5, nullptr, &sounds));
   EXPECT_TRUE(Logged("Error ( CInterface \\ PlayDialog ) : Invalide StringManager !")) << Log();
@@ -353,7 +353,7 @@ TEST_F(InterfaceTest, DialogueLinesPlayThroughTheStringTables) {
   EXPECT_EQ(host_.sprites.back(), false);
 }
 
-TEST_F(InterfaceTest, RefreshReachesTreeInventoryAndDocument) {
+TEST_F(WorldInterfaceTest, RefreshReachesTreeInventoryAndDocument) {
   TestItem held;
   held.Init("Held", 0, 0, 0, 0);
   ui_->AddItem(&held);
@@ -370,7 +370,7 @@ TEST_F(InterfaceTest, RefreshReachesTreeInventoryAndDocument) {
   EXPECT_EQ(ui_->Command("Anything", "x"), nullptr);
 }
 
-TEST_F(InterfaceTest, RootEnablingAndScreenSpace) {
+TEST_F(WorldInterfaceTest, RootEnablingAndScreenSpace) {
   TestItem backdrop;
   root_->item_ = &backdrop;
   ui_->SetRootEnabled(false);

@@ -13,7 +13,7 @@ using namespace world_test;
 
 namespace {
 
-using ItemTest = WorldFixture;
+using WorldItemTest = WorldFixture;
 
 // A type whose data is one int32: the item it builds is a zone at x = value / 100.
 struct ZoneData {
@@ -46,7 +46,7 @@ std::vector<uint8_t> Le32(int32_t v) {
   return out;
 }
 
-TEST_F(ItemTest, ConstructionAndInit) {
+TEST_F(WorldItemTest, ConstructionAndInit) {
   TestItem item(kItemWarp);
   EXPECT_EQ(item.GetKind(), kItemWarp);
   EXPECT_EQ(item.GetScriptHandle(), -1);
@@ -78,7 +78,7 @@ TEST_F(ItemTest, ConstructionAndInit) {
   EXPECT_EQ(item.GetName(), "Door");  // the name goes with the item
 }
 
-TEST_F(ItemTest, UpdateAnswersThePreviousTime) {
+TEST_F(WorldItemTest, UpdateAnswersThePreviousTime) {
   TestItem item;
   EXPECT_EQ(item.Update(1000), 1000);
   EXPECT_EQ(item.GetElapsedTime(), 0);
@@ -92,7 +92,7 @@ TEST_F(ItemTest, UpdateAnswersThePreviousTime) {
   EXPECT_EQ(item.GetElapsedTime(), 1);
 }
 
-TEST_F(ItemTest, IsInsideIncludesTheEdgesOfAVisibleEnabledItem) {
+TEST_F(WorldItemTest, IsInsideIncludesTheEdgesOfAVisibleEnabledItem) {
   TestItem item;
   item.Init("i", 0.25f, 0.25f, 0.5f, 0.5f);
   const struct {
@@ -108,7 +108,7 @@ TEST_F(ItemTest, IsInsideIncludesTheEdgesOfAVisibleEnabledItem) {
   EXPECT_FALSE(item.IsInside(0.5f, 0.5f));
 }
 
-TEST_F(ItemTest, PixelsRoundHalfUp) {
+TEST_F(WorldItemTest, PixelsRoundHalfUp) {
   EXPECT_EQ(CItem::ToPixels(0.5f, 640), 320);
   EXPECT_EQ(CItem::ToPixels(0.1f, 645), 65);  // 64.5 -> 65
   EXPECT_EQ(CItem::ToPixels(0.0f, 480), 0);
@@ -117,7 +117,7 @@ TEST_F(ItemTest, PixelsRoundHalfUp) {
   EXPECT_EQ(CItem::ToPixels(1e30f, 480), INT32_MAX);  // clamped, never undefined
 }
 
-TEST_F(ItemTest, KindNames) {
+TEST_F(WorldItemTest, KindNames) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "Button"},  {4, "Keyboard Receiver"}, {11, "Spw"},        {13, "TGA"},     {16, "View"},
       {17, "Warp"},   {19, "FixedView"},        {20, "3D"},         {21, "Horizontal Slider"},
@@ -125,7 +125,7 @@ TEST_F(ItemTest, KindNames) {
   for (auto [kind, name] : cases) EXPECT_STREQ(CItem::GetKindName(kind), name) << kind;
 }
 
-TEST_F(ItemTest, PostNotifyReachesTheScriptAtTheNextFlush) {
+TEST_F(WorldItemTest, PostNotifyReachesTheScriptAtTheNextFlush) {
   Open();
   const int32_t h = Load("scp\\Owner.scp",
                          "OWNER = { Log = '' }\n"
@@ -145,7 +145,7 @@ TEST_F(ItemTest, PostNotifyReachesTheScriptAtTheNextFlush) {
   EXPECT_EQ(Text("r"), "Lever:Pulled:7 ");
 }
 
-TEST_F(ItemTest, RegistryKeepsTheFirstCallbacksOfAName) {
+TEST_F(WorldItemTest, RegistryKeepsTheFirstCallbacksOfAName) {
   EXPECT_TRUE(CItem::AddLoader("CZoneItem", ZoneLoader, ZoneCreater, ZoneDestroyer, 4));
   EXPECT_FALSE(CItem::AddLoader("CZoneItem", nullptr, nullptr, nullptr, 99));
   EXPECT_TRUE(Logged("Erreur( CItem \\ AddLoader ) : Erreur loader item CZoneItem existant !")) << Log();
@@ -161,7 +161,7 @@ TEST_F(ItemTest, RegistryKeepsTheFirstCallbacksOfAName) {
   EXPECT_EQ(g_destroyed, 1);
 }
 
-TEST_F(ItemTest, WithoutLoadersNothingIsRead) {
+TEST_F(WorldItemTest, WithoutLoadersNothingIsRead) {
   std::vector<uint8_t> bytes;
   PutRecord(bytes, "z", "CZoneItem", Le32(50));
   PutData("scn\\One.bin", bytes);
@@ -177,10 +177,10 @@ TEST_F(ItemTest, WithoutLoadersNothingIsRead) {
   files_->Close(file);
 }
 
-class ItemRecordsTest : public ItemTest {
+class WorldItemRecordsTest : public WorldItemTest {
  protected:
   void SetUp() override {
-    ItemTest::SetUp();
+    WorldItemTest::SetUp();
     ASSERT_TRUE(CItem::AddLoader("CZoneItem", ZoneLoader, ZoneCreater, ZoneDestroyer, 4));
   }
   // Reads every record of the file; answers the names of the ones read and
@@ -206,7 +206,7 @@ class ItemRecordsTest : public ItemTest {
   }
 };
 
-TEST_F(ItemRecordsTest, UnknownTypesAreSkippedAndTheNextRecordReads) {
+TEST_F(WorldItemRecordsTest, UnknownTypesAreSkippedAndTheNextRecordReads) {
   std::vector<uint8_t> bytes;
   PutRecord(bytes, "Door", "CZoneItem", Le32(25));
   PutRecord(bytes, "Ghost", "CGhostItem", std::vector<uint8_t>(37, 0xAB));
@@ -216,7 +216,7 @@ TEST_F(ItemRecordsTest, UnknownTypesAreSkippedAndTheNextRecordReads) {
   EXPECT_TRUE(Logged("Erreur( CItem \\ Create ) : Erreur loader item CGhostItem introuvable !")) << Log();
 }
 
-TEST_F(ItemRecordsTest, EmptyAndNegativeNameLengthsGiveEmptyNames) {
+TEST_F(WorldItemRecordsTest, EmptyAndNegativeNameLengthsGiveEmptyNames) {
   std::vector<uint8_t> bytes;
   PutLe32(bytes, 0);  // empty name
   PutText(bytes, "CZoneItem");
@@ -230,7 +230,7 @@ TEST_F(ItemRecordsTest, EmptyAndNegativeNameLengthsGiveEmptyNames) {
   EXPECT_EQ(ReadAll("scn\\Empty.bin", 2), (std::vector<std::string>{"@10", "@20"}));
 }
 
-TEST_F(ItemRecordsTest, TextsEndAtTheirFirstZeroAndLongOnesAreCut) {
+TEST_F(WorldItemRecordsTest, TextsEndAtTheirFirstZeroAndLongOnesAreCut) {
   std::vector<uint8_t> bytes;
   PutText(bytes, std::string("Key\0junk", 8));
   PutText(bytes, "CZoneItem");
@@ -257,7 +257,7 @@ TEST_F(ItemRecordsTest, TextsEndAtTheirFirstZeroAndLongOnesAreCut) {
   files_->Close(file);
 }
 
-TEST_F(ItemRecordsTest, TruncatedAndNegativeSizedRecordsFailWithoutHarm) {
+TEST_F(WorldItemRecordsTest, TruncatedAndNegativeSizedRecordsFailWithoutHarm) {
   std::vector<uint8_t> bytes;
   PutRecord(bytes, "Back", "CUnknown", {});
   bytes.resize(bytes.size() - 4);
@@ -272,7 +272,7 @@ TEST_F(ItemRecordsTest, TruncatedAndNegativeSizedRecordsFailWithoutHarm) {
             (std::vector<std::string>{"!CUnknown", "Door@40", "!CZoneItem", "!"}));
 }
 
-TEST_F(ItemRecordsTest, RecordsInsideAnArchiveSkipAlike) {
+TEST_F(WorldItemRecordsTest, RecordsInsideAnArchiveSkipAlike) {
   std::vector<uint8_t> bytes;
   PutRecord(bytes, "Ghost", "CGhostItem", std::vector<uint8_t>(300, 7));
   PutRecord(bytes, "Door", "CZoneItem", Le32(33));

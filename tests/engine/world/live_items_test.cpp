@@ -17,7 +17,7 @@ bool Lists(const std::vector<CLiveItem*>& records, const CItem* item) {
 
 // The registry is process-wide: each test works on items of its own and
 // checks membership rather than totals.
-TEST(LiveItems, ConstructionRecordsTheItemUnnamedAndUnmarked) {
+TEST(WorldLiveItems, ConstructionRecordsTheItemUnnamedAndUnmarked) {
   auto item = std::make_unique<TestItem>(kItemZone);
   std::vector<CLiveItem*> found;
   GetLiveItemsByState(found, 0, kLiveItemAnyKind);
@@ -34,7 +34,7 @@ TEST(LiveItems, ConstructionRecordsTheItemUnnamedAndUnmarked) {
   EXPECT_FALSE(Lists(found, item.get()));
 }
 
-TEST(LiveItems, CreatedCopiesTheNameAndMarks) {
+TEST(WorldLiveItems, CreatedCopiesTheNameAndMarks) {
   auto item = std::make_unique<TestItem>(kItemText);
   item->Init("Label", 0, 0, 0.5f, 0.5f);
   ASSERT_TRUE(SetLiveItemState(item.get(), kLiveItemCreated));
@@ -58,7 +58,7 @@ TEST(LiveItems, CreatedCopiesTheNameAndMarks) {
   EXPECT_FALSE(SetLiveItemState(reinterpret_cast<CItem*>(&found), kLiveItemCreated));
 }
 
-TEST(LiveItems, GenerationsUnmarkAndSeparateOldFromNew) {
+TEST(WorldLiveItems, GenerationsUnmarkAndSeparateOldFromNew) {
   auto older = std::make_unique<TestItem>();
   SetLiveItemState(older.get(), kLiveItemCreated);
   NewLiveItemGeneration();
@@ -75,7 +75,7 @@ TEST(LiveItems, GenerationsUnmarkAndSeparateOldFromNew) {
   EXPECT_EQ(GetLiveItemsSince(more, generation, kLiveItemAnyKind), static_cast<int32_t>(2 * found.size()));
 }
 
-TEST(LiveItems, ADeletedItemKeepsItsRecordAndIsNotRecordedTwice) {
+TEST(WorldLiveItems, ADeletedItemKeepsItsRecordAndIsNotRecordedTwice) {
   auto* item = new TestItem(kItemButton);
   const CItem* address = item;
   SetLiveItemState(item, kLiveItemDeleted);
@@ -92,7 +92,7 @@ TEST(LiveItems, ADeletedItemKeepsItsRecordAndIsNotRecordedTwice) {
   EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](auto* r) { return r->item == &again; }), 1);
 }
 
-TEST(LiveItems, StateNames) {
+TEST(WorldLiveItems, StateNames) {
   const std::pair<int32_t, const char*> cases[] = {{0, "Unknown state"},  {1, "Created"},  {2, "Destroyed"},
                                                    {3, "PreRefreshed"},   {4, "Refreshed"}, {5, "Deleted"},
                                                    {6, "Instable"},       {7, "Unknown state"}, {-1, "Unknown state"}};

@@ -9,9 +9,9 @@ using namespace world_test;
 
 namespace {
 
-using ScreenTest = WorldFixture;
+using WorldScreenTest = WorldFixture;
 
-TEST_F(ScreenTest, ConstructedScreenHasDefaults) {
+TEST_F(WorldScreenTest, ConstructedScreenHasDefaults) {
   CScreen screen;
   EXPECT_EQ(screen.GetScriptHandle(), -1);
   EXPECT_EQ(screen.GetWidth(), 640);
@@ -26,7 +26,7 @@ TEST_F(ScreenTest, ConstructedScreenHasDefaults) {
   EXPECT_FALSE(screen.PauseAnimSprite("s", true));
 }
 
-TEST_F(ScreenTest, WithoutScriptFileThereIsNoScript) {
+TEST_F(WorldScreenTest, WithoutScriptFileThereIsNoScript) {
   Open();
   const size_t scripts = manager_->GetScriptCount();
   CScreen screen;
@@ -42,7 +42,7 @@ TEST_F(ScreenTest, WithoutScriptFileThereIsNoScript) {
   EXPECT_FALSE(Logged("CScriptManager")) << Log();
 }
 
-TEST_F(ScreenTest, TheScriptLivesWithTheScreenAndDiesOnce) {
+TEST_F(WorldScreenTest, TheScriptLivesWithTheScreenAndDiesOnce) {
   Open();
   PutScript("scp\\Gallery.scp", "GALLERY = {}\nfunction GALLERY.Initialize() Started = 1 end\n");
   const size_t scripts = manager_->GetScriptCount();
@@ -64,7 +64,7 @@ TEST_F(ScreenTest, TheScriptLivesWithTheScreenAndDiesOnce) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(ScreenTest, AScriptThatCannotBeMadeFailsTheCreation) {
+TEST_F(WorldScreenTest, AScriptThatCannotBeMadeFailsTheCreation) {
   Open();
   CScreen screen;
   EXPECT_FALSE(screen.BaseCreate("Lost", "scp\\Missing.scp", 100.0f));
@@ -74,7 +74,7 @@ TEST_F(ScreenTest, AScriptThatCannotBeMadeFailsTheCreation) {
   EXPECT_TRUE(Logged("Erreur( CScreen \\ Create ) : Erreur appel fonction de base invalide !")) << Log();
 }
 
-TEST_F(ScreenTest, CreateOwnsARegisteredSoundManager) {
+TEST_F(WorldScreenTest, CreateOwnsARegisteredSoundManager) {
   Open();
   {
     CScreen screen;
@@ -88,7 +88,7 @@ TEST_F(ScreenTest, CreateOwnsARegisteredSoundManager) {
   EXPECT_TRUE(host_.soundManagers.empty());
 }
 
-TEST_F(ScreenTest, MusicIsStreamedAsTheScreensAmbientSound) {
+TEST_F(WorldScreenTest, MusicIsStreamedAsTheScreensAmbientSound) {
   Open();
   CScreen screen;
   // The stream is made whether or not it can start playing at once.
