@@ -435,6 +435,13 @@ void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   host->SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void CInterface::ShowMessageBoxText(const CMessageBoxRequest& request, const char* text) {
+  CMessageBoxRequest withText = request;
+  withText.hasText = true;
+  withText.text = text ? text : "";
+  ShowMessageBox(withText);
+}
+
 void CInterface::CloseMessageBox() {
   m_messageBoxShown = false;
   if (m_messageBox) {

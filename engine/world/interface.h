@@ -92,6 +92,7 @@ class CInterface : public CScreen {
   // Opens the message box (the text form sets hasText) and shows it over
   // the root; the panorama stops turning with the mouse meanwhile.
   void ShowMessageBox(const CMessageBoxRequest& request);
+  void ShowMessageBoxText(const CMessageBoxRequest& request, const char* text);
   void CloseMessageBox();
   bool IsMessageBoxShown() const { return m_messageBoxShown; }
 

@@ -310,6 +310,11 @@ TEST_F(WorldInterfaceTest, MessageBoxTakesTheMouseAndItsEvents) {
   EXPECT_EQ(host_.boxEvents, (std::vector<std::pair<std::string, int32_t>>{{"WOk", kWidgetEnter}}));
   ui_->CloseMessageBox();
   EXPECT_FALSE(ui_->IsMessageBoxShown());
+  ui_->ShowMessageBoxText(request, "Sure?");
+  ASSERT_EQ(host_.boxRequests.size(), 2u);
+  EXPECT_TRUE(host_.boxRequests[1].hasText);
+  EXPECT_EQ(host_.boxRequests[1].text, "Sure?");
+  ui_->CloseMessageBox();
   EXPECT_EQ(root_->FindChild("WMsgBox"), nullptr);
   EXPECT_FALSE(host_.box->IsDrawn());
   EXPECT_EQ(host_.cameraScreens.back(), (std::vector<float>{0, 1, 0, 1}));
@@ -395,6 +400,33 @@ TEST_F(WorldInterfaceTest, RootEnablingAndScreenSpace) {
   EXPECT_EQ(ui_->GetDecorSoundManager(), &decor);
   ui_->ClearDecorSoundManager(&decor);
   EXPECT_EQ(ui_->GetDecorSoundManager(), nullptr);
+}
+
+// Without a widget system (the host's factory answers null) the interface
+// still runs: no tree, no drag, no hint, no message box, and no crash.
+using WorldBareInterfaceTest = WorldFixture;
+TEST_F(WorldBareInterfaceTest, InterfaceWithoutWidgetsRunsEmpty) {
+  Open();
+  SetWorldHost(nullptr);
+  CInterface bare(640, 480);
+  ASSERT_TRUE(bare.Create(""));
+  EXPECT_EQ(bare.GetRoot(), nullptr);
+  TestItem key;
+  EXPECT_EQ(bare.Dragged(&key), nullptr);
+  bare.UndoDrag();
+  bare.Update(10);
+  bare.Update(2000);
+  bare.Draw();
+  bare.DrawHint();
+  bare.ShowMessageBox(CMessageBoxRequest{});
+  EXPECT_FALSE(bare.IsMessageBoxShown());
+  bare.CloseMessageBox();
+  bare.SetRootEnabled(false);
+  bare.PreRefresh();
+  bare.Refresh();
+  bare.OnShowCursor(false);
+  bare.Reload();
+  bare.Destroy();
 }
 
 }  // namespace
