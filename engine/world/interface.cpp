@@ -192,7 +192,7 @@ void CInterface::Update(int32_t ms) {
   }
 
   if (m_hoverStart != 0) {
-    if (m_hovered && ms - m_hoverStart > m_hintDelay) m_hintDue = m_hovered->HasHint();
+    if (m_hovered && int64_t(ms) - m_hoverStart > m_hintDelay) m_hintDue = m_hovered->HasHint();
   } else {
     m_hoverStart = ms;
   }
