@@ -35,7 +35,7 @@ CBFLoader::CBFLoader(std::string baseFolder, CFileManager* files) : base_(std::m
 
 CBFLoader::~CBFLoader() = default;
 
-std::istream* CBFLoader::Open(const char* name, int32_t /*mode*/) {
+std::istream* CBFLoader::Open(const char* name, std::ios::openmode /*mode*/) {
   CFileManager* files = files_ ? files_ : items::GetFileManager();
   if (!files || !name) return nullptr;
   const std::string path = base_ + name;

@@ -12,21 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/scene3d/loader.h"
+
 class CFileManager;
-
-// The open mode the readers pass: input, binary.
-constexpr int32_t kLoaderModeReadBinary = 0x21;
-
-class CLoader {
- public:
-  // A new input stream over the file, or null.
-  virtual std::istream* Open(const char* name, int32_t mode) = 0;
-  // Ends the use of a stream that Open returned.
-  virtual void Close(std::istream* stream) = 0;
-
- protected:
-  ~CLoader() = default;
-};
 
 class CBFLoader final : public CLoader {
  public:
@@ -40,7 +28,7 @@ class CBFLoader final : public CLoader {
 
   // The mode is accepted and ignored: the file is always read in binary.
   // Null when the file cannot be opened; no log line.
-  std::istream* Open(const char* name, int32_t mode) override;
+  std::istream* Open(const char* name, std::ios::openmode mode) override;
   // A stream that this loader did not hand out is ignored.
   void Close(std::istream* stream) override;
 

@@ -162,7 +162,7 @@ bool CSpwAnimationAutomata::Load(const char* fileName, CSpwStateTable& stateTabl
                                  CLoader* loader, int32_t version) {
   loader_ = loader;
   if (!loader || !fileName) return false;
-  std::istream* in = loader->Open(fileName, kLoaderModeReadBinary);
+  std::istream* in = loader->Open(fileName, kLoaderOpenMode);
   if (!in) return false;
   Clear();
   int32_t eventCounter = 0;

@@ -17,7 +17,7 @@ namespace {
 class MemoryLoader final : public CLoader {
  public:
   std::string contents;
-  std::istream* Open(const char*, int32_t) override {
+  std::istream* Open(const char*, std::ios::openmode) override {
     auto s = std::make_unique<std::istringstream>(contents);
     std::istream* key = s.get();
     open_[key] = std::move(s);

@@ -33,10 +33,10 @@ class MemoryLoader final : public CLoader {
  public:
   std::map<std::string, std::string> files;
   std::vector<std::string> asked;
-  std::vector<int32_t> modes;
+  std::vector<std::ios::openmode> modes;
   int32_t closed = 0;
 
-  std::istream* Open(const char* name, int32_t mode) override {
+  std::istream* Open(const char* name, std::ios::openmode mode) override {
     asked.emplace_back(name);
     modes.push_back(mode);
     auto it = files.find(name);

@@ -18,15 +18,15 @@ TEST_F(BFLoaderTest, ReadsLooseFilesWholeAndInBinary) {
   const std::string bytes("line\r\none\0two\r\n\x1a tail", 20);
   PutFile("Spr\\Anim\\Bird.au2", bytes);
   CBFLoader loader("Spr\\");
-  std::istream* in = loader.Open("anim\\BIRD.au2", 0);  // the mode changes nothing
+  std::istream* in = loader.Open("anim\\BIRD.au2", std::ios::in);  // the mode changes nothing
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(Drain(*in), bytes);  // zeros, CR LF and ^Z kept
   EXPECT_EQ(loader.GetOpenCount(), 1u);
   loader.Close(in);
   EXPECT_EQ(loader.GetOpenCount(), 0u);
 
-  EXPECT_EQ(loader.Open("Anim\\Missing.au2", kLoaderModeReadBinary), nullptr);
-  EXPECT_EQ(CBFLoader().Open("Spr\\Anim\\Bird.au2", kLoaderModeReadBinary) != nullptr, true);  // freed with its loader
+  EXPECT_EQ(loader.Open("Anim\\Missing.au2", kLoaderOpenMode), nullptr);
+  EXPECT_EQ(CBFLoader().Open("Spr\\Anim\\Bird.au2", kLoaderOpenMode) != nullptr, true);  // freed with its loader
   EXPECT_TRUE(itemstest::LogLines().empty());  // a missing file is no error of the loader
 }
 
@@ -34,8 +34,8 @@ TEST_F(BFLoaderTest, StreamsAreIndependentAndOwnedUntilClosed) {
   PutFile("a.txt", "abcdef");
   PutFile("empty.txt", "");
   CBFLoader loader;
-  std::istream* first = loader.Open("a.txt", kLoaderModeReadBinary);
-  std::istream* second = loader.Open("A.TXT", kLoaderModeReadBinary);
+  std::istream* first = loader.Open("a.txt", kLoaderOpenMode);
+  std::istream* second = loader.Open("A.TXT", kLoaderOpenMode);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first, second);
   char c = 0;
@@ -44,7 +44,7 @@ TEST_F(BFLoaderTest, StreamsAreIndependentAndOwnedUntilClosed) {
   EXPECT_EQ(Drain(*second), "abcdef");
   EXPECT_EQ(Drain(*first), "bcdef");
 
-  std::istream* empty = loader.Open("empty.txt", kLoaderModeReadBinary);
+  std::istream* empty = loader.Open("empty.txt", kLoaderOpenMode);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->peek(), std::char_traits<char>::eof());
 
@@ -74,8 +74,8 @@ TEST_F(BFLoaderTest, ReadsPackedArchiveEntries) {
   ASSERT_TRUE(files_->LoadFileTable("INS\\Install.ins"));
 
   CBFLoader loader("Spr\\");
-  std::istream* packed = loader.Open("Walk.au2", kLoaderModeReadBinary);
-  std::istream* stored = loader.Open("Stored.aut", kLoaderModeReadBinary);
+  std::istream* packed = loader.Open("Walk.au2", kLoaderOpenMode);
+  std::istream* stored = loader.Open("Stored.aut", kLoaderOpenMode);
   ASSERT_TRUE(packed && stored);
   EXPECT_EQ(Drain(*packed), big);
   EXPECT_EQ(Drain(*stored), "stored");
@@ -87,9 +87,9 @@ TEST_F(BFLoaderTest, WithoutAFileManagerNothingOpens) {
   items::SetFileManager(nullptr);
   PutFile("a.txt", "abc");
   CBFLoader loader;
-  EXPECT_EQ(loader.Open("a.txt", kLoaderModeReadBinary), nullptr);
+  EXPECT_EQ(loader.Open("a.txt", kLoaderOpenMode), nullptr);
   CBFLoader explicitFiles("", files_.get());
-  EXPECT_NE(explicitFiles.Open("a.txt", kLoaderModeReadBinary), nullptr);
+  EXPECT_NE(explicitFiles.Open("a.txt", kLoaderOpenMode), nullptr);
 }
 
 class ReadFileStringTest : public DataFixture {};

@@ -93,7 +93,7 @@ TEST_F(AutomatonLoad, OptionsFillTheStateRecords) {
       "Last \"7 7\" {}\r\n"  // "{}" is one word: the option list runs to the file's end
   );
   ASSERT_TRUE(l.ok);
-  EXPECT_EQ(l.loader.modes, std::vector<int32_t>{kLoaderModeReadBinary});
+  EXPECT_EQ(l.loader.modes, std::vector<std::ios::openmode>{kLoaderOpenMode});
   EXPECT_EQ(l.loader.OpenCount(), 0u);
   EXPECT_EQ(l.loader.closed, 1);
   EXPECT_EQ(l.automaton.GetLoader(), &l.loader);
