@@ -22,11 +22,12 @@ std::unique_ptr<char[]> CopyText(const std::string& text) {
   return out;
 }
 
-// One "@<handle>[<title>]" line. Titles are appended whole: a long localised
-// title is never cut.
+// One "@<handle>[<title>]" line, the handle written as a signed number as
+// scripts gave it. Titles are appended whole: a long localised title is never
+// cut.
 void AppendLink(std::string& text, uint32_t handle, const char* title) {
   text += '@';
-  text += std::to_string(handle);
+  text += std::to_string(static_cast<int32_t>(handle));
   text += '[';
   text += title;
   text += "]\r\n";
@@ -343,7 +344,7 @@ int LuaSetCurChapter(lua_State* L) {
   std::unique_ptr<char[]> text;
   db->BuildSubChapterLinkText(index, text);
   PushTextOrNil(L, text.get());
-  lua_pushnumber(L, db->GetCurSubChapterHandle());
+  lua_pushnumber(L, static_cast<int32_t>(db->GetCurSubChapterHandle()));
   return 3;
 }
 

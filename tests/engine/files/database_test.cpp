@@ -328,6 +328,17 @@ TEST_F(DataBaseTest, CardsAndTheirNeighbours) {
   EXPECT_EQ(db_.GetNextCardByHandle(), 30u);
   EXPECT_EQ(db_.SetCurChapterByIndex(0), -5);
 
+  // Negative handles come back to Lua as the script wrote them.
+  ASSERT_TRUE(db_.AddSubChapter(0xFFFFFFFBu, 0xFFFFFFFEu, 21));
+  Run("h, subs, cur = SetCurChapter(0)");
+  EXPECT_EQ(Number("h"), -5);
+  EXPECT_EQ(Text("subs"), "@1[Trees]\r\n@-2[Flowers]\r\n");
+  Run("r = SetCurSubChapter(-5, -2)");
+  EXPECT_EQ(db_.GetCurSubChapterHandle(), 0xFFFFFFFEu);
+  Run("h, subs, cur = SetCurChapter(0)");
+  EXPECT_EQ(Number("cur"), -2);
+  ASSERT_TRUE(db_.SetCurCardByHandle(20));
+
   // The card of handle 0 is no neighbour of anything.
   ClearLog();
   EXPECT_TRUE(db_.SetCurCardByHandle(0));
