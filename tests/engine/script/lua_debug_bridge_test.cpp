@@ -471,7 +471,7 @@ TEST_F(SocketTest, FramesGoBothWays) {
   EXPECT_EQ(Get32(got + 4), 3u);
   EXPECT_STREQ(reinterpret_cast<char*>(got + 8), "AB");
 
-  // A frame that arrives in pieces is whole only at its end; two in one read
+  // A frame split across writes is whole only at its end; two in one read
   // come out one by one.
   const auto one = luadebug::FrameMessage(3, Breakpoint("/A.SCP", 5).data(), 264);
   Message m;
