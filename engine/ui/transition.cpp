@@ -1,0 +1,200 @@
+#include "engine/ui/transition.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/render/display.h"
+#include "engine/render/immediate.h"
+#include "engine/render/render_state.h"
+#include "engine/render/resources.h"
+#include "engine/render/texture_stage.h"
+#include "engine/script/script_host.h"
+#include "engine/script/script_manager.h"
+#include "engine/ui/screen_fx_host.h"
+
+namespace {
+
+void DropTexture(C2DTexture*& texture) {
+  if (texture == nullptr) return;
+  texture->Release();
+  ReleaseReference(texture);
+  texture = nullptr;
+}
+
+}  // namespace
+
+CScreenTransition::~CScreenTransition() = default;
+
+CCaptureTransition::CCaptureTransition() {
+  CScreenEffectsHost* host = GetScreenEffectsHost();
+  const uint32_t width = host->GetScreenWidth();
+  const uint32_t height = host->GetScreenHeight();
+  if (width == 0 || height == 0) return;
+  const CPixelFormat format(CDisplay::GetSettings()->colorFormat);
+  try {
+    m_oldPicture = AddReference(CDisplay::Create2DTexture(width, height, format, 1, 2, nullptr));
+    m_newPicture = AddReference(CDisplay::Create2DTexture(width, height, format, 1, 2, nullptr));
+  } catch (...) {
+    DropTexture(m_oldPicture);
+    DropTexture(m_newPicture);
+    throw;
+  }
+}
+
+CCaptureTransition::~CCaptureTransition() {
+  DropTexture(m_oldPicture);
+  DropTexture(m_newPicture);
+}
+
+void CCaptureTransition::Start() {
+  m_startTime = -1;
+  CaptureOldFrame();
+  SetActive(false);
+  m_finished = false;
+}
+
+bool CCaptureTransition::Stop() {
+  const bool wasFinished = m_finished;
+  if (!m_finished) {
+    m_progress = 1.0f;
+    m_finished = true;
+  }
+  return wasFinished;
+}
+
+bool CCaptureTransition::Update(int32_t time) {
+  if (m_startTime == -1) {
+    SetActive(true);
+    m_startTime = time;
+  }
+  if (!m_active) {
+    m_progress = 0.0f;
+    return m_active;
+  }
+  const double elapsed = double(int64_t(time) - int64_t(m_startTime));
+  if (m_duration != 0) {
+    m_progress = float(elapsed / double(m_duration));
+  } else if (elapsed == 0.0) {
+    // 0 / 0: not a number, which the next draw takes as the end.
+    m_progress = std::numeric_limits<float>::quiet_NaN();
+  } else {
+    m_progress = elapsed > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return m_active;
+}
+
+void CCaptureTransition::SetParams(const void* params) {
+  if (params == nullptr) return;
+  m_duration = static_cast<const CTransitionParams*>(params)->duration;
+}
+
+void CCaptureTransition::CaptureOldFrame() {
+  if (m_oldPicture) CDisplay::CopyFrameBuffer(m_oldPicture);
+}
+
+void CCaptureTransition::CaptureNewFrame() {
+  if (m_newPicture == nullptr) return;
+  CDisplay::CopyFrameBuffer(m_newPicture);
+  m_newCaptured = true;
+}
+
+int32_t CCaptureTransition::OverlayAlpha(float progress) {
+  if (!(progress >= 0.0f && progress <= 1.0f)) return 255;
+  const int32_t value = 255 - int32_t(progress * 255.0f);
+  return value < 0 || value > 255 ? 255 : value;
+}
+
+bool CCaptureTransition::CheckFinished() {
+  if (m_progress > 1.0f || m_progress < 0.0f || std::isnan(m_progress)) {
+    if (!m_finished) Stop();
+    return true;
+  }
+  return false;
+}
+
+void CCaptureTransition::DrawScreenQuad(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const CDisplaySettings* settings = CDisplay::GetSettings();
+  const float w = float(settings->width ? settings->width : 1);
+  const float h = float(settings->height ? settings->height : 1);
+  const float u = 0.5f / w;
+  const float v = 0.5f / h;
+  Begin(kPrimitiveTriangleFan);
+  TexCoord(0, u, v);
+  Vertex(float(left), float(top), 0.0f);
+  TexCoord(0, 1.0f + u, v);
+  Vertex(float(right + 1), float(top), 0.0f);
+  TexCoord(0, 1.0f + u, 1.0f + v);
+  Vertex(float(right + 1), float(bottom + 1), 0.0f);
+  TexCoord(0, u, 1.0f + v);
+  Vertex(float(left), float(bottom + 1), 0.0f);
+  End();
+}
+
+void CCaptureTransition::BeginOverlay(int32_t alpha) {
+  const CDisplaySettings* settings = CDisplay::GetSettings();
+  PushRenderState(false);
+  SetCullMode(0);
+  SetConstantColor(CColor(CColor32(255, 255, 255, uint32_t(alpha))));
+  SetColorOverride(true);
+  SetScreenSpaceMatrices(float(settings->width), float(settings->height));
+  SetFillMode(2);
+  // The texture times the constant colour.
+  SetTextureCombine(0, 3, 3, 0, 3, 3, 0);
+  // The new picture is drawn only once something was captured into it: an
+  // uncaptured texture would cover the new screen with whatever it held when
+  // it was created.
+  if (m_newCaptured) {
+    SetTexture(0, m_newPicture);
+    DrawScreenQuad(0, 0, int32_t(settings->width) - 1, int32_t(settings->height) - 1);
+  }
+}
+
+bool CCaptureTransition::Draw() {
+  const bool finished = CheckFinished();
+  if (m_active) {
+    CaptureNewFrame();
+    const CDisplaySettings* settings = CDisplay::GetSettings();
+    BeginOverlay(OverlayAlpha(m_progress));
+    SetBlend(true);
+    SetBlendFunc(7, 0, 9);
+    SetTexture(0, m_oldPicture);
+    DrawScreenQuad(0, 0, int32_t(settings->width) - 1, int32_t(settings->height) - 1);
+    PopRenderState();
+  }
+  if (finished) PreRefresh();
+  return finished;
+}
+
+void CCrossFadeTransition::Start() {
+  CCaptureTransition::Start();
+  m_progress = 0.0f;
+}
+
+void CBlackFadeTransition::SetParams(const void* params) {
+  if (params == nullptr) return;
+  CCaptureTransition::SetParams(params);
+  m_notifyHandle = static_cast<const CTransitionParams*>(params)->notifyHandle;
+}
+
+bool CBlackFadeTransition::Draw() {
+  const bool finished = CheckFinished();
+  if (m_active) {
+    CaptureNewFrame();
+    const CDisplaySettings* settings = CDisplay::GetSettings();
+    const int32_t alpha = OverlayAlpha(m_progress);
+    BeginOverlay(alpha);
+    SetBlend(true);
+    SetBlendFunc(7, 0, 9);
+    SetConstantColor(CColor(CColor32(0, 0, 0, uint32_t(alpha))));
+    // The constant colour alone.
+    SetTextureCombine(0, 3, 1, 0, 3, 1, 0);
+    SetTexture(0, nullptr);
+    DrawScreenQuad(0, 0, int32_t(settings->width) - 1, int32_t(settings->height) - 1);
+    PopRenderState();
+  }
+  if (m_progress >= 1.0f && m_notifyHandle != -1) {
+    if (CScriptManager* scripts = GetScriptManager())
+      scripts->PostActionNotify(m_notifyHandle, "Fader", "Black", nullptr, 0);
+  }
+  return finished;
+}
