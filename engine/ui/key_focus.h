@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "engine/core/input.h"
+#include "engine/world/item.h"
 
 enum : int32_t {
   UIKEY_BACKSPACE = 1,
@@ -173,3 +174,6 @@ class CKeyboardReceiverItemT : public Item, public CKeyboardReceiver {
     CountOut();
   }
 };
+
+// The focusable items of the interface: text entries and lists.
+using CKeyboardReceiverItem = CKeyboardReceiverItemT<CItem>;

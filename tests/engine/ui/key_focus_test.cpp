@@ -330,3 +330,7 @@ TEST_F(KeyFocus, AnItemInitialisedTwiceIsCountedOnce) {
 }
 
 }  // namespace
+
+// The engine's own focusable item is the template over the world model's item.
+static_assert(std::is_base_of_v<CItem, CKeyboardReceiverItem>);
+static_assert(std::is_base_of_v<CKeyboardReceiver, CKeyboardReceiverItem>);
