@@ -424,6 +424,10 @@ bool CWidgetContainer::CanLayout(int32_t kind) {
 }
 
 CWidgetBase* NewInterfaceWidget(const char* name, float x, float y, float width, float height, bool container) {
-  if (container) return new CWidgetContainer(name, x, y, width, height, kAnchorPosition, 0, true, false);
-  return new CWidget(name, x, y, width, height, kAnchorPosition, 0, true, false);
+  CWidget* widget = container ? new CWidgetContainer(name, x, y, width, height, kAnchorPosition, 0, true, false)
+                              : new CWidget(name, x, y, width, height, kAnchorPosition, 0, true, false);
+  // The interface attaches items without a placement of their own: the
+  // dragged item and the hint text follow their widget.
+  widget->ResetItemPlacement();
+  return widget;
 }

@@ -201,5 +201,6 @@ class CWidgetContainer : public CWidget {
 };
 
 // The widgets the world host hands the interfaces: the name and rectangle,
-// anchored at their position, no hint, sizable, no frame.
+// anchored at their position, no hint, sizable, no frame, and the item
+// placement the interface gives (centred, automatic).
 CWidgetBase* NewInterfaceWidget(const char* name, float x, float y, float width, float height, bool container);

@@ -8,6 +8,7 @@
 
 #include "engine/files/string_manager.h"
 #include "engine/render/render_state.h"
+#include "engine/ui/text_item.h"
 #include "engine/world/interface.h"
 #include "tests/engine/ui/ui_items_fixture.h"
 #include "tools/files/strtable_writer.h"
@@ -492,6 +493,7 @@ class DragInterface : public CInterface {
 };
 
 TEST_F(Widgets, AnInterfaceRunsOnTheTree) {
+  if (!Fonts()) GTEST_SKIP() << "Liberation Sans is not installed";
   Open();
   PutScript("Scp\\Ui.scp",
             "UI = { Log = '' }\n"
@@ -521,6 +523,10 @@ TEST_F(Widgets, AnInterfaceRunsOnTheTree) {
   EXPECT_EQ(slot->GetItem(), nullptr);
   EXPECT_EQ(screen.GetDraggedItem(), item);
   EXPECT_EQ(screen.GetDragSource(), slot);
+  // The dragged item follows the pointer.
+  screen.Draw();
+  EXPECT_NEAR(item->paintedAt.first, 400.0f / 640, 1e-6);
+  EXPECT_NEAR(item->paintedAt.second, 300.0f / 480, 1e-6);
   screen.UndoDrag();
   EXPECT_EQ(slot->GetItem(), item);
   EXPECT_EQ(slot->restored, 1);
@@ -530,6 +536,20 @@ TEST_F(Widgets, AnInterfaceRunsOnTheTree) {
   screen.Update(30);
   Run("r = UI.Log");
   EXPECT_EQ(Text("r"), "Slot:Enter:Key Slot:Clic:Key Slot:Leave:Key Root:Enter: ");
+  // The hovered widget's hint shows near the pointer after the delay.
+  host_.Hover(400, 300);
+  screen.Update(40);
+  slot->SetText("A key");
+  screen.Update(2000);
+  ASSERT_TRUE(screen.IsHintDue());
+  screen.DrawHint();
+  ASSERT_NE(screen.GetHintWidget(), nullptr);
+  auto* hint = dynamic_cast<CTxtItem*>(screen.GetHintWidget()->GetItem());
+  ASSERT_NE(hint, nullptr);
+  EXPECT_STREQ(hint->GetText(), "A key");
+  EXPECT_NEAR(hint->GetX(), screen.GetHintWidget()->GetX(), 1e-6);
+  EXPECT_NEAR(hint->GetY(), screen.GetHintWidget()->GetY(), 1e-6);
+  EXPECT_GT(hint->GetY(), 300.0f / 480 - 1e-6);
   screen.Destroy();
 }
 
