@@ -282,6 +282,8 @@ CCore* GetCore() {
   return g_core;
 }
 
+CCore* GetCoreInstance() { return g_core; }
+
 void SetCoreInstance(CCore* core) {
   if (g_displacedCore != core) delete g_displacedCore;
   g_displacedCore = nullptr;

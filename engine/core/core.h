@@ -416,6 +416,8 @@ class CCore {
 
 // The core instance; a plain core is created on first use when none is set.
 CCore* GetCore();
+// The core instance when there is one; never creates one.
+CCore* GetCoreInstance();
 // Deletes the current core and installs the given one (which may be null).
 void SetCoreInstance(CCore* core);
 
