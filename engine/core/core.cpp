@@ -1,5 +1,7 @@
 #include "engine/core/core.h"
 
+#include "engine/audio/music_manager.h"
+#include "engine/audio/sound_manager_ex.h"
 #include "engine/core/input_recorder.h"
 #include "engine/core/log.h"
 #include "lua40/lualib.h"
@@ -152,6 +154,8 @@ void CCore::Destroy() {
   // that was never created, one whose Create stopped half-way, and a second
   // call from the destructor.
   m_bFlaresVisible = 0;  // no flare kind is part of the build: the map stays empty
+  delete m_musicManager;
+  m_musicManager = nullptr;
   m_bResumeLevel = 0;
   m_screenStack.clear();
   m_pendingDestroyLevel.clear();
@@ -165,6 +169,13 @@ void CCore::Destroy() {
       for (auto& surface : size) surface.ReleaseDeviceObjects();
     m_screenSurface.ReleaseDeviceObjects();
   }
+  if (m_soundManager) {
+    // A deleted manager must not stay in the registry, where the volume
+    // setters and the present stage would still reach it.
+    m_soundManagers.erase(m_soundManager);
+    delete m_soundManager;
+    m_soundManager = nullptr;
+  }
   delete m_inputRecorder;
   m_inputRecorder = nullptr;
   m_backBufferSurface.ReleaseDeviceObjects();
@@ -176,7 +187,9 @@ void CCore::Destroy() {
 // ---- Virtual operations with an empty or constant base ------------------------
 
 void CCore::OnFrameStart() {}
-void CCore::OnFrameHandled(int32_t) {}
+void CCore::OnFrameHandled(int32_t) {
+  if (m_musicManager) m_musicManager->Reset();
+}
 void CCore::Update() {}
 void CCore::OnVideoStopped() {}
 void CCore::OnVideoStarting() {}
@@ -253,6 +266,7 @@ int32_t CCore::CursorStage() { return 0; }
 int32_t CCore::FrameRateStage() { return 0; }
 int32_t CCore::TransitionStage() { return 0; }
 int32_t CCore::Present() {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->Update(static_cast<uint32_t>(m_currentTime));
   if (m_framesToSkip > 0) --m_framesToSkip;
   return 0;
 }

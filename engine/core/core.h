@@ -261,6 +261,15 @@ class CCore {
   void RegisterSoundManager(CSoundManagerEx* manager);
   bool UnRegisterSoundManager(CSoundManagerEx* manager);
   const std::set<CSoundManagerEx*>& GetSoundManagers() const { return m_soundManagers; }
+  // The category volumes (0 to 100) of every registered manager.
+  void SetVolumeSfx(int32_t volume);
+  void SetVolumeVoice(int32_t volume);
+  void SetVolumeAmbient(int32_t volume);
+  void SetVolumeSfx3d(int32_t volume);
+  bool StopAllSounds();
+  void AttenuateCategorySounds(float factor);
+  void RestoreCategorySounds(float factor);
+  CSoundManagerEx* GetSoundManager() const { return m_soundManager; }
 
   // Item names that scenes and scripts skip; byte-wise comparison.
   bool IsIgnoredItem(const char* name) const;

@@ -1,6 +1,7 @@
 // The core's small registries: sound managers, ignored item names, the lens
 // flares' visibility, the rotating 3D work surfaces, the ambiance set and the
 // scripts' random numbers.
+#include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
 #include "engine/core/log.h"
 #include "platform/win32/win32.h"
@@ -13,6 +14,36 @@ bool CCore::UnRegisterSoundManager(CSoundManagerEx* manager) {
     return false;
   }
   return true;
+}
+
+void CCore::SetVolumeSfx(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetSfxVolume(float(volume));
+}
+
+void CCore::SetVolumeVoice(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetVoiceVolume(float(volume));
+}
+
+void CCore::SetVolumeAmbient(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetAmbientVolume(float(volume));
+}
+
+void CCore::SetVolumeSfx3d(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetSfx3dVolume(float(volume));
+}
+
+bool CCore::StopAllSounds() {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->StopAllSounds();
+  return true;
+}
+
+void CCore::AttenuateCategorySounds(float factor) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->AttenuateCategorySounds(factor);
+}
+
+void CCore::RestoreCategorySounds(float) {
+  // The managers remember what each attenuation took away.
+  for (CSoundManagerEx* manager : m_soundManagers) manager->RestoreCategorySounds();
 }
 
 bool CCore::IsIgnoredItem(const char* name) const { return name && m_ignoredItems.count(name) != 0; }

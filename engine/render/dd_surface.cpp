@@ -1,5 +1,7 @@
 #include "engine/render/dd_surface.h"
 
+#include "platform/d3d9/d3d9.h"
+
 #include "engine/render/d3d_textures.h"
 #include "engine/render/dx_error.h"
 

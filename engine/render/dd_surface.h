@@ -9,8 +9,11 @@
 
 #include "engine/render/color.h"
 #include "engine/render/surface.h"
-#include "platform/d3d9/d3d9.h"
+#include "platform/win32/win32.h"
 
+// Kept out of this header's includes: the core holds these surfaces and also
+// sees the sound layer, whose header repeats some Direct3D records.
+class IDirect3DSurface9;
 class CDirect3DSurface;
 class CDirect3D2DTexture;
 

@@ -1,4 +1,5 @@
 // The core's registries and configuration access.
+#include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
 #include "platform/win32/win32.h"
 #include "tests/support/log_capture.h"
@@ -117,6 +118,51 @@ TEST_F(CoreRegistry, FlareVisibilityAndAmbianceSetAreStored) {
   EXPECT_EQ(core.GetAmbianceSet(), 2);
   core.Destroy();
   EXPECT_FALSE(core.IsFlareVisible());  // shut-down clears the flag
+}
+
+}  // namespace
+
+namespace {
+
+// Real sound managers in the registry: the volume setters, the present
+// stage's update, and the shut-down of the core's own manager.
+class CSoundCore : public CCore {
+ public:
+  void AdoptSoundManager(CSoundManagerEx* manager) {
+    m_soundManager = manager;
+    RegisterSoundManager(manager);
+  }
+  void SetTime(int32_t ms) { m_currentTime = ms; }
+};
+
+TEST_F(CoreRegistry, RegisteredSoundManagersFollowTheCore) {
+  CSoundCore core;
+  auto* own = new CSoundManagerEx();
+  CSoundManagerEx other;
+  core.AdoptSoundManager(own);
+  core.RegisterSoundManager(&other);
+  core.SetVolumeSfx(40);
+  core.SetVolumeVoice(30);
+  core.SetVolumeAmbient(20);
+  core.SetVolumeSfx3d(10);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetSfxVolume(), 40.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetVoiceVolume(), 30.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetAmbientVolume(), 20.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetSfx3dVolume(), 10.0f);
+  for (auto setter : {&CCore::SetVolumeSfx, &CCore::SetVolumeVoice, &CCore::SetVolumeAmbient, &CCore::SetVolumeSfx3d})
+    (core.*setter)(100);
+  EXPECT_TRUE(core.StopAllSounds());
+  // Slot 48 updates every registered manager with the current time.
+  core.SetTime(1234);
+  core.Present();
+  EXPECT_EQ(own->GetLastUpdateTime(), 1234);
+  EXPECT_EQ(other.GetLastUpdateTime(), 1234);
+  // Shut-down deletes the core's manager and takes it out of the registry.
+  core.Destroy();
+  EXPECT_EQ(core.GetSoundManager(), nullptr);
+  ASSERT_EQ(core.GetSoundManagers().size(), 1u);
+  EXPECT_EQ(*core.GetSoundManagers().begin(), &other);
+  core.SetVolumeSfx(100);  // reaches only the live manager
 }
 
 }  // namespace
