@@ -1,0 +1,193 @@
+// Script variables: Lua globals that hold the game's state between screens,
+// read and written by name, and the game's two functions that save and load
+// whole arrays of them.
+#include "engine/core/log.h"
+#include "engine/script/lua_debug_server.h"
+#include "engine/script/script_binding.h"
+#include "engine/script/script_manager.h"
+#include "lua40/lua.h"
+
+namespace {
+
+// Restores the stack height it found, whatever way the scope is left.
+class StackGuard {
+ public:
+  explicit StackGuard(lua_State* L) : m_L(L), m_top(lua_gettop(L)) {}
+  ~StackGuard() { lua_settop(m_L, m_top); }
+  StackGuard(const StackGuard&) = delete;
+  StackGuard& operator=(const StackGuard&) = delete;
+
+ private:
+  lua_State* m_L;
+  int m_top;
+};
+
+// Reads a global onto the stack. A tag method of the value may run script
+// code; an error there (raised outside any protected call) is caught so that
+// the engine's caller never sees it. False when that happened.
+template <typename Read>
+bool WithGlobal(const char* name, Read read) {
+  lua_State* L = GetCurrentLuaState();
+  if (!L || !name) return false;
+  StackGuard guard(L);
+  try {
+    lua_getglobal(L, name);
+    read(L);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+template <typename Push>
+bool SetGlobal(const char* name, Push push) {
+  lua_State* L = GetCurrentLuaState();
+  if (!L || !name) return false;
+  StackGuard guard(L);
+  try {
+    push(L);
+    lua_setglobal(L, name);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+const char kSaveArraysFile[] = "scp\\savearrays.scp";
+
+}  // namespace
+
+bool GetScriptVarBool(const char* name, bool* flag) {
+  bool value = false;
+  const bool ok = WithGlobal(name, [&](lua_State* L) { value = lua_isnumber(L, -1) && lua_tonumber(L, -1) == 1; });
+  if (flag) *flag = value;
+  return ok;
+}
+
+bool GetScriptVarFloat(const char* name, float* out) {
+  float value = 0.0f;
+  const bool ok = WithGlobal(name, [&](lua_State* L) {
+    if (lua_isnumber(L, -1)) value = script_binding::ToFloat(lua_tonumber(L, -1));
+  });
+  if (out) *out = value;
+  return ok;
+}
+
+bool GetScriptTableVarFloat(const char* table, const char* key, float* out) {
+  return WithGlobal(table, [&](lua_State* L) {
+    if (!lua_istable(L, -1) || !key) return;
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TNUMBER && out) *out = script_binding::ToFloat(lua_tonumber(L, -1));
+  });
+}
+
+bool GetScriptVarString(const char* name, std::string* text) {
+  std::string value;
+  const bool ok = WithGlobal(name, [&](lua_State* L) {
+    if (lua_isstring(L, -1)) value.assign(lua_tostring(L, -1), lua_strlen(L, -1));
+  });
+  if (text) *text = std::move(value);
+  return ok;
+}
+
+bool SetScriptVarBool(const char* name, bool flag) {
+  return SetGlobal(name, [&](lua_State* L) { lua_pushnumber(L, flag ? 1 : 0); });
+}
+
+bool SetScriptVarFloat(const char* name, float value) {
+  return SetGlobal(name, [&](lua_State* L) { lua_pushnumber(L, value); });
+}
+
+bool SetScriptVarString(const char* name, const char* text) {
+  return SetGlobal(name, [&](lua_State* L) { lua_pushstring(L, text); });
+}
+
+bool CScriptManager::SetValueWithName(const char* name, int kind, const void* value) {
+  if (!name || (!value && kind != 0)) {
+    LogMessage("Erreur ( CScriptManager \\ SetValueWithName ) : Argument invalide !");
+    return false;
+  }
+  if (!m_state) return false;
+  lua_State* L = m_state;
+  StackGuard guard(L);
+  try {
+    switch (kind) {
+      case 0:
+        lua_pushnil(L);
+        break;
+      case 1:
+        lua_pushnumber(L, *static_cast<const float*>(value));
+        break;
+      case 2:
+        lua_pushstring(L, *static_cast<const char* const*>(value));
+        break;
+      default:
+        LogMessage("Erreur ( CScriptManager \\ SetValueWithName ) : Type %d non supporté par cette fonction !", kind);
+        return true;
+    }
+    lua_setglobal(L, name);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool CScriptManager::GetValueWithName(const char* name, int* kind, Value* value) {
+  if (!name) {
+    LogMessage("Erreur ( CScriptManager \\ GetValueWithName ) : Argument 1 invalide !");
+    return false;
+  }
+  if (!m_state) return false;
+  lua_State* L = m_state;
+  StackGuard guard(L);
+  try {
+    lua_getglobal(L, name);
+    switch (lua_type(L, -1)) {
+      case LUA_TNIL:
+        if (kind) *kind = 0;
+        break;
+      case LUA_TNUMBER:
+        if (kind) *kind = 1;
+        if (value) value->number = script_binding::ToFloat(lua_tonumber(L, -1));
+        break;
+      case LUA_TSTRING:
+        // Lua's own text: it stays while the string is the global's value.
+        if (kind) *kind = 2;
+        if (value) value->text = lua_tostring(L, -1);
+        break;
+      default:
+        LogMessage("Erreur ( CScriptManager \\ GetValueWithName ) : Type non supporté par cette fonction !");
+        break;
+    }
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+bool CallArrayFunction(const char* function, win32::FILE* file, const char* tableName, bool saving) {
+  lua_State* L = GetCurrentLuaState();
+  if (!L) return false;
+  StackGuard guard(L);
+  try {
+    lua_getglobal(L, function);
+    if (!lua_isfunction(L, -1)) return false;
+    lua_pushuserdata(L, file);
+    if (saving) lua_pushstring(L, tableName);
+    CDebugCallScope scope(kSaveArraysFile);
+    lua_call(L, saving ? 2 : 1, 0);  // a Lua error is logged by the library; the save goes on
+  } catch (...) {
+    LogMessage("Erreur lors de l'execution de %s", function);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool CallSaveGlobalArray(win32::FILE* file, const char* tableName) {
+  return CallArrayFunction("SaveGlobalArray", file, tableName, true);
+}
+
+bool CallLoadGlobalArray(win32::FILE* file) { return CallArrayFunction("LoadGlobalArray", file, nullptr, false); }
