@@ -163,6 +163,8 @@ void CCore::Destroy() {
   m_curLevel = m_levels.end();
   m_runtimeItems.clear();
   m_stringManager.Clear();
+  m_scriptManager.Destroy();
+  m_fontManager.CreateFonts(0, nullptr, 0);  // an empty table: every font is deleted
   m_fileManager.Reset();
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)

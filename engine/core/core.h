@@ -23,6 +23,8 @@
 #include "engine/files/string_manager.h"
 #include "engine/math3d/camera.h"
 #include "engine/render/dd_surface.h"
+#include "engine/script/script_manager.h"
+#include "engine/ui/font_manager.h"
 #include "platform/win32/window.h"
 
 class CSoundManagerEx;
@@ -38,9 +40,7 @@ class CPrintManager;
 class CLevel;
 class C3DSceneManager;
 class CDialogController;
-class CScriptManager;
 class CDataBase;
-class CFontManager;
 class CTransition;
 class CInputRecorder;
 struct CCursorEntry;
@@ -243,6 +243,8 @@ class CCore {
   CCursorState& GetCursorState() { return m_cursorState; }
   CFileManager& GetFileManager() { return m_fileManager; }
   CStringManager& GetStringManager() { return m_stringManager; }
+  CScriptManager& GetScriptManager() { return m_scriptManager; }
+  CFontManager& GetFontManager() { return m_fontManager; }
   CInputRecorder* GetInputRecorder() const { return m_inputRecorder; }
   CCamera& GetScreenCamera() { return m_screenCamera; }
   CCamera& GetInterfaceCamera() { return m_interfaceCamera; }
@@ -364,7 +366,7 @@ class CCore {
   HWND m_hWnd = nullptr;
   HINSTANCE m_hInstance = nullptr;
   HICON m_hIcon = nullptr;
-  CFontManager* m_fontManager = nullptr;
+  CFontManager m_fontManager;
   CCursorEntry* m_cursorTable = nullptr;
   int32_t m_cursorCount = 16;
   uint8_t m_bCenterView = 0;
@@ -398,7 +400,7 @@ class CCore {
   std::string m_dataRoot;
   std::string m_installLanguage;
   std::string m_configPath;
-  CScriptManager* m_scriptManager = nullptr;
+  CScriptManager m_scriptManager;
   CDataBase* m_dataBase = nullptr;
   CFileManager m_fileManager;
   CStringManager m_stringManager{&m_fileManager};
