@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win32/path.h"
 #include "lua40/last.h"
 
 using namespace lua40;
@@ -484,7 +485,7 @@ int lua_dostring(lua_State* L, const char* str) {
 }
 
 int lua_dofile(lua_State* L, const char* filename) {
-  FILE* f = filename ? std::fopen(filename, "r") : stdin;
+  FILE* f = filename ? std::fopen(win32::ResolvePath(filename).c_str(), "r") : stdin;
   if (!f) return LUA_ERRFILE;
   std::string text;
   char buf[8192];

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "lua40/lauxlib.h"
+#include "platform/win32/path.h"
 #include "lua40/lualib.h"
 
 namespace {
@@ -87,7 +88,7 @@ int io_readfrom(lua_State* L) {
   }
   if (FILE* f = getfile(L, c, 1)) return setfile(L, c, f, "_INPUT");
   const char* name = luaL_check_string(L, 1);
-  return setfile(L, c, std::fopen(name, "r"), "_INPUT");
+  return setfile(L, c, std::fopen(win32::ResolvePath(name).c_str(), "r"), "_INPUT");
 }
 
 int io_writeto_mode(lua_State* L, const char* mode) {
@@ -101,7 +102,7 @@ int io_writeto_mode(lua_State* L, const char* mode) {
   }
   if (FILE* f = getfile(L, c, 1)) return setfile(L, c, f, "_OUTPUT");
   const char* name = luaL_check_string(L, 1);
-  return setfile(L, c, std::fopen(name, mode), "_OUTPUT");
+  return setfile(L, c, std::fopen(win32::ResolvePath(name).c_str(), mode), "_OUTPUT");
 }
 int io_writeto(lua_State* L) { return io_writeto_mode(L, "w"); }
 int io_appendto(lua_State* L) { return io_writeto_mode(L, "a"); }
@@ -114,7 +115,7 @@ int io_openfile(lua_State* L) {
   bool valid = ml >= 1 && ml <= 3 && std::strchr("rwa", mode[0]) &&
                std::strspn(mode + 1, "+b") == ml - 1;
   if (!valid) luaL_argerror(L, 2, "invalid mode");
-  FILE* f = std::fopen(name, mode);
+  FILE* f = std::fopen(win32::ResolvePath(name).c_str(), mode);
   if (!f) return pushresult(L, false);
   pushfile(L, c, f);
   return 1;
@@ -263,12 +264,13 @@ int io_flush(lua_State* L) {
 
 int io_remove(lua_State* L) {
   ctl(L);
-  return pushresult(L, std::remove(luaL_check_string(L, 1)) == 0);
+  return pushresult(L, std::remove(win32::ResolvePath(luaL_check_string(L, 1)).c_str()) == 0);
 }
 
 int io_rename(lua_State* L) {
   ctl(L);
-  return pushresult(L, std::rename(luaL_check_string(L, 1), luaL_check_string(L, 2)) == 0);
+  return pushresult(L, std::rename(win32::ResolvePath(luaL_check_string(L, 1)).c_str(),
+                                     win32::ResolvePath(luaL_check_string(L, 2)).c_str()) == 0);
 }
 
 int io_tmpname(lua_State* L) {

@@ -1,6 +1,7 @@
 #include "engine/render/d3d_device.h"
 
 #include "engine/render/d3d_buffers.h"
+#include "engine/render/display.h"
 #include "engine/render/d3d_shaders.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/dx_error.h"
@@ -217,6 +218,53 @@ CDirect3DSurface* CDirect3DDevice::GetRenderTarget(int slot) const {
   CDirect3DSurface* bound = m_boundRenderTargets[slot];
   if (bound && bound->GetSurface()) return bound;
   return m_renderTargets[slot];
+}
+
+CDirect3DSurface* CDirect3DDevice::GetDepthStencil() const {
+  if (m_boundDepthStencil && m_boundDepthStencil->GetSurface()) return m_boundDepthStencil;
+  return m_depthStencil;
+}
+
+void CDirect3DDevice::SetRenderTargets(const CRenderTargetBinding& binding) {
+  if (!m_device) return;
+  for (int slot = 0; slot < m_renderTargetCount && slot < kMaxRenderTargets; ++slot) {
+    const CRenderTargetBinding::Entry& entry = binding.targets[slot];
+    CDirect3DSurface* bound = m_boundRenderTargets[slot];
+    if (!bound) continue;
+    if (entry.texture) {
+      IDirect3DSurface9* surface = nullptr;
+      const CObjectType* type = entry.texture->GetType();
+      if (type == CDirect3D2DTexture::s_type) {
+        IDirect3DTexture9* texture = static_cast<CDirect3D2DTexture*>(entry.texture)->GetTexture();
+        if (texture && FAILED(texture->GetSurfaceLevel(entry.level, &surface))) surface = nullptr;
+      } else if (type == CDirect3DCubeTexture::s_type) {
+        IDirect3DCubeTexture9* texture = static_cast<CDirect3DCubeTexture*>(entry.texture)->GetTexture();
+        if (texture && entry.face < 6 &&
+            FAILED(texture->GetCubeMapSurface(D3DCUBEMAP_FACES(entry.face), entry.level, &surface)))
+          surface = nullptr;
+      }
+      bound->Attach(surface);
+      m_device->SetRenderTarget(DWORD(slot), surface);
+    } else {
+      bound->Release();
+      CDirect3DSurface* own = m_renderTargets[slot];
+      m_device->SetRenderTarget(DWORD(slot), own ? own->GetSurface() : nullptr);
+    }
+  }
+  if (!m_boundDepthStencil) return;
+  if (!binding.depthStencil) {
+    m_boundDepthStencil->Release();
+    m_device->SetDepthStencilSurface(m_depthStencil ? m_depthStencil->GetSurface() : nullptr);
+  } else if (binding.depthStencil->GetType() == CDirect3D2DTexture::s_type) {
+    IDirect3DTexture9* texture = static_cast<CDirect3D2DTexture*>(binding.depthStencil)->GetTexture();
+    IDirect3DSurface9* surface = nullptr;
+    if (texture && FAILED(texture->GetSurfaceLevel(0, &surface))) surface = nullptr;
+    m_boundDepthStencil->Attach(surface);
+    m_device->SetDepthStencilSurface(surface);
+  } else {
+    m_boundDepthStencil->Release();
+    m_device->SetDepthStencilSurface(nullptr);
+  }
 }
 
 namespace {

@@ -16,6 +16,7 @@ class CDirect3DStaticVertexBuffer;
 class CDirect3DIndexBuffer;
 class CDirect3DEffect;
 class CDirect3DSurface;
+struct CRenderTargetBinding;
 
 class CDevice {
  public:
@@ -75,7 +76,12 @@ class CDirect3DDevice : public CDevice {
   // The bound surface of a slot while it holds a device surface, else the
   // device's own one; null outside the slots.
   CDirect3DSurface* GetRenderTarget(int slot) const;
-  CDirect3DSurface* GetDepthStencil() const { return m_depthStencil; }
+  // The bound depth-stencil surface while it holds a device surface, else
+  // the automatic one.
+  CDirect3DSurface* GetDepthStencil() const;
+  // Binds textures' surfaces as the render targets and depth-stencil
+  // surface; empty entries go back to the device's own surfaces.
+  void SetRenderTargets(const CRenderTargetBinding& binding);
 
   IDirect3DDevice9* GetD3DDevice() const { return m_device; }
   const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_presentParameters; }

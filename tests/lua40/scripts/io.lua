@@ -42,6 +42,12 @@ print(call(openfile, {name, "z"}, "x", function(m) print("error:", m) end))
 local other = name .. ".renamed"
 print(rename(name, other), remove(name), remove(other))
 
+-- Windows-style names reach the same file: backslashes, any letter case
+local mixed = name .. "_Case.lua"
+writeto(mixed) write("return 42") writeto()
+print(dofile((gsub(strupper(mixed), "/", "\\"))))
+print(remove((gsub(mixed, "/", "\\"))), readfrom(mixed) == nil)
+
 -- environment, time
 print(type(getenv("HOME")), getenv("NO_SUCH_VARIABLE_FOR_LUA40"))
 print(type(clock()), type(date()), strlen(date("%Y")) == 4)
