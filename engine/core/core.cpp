@@ -182,6 +182,7 @@ void CCore::Destroy() {
   m_inputRecorder = nullptr;
   m_backBufferSurface.ReleaseDeviceObjects();
   m_depthSurface.ReleaseDeviceObjects();
+  if (m_bDisplayCreated) ReleaseDisplayObjects();
   m_bCreated = 0;
   OnCreateHook();
 }

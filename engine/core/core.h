@@ -309,6 +309,8 @@ class CCore {
 
  protected:
   friend LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The display objects the core made the display create.
+  static void ReleaseDisplayObjects();
 
   // Member order follows the object's documented layout where it matters
   // for construction: the string tables keep the file manager's address,
@@ -436,6 +438,9 @@ void SetCoreInstance(CCore* core);
 LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The keyboard's key-up hook: the engine's "f4" with its "alt" down quits.
 int32_t CheckQuitKey(void* event);
+// Fills a rectangle of the current render target with a translucent colour
+// (0xAARRGGBB) through the render-state stack and the immediate mode.
+void DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rectangle, uint32_t colour);
 // The display's activation callback: tells the core when the display went
 // away while the application is inactive.
 int32_t OnDisplayLost(void* argument);

@@ -3,6 +3,7 @@
 #include "platform/d3d9/d3d9.h"
 
 #include "engine/render/d3d_textures.h"
+#include "engine/render/display.h"
 #include "engine/render/dx_error.h"
 
 namespace Halvane {
@@ -17,8 +18,38 @@ void CDirectDrawSurface::ReleaseDeviceObjects() {
   m_texture = nullptr;
 }
 
-void CDirectDrawSurface::AttachSurface(CDirect3DSurface* surface) {
+void CDirectDrawSurface::Create(int32_t width_, int32_t height_, CPixelFormat format_, uint32_t createFlags) {
   ReleaseDeviceObjects();
+  m_ownsDeviceObjects = 1;
+  if (createFlags & kCreateTexture) {
+    const uint32_t textureFlags = (createFlags & kCreateDynamic)        ? CTexture::kDynamic
+                                  : (createFlags & kCreateRenderTarget) ? CTexture::kRenderTarget
+                                                                        : 0;
+    C2DTexture* texture =
+        CDisplay::Create2DTexture(uint32_t(width_), uint32_t(height_), format_, 1, textureFlags, nullptr);
+    m_texture = dynamic_cast<CDirect3D2DTexture*>(texture);
+    if (texture && !m_texture) delete texture;
+    // Without a texture the surface stays empty, so that software filling
+    // it has no rows to write into.
+    if (m_texture)
+      Initialize(width_, height_, format_, 0, 0, 1);
+    else
+      Initialize(0, 0, format_, 0, 0, 1);
+    return;
+  }
+  Attach(CDisplay::CreateSurface(width_, height_, format_, (createFlags & kCreateSystemMemory) != 0));
+}
+
+void CDirectDrawSurface::AttachSurface(CDirect3DSurface* surface) {
+  // Whatever this surface made is destroyed first; what it attaches is
+  // always borrowed, so that the device's own objects are never destroyed
+  // with it, even by a surface that Create had made owning before.
+  ReleaseDeviceObjects();
+  m_ownsDeviceObjects = 0;
+  Attach(surface);
+}
+
+void CDirectDrawSurface::Attach(CDirect3DSurface* surface) {
   m_deviceSurface = surface;
   m_texture = nullptr;
   if (surface)

@@ -37,8 +37,8 @@ class CDirectDrawSurface : public CSurface {
   // Makes an owned backing object through the display's factories. Device
   // failures raise CDirectXException from the factories.
   void Create(int32_t width, int32_t height, CPixelFormat format, uint32_t flags);
-  // Borrows a device surface (unless Create marked this surface owning): the
-  // surface takes its size and format, the object stays its owner's.
+  // Borrows a device surface: the surface takes its size and format, the
+  // object stays its owner's.
   void AttachSurface(CDirect3DSurface* surface);
   // Destroys the backing objects, only when this surface made them.
   void ReleaseDeviceObjects();
@@ -59,6 +59,8 @@ class CDirectDrawSurface : public CSurface {
   int32_t GetLockedLevel() const { return m_lockedLevel; }
 
  private:
+  void Attach(CDirect3DSurface* surface);
+
   uint8_t m_ownsDeviceObjects = 0;
   CDirect3DSurface* m_deviceSurface = nullptr;
   CDirect3D2DTexture* m_texture = nullptr;

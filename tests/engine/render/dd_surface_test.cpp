@@ -197,3 +197,108 @@ TEST_F(DeviceSurfaceTest, DeviceContextOverADeviceSurface) {
 }
 
 }  // namespace
+
+#include "engine/render/display.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+// Surfaces that Create makes through the display's factories.
+class DisplaySurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, CPixelFormat("d24s8").GetId(), 0));
+  }
+  void TearDown() override {
+    CDisplay::Destroy();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+};
+
+TEST_F(DisplaySurfaceTest, CreateMakesTheBackingObjectItOwns) {
+  struct Case {
+    uint32_t flags;
+    bool texture;
+    bool systemMemory;
+  };
+  for (const Case& c : {Case{0x41, true, false}, Case{0x101, true, false}, Case{0x1, true, false},
+                        Case{0x2, false, true}, Case{0x0, false, false}}) {
+    SCOPED_TRACE(c.flags);
+    CDirectDrawSurface surface;
+    surface.Create(32, 16, CPixelFormat::A8R8G8B8, c.flags);
+    EXPECT_TRUE(surface.OwnsDeviceObjects());
+    EXPECT_EQ(surface.width, 32);
+    EXPECT_EQ(surface.height, 16);
+    EXPECT_EQ(surface.GetTexture() != nullptr, c.texture);
+    EXPECT_EQ(surface.GetDeviceSurface() != nullptr, !c.texture);
+    if (!c.texture) EXPECT_EQ(surface.GetDeviceSurface()->GetPool() == D3DPOOL_SYSTEMMEM, c.systemMemory);
+    if (c.flags & 0x40) EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kDynamic);
+    if (c.flags & 0x100) EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kRenderTarget);
+    // Pixels written under a lock read back under the next one.
+    {
+      Halvane::CSurfaceLock lock(surface, CSurface::kLockWrite);
+      ASSERT_NE(surface.data, nullptr);
+      EXPECT_GE(surface.pitch, 32);
+      *reinterpret_cast<uint32_t*>(surface.PixelAddress(31, 15)) = 0x80112233;
+    }
+    {
+      Halvane::CSurfaceLock lock(surface, CSurface::kLockRead);
+      EXPECT_EQ(*reinterpret_cast<uint32_t*>(surface.PixelAddress(31, 15)), 0x80112233u);
+    }
+  }
+}
+
+TEST_F(DisplaySurfaceTest, TextureViewportLockAddressesTheRectangle) {
+  CDirectDrawSurface surface;
+  surface.Create(32, 16, CPixelFormat::A8R8G8B8, 0x41);
+  Clear(surface, 0u);  // a texture is filled in software
+  const CRectangle area(3, 9, 19, 4);  // top, bottom, right, left
+  surface.LockViewport(&area);
+  EXPECT_EQ(surface.flags & 0xB0000001u, 0xB0000001u);
+  EXPECT_EQ(surface.GetLockedLevel(), 0);
+  *reinterpret_cast<uint32_t*>(surface.data) = 0xFF0000FF;
+  surface.UnlockViewport(&area);
+  EXPECT_EQ(surface.flags & 0xB0000001u, 0u);
+  Halvane::CSurfaceLock lock(surface, CSurface::kLockRead);
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(surface.PixelAddress(4, 3)), 0xFF0000FFu);
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(surface.PixelAddress(3, 3)), 0u);
+}
+
+TEST_F(DisplaySurfaceTest, TextureCopiesConvertInSoftware) {
+  CDirectDrawSurface texture, plain;
+  texture.Create(8, 8, CPixelFormat::X8R8G8B8, 0x41);
+  plain.Create(8, 8, CPixelFormat::X8R8G8B8, 0);
+  Clear(plain, 0xFF334455u);
+  BlitSurface(texture, plain, 0x01020304);
+  Halvane::CSurfaceLock lock(texture, CSurface::kLockRead);
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(texture.PixelAddress(5, 5)) & 0xFFFFFF, 0x334455u);
+}
+
+TEST_F(DisplaySurfaceTest, ReattachingAfterCreateBorrowsTheNewObject) {
+  CDirect3DSurface* target = CDisplay::GetRenderTarget(0);
+  {
+    CDirectDrawSurface surface;
+    surface.Create(8, 8, CPixelFormat::X8R8G8B8, 0);
+    surface.AttachSurface(target);  // the made surface is destroyed, the target borrowed
+    EXPECT_FALSE(surface.OwnsDeviceObjects());
+    EXPECT_EQ(surface.width, 64);
+  }
+  EXPECT_EQ(CDisplay::GetRenderTarget(0), target);
+  ASSERT_NE(target->GetSurface(), nullptr);
+  CDirectDrawSurface again;
+  again.AttachSurface(target);
+  Clear(again, 0xFF010203u);
+}
+
+TEST_F(DisplaySurfaceTest, DeviceContextOverATexture) {
+  gdi::InstallSurfaceDcProvider();
+  CDirectDrawSurface surface;
+  surface.Create(16, 16, CPixelFormat::X8R8G8B8, 0x41);
+  HDC dc = surface.GetDC();
+  EXPECT_NE(dc, nullptr);
+  surface.ReleaseDC(dc);
+}
+
+}  // namespace
