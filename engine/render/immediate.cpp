@@ -20,6 +20,7 @@ struct ImmediateState {
   CVertexBuffer* defaultBuffer = nullptr;
   CVertexBuffer* buffer = nullptr;  // null: the default one
   bool active = false;              // between a valid Begin and End
+  CVertexBuffer* target = nullptr;  // the buffer locked by Begin, until End
   int32_t kind = 0;
   bool lineLoop = false;
   bool haveFirst = false;
@@ -56,7 +57,7 @@ constexpr D3DPRIMITIVETYPE kPrimitiveType[8] = {0,
 
 void Flush() {
   ImmediateState& im = Immediate();
-  CVertexBuffer* buffer = CurrentBuffer();
+  CVertexBuffer* buffer = im.target;
   if (!buffer) return;
   buffer->Unlock();
   SetStreamSource(0, buffer);
@@ -67,13 +68,13 @@ void Flush() {
 
 void WriteVertex(const CVertexRecord& record) {
   ImmediateState& im = Immediate();
-  CurrentBuffer()->SetVertex(im.written, record);
+  im.target->SetVertex(im.written, record);
   ++im.written;
 }
 
 void Emit() {
   ImmediateState& im = Immediate();
-  if (!im.active || !CurrentBuffer()) return;
+  if (!im.active || !im.target) return;
   if ((im.lineLoop || im.kind == kPrimitiveTriangleFan) && !im.haveFirst) {
     im.first = im.vertex;
     im.haveFirst = true;
@@ -84,7 +85,7 @@ void Emit() {
   if (im.written < im.capacity) return;
 
   Flush();
-  CurrentBuffer()->Lock(0, 0, 0);
+  im.target->Lock(0, 0, 0);
   im.written = 0;
   CVertexRecord carried[2];
   const uint32_t count = im.carriedCount;
@@ -386,6 +387,7 @@ CVertexBuffer* GetImmediateVertexBuffer() { return CurrentBuffer(); }
 void Begin(int32_t kind) {
   ImmediateState& im = Immediate();
   im.active = false;
+  im.target = nullptr;
   im.lineLoop = kind == kPrimitiveLineLoop;
   if (im.lineLoop) kind = kPrimitiveLineStrip;
   im.written = 0;
@@ -403,6 +405,8 @@ void Begin(int32_t kind) {
   im.carryIndex = im.capacity - kCarried[kind];
   const CColorState& color = GetRenderStateStacks().color.Get();
   if (color.override) im.vertex.diffuse = PackColor(color.constant);
+  // The batch stays in this buffer until End, whatever is selected meanwhile.
+  im.target = buffer;
   buffer->Lock(0, 0, 0);
   im.active = true;
 }
@@ -472,6 +476,7 @@ void End() {
   }
   Flush();
   im.active = false;
+  im.target = nullptr;
 }
 
 const CVertexRecord& GetCurrentVertex() { return Immediate().vertex; }

@@ -84,19 +84,26 @@ struct CMeshSubBatch {
 // One mesh of a scene database as the reader delivers it; a list that the
 // file's version lacks is empty.
 struct CMeshRecord {
+    uint32_t version = 0;  // record version of the last form read
     std::string name;
-    COrientedBox bounds;  // in the mesh's own space
+    std::string secondName;  // carried along, not interpreted
+    COrientedBox bounds;     // in the mesh's own space
     uint32_t vertexCount = 0;
     uint32_t faceCount = 0;
     uint32_t cornerCount = 0;  // entries of the index array
     std::vector<std::string> materialNames;
     std::vector<C3DVector> vertices;
+    std::vector<uint32_t> vertexWords;   // carried along, not interpreted
     std::vector<uint8_t> faceMaterials;  // one per face, may be empty
-    std::vector<int32_t> recordIntegers;  // carried along unread
+    std::vector<int32_t> recordIntegers;  // copied by the collision builder
     std::vector<uint16_t> indices;        // three per face
     std::vector<uint32_t> cornerColours;  // 0x00RRGGBB, one per corner
     std::vector<C3DVector> cornerNormals;
     std::vector<CTexCoord> cornerTexCoords;
+    std::vector<CTexCoord> secondTexCoords;  // carried along, not interpreted
+    std::vector<CTexCoord> thirdTexCoords;   // carried along, not interpreted
+    std::vector<uint32_t> extraWords;        // carried along, not interpreted
+    std::vector<uint16_t> extraShorts;       // carried along, not interpreted
     std::vector<uint16_t> groupFaceCounts;  // faces per material group, may be empty
     std::vector<std::string> rigidBoneNames;
     std::vector<uint8_t> vertexBones;  // one per vertex
@@ -107,7 +114,7 @@ struct CMeshRecord {
     std::vector<C3DVector> normals;
     std::vector<CPlane> facePlanes;  // one per face, may be empty
     std::vector<CPlane> edgePlanes;  // three per face, may be empty
-    uint8_t flags = 0;               // kMeshHasBindMatrix when bindMatrix is set
+    uint8_t flags = 0;               // kMeshHasBindMatrix when bindMatrix is set; not stored
     std::vector<std::string> weightedBoneNames;
     std::vector<CVertexWeights> vertexWeights;  // one per vertex
     CMatrix bindMatrix;
@@ -116,4 +123,126 @@ struct CMeshRecord {
     std::vector<std::vector<CMeshSubBatch>> batches;
 
     static constexpr uint8_t kMeshHasBindMatrix = 0x10;
+};
+
+// One node of a scene's hierarchy; children name their parent.
+struct CNodeRecord {
+    uint32_t version = 0;
+    std::string name;
+    std::string user;  // "skeleton" marks a skeleton node
+    std::string meshName;    // entry of the mesh table shown, empty for none
+    std::string parentName;  // empty for a root node
+    CQuaternion rotation;
+    C3DVector position;
+    float scale = 1.0f;
+    uint32_t flags = 0;  // 1 marks a skeleton node
+    std::vector<uint32_t> words;
+    std::vector<std::array<uint8_t, 8>> pairs;  // raw 8-byte records
+    std::vector<std::string> names;
+    std::vector<uint16_t> shorts;
+};
+
+// Material flag bits.
+enum : uint32_t {
+    kMaterialOpacity = 0x01,
+    kMaterialAdditive = 0x02,
+    kMaterialSubstractive = 0x04,
+    kMaterialTile = 0x08,
+    kMaterialClamp = 0x10,
+    kMaterialMirror = 0x20,
+};
+
+struct CMaterialRecord {
+    uint32_t version = 0;
+    std::string name;
+    std::string secondName;   // carried along, not interpreted
+    std::string textureName;  // empty for none
+    std::array<std::string, 4> otherNames;  // carried along, not interpreted
+    uint32_t diffuse = 0;  // colour words 0xAARRGGBB
+    uint32_t ambient = 0;
+    uint32_t emissive = 0;
+    uint32_t specular = 0;
+    float power = 0.0f;
+    float transparency = 0.0f;  // 0 opaque, 1 fully transparent
+    uint32_t flags = 0;
+    float lastFloat = 0.0f;  // 1.0 for records older than the field
+};
+
+// Keys of an animation record; frames are frame numbers of the file.
+struct CSplineRotationKey {
+    uint32_t frame = 0;
+    CQuaternion value;
+    CQuaternion tangentIn;
+    CQuaternion tangentOut;
+    uint32_t word = 0;
+    float params[5] = {0, 0, 0, 0, 0};
+};
+
+struct CSplineScaleKey {
+    uint32_t frame = 0;
+    C3DVector value;
+    float params[5] = {0, 0, 0, 0, 0};
+};
+
+struct CSplinePositionKey {
+    uint32_t frame = 0;
+    C3DVector value;
+    C3DVector tangentIn;
+    C3DVector tangentOut;
+    float params[5] = {0, 0, 0, 0, 0};
+};
+
+struct CMorphKey {
+    std::string target;
+    uint32_t frame = 0;
+    std::vector<C3DVector> positions;
+    float params[5] = {0, 0, 0, 0, 0};
+};
+
+struct CAnimationEvent {
+    uint32_t frame = 0;
+    std::string name;
+};
+
+struct CLinearRotationKey {
+    uint32_t frame = 0;
+    CQuaternion value;
+};
+
+struct CLinearVectorKey {
+    uint32_t frame = 0;
+    C3DVector value;
+};
+
+// The keys of one animated node.
+struct CAnimationRecord {
+    uint32_t version = 0;
+    std::string name;        // the node driven
+    std::string secondName;  // carried along, not interpreted
+    uint32_t frameCount = 0;
+    std::vector<CSplineRotationKey> splineRotationKeys;
+    std::vector<CSplineScaleKey> splineScaleKeys;
+    std::vector<CSplinePositionKey> splinePositionKeys;
+    std::vector<CMorphKey> morphKeys;
+    std::vector<CAnimationEvent> events;
+    std::vector<CLinearRotationKey> linearRotationKeys;
+    std::vector<CLinearVectorKey> linearScaleKeys;
+    std::vector<CLinearVectorKey> linearPositionKeys;
+};
+
+// Read, kept and written; interpreted nowhere.
+struct CExtraParameterRecord {
+    uint32_t version = 0;
+    std::array<std::string, 3> names;
+    uint32_t firstWord = 0;
+    float floats[7] = {0, 0, 0, 0, 0, 0, 0};
+    uint32_t secondWord = 0;
+    float lastFloat = 0.0f;
+};
+
+// Read, kept and written; interpreted nowhere.
+struct CExtraBoxRecord {
+    uint32_t word = 0;
+    std::array<std::string, 4> names;
+    COrientedBox box;
 };

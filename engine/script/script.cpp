@@ -1,4 +1,5 @@
 #include "engine/script/script.h"
+#include "engine/script/script_binding.h"
 
 #include "engine/core/log.h"
 #include "engine/script/lua_debug_server.h"
@@ -11,19 +12,6 @@ namespace {
 
 const char* const kNotificationNames[CScript::kNotificationCount] = {
     "ZoneClicNotify", "SoundNotify", "SpriteAnimNotify", "SpriteNotify", "ActionNotify", "WidgetNotify"};
-
-// Restores the stack height it found, whatever way the scope is left.
-class StackGuard {
- public:
-  explicit StackGuard(lua_State* L) : m_L(L), m_top(lua_gettop(L)) {}
-  ~StackGuard() { lua_settop(m_L, m_top); }
-  StackGuard(const StackGuard&) = delete;
-  StackGuard& operator=(const StackGuard&) = delete;
-
- private:
-  lua_State* m_L;
-  int m_top;
-};
 
 void PushFlag(lua_State* L, bool flag) { lua_pushnumber(L, flag ? 1 : 0); }
 
@@ -72,7 +60,7 @@ bool CScript::Create(void* owner, const char* fileName, const char* rootPath) {
 
   // A file that defines no table of its name cannot be called: refuse it
   // here rather than fail at every later call.
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   lua_getglobal(L, m_tableName.c_str());
   if (!lua_istable(L, -1)) return false;
   for (int i = 0; i < kNotificationCount; ++i) {
@@ -87,7 +75,7 @@ bool CScript::Create(void* owner, const char* fileName, const char* rootPath) {
 bool CScript::RunEntry(const char* entry, bool setThis) {
   lua_State* L = State();
   if (!L) return false;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   int status = 0;
   try {
     if (setThis) {
@@ -127,7 +115,7 @@ bool CScript::PushFunction(const char* name) {
 bool CScript::Update(uint32_t time) {
   lua_State* L = State();
   if (!L) return true;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("Update")) return true;
     lua_pushnumber(L, time);
@@ -146,7 +134,7 @@ bool CScript::Update(uint32_t time) {
 bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
   lua_State* L = State();
   if (!m_has[kZoneClic] || !L) return true;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("ZoneClicNotify")) return true;
     lua_pushstring(L, zone);
@@ -167,7 +155,7 @@ bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
 void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, uint8_t value) {
   lua_State* L = State();
   if (!m_has[kSound] || !L) return;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("SoundNotify")) return;
     lua_pushstring(L, sound);
@@ -185,7 +173,7 @@ void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, uint8_t val
 void CScript::SpriteAnimNotify(const char* name, const char* name2, bool flag1, bool flag2, bool flag3) {
   lua_State* L = State();
   if (!m_has[kSpriteAnim] || !L) return;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("SpriteAnimNotify")) return;
     lua_pushstring(L, name);
@@ -205,7 +193,7 @@ void CScript::SpriteAnimNotify(const char* name, const char* name2, bool flag1, 
 void CScript::SpriteNotify(const char* sprite, bool flag1, bool flag2) {
   lua_State* L = State();
   if (!m_has[kSprite] || !L) return;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("SpriteNotify")) return;
     lua_pushstring(L, sprite);
@@ -222,7 +210,7 @@ void CScript::SpriteNotify(const char* sprite, bool flag1, bool flag2) {
 bool CScript::ActionNotify(const char* name, const char* event, void* data, uint32_t value) {
   lua_State* L = State();
   if (!m_has[kAction] || !L) return true;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("ActionNotify")) return false;
     lua_pushstring(L, name);
@@ -244,7 +232,7 @@ bool CScript::ActionNotify(const char* name, const char* event, void* data, uint
 void CScript::WidgetNotify(const char* item, const char* event, const char* secondItem, const char* text) {
   lua_State* L = State();
   if (!m_has[kWidget] || !L) return;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     if (!PushFunction("WidgetNotify")) {
       LogMessage("Erreur dans CScript::WidgetNotify() : script %s, fonction introuvable !", m_tableName.c_str());

@@ -9,6 +9,19 @@
 #include <cstdint>
 #include <initializer_list>
 
+// Restores the Lua stack height it found, whatever way the scope is left.
+class CLuaStackGuard {
+ public:
+  explicit CLuaStackGuard(lua_State* L) : m_L(L), m_top(lua_gettop(L)) {}
+  ~CLuaStackGuard() { lua_settop(m_L, m_top); }
+  CLuaStackGuard(const CLuaStackGuard&) = delete;
+  CLuaStackGuard& operator=(const CLuaStackGuard&) = delete;
+
+ private:
+  lua_State* m_L;
+  int m_top;
+};
+
 namespace script_binding {
 
 // The argument kinds of the script API.

@@ -1,4 +1,5 @@
 #include "engine/script/script_manager.h"
+#include "engine/script/script_binding.h"
 
 #include "engine/core/core.h"
 #include "engine/core/log.h"
@@ -31,19 +32,6 @@ std::string DataRoot() {
   CFileManager* files = GetScriptFileManager();
   return files ? files->GetRootFolder() : std::string();
 }
-
-// Restores the stack height it found, whatever way the scope is left.
-class StackGuard {
- public:
-  explicit StackGuard(lua_State* L) : m_L(L), m_top(lua_gettop(L)) {}
-  ~StackGuard() { lua_settop(m_L, m_top); }
-  StackGuard(const StackGuard&) = delete;
-  StackGuard& operator=(const StackGuard&) = delete;
-
- private:
-  lua_State* m_L;
-  int m_top;
-};
 
 // Pushes the arguments that a format describes; false at a letter that is
 // not d, f, i or s, whose argument width cannot be known.
@@ -351,7 +339,7 @@ bool CScriptManager::NotifyV(int32_t handle, const char* function, const char* f
   if (!m_state || !function) return false;
   std::shared_ptr<CScript> script = it->second;
   lua_State* L = m_state;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     lua_getglobal(L, script->GetTableName().c_str());
     lua_pushstring(L, function);
@@ -374,7 +362,7 @@ bool CScriptManager::NotifyV(int32_t handle, const char* function, const char* f
 bool CScriptManager::NotifyGlobalV(const char* function, const char* format, va_list args) {
   if (!m_state || !function) return false;
   lua_State* L = m_state;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     lua_getglobal(L, function);
     if (!lua_isfunction(L, -1)) return false;

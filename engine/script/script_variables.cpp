@@ -9,19 +9,6 @@
 
 namespace {
 
-// Restores the stack height it found, whatever way the scope is left.
-class StackGuard {
- public:
-  explicit StackGuard(lua_State* L) : m_L(L), m_top(lua_gettop(L)) {}
-  ~StackGuard() { lua_settop(m_L, m_top); }
-  StackGuard(const StackGuard&) = delete;
-  StackGuard& operator=(const StackGuard&) = delete;
-
- private:
-  lua_State* m_L;
-  int m_top;
-};
-
 // Reads a global onto the stack. A tag method of the value may run script
 // code; an error there (raised outside any protected call) is caught so that
 // the engine's caller never sees it. False when that happened.
@@ -29,7 +16,7 @@ template <typename Read>
 bool WithGlobal(const char* name, Read read) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     lua_getglobal(L, name);
     read(L);
@@ -43,7 +30,7 @@ template <typename Push>
 bool SetGlobal(const char* name, Push push) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     push(L);
     lua_setglobal(L, name);
@@ -110,7 +97,7 @@ bool CScriptManager::SetValueWithName(const char* name, int kind, const void* va
   }
   if (!m_state) return false;
   lua_State* L = m_state;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     switch (kind) {
       case 0:
@@ -140,7 +127,7 @@ bool CScriptManager::GetValueWithName(const char* name, int* kind, Value* value)
   }
   if (!m_state) return false;
   lua_State* L = m_state;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     lua_getglobal(L, name);
     switch (lua_type(L, -1)) {
@@ -170,7 +157,7 @@ namespace {
 bool CallArrayFunction(const char* function, win32::FILE* file, const char* tableName, bool saving) {
   lua_State* L = GetCurrentLuaState();
   if (!L) return false;
-  StackGuard guard(L);
+  CLuaStackGuard guard(L);
   try {
     lua_getglobal(L, function);
     if (!lua_isfunction(L, -1)) return false;

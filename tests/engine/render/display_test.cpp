@@ -94,8 +94,20 @@ TEST_F(DisplayTest, CreateSetsUpTheWindowDeviceViewportAndImmediateBuffer) {
   EXPECT_EQ(h, 48u);
   for (uint32_t p : frame) ASSERT_EQ(p, 0u);
 
+  // Drawn once, the buffer is the geometry's stream 0; releasing it leaves
+  // no level of the geometry kind pointing at it.
+  Begin(kPrimitivePoints);
+  Vertex(0, 0, 0.5f);
+  End();
+  ASSERT_EQ(GetRenderStateStacks().geometry.Get().streams[0], immediate);
   CDisplay::ReleaseImmediateVertexBuffer();
   EXPECT_EQ(GetImmediateVertexBuffer(), nullptr);
+  EXPECT_EQ(GetRenderStateStacks().geometry.Get().streams[0], nullptr);
+  SetPrimitive(kPrimitivePoints, 1);
+  ApplyRenderState();  // reads stream 0's format: must not reach the freed buffer
+  Begin(kPrimitivePoints);  // without a buffer immediate mode draws nothing
+  Vertex(0, 0, 0);
+  End();
 }
 
 TEST_F(DisplayTest, ClearViewportClearsOnlyTheBuffersItsFlagsName) {
@@ -144,6 +156,22 @@ TEST_F(DisplayTest, DeactivationReleasesAndReactivationRestoresDeviceResources) 
   EXPECT_NE(buffer->GetRingBuffer(0)->GetBuffer(), nullptr);
   // What the device held before is sent again at the next draw.
   EXPECT_FALSE(GetRenderStateStacks().raster.IsApplied());
+  ReleaseReference(buffer);
+}
+
+TEST_F(DisplayTest, AFullScreenDeviceLostWhileInactiveIsResetOnReactivation) {
+  CDisplay::ChangeSettings(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, kD24S8, CDisplaySettings::kFullScreen));
+  Focus(true);
+  auto* buffer = static_cast<CDirect3DDynamicVertexBuffer*>(
+      AddReference(CDisplay::CreateVertexBuffer(8, CVertexFormat(CVertexFormat::kVertex, 0), CVertexBuffer::kDynamic)));
+  Focus(false);
+  ASSERT_TRUE(d3d9::MakeDeviceLost(CDisplay::GetD3DDevice()));
+  Focus(true);
+  EXPECT_EQ(CDisplay::GetD3DDevice()->TestCooperativeLevel(), D3D_OK) << "the window reset the device";
+  EXPECT_NE(buffer->GetRingBuffer(0)->GetBuffer(), nullptr);
+  CDisplay::ClearViewport(1, CColor32(0x00FF00), 1.0f, 0);
+  CDisplay::Present();
+  EXPECT_EQ(FramePixel(), 0x00FF00u);
   ReleaseReference(buffer);
 }
 
@@ -242,6 +270,38 @@ TEST_F(DisplayTest, FactoriesCreateTheDirect3DClasses) {
            effect, ps, vs, cube, volume, paletted, palette, indices, fixed, dynamic})
     ReleaseReference(o);
   delete surface;
+}
+
+TEST_F(DisplayTest, ImmediateModeDrawsThroughTheDepthTestOfTheClear) {
+  // Identity transforms: positions are clip coordinates.
+  SetCullMode(0);
+  auto drawCover = [](uint32_t colour) {
+    Begin(kPrimitiveTriangles);
+    Color(CColor32(colour));
+    Vertex(-1, -1, 0.5f);
+    Vertex(-1, 3, 0.5f);
+    Vertex(3, -1, 0.5f);
+    End();
+  };
+  CDisplay::ClearViewport(3, CColor32(0x000080), 0.25f, 0);
+  drawCover(0xFF00FF00);
+  CDisplay::Present();
+  EXPECT_EQ(FramePixel(), 0x000080u) << "nearer than the cleared depth: hidden";
+
+  CDisplay::ClearViewport(2, CColor32(0), 1.0f, 0);
+  drawCover(0xFF00FF00);
+  CDisplay::Present();
+  EXPECT_EQ(FramePixel(), 0x00FF00u);
+
+  // The constant colour replaces the vertex colours while the override is on.
+  PushRenderState(false);
+  SetColorOverride(true);
+  SetConstantColor(CColor(1, 0, 0, 1));
+  CDisplay::ClearViewport(2, CColor32(0), 1.0f, 0);
+  drawCover(0xFF00FF00);
+  PopRenderState();
+  CDisplay::Present();
+  EXPECT_EQ(FramePixel(), 0xFF0000u);
 }
 
 TEST(DisplayFormats, SupportedFormatFallbacks) {

@@ -1,0 +1,454 @@
+#include "engine/world/interface.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/core/log.h"
+#include "engine/files/string_manager.h"
+#include "engine/math3d/camera.h"
+#include "engine/script/script_manager.h"
+#include "engine/world/item.h"
+#include "engine/world/widget.h"
+
+namespace {
+
+// The inventory walk of GetNextItemName, shared by every interface.
+size_t g_nextItem = 0;
+
+bool SameName(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
+
+const char* NameOf(CItem* item) { return item ? item->GetName().c_str() : nullptr; }
+
+}  // namespace
+
+CInterface::CInterface(int32_t width, int32_t height) : m_spaceWidth(width), m_spaceHeight(height) {}
+
+CInterface::~CInterface() { CInterface::Destroy(); }
+
+bool CInterface::Create(const char* scriptFile) {
+  if (!BuildSoundManager()) {
+    LogMessage("Erreur ( CInterface \\ Create ) : Erreur allocation sound manager !\n");
+    return false;
+  }
+  if (!BaseCreate("Interface", nullptr, 0.0f)) {
+    LogMessage("Erreur ( CInterface \\ Create ) : Erreur appel fonction de base !\n");
+    return false;
+  }
+  CWorldHost* host = GetWorldHost();
+  delete m_root;
+  m_root = host->CreateWidget("Root", 0.0f, 0.0f, 1.0f, 1.0f, true);
+  DeleteHint();
+  m_hint = host->CreateWidget("Hint", 0.0f, 0.0f, 0.0f, 0.0f, false);
+  m_scriptManager = host->GetScriptManager();
+  m_scriptHandle = -1;
+  if (scriptFile && *scriptFile) {
+    const int32_t handle = NewScriptHandle();
+    m_interfaceScript = scriptFile;
+    if (!m_scriptManager || !m_scriptManager->CreateScript(this, handle, scriptFile)) {
+      LogMessage("Erreur ( CInterface \\ Create ) : Erreur creation script !\n");
+      return false;
+    }
+    m_scriptHandle = handle;
+  }
+  m_soundManager->SetScript(m_scriptHandle);
+  return true;
+}
+
+bool CInterface::PostCreate(const char* /*scriptFile*/) {
+  if (m_scriptHandle != -1 && m_scriptManager) m_scriptManager->InitializeScript(m_scriptHandle);
+  return true;
+}
+
+void CInterface::Destroy() {
+  DestroyScript();
+  ReleaseSoundManager();
+  m_inventory.clear();
+  if (m_root && m_messageBox) m_root->RemoveChild(m_messageBox);
+  delete m_root;
+  m_root = nullptr;
+  DeleteHint();
+  m_hintDue = false;
+  GetWorldHost()->DeleteMessageBox();
+  m_messageBoxShown = false;
+  DropDragged();
+  m_messageBox = nullptr;
+  m_hovered = nullptr;
+  // The pressed widgets and the drag source lived in the tree just deleted.
+  m_leftPressed = nullptr;
+  m_rightPressed = nullptr;
+  m_dragSource = nullptr;
+}
+
+void CInterface::Reload() {
+  const std::string script = m_interfaceScript;
+  Destroy();
+  Create(script.c_str());
+}
+
+void CInterface::DeleteHint() {
+  if (m_hint) m_hint->SetItem(nullptr);
+  delete m_hint;
+  m_hint = nullptr;
+  delete m_hintText;
+  m_hintText = nullptr;
+}
+
+void CInterface::DropDragged() {
+  if (!m_dragged) return;
+  m_dragged->SetItem(nullptr);
+  delete m_dragged;
+  m_dragged = nullptr;
+}
+
+void CInterface::SendEvent(const char* widget, const char* event, CItem* item, const char* text) {
+  CWorldHost* host = GetWorldHost();
+  CScriptManager* scripts = host->GetScriptManager();
+  if (!scripts) return;
+  const int32_t scene = host->GetCurSceneScriptHandle();
+  const int32_t handle = scene != -1 ? scene : m_scriptHandle;
+  if (handle != -1) scripts->WidgetNotifyScript(handle, widget, event, NameOf(item), text);
+  if (m_scriptHandle != handle && m_scriptHandle != -1)
+    scripts->WidgetNotifyScript(m_scriptHandle, widget, event, NameOf(item), text);
+}
+
+void CInterface::Leave(CWidgetBase* widget) {
+  m_hoverStart = 0;
+  m_hintDue = false;
+  SendEvent(widget->GetName(), "Leave", widget->GetItem(), "0");
+  OnWidgetEvent(widget, kWidgetLeave, 0);
+}
+
+void CInterface::Update(int32_t ms) {
+  m_time = ms;
+  CWorldHost* host = GetWorldHost();
+  if (m_soundManager) m_soundManager->Update(static_cast<uint32_t>(ms));
+  if (!host->IsCursorShown()) {
+    if (m_root) m_root->Update(ms);
+    if (m_documentShown) UpdateBaseDoc(ms);
+    return;
+  }
+
+  int32_t px = 0, py = 0;
+  host->GetMousePosition(px, py);
+  const float width = host->GetScreenWidth() ? host->GetScreenWidth() : 1;
+  const float height = host->GetScreenHeight() ? host->GetScreenHeight() : 1;
+  const float x = px / width, y = py / height;
+  CWidgetBase* layer = m_messageBoxShown && m_messageBox ? m_messageBox : m_root;
+  CWidgetBase* widget = layer ? layer->HitTest(x, y) : nullptr;
+
+  if (widget != m_hovered) {
+    if (m_hovered) Leave(m_hovered);
+    if (widget) {
+      m_hoverStart = 0;
+      m_hintDue = false;
+      SendEvent(widget->GetName(), "Enter", widget->GetItem(), "0");
+      OnWidgetEvent(widget, kWidgetEnter, 0);
+      host->SetCurCursor(8);
+    }
+    m_hovered = widget;
+    m_leftPressed = nullptr;
+    m_rightPressed = nullptr;
+  }
+
+  const bool left = host->IsButtonDown(0, false), leftBefore = host->IsButtonDown(0, true);
+  if (left != leftBefore && widget) {
+    if (left && m_dragged) {
+      CItem* dropped = m_dragged->GetItem();
+      CItem* target = widget->GetItem();
+      SendEvent(widget->GetName(), "Drop", dropped, target ? target->GetName().c_str() : "");
+      OnWidgetEvent(widget, kWidgetDrop, reinterpret_cast<intptr_t>(dropped));
+      m_leftPressed = widget;
+    } else if (left) {
+      SendEvent(widget->GetName(), "Clic", widget->GetItem(), "1");
+      OnWidgetEvent(widget, kWidgetClick, 1);
+      if (widget->IsDraggable() && widget->GetItem()) {
+        Dragged(widget->GetItem());
+        if (widget->GivesUpItemWhileDragged()) {
+          m_dragSource = widget;
+          widget->SetItem(nullptr);
+          widget->ResetItemPlacement();
+        }
+      }
+      m_leftPressed = widget;
+    } else if (widget == m_leftPressed) {
+      SendEvent(widget->GetName(), "Release", widget->GetItem(), "1");
+      OnWidgetEvent(widget, kWidgetRelease, 1);
+    }
+  }
+
+  const bool right = host->IsButtonDown(1, false), rightBefore = host->IsButtonDown(1, true);
+  if (right != rightBefore && widget) {
+    if (right) {
+      SendEvent(widget->GetName(), "Clic", widget->GetItem(), "2");
+      OnWidgetEvent(widget, kWidgetClick, 2);
+      m_rightPressed = widget;
+    } else if (widget == m_rightPressed) {
+      SendEvent(widget->GetName(), "Release", widget->GetItem(), "2");
+      OnWidgetEvent(widget, kWidgetRelease, 2);
+    }
+  }
+
+  if (m_hoverStart != 0) {
+    if (m_hovered && int64_t(ms) - m_hoverStart > m_hintDelay) m_hintDue = m_hovered->HasHint();
+  } else {
+    m_hoverStart = ms;
+  }
+
+  if (m_messageBoxShown && m_messageBox) {
+    m_messageBox->Update(ms);
+  } else if (m_root) {
+    m_root->Update(ms);
+  }
+  if (m_documentShown) UpdateBaseDoc(ms);
+}
+
+void CInterface::Draw() {
+  if (m_root) m_root->Draw();
+  if (m_dragged && m_dragged->IsDrawn()) {
+    CWorldHost* host = GetWorldHost();
+    int32_t px = 0, py = 0;
+    host->GetMousePosition(px, py);
+    const float width = host->GetScreenWidth() ? host->GetScreenWidth() : 1;
+    const float height = host->GetScreenHeight() ? host->GetScreenHeight() : 1;
+    m_dragged->SetPosition(px / width, py / height);
+    m_dragged->Draw();
+  }
+  if (m_documentShown) DrawBaseDoc();
+}
+
+void CInterface::PreRefresh() {
+  if (m_root) m_root->PreRefresh();
+  for (CItem* item : m_inventory) item->PreRefresh();
+}
+
+void CInterface::Refresh() {
+  if (m_root) m_root->Refresh();
+  for (CItem* item : m_inventory) item->Refresh();
+  if (m_documentShown) ShowBaseDoc(m_documentKind, m_documentId);
+}
+
+bool CInterface::PlayDialog(const char* /*name*/, int32_t /*value*/, int32_t line, const CColor32* /*colour*/,
+                            CSoundManagerEx* sounds) {
+  m_dialogPlaying = true;
+  CWorldHost* host = GetWorldHost();
+  host->ShowCursor(false);
+  CStringManager* strings = host->GetStringManager();
+  if (!strings) {
+    LogMessage("Error ( CInterface \\ PlayDialog ) : Invalide StringManager !");
+    return false;
+  }
+  std::string text, file;
+  if (!strings->GetStrings(static_cast<uint32_t>(line), text, file)) {
+    LogMessage("Error ( CInterface \\ PlayDialog ) : Invalide handle (%d) !", line);
+    return false;
+  }
+  if (!sounds) {
+    LogMessage("Erreur ( CInterface \\ PlayDialog ) : Erreur soundmanager de %d invalide !", line);
+    return false;
+  }
+  std::snprintf(m_dialogSound, sizeof m_dialogSound, "%d", line);
+  if (file == "Fichtest") file = "wav\\Fichtest.wav";
+  if (!sounds->CreateSound(m_dialogSound, file.c_str(), 1, true, false)) {
+    LogMessage("Erreur ( CInterface \\ PlayDialog ) : Erreur création son %s pour réplique %d !", file.c_str(), line);
+    return false;
+  }
+  if (!sounds->PlaySound(m_dialogSound, 1, false)) {
+    // A voice that never started never ends to destroy itself: drop it, so
+    // the line can be played again.
+    sounds->DestroySound(m_dialogSound);
+    LogMessage("Erreur ( CInterface \\ PlayDialog ) : Erreur lecture son %s pour réplique %d  !", file.c_str(), line);
+    return false;
+  }
+  return true;
+}
+
+bool CInterface::PlayMultipleChoiceDialog(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, const CColor32*,
+                                          const CColor32*) {
+  CWorldHost* host = GetWorldHost();
+  host->EnableZones(false);
+  host->EnableSprites(false);
+  host->ShowCursor(true);
+  return true;
+}
+
+void CInterface::StopDialog() {
+  m_dialogPlaying = false;
+  CWorldHost* host = GetWorldHost();
+  host->EnableZones(true);
+  host->EnableSprites(true);
+  host->ShowCursor(true);
+}
+
+bool CInterface::AddItemByName(const char* name) { return AddItem(GetWorldHost()->LookupItem(name)); }
+
+bool CInterface::AddItem(CItem* item) {
+  if (!item || FindItem(item->GetName().c_str())) return false;
+  if (static_cast<int32_t>(m_inventory.size()) >= m_inventoryLimit) return false;
+  m_inventory.push_back(item);
+  return true;
+}
+
+bool CInterface::RemoveItem(const char* name) {
+  for (auto it = m_inventory.begin(); it != m_inventory.end(); ++it) {
+    if (SameName((*it)->GetName(), name)) {
+      m_inventory.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+CItem* CInterface::FindItem(const char* name) {
+  for (CItem* item : m_inventory)
+    if (SameName(item->GetName(), name)) return item;
+  return nullptr;
+}
+
+const char* CInterface::GetNextItemName(bool restart) {
+  if (restart) g_nextItem = 0;
+  if (g_nextItem >= m_inventory.size()) return nullptr;
+  return m_inventory[g_nextItem++]->GetName().c_str();
+}
+
+bool CInterface::HasItem(CItem* item) {
+  for (CItem* held : m_inventory)
+    if (held == item) return true;
+  return false;
+}
+
+CWidgetBase* CInterface::Dragged(CItem* item) {
+  if (m_dragged) {
+    if (!item) DropDragged();
+  } else if (item) {
+    m_dragged = GetWorldHost()->CreateWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, false);
+    if (m_dragged) m_dragged->SetItem(item);
+  }
+  m_dragSource = nullptr;
+  return m_dragged;
+}
+
+CItem* CInterface::GetDraggedItem() { return m_dragged ? m_dragged->GetItem() : nullptr; }
+
+void CInterface::UndoDrag() {
+  if (!m_dragged) return;
+  if (m_dragSource && m_dragSource->GivesUpItemWhileDragged()) {
+    CWidgetBase* source = m_dragSource;
+    source->SetItem(m_dragged->GetItem());
+    source->ResetItemPlacement();
+    source->RefreshLayout();
+    Dragged(nullptr);
+    return;
+  }
+  SendEvent("", "UndoDrag", m_dragged->GetItem(), "1");
+}
+
+bool CInterface::ShowBaseDoc(int32_t kind, int32_t id) {
+  m_documentKind = kind;
+  m_documentId = id;
+  m_documentShown = true;
+  return true;
+}
+
+bool CInterface::CloseBaseDoc() {
+  m_documentShown = false;
+  return true;
+}
+
+void CInterface::OnShowCursor(bool show) {
+  if (m_dragged) m_dragged->SetDrawn(show);
+  if (m_hovered) Leave(m_hovered);
+}
+
+void CInterface::DrawHint() {
+  CWorldHost* host = GetWorldHost();
+  if (!m_hintDue || !m_hovered || !m_hovered->HasHint() || !m_hovered->IsDrawn() || !host->IsCursorShown()) return;
+  CItem* attached = m_hovered->GetItem();
+  if (!(attached && attached->IsVisible()) && !m_hintWithoutItem) return;
+
+  DeleteHint();
+  m_hintText = host->CreateHintText(m_hovered->GetText(), 0, m_hintTextColour, m_hintBackground);
+  if (!m_hintText) return;
+  const float textW = m_hintText->GetW(), textH = m_hintText->GetH();
+
+  int32_t px = 0, py = 0;
+  host->GetMousePosition(px, py);
+  const float mx = px / float(host->GetScreenWidth() ? host->GetScreenWidth() : 1);
+  const float my = py / float(host->GetScreenHeight() ? host->GetScreenHeight() : 1);
+  CItem* cursor = host->GetCursorItem();
+  const float cursorW = cursor ? cursor->GetMaxW() : 0.0f;
+  const float cursorH = cursor ? cursor->GetMaxH() : 0.0f;
+  float x = mx + cursorW * 0.5f, y = my + cursorH;
+  if (m_hintAboveCursor) {
+    x = mx - cursorW * 0.5f;
+    y = my - 3.0f * textH;
+  }
+
+  m_hint = host->CreateWidget("Hint", 0.0f, 0.0f, textW, textH, false);
+  if (!m_hint) return;
+  m_hint->SetItem(m_hintText);
+  if (y > 1.0f) y = 1.0f;
+  if (x + textW > 1.0f) x = 1.0f - textW;
+  if (x < 0.0f) x = 0.0f;
+  if (y + textH > 1.0f) y -= textH + cursorH;
+  if (y < 0.0f) y = cursorH;
+  m_hint->SetPosition(x, y);
+  m_hint->Draw();
+}
+
+void CInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
+  if (m_messageBoxShown) GetWorldHost()->MessageBoxEvent(widget, code, argument);
+  if (widget) widget->OnEvent(code, argument);
+}
+
+void CInterface::SetRootEnabled(bool enabled) {
+  if (enabled == m_rootEnabled) return;
+  if (m_root) {
+    m_root->SetEnabled(enabled);
+    if (CItem* item = m_root->GetItem(); item && item->IsEnabled() != enabled) item->SetEnabled(enabled);
+  }
+  m_rootEnabled = enabled;
+}
+
+void CInterface::SetScreenSize(int32_t width, int32_t height) {
+  m_spaceWidth = width;
+  m_spaceHeight = height;
+  if (CCamera* camera = GetWorldHost()->GetInterfaceCamera()) {
+    camera->SetCenter(width * 0.5f, height * 0.5f);
+    camera->SetViewport(0, 0, width - 1, height - 1);
+    camera->SetFieldOfView(3.1415927f * 0.42222222f, width, height, width, height);
+  }
+}
+
+void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
+  CWorldHost* host = GetWorldHost();
+  CWidgetBase* box = host->OpenMessageBox(request);
+  if (!box) return;
+  if (m_messageBox && m_messageBox != box && m_root) m_root->RemoveChild(m_messageBox);
+  if (m_root && m_messageBox != box) m_root->AddChild(box);
+  m_messageBoxShown = true;
+  m_messageBox = box;
+  box->SetDrawn(true);
+  box->SetEnabled(true);
+  host->SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void CInterface::ShowMessageBoxText(const CMessageBoxRequest& request, const char* text) {
+  CMessageBoxRequest withText = request;
+  withText.hasText = true;
+  withText.text = text ? text : "";
+  ShowMessageBox(withText);
+}
+
+void CInterface::CloseMessageBox() {
+  m_messageBoxShown = false;
+  if (m_messageBox) {
+    m_messageBox->SetDrawn(false);
+    m_messageBox->SetEnabled(false);
+    if (m_root) m_root->RemoveChild(m_messageBox);
+  }
+  m_messageBox = nullptr;
+  GetWorldHost()->SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+}

@@ -1,0 +1,93 @@
+// What the world model needs of the application core and of the subsystems
+// built above it (widgets, message box, text items, panoramas, scene items),
+// reached through one settable host until the core embeds these services.
+// Every operation has a neutral default, so the world model works without a
+// core: the script and file managers come from the script host's hooks, the
+// screen is 640 x 480, no item is found and the cursor is shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/render/surface.h"
+
+class CCamera;
+class CFileManager;
+class CItem;
+class CScriptManager;
+class CSoundManagerEx;
+class CStringManager;
+class CWidgetBase;
+
+// The values that open a message box: mode, kind 0..3, the text (by number
+// or, for the text form, as given), position, result callback, its value
+// and the script that receives the answer.
+struct CMessageBoxRequest {
+  int32_t mode = 1;
+  int32_t kind = 0;
+  int32_t textId = 0;
+  bool hasText = false;
+  std::string text;
+  float x = 0.0f;
+  float y = 0.0f;
+  void (*callback)(int32_t answer, int32_t value) = nullptr;
+  int32_t value = 0;
+  int32_t scriptHandle = -1;
+};
+
+class CWorldHost {
+ public:
+  virtual ~CWorldHost();
+
+  // Core services.
+  virtual CScriptManager* GetScriptManager();
+  virtual CFileManager* GetFileManager();
+  virtual CStringManager* GetStringManager() { return nullptr; }
+  virtual Halvane::CSurface* GetScreenSurface() { return nullptr; }
+  virtual uint16_t GetScreenWidth() { return 640; }
+  virtual uint16_t GetScreenHeight() { return 480; }
+  virtual void RegisterSoundManager(CSoundManagerEx*) {}
+  virtual void UnregisterSoundManager(CSoundManagerEx*) {}
+  // Items created at run time first, then the current scene's.
+  virtual CItem* LookupItem(const char*) { return nullptr; }
+  // The script handle of the current scene; -1 when there is none.
+  virtual int32_t GetCurSceneScriptHandle() { return -1; }
+
+  // Mouse and cursors.
+  virtual void GetMousePosition(int32_t& x, int32_t& y) { x = y = 0; }
+  // Button 0 left, 1 right, 2 middle; this frame's state or the previous one.
+  virtual bool IsButtonDown(int32_t, bool /*previous*/) { return false; }
+  virtual bool IsCursorShown() { return true; }
+  virtual void ShowCursor(bool) {}
+  virtual bool SetCurCursor(int32_t) { return false; }
+  // The item that draws the current cursor; null when none.
+  virtual CItem* GetCursorItem() { return nullptr; }
+  // The camera of the interfaces' screen space; null when the core has none.
+  virtual CCamera* GetInterfaceCamera() { return nullptr; }
+
+  // Scene items and panoramas.
+  virtual void EnableZones(bool) {}
+  virtual void EnableSprites(bool) {}
+  virtual void SetCameraScreen(float /*left*/, float /*right*/, float /*top*/, float /*bottom*/) {}
+
+  // Widgets: a plain widget, or a container, of that name and rectangle;
+  // deleted by its owner with delete. Null when no widget system is set.
+  virtual CWidgetBase* CreateWidget(const char*, float, float, float, float, bool /*container*/) { return nullptr; }
+  // The text item of a hint: the text in the font and colour, its size
+  // taken from the text, its background on in the background colour.
+  virtual CItem* CreateHintText(const char*, uint8_t /*font*/, uint32_t /*colour*/, uint32_t /*background*/) {
+    return nullptr;
+  }
+  // The message-box module: builds the box and answers its widget, which
+  // the module keeps until DeleteMessageBox; handles the widget events of
+  // the box while it is shown.
+  virtual CWidgetBase* OpenMessageBox(const CMessageBoxRequest&) { return nullptr; }
+  virtual void DeleteMessageBox() {}
+  virtual void MessageBoxEvent(CWidgetBase*, int32_t /*code*/, intptr_t /*argument*/) {}
+};
+
+// The installed host, or a default one; never null.
+CWorldHost* GetWorldHost();
+// Installs a host (not owned); null restores the default.
+void SetWorldHost(CWorldHost* host);

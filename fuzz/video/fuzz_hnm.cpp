@@ -1,0 +1,152 @@
+// Feeds the HNM reader hostile data: the first byte picks the target.
+//   0: the chunk walk of a frame's chunk area, every tag and index;
+//   1: the player on a file of a small sane header and the input as frames,
+//      decoded a few frames on a test-driven timer, with or without a sound
+//      stream that the fuzzer's sound output pulls;
+//   2: the subtitle reader on the input as a file.
+#include "engine/video/hnm_format.h"
+#include "engine/video/hnm_player.h"
+#include "engine/video/subtitles.h"
+#include "engine/video/video_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile uint32_t g_sink = 0;
+
+void Touch(const hnm::Chunk& chunk) {
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < chunk.size; ++i) sum += chunk.data[i];
+  g_sink = g_sink + sum;
+}
+
+void WalkChunks(const uint8_t* data, size_t size) {
+  static const char* const tags[] = {"XV", "JP", "AA", "BB", "OG", "AL", "IX"};
+  std::vector<uint8_t> area(data, data + size);  // exactly the area: overreads show
+  hnm::Chunk chunk;
+  for (const char* tag : tags)
+    for (uint8_t index = 0; index < 3; ++index)
+      if (hnm::FindChunk(area.data(), area.size(), tag, index, &chunk)) Touch(chunk);
+  for (uint8_t track = 0; track < 3; ++track)
+    if (hnm::FindAdpcmChunk(area.data(), area.size(), track, &chunk)) Touch(chunk);
+  if (size >= hnm::kHeaderSize) g_sink = g_sink + static_cast<uint32_t>(hnm::Header::Decode(data).FrameRate());
+}
+
+struct PullingSound : CHnmSoundOutput {
+  CSMReadFn fill = nullptr;
+  void* user = nullptr;
+  uint32_t segmentSize = 0;
+  bool SetStreamParameters(int32_t, int32_t, int32_t, int32_t) override { return true; }
+  bool SetTimerParams(uint32_t, uint32_t size) override {
+    segmentSize = size;
+    return size > 0 && size < (1u << 20);
+  }
+  bool OpenStream(const char* name, DWORD, void** stream, CSMOpenFn format, CSMReadFn read, CSMSeekFn seek,
+                  CSMCloseFn, void* u) override {
+    DWORD total = 0, rate = 0, bits = 0, channels = 0;
+    format(name, &total, &rate, &bits, &channels, u);
+    seek(0, 2, u);
+    std::vector<uint8_t> buffer(static_cast<size_t>(segmentSize) * 32);
+    if (!read(buffer.data(), static_cast<DWORD>(buffer.size()), u)) return false;
+    fill = read;
+    user = u;
+    *stream = this;
+    return true;
+  }
+  void CloseStream(void*) override { fill = nullptr; }
+  void PauseStream(void*) override {}
+  void ResumeStream(void*) override {}
+  bool SetStreamVolume(void*, int32_t) override { return true; }
+  void Pull() {
+    if (!fill) return;
+    std::vector<uint8_t> segment(segmentSize);
+    fill(segment.data(), segmentSize, user);
+  }
+};
+
+void PlayMovie(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/orvex_fuzz_hnm_" + std::to_string(::getpid()) + ".hnm";
+  if (size < 3) return;
+  uint8_t header[hnm::kHeaderSize] = {};
+  header[5] = data[0] & 3;            // tracks
+  header[6] = data[0] & 4;            // sound
+  header[8] = 16, header[10] = 8;     // 16 x 8
+  header[16] = static_cast<uint8_t>(data[1] % 8);
+  header[24] = 1;
+  const bool sound = (data[0] & 4) != 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(header, 1, sizeof header, f);
+  std::fwrite(data + 2, 1, size - 2, f);
+  std::fclose(f);
+
+  PullingSound output;
+  CHnmPlayer player;
+  player.Init(CHnmPlayer::kInterfaceVersion, 0, sound ? &output : nullptr);
+  if (player.Open(path.c_str(), 0) == 0) {
+    std::vector<uint8_t> target(16 * 8 * 4);
+    player.CreateFrameEvent();
+    player.Play(target.data(), 16);
+    for (int i = 0; i < 10; ++i) {
+      if (player.HasSound()) output.Pull(); else player.ManualTick();
+    }
+  }
+  player.Close();
+}
+
+class OneFile final : public CVideoFileAccess {
+ public:
+  OneFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Open(int32_t* handle, const char*, const char*) override { return *handle = 1, pos_ = 0, true; }
+  void Close(int32_t) override {}
+  int64_t Read(int32_t, void* buffer, uint32_t count) override {
+    const size_t n = std::min<size_t>(count, size_ - pos_);
+    if (n) std::memcpy(buffer, data_ + pos_, n);
+    pos_ += n;
+    return static_cast<int64_t>(n);
+  }
+  int64_t Write(int32_t, const void*, uint32_t) override { return 0; }
+  bool Seek(int32_t, int64_t, int32_t) override { return false; }
+  int64_t Tell(int32_t) override { return static_cast<int64_t>(pos_); }
+  int64_t GetSize(int32_t) override { return static_cast<int64_t>(size_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+void ReadSubtitles(const uint8_t* data, size_t size) {
+  OneFile file(data, size);
+  SetVideoFileAccess(&file);
+  CSrtSubtitles subtitles;
+  subtitles.SetBaseTime(60.0f);
+  subtitles.Read("fuzz.srt");
+  for (float t = 0.0f; t < 100.0f; t += 7.5f) g_sink = g_sink + static_cast<uint32_t>(subtitles.Lookup(t).size());
+  SetVideoFileAccess(nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool manual = [] {
+    CHnmPlayer::SetManualTimer(true);
+    return true;
+  }();
+  (void)manual;
+  if (size < 1) return 0;
+  switch (data[0] % 3) {
+    case 0: WalkChunks(data + 1, size - 1); break;
+    case 1: PlayMovie(data + 1, size - 1); break;
+    default: ReadSubtitles(data + 1, size - 1); break;
+  }
+  return 0;
+}
