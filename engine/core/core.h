@@ -1,60 +1,446 @@
-// The application core: the one object that owns the engine's services and
-// reads "config.ini" beside the executable. Only the configuration access and
-// the flags that lower modules read exist so far; the services join it as
-// their modules are built.
+// The application core: the one object that owns the engine's services, reads
+// "config.ini" beside the executable and is reached from everywhere through
+// GetCore. The game derives its own core from CCore, replaces some of its
+// virtual operations and installs it with SetCoreInstance before anything
+// else asks for the core.
+//
+// The virtual operations keep a fixed order (the slot numbers in the comments
+// below), since the game's core replaces them by position as much as by name.
+// Services whose modules are not part of the build yet are held as pointers to
+// forward-declared classes and stay null.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "engine/core/callback.h"
+#include "engine/core/clock.h"
+#include "engine/core/task.h"
+#include "engine/files/file_manager.h"
+#include "engine/files/string_manager.h"
+#include "engine/math3d/camera.h"
+#include "engine/render/dd_surface.h"
+#include "engine/script/script_manager.h"
+#include "engine/ui/font_manager.h"
+#include "platform/win32/window.h"
+
+class CSoundManagerEx;
+class CMusicManager;
+class CLensFlare;
+class CItem;
+class CMovieItem;
+class CScreen;
+class CInterface;
+class CMenu;
+class CSaveManager;
+class CPrintManager;
+class CLevel;
+class C3DSceneManager;
+class CDialogController;
+class CDataBase;
+class CTransition;
+class CInputRecorder;
+struct CCursorEntry;
+
+// The cursor's visibility as the frame sees it.
+class CCursorState {
+ public:
+  virtual ~CCursorState() = default;
+  // Marks a change and stores the flag as the visible state.
+  void Set(bool visible) {
+    m_bChanged = 1;
+    m_bVisible = visible ? 1 : 0;
+  }
+  void SetSuppressed(bool suppressed) { m_bSuppressed = suppressed ? 1 : 0; }
+  // Runs once per frame.
+  void ClearChanged() { m_bChanged = 0; }
+
+  bool IsChanged() const { return m_bChanged != 0; }
+  bool IsVisible() const { return m_bVisible != 0; }
+  bool IsSuppressed() const { return m_bSuppressed != 0; }
+
+  uint8_t m_bChanged = 0;
+  uint8_t m_bVisible = 1;
+  uint8_t m_bSuppressed = 0;
+};
+
+// A core command queued for the start of the next frame: its kind (0 to 8)
+// and its arguments, all as text.
+class CDeferredCommand {
+ public:
+  enum Kind : int32_t {
+    kSetInterface = 0,
+    kPopScreen = 1,
+    kPlayVideo = 2,
+    kStopVideo = 3,
+    kLoadLevel = 4,
+    kSetCurLevel = 5,
+    kDestroyLevel = 6,
+    kDestroyAllLevels = 7,
+    kRestoreDevice = 8,
+  };
+
+  // The kind, then any number of texts ended by a null pointer; each text is
+  // copied.
+  explicit CDeferredCommand(int32_t kind, ...);
+  CDeferredCommand(int32_t kind, std::vector<std::string> arguments)
+      : m_kind(kind), m_arguments(std::move(arguments)) {}
+  virtual ~CDeferredCommand() = default;
+  CDeferredCommand(const CDeferredCommand&) = default;
+  CDeferredCommand& operator=(const CDeferredCommand&) = default;
+
+  int32_t m_kind;
+  std::vector<std::string> m_arguments;
+};
+
+// One string table of the create parameters' list.
+struct CStringTableSpec {
+  std::string fileName;
+  int32_t first = 0;
+  int32_t last = 0;
+};
+
+// What the game's start-up hands to CCore::Create.
+struct CCoreCreateParams {
+  const char* dataRoot = nullptr;
+  CInterface* rootInterface = nullptr;
+  CSaveManager* saveManager = nullptr;
+  const char* stringTableFile = nullptr;
+  const std::vector<CStringTableSpec>* stringTables = nullptr;
+  int32_t fontCount = 0;
+  const void* fontTable = nullptr;
+  int32_t thumbnailWidth = 0;
+  int32_t thumbnailHeight = 0;
+};
 
 class CCore {
  public:
+  static constexpr int kWorkSurfaceSizes = 5;   // squares of 16, 32, 64, 128 and 256 pixels
+  static constexpr int kWorkSurfacesPerSize = 5;
+
   CCore();
+  // Slot 0. Runs Destroy, then frees the members in reverse order.
   virtual ~CCore();
+  CCore(const CCore&) = delete;
+  CCore& operator=(const CCore&) = delete;
 
   // Clears the instance pointer and the saved game time.
   static void SFINIT0_StaticMembersInit();
 
-  // "config.ini" beside the executable: reads with the default "" and
-  // answers whether the value is not empty; writes always answer true.
+  // ---- Virtual operations, in slot order --------------------------------
+  virtual void OnFrameStart();                                   // 1: per-frame hook
+  virtual void OnFrameHandled(int32_t value);                    // 2
+  virtual void Update();                                         // 3: hover notifications
+  virtual void OnVideoStopped();                                 // 4
+  virtual void OnVideoStarting();                                // 5
+  virtual void OnLevelItemsUpdated();                            // 6: level stage, after the scene's item
+  virtual void OnLevelItemsUpdating();                           // 7: level stage, before the scene's item
+  virtual void OnInterfaceDrawn();                               // 8
+  virtual void OnInterfaceDrawing();                             // 9
+  virtual void RefreshItems();                                   // 10
+  virtual void PreRefreshItems();                                // 11
+  virtual bool Create(const CCoreCreateParams* params);          // 12
+  virtual void Destroy();                                        // 13
+  virtual bool PreCreateCheck();                                 // 14: false stops Create silently
+  virtual void OnCreateHook();                                   // 15
+  virtual bool IsSkipRequested(const char* text, bool flag);     // 16
+  virtual CItem* FindAnyItem(const char* name);                  // 17
+  virtual const char* GetGameText1();                            // 18
+  virtual const char* GetGameText2();                            // 19
+  virtual int32_t GetGameValue();                                // 20
+  virtual void QueueLoadLevel(const char* file);                 // 21
+  virtual void QueueSetCurLevel(const char* level, const char* decor, const char* scene,
+                                const char* cameraView);         // 22
+  virtual void QueueLevelChange(const char* level, const char* decor, const char* scene);  // 23
+  virtual void QueueSetInterface(CScreen* screen);               // 24
+  virtual CScreen* CreateScreen(const char* name);               // 25: screen factory
+  virtual void CloseTopScreen();                                 // 26
+  virtual void PauseTopScreen();                                 // 27
+  virtual void ResumeTopScreen();                                // 28
+  virtual void PushScreen();                                     // 29
+  virtual void PopScreen();                                      // 30
+  virtual CTransition* CreateTransition(int32_t kind);           // 31: transition factory
+  virtual void OnTransition();                                   // 32
+  virtual bool OnFrameEnd();                                     // 33: presents, returns true
+  virtual void OnDisplayLost();                                  // 34: queues the device recovery
+  virtual void OnActivate(HWND window, bool active);             // 35
+  virtual void OnDropFiles(const std::vector<std::string>& files);  // 36
+  virtual void OnCopyData(WPARAM wParam, LPARAM lParam);         // 37
+  virtual void OnAction(int32_t handle, const char* name, const char* event, void* data,
+                        int32_t value);                          // 38
+  virtual bool SendCommand(const char* name, const char* arguments);  // 39
+  virtual int32_t VideoStage();                                  // 40
+  virtual int32_t MainLoop();                                    // 41
+  virtual int32_t ScreenStage();                                 // 42
+  virtual int32_t MenuStage();                                   // 43
+  virtual int32_t LevelStage();                                  // 44
+  virtual int32_t CursorStage();                                 // 45
+  virtual int32_t FrameRateStage();                              // 46
+  virtual int32_t TransitionStage();                             // 47
+  virtual int32_t Present();                                     // 48
+  virtual int32_t EndOfFrameStage();                             // 49
+  virtual int32_t SceneChangeStage();                            // 50
+  virtual int32_t DrawStage();                                   // 51
+
+  // ---- Configuration: "config.ini" beside the executable -----------------
+  // Reads with the default "" and answers whether the value is not empty;
+  // writes always answer true.
   bool GetProfileValue(const char* section, const char* key, std::string& value) const;
   bool SetProfileValue(const char* section, const char* key, const char* value) const;
   bool GetOption(const char* key, std::string& value) const;
   bool SetOption(const char* key, const char* value) const;
   const std::string& GetConfigPath() const { return m_configPath; }
 
-  // The log gate: set from [OPTION] LOG when the core starts.
-  bool GetLogFlag() const { return m_bLog; }
-  void SetLogFlag(bool on) { m_bLog = on; }
+  // [OPTION] LOC: the language index, the code page and character set of
+  // the game's texts (an unknown code changes only the index, to 0).
+  void SelectLanguage();
+  int32_t GetLanguageIndex() const { return m_languageIndex; }
+  int32_t GetDataSet() const { return m_dataSet; }
+  // The Windows character set of the selected language (0 until one is).
+  static int32_t GetCharacterSet();
+  // The locale name of the selected language ("" until one is).
+  static const char* GetLocaleName();
 
-  bool IsDevMode() const { return m_bDevMode; }
-  bool IsDemoMode() const { return m_bDemoMode; }
-  bool IsPreviewMode() const { return m_bPreviewMode; }
-  bool IsDebugger() const { return m_bDebugger; }
-  bool IsFullScreen() const { return m_bFullScreen; }
+  // The log gate: set from [OPTION] LOG when the core starts.
+  bool GetLogFlag() const { return m_bLog != 0; }
+  void SetLogFlag(bool on) { m_bLog = on ? 1 : 0; }
+
+  bool IsDevMode() const { return m_bDevMode != 0; }
+  bool IsDemoMode() const { return m_bDemoMode != 0; }
+  bool IsPreviewMode() const { return m_bPreviewMode != 0; }
+  bool IsDebugger() const { return m_bDebugger != 0; }
+  bool IsFullScreen() const { return m_bFullScreen != 0; }
+  bool IsActive() const { return m_bActive != 0; }
+  bool IsCreated() const { return m_bCreated != 0; }
+  bool IsBackgroundRun() const { return m_bRunInBackground != 0; }
+  bool IsCenterMouse() const { return m_bCenterMouse != 0; }
+  bool IsUseHardware() const { return m_bUseHardware != 0; }
+  bool IsSoftBilinear() const { return m_bSoftBilinear != 0; }
+  bool IsUse32BitsSprites() const { return m_b32BitsSprites != 0; }
   // [INSTALL] PATH, or the executable's folder in developer mode.
-  const std::string& GetInstallPath() const { return m_installPath; }
+  const std::string& GetInstallPath() const { return m_dataRoot; }
+  const std::string& GetDataRoot() const { return m_dataRoot; }
   const std::string& GetInstallLanguage() const { return m_installLanguage; }
 
   void SetGameVersion(int major, int minor, int patch);
   void GetGameVersion(int& major, int& minor, int& patch) const;
 
+  // ---- Plain getters ------------------------------------------------------
+  CMusicManager* GetMusicManager() const { return m_musicManager; }
+  std::string GetHoverItemName() const { return m_hoverItemName; }
+  std::string GetLastHoverItemName() const { return m_lastHoverItemName; }
+  CPixelFormat GetWorkSurfaceFormat() const { return m_workSurfaceFormat; }
+  CPixelFormat GetScreenFormat() const { return m_screenFormat; }
+  int32_t GetScreenWidth() const { return m_screenWidth; }
+  int32_t GetScreenHeight() const { return m_screenHeight; }
+  float GetFramesPerSecond() const { return m_framesPerSecond; }
+  int32_t GetCurrentTime() const { return m_currentTime; }
+  float GetSubTitleBaseTime() const { return m_subtitleBaseTime; }
+  void SetSubTitleBaseTime(float seconds) { m_subtitleBaseTime = seconds; }
+  CCursorState& GetCursorState() { return m_cursorState; }
+  CFileManager& GetFileManager() { return m_fileManager; }
+  CStringManager& GetStringManager() { return m_stringManager; }
+  CScriptManager& GetScriptManager() { return m_scriptManager; }
+  CFontManager& GetFontManager() { return m_fontManager; }
+  CInputRecorder* GetInputRecorder() const { return m_inputRecorder; }
+  CCamera& GetScreenCamera() { return m_screenCamera; }
+  CCamera& GetInterfaceCamera() { return m_interfaceCamera; }
+  Halvane::CDirectDrawSurface& GetBackBufferSurface() { return m_backBufferSurface; }
+  Halvane::CDirectDrawSurface& GetDepthSurface() { return m_depthSurface; }
+  Halvane::CDirectDrawSurface& GetScreenSurface() { return m_screenSurface; }
+  CTask& GetFrameTask() { return m_frameTask; }
+  HWND GetWindowHandle() const { return m_hWnd; }
+  const std::vector<CDeferredCommand>& GetDeferredCommands() const { return m_commands; }
+  // Game time in seconds: clock now - start + offset.
+  double GetGameTime() const;
+  CTimeRecord& GetClockRecord() { return m_clock; }
+
+  // ---- Registries ------------------------------------------------------------
+  // Sound managers, ordered by address; a manager registered twice is kept once.
+  void RegisterSoundManager(CSoundManagerEx* manager);
+  bool UnRegisterSoundManager(CSoundManagerEx* manager);
+  const std::set<CSoundManagerEx*>& GetSoundManagers() const { return m_soundManagers; }
+  // The category volumes (0 to 100) of every registered manager.
+  void SetVolumeSfx(int32_t volume);
+  void SetVolumeVoice(int32_t volume);
+  void SetVolumeAmbient(int32_t volume);
+  void SetVolumeSfx3d(int32_t volume);
+  bool StopAllSounds();
+  void AttenuateCategorySounds(float factor);
+  void RestoreCategorySounds(float factor);
+  CSoundManagerEx* GetSoundManager() const { return m_soundManager; }
+
+  // Item names that scenes and scripts skip; byte-wise comparison.
+  bool IsIgnoredItem(const char* name) const;
+  void AddIgnoredItem(const char* name);
+  void RemoveIgnoredItem(const char* name);
+  void ResetIgnoredItemsList();
+
+  void SetFlareVisible(bool visible);
+  bool IsFlareVisible() const { return m_bFlaresVisible != 0; }
+
+  // Cycles through the five work surfaces of the smallest square that holds
+  // the size (16, 32, 64, 128, else 256); one rotating index for all sizes.
+  Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size);
+
+  // Switches the ambient sounds of the current scene and decor to the set
+  // of the index.
+  void SetAmbianceSet(int32_t index);
+  int32_t GetAmbianceSet() const { return m_ambianceSet; }
+
+  // rand() / 32767.0 * n, truncated toward zero.
+  int32_t Random(int32_t n);
+
+  // ---- Window and display -----------------------------------------------------
+  // Turns the configuration into a display, attaches the back-buffer and
+  // depth surfaces, installs the default transforms and subclasses the
+  // display window. A display failure is logged; always true.
+  bool InitDisplay();
+  // The window procedure before CoreWindowProc replaced it.
+  WNDPROC GetPreviousWindowProc() const { return m_previousWindowProc; }
+
+  // The deferred command queue: appended at the end, run by the frame.
+  void QueueCommand(const CDeferredCommand& command) { m_commands.push_back(command); }
+
   static double s_savedGameTime;
 
- private:
-  std::string m_configPath;
-  std::string m_installPath;
+ protected:
+  friend LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The display objects the core made the display create.
+  static void ReleaseDisplayObjects();
+
+  // Member order follows the object's documented layout where it matters
+  // for construction: the string tables keep the file manager's address,
+  // so the file manager is built before anything reads through it.
+  CSoundManagerEx* m_soundManager = nullptr;
+  std::map<CScreen*, uint8_t> m_screenStates;
+  void* m_drawState = nullptr;
+  uint8_t m_bCenterMouse = 1;
+  uint8_t m_bRunInBackground = 0;
+  uint8_t m_bUseHardware = 0;
+  uint8_t m_b32BitsSprites = 0;
+  uint8_t m_bSoftBilinear = 0;
+  uint8_t m_bNonDefaultResolution = 0;
+  CCamera m_screenCamera;
+  CCamera m_interfaceCamera;
+  CPixelFormat m_screenFormat = CPixelFormat::X8R8G8B8;
+  CPixelFormat m_workSurfaceFormat = CPixelFormat::X8R8G8B8;
+  CPixelFormat m_secondSurfaceFormat = CPixelFormat::X8R8G8B8;
+  std::map<std::string, CLensFlare*> m_lensFlares;
+  uint8_t m_bFlaresVisible = 0;
+  Halvane::CDirectDrawSurface m_workSurfaces[kWorkSurfaceSizes][kWorkSurfacesPerSize];
+  int32_t m_workSurfaceIndex = 0;
+  Halvane::CDirectDrawSurface m_screenSurface;
+  CTimeRecord m_clock{0.0, 0.0, 0.0};
+  Halvane::CDirectDrawSurface m_backBufferSurface;
+  Halvane::CDirectDrawSurface m_depthSurface;
+  CCallbackHolder<void*> m_displayCallback;
+  CCallbackHolder<void*> m_displayCallbackCopy;
+  uint8_t m_bDisplayCreated = 0;
+  uint8_t m_bLog = 0;
+  int32_t m_ambianceSet = 0;
+  uint8_t m_bUpdateAmbianceDuringVideo = 1;
+  float m_subtitleBaseTime = 100.0f;
+  CItem* m_subtitleItem = nullptr;
+  uint8_t m_bOwnSubtitleItem = 0;
+  uint16_t m_screenWidth = 640;
+  uint16_t m_screenHeight = 480;
+  std::set<CSoundManagerEx*> m_soundManagers;
+  CMusicManager* m_musicManager = nullptr;
+  uint8_t m_bFullScreen = 0;
+  uint8_t m_bActive = 0;
+  uint8_t m_bDebugger = 0;
+  uint8_t m_bDevMode = 0;
+  uint8_t m_bDemoMode = 0;
+  uint8_t m_bPreviewMode = 0;
+  int32_t m_currentTime = 0;
+  float m_framesPerSecond = 60.0f;
+  CCursorState m_cursorState;
+  uint8_t m_bDestroyingLevel = 0;
+  std::string m_pendingDestroyLevel;
+  uint8_t m_bCreated = 0;
+  uint8_t m_bResumeLevel = 0;
+  CTask m_frameTask;
+  WNDPROC m_previousWindowProc = nullptr;
+  HWND m_hWnd = nullptr;
+  HINSTANCE m_hInstance = nullptr;
+  HICON m_hIcon = nullptr;
+  CFontManager m_fontManager;
+  CCursorEntry* m_cursorTable = nullptr;
+  int32_t m_cursorCount = 16;
+  uint8_t m_bCenterView = 0;
+  uint8_t m_bCursorClaimed = 0;
+  CMovieItem* m_videoItem = nullptr;
+  uint8_t m_bVideoPlaying = 0;
+  CTransition* m_transition = nullptr;
+  CItem* m_maskItem = nullptr;
+  CInterface* m_activeInterface = nullptr;
+  CInterface* m_rootInterface = nullptr;
+  CScreen* m_topScreen = nullptr;
+  std::vector<CScreen*> m_screenStack;
+  CMenu* m_menu = nullptr;
+  CSaveManager* m_saveManager = nullptr;
+  CPrintManager* m_printManager = nullptr;
+  CInputRecorder* m_inputRecorder = nullptr;
+  std::map<std::string, CLevel*> m_levels;
+  std::map<std::string, CLevel*>::iterator m_curLevel;
+  uint8_t m_bCurLevelValid = 0;
+  uint8_t m_bLevelChangePending = 0;
+  std::string m_requestedLevel;
+  std::string m_requestedDecor;
+  std::string m_requestedScene;
+  std::string m_previousDecor;
+  std::string m_previousDecorShortcut;
+  std::string m_previousScene;
+  float m_pendingRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float m_pendingPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float m_pendingValue = 0.0f;
+  int32_t m_cpuClockRate = 0;
+  std::string m_dataRoot;
   std::string m_installLanguage;
-  bool m_bLog = false;
-  bool m_bDevMode = false;
-  bool m_bDemoMode = false;
-  bool m_bPreviewMode = false;
-  bool m_bDebugger = false;
-  bool m_bFullScreen = false;
+  std::string m_configPath;
+  CScriptManager m_scriptManager;
+  CDataBase* m_dataBase = nullptr;
+  CFileManager m_fileManager;
+  CStringManager m_stringManager{&m_fileManager};
+  int32_t m_dataSet = 1;
+  int32_t m_languageIndex = 0;
+  std::vector<CItem*> m_runtimeItems;
+  C3DSceneManager* m_sceneManager = nullptr;
+  float m_cursorX = 0.0f;
+  float m_cursorY = 0.0f;
+  CItem* m_cursorItem = nullptr;
+  CScreen* m_cursorScreen = nullptr;
+  float m_cursorOffsetX = 0.0f;
+  float m_cursorOffsetY = 0.0f;
+  std::string m_hoverItemName;
+  std::string m_lastHoverItemName;
+  uint8_t m_bHoverNotifyPending = 0;
+  uint8_t m_bCursorClamp = 1;
+  std::set<std::string> m_ignoredItems;
+  CDialogController* m_dialogController = nullptr;
+  std::vector<CDeferredCommand> m_commands;
+  int32_t m_framesToSkip = 0;
   int32_t m_version[3] = {0, 0, 0};
 };
 
 // The core instance; a plain core is created on first use when none is set.
 CCore* GetCore();
+// The core instance when there is one; never creates one.
+CCore* GetCoreInstance();
 // Deletes the current core and installs the given one (which may be null).
 void SetCoreInstance(CCore* core);
+
+// The window procedure installed on the display window by InitDisplay.
+LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The keyboard's key-up hook: the engine's "f4" with its "alt" down quits.
+int32_t CheckQuitKey(void* event);
+// Fills a rectangle of the current render target with a translucent colour
+// (0xAARRGGBB) through the render-state stack and the immediate mode.
+void DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rectangle, uint32_t colour);
+// The display's activation callback: tells the core when the display went
+// away while the application is inactive.
+int32_t OnDisplayLost(void* argument);

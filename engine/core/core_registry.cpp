@@ -1,0 +1,83 @@
+// The core's small registries: sound managers, ignored item names, the lens
+// flares' visibility, the rotating 3D work surfaces, the ambiance set and the
+// scripts' random numbers.
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/core/core.h"
+#include "engine/core/log.h"
+#include "platform/win32/win32.h"
+
+void CCore::RegisterSoundManager(CSoundManagerEx* manager) { m_soundManagers.insert(manager); }
+
+bool CCore::UnRegisterSoundManager(CSoundManagerEx* manager) {
+  if (m_soundManagers.erase(manager) == 0) {
+    LogMessage("Erreur( CCore \\ UnRegisterSoundManager ) : Sound manager introuvable !\n");
+    return false;
+  }
+  return true;
+}
+
+void CCore::SetVolumeSfx(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetSfxVolume(float(volume));
+}
+
+void CCore::SetVolumeVoice(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetVoiceVolume(float(volume));
+}
+
+void CCore::SetVolumeAmbient(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetAmbientVolume(float(volume));
+}
+
+void CCore::SetVolumeSfx3d(int32_t volume) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->SetSfx3dVolume(float(volume));
+}
+
+bool CCore::StopAllSounds() {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->StopAllSounds();
+  return true;
+}
+
+void CCore::AttenuateCategorySounds(float factor) {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->AttenuateCategorySounds(factor);
+}
+
+void CCore::RestoreCategorySounds(float) {
+  // The managers remember what each attenuation took away.
+  for (CSoundManagerEx* manager : m_soundManagers) manager->RestoreCategorySounds();
+}
+
+bool CCore::IsIgnoredItem(const char* name) const { return name && m_ignoredItems.count(name) != 0; }
+
+void CCore::AddIgnoredItem(const char* name) {
+  if (name) m_ignoredItems.insert(name);
+}
+
+void CCore::RemoveIgnoredItem(const char* name) {
+  if (name) m_ignoredItems.erase(name);
+}
+
+void CCore::ResetIgnoredItemsList() { m_ignoredItems.clear(); }
+
+void CCore::SetFlareVisible(bool visible) { m_bFlaresVisible = visible ? 1 : 0; }
+
+Halvane::CDirectDrawSurface* CCore::GetWorkSurface(int32_t size) {
+  m_workSurfaceIndex = (m_workSurfaceIndex + 1) % kWorkSurfacesPerSize;
+  int row = 4;
+  if (size <= 16)
+    row = 0;
+  else if (size <= 32)
+    row = 1;
+  else if (size <= 64)
+    row = 2;
+  else if (size <= 128)
+    row = 3;
+  return &m_workSurfaces[row][m_workSurfaceIndex];
+}
+
+void CCore::SetAmbianceSet(int32_t index) {
+  // The switch of the scene's and the decor's ambient sounds joins this when
+  // the world model is part of the build; the index is what scripts read.
+  if (index != m_ambianceSet) m_ambianceSet = index;
+}
+
+int32_t CCore::Random(int32_t n) { return static_cast<int32_t>(win32::rand() / 32767.0 * n); }
