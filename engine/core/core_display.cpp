@@ -51,7 +51,7 @@ bool CCore::InitDisplay() {
   m_screenFormat = OptionIsOne(*this, "bUse32BitsScreen") ? CPixelFormat::X8R8G8B8 : CPixelFormat::R5G6B5;
 
   CDisplaySettings settings(m_screenWidth, m_screenHeight, m_screenFormat.GetId(), CPixelFormat("d24s8").GetId(),
-                            m_bFullScreen ? CDisplaySettings::kFullScreen : 0);
+                            m_bFullScreen ? uint32_t{CDisplaySettings::kFullScreen} : 0u);
   settings.intervalMode = 1;
   try {
     if (!m_bDisplayCreated) {

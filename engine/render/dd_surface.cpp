@@ -22,9 +22,9 @@ void CDirectDrawSurface::Create(int32_t width_, int32_t height_, CPixelFormat fo
   ReleaseDeviceObjects();
   m_ownsDeviceObjects = 1;
   if (createFlags & kCreateTexture) {
-    const uint32_t textureFlags = (createFlags & kCreateDynamic)        ? CTexture::kDynamic
-                                  : (createFlags & kCreateRenderTarget) ? CTexture::kRenderTarget
-                                                                        : 0;
+    const uint32_t textureFlags = (createFlags & kCreateDynamic)        ? uint32_t{CTexture::kDynamic}
+                                  : (createFlags & kCreateRenderTarget) ? uint32_t{CTexture::kRenderTarget}
+                                                                        : 0u;
     C2DTexture* texture =
         CDisplay::Create2DTexture(uint32_t(width_), uint32_t(height_), format_, 1, textureFlags, nullptr);
     m_texture = dynamic_cast<CDirect3D2DTexture*>(texture);

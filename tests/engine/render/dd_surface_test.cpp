@@ -233,9 +233,15 @@ TEST_F(DisplaySurfaceTest, CreateMakesTheBackingObjectItOwns) {
     EXPECT_EQ(surface.height, 16);
     EXPECT_EQ(surface.GetTexture() != nullptr, c.texture);
     EXPECT_EQ(surface.GetDeviceSurface() != nullptr, !c.texture);
-    if (!c.texture) EXPECT_EQ(surface.GetDeviceSurface()->GetPool() == D3DPOOL_SYSTEMMEM, c.systemMemory);
-    if (c.flags & 0x40) EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kDynamic);
-    if (c.flags & 0x100) EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kRenderTarget);
+    if (!c.texture) {
+      EXPECT_EQ(surface.GetDeviceSurface()->GetPool() == D3DPOOL_SYSTEMMEM, c.systemMemory);
+    }
+    if (c.flags & 0x40) {
+      EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kDynamic);
+    }
+    if (c.flags & 0x100) {
+      EXPECT_TRUE(surface.GetTexture()->m_flags & CTexture::kRenderTarget);
+    }
     // Pixels written under a lock read back under the next one.
     {
       Halvane::CSurfaceLock lock(surface, CSurface::kLockWrite);
