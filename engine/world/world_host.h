@@ -14,6 +14,8 @@
 
 class CCamera;
 class CFileManager;
+class CInterface;
+class CScreen;
 class CItem;
 class CScriptManager;
 class CSoundManagerEx;
@@ -85,6 +87,22 @@ class CWorldHost {
   virtual CWidgetBase* OpenMessageBox(const CMessageBoxRequest&) { return nullptr; }
   virtual void DeleteMessageBox() {}
   virtual void MessageBoxEvent(CWidgetBase*, int32_t /*code*/, intptr_t /*argument*/) {}
+
+  // Interfaces and scenes: the root interface (inventory, dialogue lines),
+  // the active one, and the current scene that owns dialogue scripts; null
+  // when there is none.
+  virtual CInterface* GetRootInterface() { return nullptr; }
+  virtual CInterface* GetActiveInterface() { return nullptr; }
+  virtual CScreen* GetCurScene() { return nullptr; }
+
+  // Saves: the current player profile (empty when none), the install folder
+  // (the core's by default), the language id of the keyboard layout (dates
+  // are written day first under the French ones), and the drawing of a
+  // thumbnail as a screen quad with its top-left corner at pixel (x, y).
+  virtual std::string GetProfileName() { return std::string(); }
+  virtual std::string GetInstallFolder();
+  virtual int32_t GetKeyboardLanguage() { return 1033; }
+  virtual void DrawThumbnail(const Halvane::CSurface&, int32_t /*x*/, int32_t /*y*/) {}
 };
 
 // The installed host, or a default one; never null.
