@@ -221,8 +221,8 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
     if ((options & kMeshBuildDrawingData) != 0) {
         if (!r.batches.empty()) {
             // Prebuilt batches replace the mesh's own drawing tables.
-            m.batchCount = static_cast<uint32_t>(r.batches.size());
-            m.groupCount = m.batchCount;
+            m.BuildBatches(r);
+            m.groupCount = static_cast<uint32_t>(m.batches.size());
         } else {
             m.stateFlags |= kMeshDrawingData;
             m.cornerTexCoords.reserve(r.cornerTexCoords.size());
@@ -272,8 +272,9 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
                 for (uint32_t c = 0; c < m.cornerCount; ++c) m.cornerNormals[c] = m.normals[m.cornerRenderVertices[c]];
             }
             m.groupCount = static_cast<uint32_t>(m.groupFaceCounts.size());
-            // The vertex and index buffers are made from these tables by the
-            // drawing side; a skinned mesh gets them when it is bound.
+            // A skinned mesh gets its buffers when it is bound: building them
+            // now would consume the skin inputs before the bone remap exists.
+            if (m.rigidBoneNames.empty() && m.weightedBoneNames.empty()) m.BuildBuffers();
         }
     }
 

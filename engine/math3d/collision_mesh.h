@@ -11,6 +11,7 @@
 #include "engine/math3d/aligned_array.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
+#include "engine/math3d/mesh_buffers.h"
 #include "engine/math3d/mesh_vertex.h"
 #include "engine/math3d/query_types.h"
 
@@ -71,14 +72,29 @@ public:
     std::vector<std::string> weightedBoneNames;
     std::vector<CMeshVertexWeights> vertexWeights;
     std::vector<int32_t> boneRemap;
-    // Number of prebuilt drawing batches the record carried; their buffers are
-    // made with the mesh's other drawing buffers.
-    uint32_t batchCount = 0;
+    // Drawing buffers: one vertex buffer, one index buffer per material group
+    // (null for a group without faces).
+    CBufferReference<CVertexBuffer> vertexBuffer;
+    std::vector<CBufferReference<CIndexBuffer>> indexBuffers;
+    // Prebuilt batches of the record, each a list of sub-batches; a mesh that
+    // has them draws from them instead of the buffers above.
+    std::vector<std::vector<CMeshDrawSubBatch>> batches;
 
     // The face as the face queries read it: its plane, its three inward edge
     // planes (computed from the face plane when they were not built) and its
     // corners. The face number must be below the face count.
     CMeshFace GetFace(uint16_t face) const;
+
+    // Builds the vertex buffer and the index buffers from the drawing tables
+    // and drops the skin inputs, which only this needs. Nothing for a mesh
+    // with prebuilt batches.
+    void BuildBuffers();
+    // Builds the batches and their buffers from the record's prebuilt batches.
+    void BuildBatches(const CMeshRecord& record);
+    // Ties the skin to the skeleton's nodes, fills the bone matrices from the
+    // nodes' current world poses and builds the buffers. Nothing for an empty
+    // skeleton.
+    void BindSkeleton(CMeshSkeleton& skeleton);
 };
 
 // Fills a newly constructed mesh from a record. Options are the kMeshBuild*
