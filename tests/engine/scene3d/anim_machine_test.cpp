@@ -261,6 +261,30 @@ TEST_F(AnimMachine, TheRootDisplacementMovesTheModelFrame) {
     EXPECT_NEAR(hips.m_position.z, 0.1f, 1e-5f);
 }
 
+TEST_F(AnimMachine, TheRootTurnTurnsTheModelFrame) {
+    const CQuaternion quarter(C3DVector(0, 1, 0), 1.5707964f);
+    loader.Add("turn.db", DbFile(Model(), {Track("Hips", 10, {{0, C3DVector()}, {10, C3DVector(0, 0, 1)}},
+                                                 {{0, CQuaternion()}, {10, quarter}})}));
+    Start("turn turn.db { }");
+    Step("", 10.0f);
+    Step("", 0.0001f);  // the turn ends and starts again
+    CFrame* world = CFrame::s_pRootFrame;
+    CQuaternion q;
+    model.modelRoot.frame.GetRotation(q, world);
+    EXPECT_NEAR(std::fabs(Dot(q, quarter)), 1.0f, 1e-4f);
+    C3DVector p;
+    model.modelRoot.frame.GetPosition(p, world);
+    EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+    CFrame& hips = NodeFrame("Hips");
+    EXPECT_NEAR(std::fabs(hips.m_rotation.w), 1.0f, 1e-4f);  // back at its Bind-time offset
+    hips.GetRotation(q, world);
+    EXPECT_NEAR(std::fabs(Dot(q, quarter)), 1.0f, 1e-4f);  // and where the turn left it
+    // The arm, one unit along x from the hips, now lies along -z of the world.
+    C3DVector arm = NodeFrame("Arm").TransformToRoot(C3DVector());
+    EXPECT_NEAR(arm.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(arm.z - 1.0f), 1.0f, 1e-3f);
+}
+
 TEST_F(AnimMachine, EmptyStatesAndHugeTimesDoNotStall) {
     Start("e empty.db { default f } f empty.db { default e } a a.db { }");
     EXPECT_EQ(automata.FindState("e")->length, 0);
