@@ -180,6 +180,7 @@ void CMeshRenderList::DrawSkinnedNode(CFrame& frame, const CRenderScene& skeleto
 
 float CMeshRenderList::DepthKey(CFrame& frame, const CRenderMesh& mesh) const {
     if (!camera) return 0.0f;
+    if (!frame.m_worldValid) frame.UpdateWorld();
     CMatrix3x3 rotation;
     rotation.SetQuaternion(frame.m_worldRotation);
     const C3DVector centre =

@@ -110,6 +110,9 @@ public:
 
     // Adds a draw entry to the queue (what DrawNode does for deferred slots).
     void Queue(const DrawEntry& entry) { entries.push_back(entry); }
+    // The sort key of a node's mesh: the camera-space depth of the mesh
+    // centre over the camera's scale; 0 without a camera.
+    float DepthKey(CFrame& frame, const CRenderMesh& mesh) const;
 
     CCamera* camera = nullptr;
     std::vector<DrawEntry> entries;
@@ -117,9 +120,6 @@ public:
     CVertexBuffer* vertexBuffer = nullptr;  // one reference held
     std::vector<CSceneLight*> lights;
     uint8_t materialsEnabled = 1;
-
-private:
-    float DepthKey(CFrame& frame, const CRenderMesh& mesh) const;
 };
 
 // The world matrix of a frame, its world cache refreshed when stale.

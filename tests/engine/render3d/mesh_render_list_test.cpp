@@ -302,6 +302,21 @@ TEST_F(MeshRenderListTest, BufferedSlotsAndBatches) {
     mesh->slots[0].batches = {empty, full};
     list.DrawNode(frame, *mesh, nullptr);
     EXPECT_EQ(Draws(), (std::vector<std::string>{"drawi 4 0 0 24 0 2", "drawi 5 0 0 24 0 4"}));
+
+    // A skinned batch poses its bones from the skeleton's nodes by index;
+    // a skinned node with batches goes straight to them.
+    CFrame bone(CFrame::s_pRootFrame, C3DVector(0, 7, 0), CQuaternion(), 1.0f);
+    CRenderScene skeleton{{{&frame, "Root", nullptr}, {&bone, "Arm", nullptr}}};
+    mesh->slots[0].batches[1].boneWeights = {1.0f};
+    mesh->slots[0].batches[1].boneIndices = {1, 5};  // 5: no such node
+    mesh->slots[0].batches[1].boneOffsets = {CMatrix(C3DVector(1, 0, 0))};
+    PushRenderState(false);
+    list.DrawSkinnedNode(frame, skeleton, *mesh);
+    const CMatrix& blend0 = GetMatrix(kMatrixPalette0);
+    EXPECT_EQ(blend0(3, 0), 1.0f);
+    EXPECT_EQ(blend0(3, 1), 7.0f);
+    EXPECT_EQ(GetMatrix(kMatrixPalette0 + 1), CMatrix());
+    PopRenderState();
     ReleaseReference(indices);
     ReleaseReference(vertices);
 }
@@ -349,6 +364,50 @@ TEST_F(MeshRenderListTest, CameraSetsViewAndProjection) {
     EXPECT_FLOAT_EQ(view(3, 1), -2.0f);
     EXPECT_FLOAT_EQ(view(3, 2), -3.0f);
     EXPECT_EQ(GetMatrix(kMatrixProjection), camera.GetProjectionMatrix());
+}
+
+TEST_F(MeshRenderListTest, DepthKeyIsTheCameraSpaceDepthOfTheScaledCentre) {
+    auto mesh = FaceMesh({1}, {&plain});
+    mesh->bounds.centre = C3DVector(0, 0, 5);
+    CFrame node(CFrame::s_pRootFrame, C3DVector(3, 0, 50), CQuaternion(), 2.0f);
+    EXPECT_EQ(list.DepthKey(node, *mesh), 0.0f) << "no camera";
+    CCamera camera;
+    list.SetCamera(&camera);
+    EXPECT_FLOAT_EQ(list.DepthKey(node, *mesh), 60.0f);
+    // A camera moved back 20 and scaled by 4.
+    camera.m_frame.SetPosition(CFrame::s_pRootFrame, C3DVector(0, 0, -20));
+    camera.m_frame.SetScale(CFrame::s_pRootFrame, 4.0f);
+    EXPECT_FLOAT_EQ(list.DepthKey(node, *mesh), 20.0f);
+    // A camera turned half a turn about y sees the node behind it.
+    camera.m_frame.SetScale(CFrame::s_pRootFrame, 1.0f);
+    camera.m_frame.SetRotation(CFrame::s_pRootFrame, CQuaternion(C3DVector(0, 1, 0), 3.14159265f));
+    EXPECT_NEAR(list.DepthKey(node, *mesh), -80.0f, 1e-3f);
+}
+
+TEST_F(MeshRenderListTest, LightTypesFromTheLightFlags) {
+    struct Case {
+        uint32_t flags;
+        DWORD type;
+        float attenuation0;  // 2.0 when the light's own terms are used
+    };
+    const Case cases[] = {
+        {0x2, D3DLIGHT_DIRECTIONAL, 1.0f}, {0x8, D3DLIGHT_POINT, 1.0f},        {0x10, D3DLIGHT_SPOT, 1.0f},
+        {0x8 | 0x2000, D3DLIGHT_POINT, 2.0f}, {0x10 | 0x4000, D3DLIGHT_SPOT, 2.0f}, {0x1, D3DLIGHT_DIRECTIONAL, 1.0f},
+    };
+    for (const Case& c : cases) {
+        CSceneLight l;
+        l.flags = c.flags;
+        l.range = 2.0f;
+        list.ClearLights();
+        list.AddLight(&l);
+        PushRenderState(false);
+        list.SetupLights();
+        Apply();
+        PopRenderState();
+        EXPECT_EQ(light.Type, c.type) << std::hex << c.flags;
+        EXPECT_EQ(light.Attenuation0, c.attenuation0) << std::hex << c.flags;
+        list.ClearLights();
+    }
 }
 
 TEST_F(MeshRenderListTest, FlushDrawsTheQueueFarthestFirstAndKeepsIt) {
