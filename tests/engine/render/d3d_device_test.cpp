@@ -16,30 +16,13 @@
 #include "engine/render/d3d_textures.h"
 #include "engine/render/tga.h"
 #include "platform/win32/sdl_window.h"
+#include "tests/engine/render/real_device_fixture.h"
 
 namespace {
 
-class RealDeviceTest : public ::testing::Test {
+class RealDeviceTest : public RealDeviceFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    hwnd_ = win32::RegisterSdlWindow(window_);
-    CDisplaySettings settings(32, 32, CPixelFormat::X8R8G8B8, CPixelFormat("d24s8").GetId(), 0);
-    ASSERT_TRUE(SelectDevice(settings));
-    device_ = std::make_unique<CDirect3DDevice>();
-    device_->Initialize(hwnd_, GetCurrentAdapter(), GetCurrentDevice(), settings);
-    ASSERT_NE(device_->GetD3DDevice(), nullptr);
-  }
-  void TearDown() override {
-    device_.reset();
-    if (window_) {
-      win32::UnregisterSdlWindow(hwnd_);
-      SDL_DestroyWindow(window_);
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  RealDeviceTest() : RealDeviceFixture(32) {}
 
   // Loses the device, resets it and restores what the device lists hold.
   void LoseAndRestore() {
@@ -50,10 +33,6 @@ class RealDeviceTest : public ::testing::Test {
     device_->OnResetDevice();
     EXPECT_EQ(device_->GetD3DDevice()->TestCooperativeLevel(), D3D_OK);
   }
-
-  SDL_Window* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  std::unique_ptr<CDirect3DDevice> device_;
 };
 
 // A true-colour, top-down TGA of the given 0xRRGGBB pixels.

@@ -12,33 +12,16 @@
 #include "engine/render/surface_copy.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win32/sdl_window.h"
+#include "tests/engine/render/real_device_fixture.h"
 
 using Halvane::CDirectDrawSurface;
 using Halvane::CSurface;
 
 namespace {
 
-class DeviceSurfaceTest : public ::testing::Test {
+class DeviceSurfaceTest : public RealDeviceFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    hwnd_ = win32::RegisterSdlWindow(window_);
-    CDisplaySettings settings(64, 64, CPixelFormat::X8R8G8B8, CPixelFormat("d24s8").GetId(), 0);
-    ASSERT_TRUE(SelectDevice(settings));
-    device_ = std::make_unique<CDirect3DDevice>();
-    device_->Initialize(hwnd_, GetCurrentAdapter(), GetCurrentDevice(), settings);
-    ASSERT_NE(device_->GetD3DDevice(), nullptr);
-  }
-  void TearDown() override {
-    device_.reset();
-    if (window_) {
-      win32::UnregisterSdlWindow(hwnd_);
-      SDL_DestroyWindow(window_);
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  DeviceSurfaceTest() : RealDeviceFixture(64) {}
   std::unique_ptr<CDirect3DSurface> MakeSurface(int w, int h, CPixelFormat format, bool systemMemory = false) {
     return std::make_unique<CDirect3DSurface>(w, h, format, systemMemory, device_.get());
   }
@@ -53,9 +36,6 @@ class DeviceSurfaceTest : public ::testing::Test {
       for (int x = 0; x < s.width; ++x) *reinterpret_cast<uint32_t*>(s.PixelAddress(x, y)) = value;
   }
 
-  SDL_Window* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  std::unique_ptr<CDirect3DDevice> device_;
 };
 
 TEST_F(DeviceSurfaceTest, AnAttachedSurfaceBorrowsTheDeviceObject) {
