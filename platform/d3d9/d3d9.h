@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/win32/com.h"
+#include "platform/win32/d3dtypes.h"
 #include "platform/win32/win32.h"
 
 // ---- Basic types -------------------------------------------------------
@@ -336,9 +337,6 @@ constexpr DWORD D3DSTENCILCAPS_TWOSIDED = 0x100;
 // ---- Records -------------------------------------------------------------
 struct D3DCOLORVALUE {
   float r, g, b, a;
-};
-struct D3DVECTOR {
-  float x, y, z;
 };
 struct D3DMATRIX {
   float m[4][4];  // row-vector convention: translation in m[3][0..2]

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win32/com.h"
+#include "platform/win32/d3dtypes.h"
 #include "platform/win32/win32.h"
 
 constexpr HRESULT DS_OK = S_OK;
@@ -56,9 +57,6 @@ struct DSBCAPS {
   DWORD dwPlayCpuOverhead;
 };
 
-struct D3DVECTOR {
-  float x, y, z;
-};
 
 struct DS3DBUFFER {
   DWORD dwSize;  // 64

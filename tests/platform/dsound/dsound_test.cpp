@@ -1,4 +1,6 @@
 #include "platform/dsound/dsound.h"
+// Direct3D and DirectSound share their vector type, so both headers go together.
+#include "platform/d3d9/d3d9.h"
 
 #include <gtest/gtest.h>
 
