@@ -1,6 +1,6 @@
 # orvex_library(<target> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # A static library whose folder is its include root: code includes
-# "engine/core/task.h" style paths from the repository top.
+# "engine/base/task.h" style paths from the repository top.
 function(orvex_library target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "engine/base/config.h"
+#include "engine/base/log.h"
 
 namespace audio {
 namespace {
@@ -32,7 +32,7 @@ void SetOptionReader(OptionReader reader) { g_options.store(reader); }
 const char* GetOption(const char* key) {
   if (OptionReader reader = g_options.load()) return reader(key);
   thread_local std::string value;
-  if (!GetCore()->GetOption(key, value)) return nullptr;
+  if (!GetCoreConfig()->GetOption(key, value)) return nullptr;
   return value.c_str();
 }
 }  // namespace audio

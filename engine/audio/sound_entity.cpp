@@ -7,7 +7,7 @@
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/audio/sound_system.h"
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/files/file_manager.h"
 #include "platform/win32/win32.h"
 

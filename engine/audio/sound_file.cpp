@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/files/bigfile.h"
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_manager.h"

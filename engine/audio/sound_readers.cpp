@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/audio/audio_seams.h"
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/files/file_manager.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager_ex.h"
-#include "engine/core/input_recorder.h"
-#include "engine/core/log.h"
+#include "engine/base/input_recorder.h"
+#include "engine/base/log.h"
 #include "lua40/lualib.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/win32.h"
@@ -19,23 +19,6 @@ CCore* g_core = nullptr;
 // kept here so that installing the new one still deletes the old one instead
 // of losing it.
 CCore* g_displacedCore = nullptr;
-
-constexpr DWORD kValueSize = 260;
-
-std::string ReadKey(const std::string& file, const char* section, const char* key, const char* def) {
-  char buf[kValueSize];
-  GetPrivateProfileStringA(section, key, def, buf, kValueSize, file.c_str());
-  return buf;
-}
-
-// The executable's folder with its trailing separator.
-std::string ModuleFolder() {
-  char module[MAX_PATH];
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  std::string path = module;
-  size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 struct SLanguage {
   const char* code;
@@ -79,15 +62,7 @@ void CCore::SFINIT0_StaticMembersInit() {
 
 CCore::CCore() {
   SFINIT0_StaticMembersInit();
-  const std::string folder = ModuleFolder();
-  m_configPath = folder + "config.ini";
-  m_bDemoMode = strcasecmp(ReadKey(m_configPath, "OPTION", "DEMOMODE", "0").c_str(), "1") == 0;
-  m_bPreviewMode = strcasecmp(ReadKey(m_configPath, "OPTION", "PREVIEWMODE", "0").c_str(), "1") == 0;
-  m_bDevMode = strcasecmp(ReadKey(m_configPath, "OPTION", "DEVMODE", "0").c_str(), "1") == 0;
-  m_dataRoot = m_bDevMode ? folder : ReadKey(m_configPath, "INSTALL", "PATH", "");
-  m_bDebugger = std::atoi(ReadKey(m_configPath, "OPTION", "DEBUGGER", "0").c_str()) != 0;
-  m_installLanguage = ReadKey(m_configPath, "INSTALL", "LANGUAGE", "");
-  m_bFullScreen = std::atoi(ReadKey(m_configPath, "OPTION", "bFullScreen", "").c_str()) != 0;
+  SetCoreConfig(this);
   win32::srand(timeGetTime());
   m_curLevel = m_levels.end();
   // The game's texts are read in the language's code page from the start,
@@ -118,32 +93,6 @@ void CCore::SelectLanguage() {
 
 int32_t CCore::GetCharacterSet() { return g_characterSet; }
 const char* CCore::GetLocaleName() { return g_localeName; }
-
-bool CCore::GetProfileValue(const char* section, const char* key, std::string& value) const {
-  value = ReadKey(m_configPath, section, key, "");
-  return !value.empty();
-}
-
-bool CCore::SetProfileValue(const char* section, const char* key, const char* value) const {
-  WritePrivateProfileStringA(section, key, value, m_configPath.c_str());
-  return true;
-}
-
-bool CCore::GetOption(const char* key, std::string& value) const { return GetProfileValue("OPTION", key, value); }
-
-bool CCore::SetOption(const char* key, const char* value) const { return SetProfileValue("OPTION", key, value); }
-
-void CCore::SetGameVersion(int major, int minor, int patch) {
-  m_version[0] = major;
-  m_version[1] = minor;
-  m_version[2] = patch;
-}
-
-void CCore::GetGameVersion(int& major, int& minor, int& patch) const {
-  major = m_version[0];
-  minor = m_version[1];
-  patch = m_version[2];
-}
 
 double CCore::GetGameTime() const { return GetClockTime() - m_clock.start + m_clock.offset; }
 

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/callback.h"
-#include "engine/core/clock.h"
-#include "engine/core/task.h"
+#include "engine/base/callback.h"
+#include "engine/base/config.h"
+#include "engine/base/clock.h"
+#include "engine/base/task.h"
 #include "engine/files/file_manager.h"
 #include "engine/files/string_manager.h"
 #include "engine/math3d/camera.h"
@@ -116,7 +117,7 @@ struct CCoreCreateParams {
   int32_t thumbnailHeight = 0;
 };
 
-class CCore {
+class CCore : public CCoreConfig {
  public:
   static constexpr int kWorkSurfaceSizes = 5;   // squares of 16, 32, 64, 128 and 256 pixels
   static constexpr int kWorkSurfacesPerSize = 5;
@@ -185,15 +186,7 @@ class CCore {
   virtual int32_t SceneChangeStage();                            // 50
   virtual int32_t DrawStage();                                   // 51
 
-  // ---- Configuration: "config.ini" beside the executable -----------------
-  // Reads with the default "" and answers whether the value is not empty;
-  // writes always answer true.
-  bool GetProfileValue(const char* section, const char* key, std::string& value) const;
-  bool SetProfileValue(const char* section, const char* key, const char* value) const;
-  bool GetOption(const char* key, std::string& value) const;
-  bool SetOption(const char* key, const char* value) const;
-  const std::string& GetConfigPath() const { return m_configPath; }
-
+  // ---- Configuration (the profile access and flags come from CCoreConfig) ----
   // [OPTION] LOC: the language index, the code page and character set of
   // the game's texts (an unknown code changes only the index, to 0).
   void SelectLanguage();
@@ -204,15 +197,6 @@ class CCore {
   // The locale name of the selected language ("" until one is).
   static const char* GetLocaleName();
 
-  // The log gate: set from [OPTION] LOG when the core starts.
-  bool GetLogFlag() const { return m_bLog != 0; }
-  void SetLogFlag(bool on) { m_bLog = on ? 1 : 0; }
-
-  bool IsDevMode() const { return m_bDevMode != 0; }
-  bool IsDemoMode() const { return m_bDemoMode != 0; }
-  bool IsPreviewMode() const { return m_bPreviewMode != 0; }
-  bool IsDebugger() const { return m_bDebugger != 0; }
-  bool IsFullScreen() const { return m_bFullScreen != 0; }
   bool IsActive() const { return m_bActive != 0; }
   bool IsCreated() const { return m_bCreated != 0; }
   bool IsBackgroundRun() const { return m_bRunInBackground != 0; }
@@ -220,13 +204,6 @@ class CCore {
   bool IsUseHardware() const { return m_bUseHardware != 0; }
   bool IsSoftBilinear() const { return m_bSoftBilinear != 0; }
   bool IsUse32BitsSprites() const { return m_b32BitsSprites != 0; }
-  // [INSTALL] PATH, or the executable's folder in developer mode.
-  const std::string& GetInstallPath() const { return m_dataRoot; }
-  const std::string& GetDataRoot() const { return m_dataRoot; }
-  const std::string& GetInstallLanguage() const { return m_installLanguage; }
-
-  void SetGameVersion(int major, int minor, int patch);
-  void GetGameVersion(int& major, int& minor, int& patch) const;
 
   // ---- Plain getters ------------------------------------------------------
   CMusicManager* GetMusicManager() const { return m_musicManager; }
@@ -340,7 +317,6 @@ class CCore {
   CCallbackHolder<void*> m_displayCallback;
   CCallbackHolder<void*> m_displayCallbackCopy;
   uint8_t m_bDisplayCreated = 0;
-  uint8_t m_bLog = 0;
   int32_t m_ambianceSet = 0;
   uint8_t m_bUpdateAmbianceDuringVideo = 1;
   float m_subtitleBaseTime = 100.0f;
@@ -350,12 +326,7 @@ class CCore {
   uint16_t m_screenHeight = 480;
   std::set<CSoundManagerEx*> m_soundManagers;
   CMusicManager* m_musicManager = nullptr;
-  uint8_t m_bFullScreen = 0;
   uint8_t m_bActive = 0;
-  uint8_t m_bDebugger = 0;
-  uint8_t m_bDevMode = 0;
-  uint8_t m_bDemoMode = 0;
-  uint8_t m_bPreviewMode = 0;
   int32_t m_currentTime = 0;
   float m_framesPerSecond = 60.0f;
   CCursorState m_cursorState;
@@ -399,9 +370,6 @@ class CCore {
   float m_pendingPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float m_pendingValue = 0.0f;
   int32_t m_cpuClockRate = 0;
-  std::string m_dataRoot;
-  std::string m_installLanguage;
-  std::string m_configPath;
   CScriptManager m_scriptManager;
   CDataBase* m_dataBase = nullptr;
   CFileManager m_fileManager;
@@ -424,7 +392,6 @@ class CCore {
   CDialogController* m_dialogController = nullptr;
   std::vector<CDeferredCommand> m_commands;
   int32_t m_framesToSkip = 0;
-  int32_t m_version[3] = {0, 0, 0};
 };
 
 // The core instance; a plain core is created on first use when none is set.

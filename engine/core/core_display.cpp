@@ -2,10 +2,10 @@
 // the display created once and reconfigured later, the back-buffer and depth
 // surfaces attached, the default transforms, and the display window
 // subclassed with the core's procedure.
-#include "engine/core/application.h"
+#include "engine/base/application.h"
 #include "engine/core/core.h"
-#include "engine/core/log.h"
-#include "engine/core/window.h"
+#include "engine/base/log.h"
+#include "engine/base/window.h"
 #include "engine/math3d/matrix.h"
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"

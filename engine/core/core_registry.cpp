@@ -3,7 +3,7 @@
 // scripts' random numbers.
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "platform/win32/win32.h"
 
 void CCore::RegisterSoundManager(CSoundManagerEx* manager) { m_soundManagers.insert(manager); }

@@ -1,9 +1,9 @@
 // The core's side of the display window: its subclass procedure, the quit
 // key and the display-lost callback.
-#include "engine/core/application.h"
+#include "engine/base/application.h"
 #include "engine/core/core.h"
-#include "engine/core/input.h"
-#include "engine/core/window.h"
+#include "engine/base/input.h"
+#include "engine/base/window.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "engine/files/bigfile.h"
 
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/msgbox.h"
 

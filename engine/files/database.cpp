@@ -1,6 +1,6 @@
 #include "engine/files/database.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/string_manager.h"
 #include "lua40/lua.h"
 

@@ -1,8 +1,8 @@
 #include "engine/files/file_manager.h"
 
-#include "engine/core/byte_order.h"
-#include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/config.h"
+#include "engine/base/log.h"
 #include "platform/win32/codepage.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ bool CFileManager::AddFile(const char* name, uint8_t location, uint8_t flag) {
 }
 
 bool CFileManager::LoadFileTable(const char* name) {
-  devMode_ = GetCore()->IsDevMode();
+  devMode_ = GetCoreConfig()->IsDevMode();
   if (devMode_) return true;
   if (!name || !files_.empty()) return false;
   win32::FILE* f = OpenFirst(FourFolders(root_), name, "rt");
@@ -117,7 +117,7 @@ bool CFileManager::LoadFileTable(const char* name) {
   win32::fgets(line, sizeof line, f);
   int major = 0, minor = 0, patch = 0;
   if (std::sscanf(line, "SetGameVersion(%d.%d.%d)\n", &major, &minor, &patch) >= 1) {
-    GetCore()->SetGameVersion(major, minor, patch);
+    GetCoreConfig()->SetGameVersion(major, minor, patch);
     win32::fgets(line, sizeof line, f);
   }
   // Fields that a line lacks keep the values of the line before.
@@ -159,7 +159,7 @@ char CFileManager::GetDriveLetter(int32_t location) {
     asked = true;
     static const char* keys[3] = {"CD1", "CD2", "CD3"};
     std::string value;
-    if (GetCore()->GetProfileValue("INSTALL", keys[location], value)) {
+    if (GetCoreConfig()->GetProfileValue("INSTALL", keys[location], value)) {
       char c = value[0];
       if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letter = c;
     }

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 
 namespace {
 constexpr int32_t kInitValue = 10000;

@@ -1,6 +1,6 @@
 #include "engine/files/string_manager.h"
 
-#include "engine/core/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/files/file_manager.h"
 
 #include <cstring>

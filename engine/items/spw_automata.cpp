@@ -1,7 +1,7 @@
 #include "engine/items/spw_automata.h"
 
 #include "engine/audio/sound_entity.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/file_manager.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/loader.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/math3d/box_fit.h"
 #include "engine/math3d/collision_mesh.h"
 #include "engine/scene3d/records.h"

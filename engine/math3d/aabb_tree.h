@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/box.h"
 
 struct CMeshRecord;

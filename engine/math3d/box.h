@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 
 // An oriented box: centre, bounding-sphere radius, three orthonormal axes and
 // the half extents along them (sixteen floats in this order). Every test
@@ -27,7 +27,7 @@ struct CBoundingBox {
 #include <cstdint>
 #include <span>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/math3d/query_types.h"
 #include "engine/math3d/rotation.h"
 

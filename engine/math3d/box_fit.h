@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/box.h"
 
 // Boxes fitted around point sets.

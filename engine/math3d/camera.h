@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/frame.h"
-#include "engine/core/vector.h"
+#include "engine/base/frame.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
 #include "engine/math3d/relative.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/query_types.h"
 
 // Projections of a point, closest points and barycentric coordinates.

@@ -3,13 +3,14 @@
 #include <map>
 #include <utility>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/math3d/intersect.h"
 #include "engine/math3d/sphere.h"
 #include "engine/math3d/trace.h"
 #include "engine/scene3d/records.h"
 
 namespace {
+CMeshBufferBuilder g_bufferBuilder = nullptr;
 
 // Corners whose normals lie this close (squared distance) share a normal.
 constexpr float kNormalMergeDistanceSq = 0.001f;
@@ -146,6 +147,8 @@ bool ComputeRenderVertexTables(const CMeshRecord& r, CCollisionMesh& m) {
 
 }  // namespace
 
+void SetMeshBufferBuilder(CMeshBufferBuilder builder) { g_bufferBuilder = builder; }
+
 CMeshFace CCollisionMesh::GetFace(uint16_t face) const {
     CMeshFace out;
     for (int k = 0; k < 3; ++k) out.vertices[k] = vertices[indices[size_t{face} * 3 + k]];
@@ -221,7 +224,7 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
     if ((options & kMeshBuildDrawingData) != 0) {
         if (!r.batches.empty()) {
             // Prebuilt batches replace the mesh's own drawing tables.
-            m.BuildBatches(r);
+            if (g_bufferBuilder) g_bufferBuilder(m, &r);
             m.groupCount = static_cast<uint32_t>(m.batches.size());
         } else {
             m.stateFlags |= kMeshDrawingData;
@@ -274,7 +277,7 @@ bool BuildCollisionMesh(const CMeshRecord& r, CCollisionMesh& mesh, uint32_t opt
             m.groupCount = static_cast<uint32_t>(m.groupFaceCounts.size());
             // A skinned mesh gets its buffers when it is bound: building them
             // now would consume the skin inputs before the bone remap exists.
-            if (m.rigidBoneNames.empty() && m.weightedBoneNames.empty()) m.BuildBuffers();
+            if (m.rigidBoneNames.empty() && m.weightedBoneNames.empty() && g_bufferBuilder) g_bufferBuilder(m, nullptr);
         }
     }
 

@@ -7,15 +7,43 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vector.h"
+#include "engine/base/object.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/aligned_array.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
-#include "engine/math3d/mesh_buffers.h"
 #include "engine/math3d/mesh_vertex.h"
 #include "engine/math3d/query_types.h"
 
 struct CMeshRecord;
+class CCollisionMesh;
+class CMeshSkeleton;
+class CVertexBuffer;
+class CIndexBuffer;
+
+// One index list of a prebuilt sub-batch.
+struct CMeshDrawIndexGroup {
+    int32_t material = 0;
+    CBufferReference<CIndexBuffer> indexBuffer;
+};
+
+// One part of a prebuilt batch: its own vertices, its index lists and the
+// skeleton nodes its blend matrices stand for. The node numbers and matrices
+// are filled when the mesh is bound to a skeleton.
+struct CMeshDrawSubBatch {
+    std::vector<CMeshDrawIndexGroup> indexGroups;
+    std::vector<std::string> boneNames;
+    std::vector<int32_t> boneNodes;
+    std::vector<CMatrix> boneMatrices;
+    CBufferReference<CVertexBuffer> vertexBuffer;
+};
+
+// The drawing buffers of a mesh are made by the render module, which
+// installs this builder: with the record, the record's prebuilt batches are
+// built; without, the buffers from the mesh's own drawing tables. Until one
+// is installed meshes keep their tables and have no buffers.
+using CMeshBufferBuilder = void (*)(CCollisionMesh& mesh, const CMeshRecord* record);
+void SetMeshBufferBuilder(CMeshBufferBuilder builder);
 
 // Options of BuildCollisionMesh.
 enum : uint32_t {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/core/quaternion.h"
+#include "engine/base/quaternion.h"
 #include "engine/math3d/camera.h"
 
 // A pixel of a cube face; face -1 when no face was hit.

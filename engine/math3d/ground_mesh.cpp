@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/math3d/closest.h"
 #include "engine/math3d/query_types.h"
 

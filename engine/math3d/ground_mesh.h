@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 
 // A route as a list of points, first point first.
 class CGroundPath {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/query_types.h"
 
 // Segment S-E against triangle V0 V1 V2 (Moller-Trumbore). flags selects the

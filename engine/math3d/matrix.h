@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/rotation.h"
 
 struct C4DVector {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/core/vector.h"
+#include "engine/base/vector.h"
 
 // Result records of the geometric queries. Every query fills every field; a
 // miss is an ordinary result with a fallback point and a zero flag.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/frame.h"
-#include "engine/core/vector.h"
+#include "engine/base/frame.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/rotation.h"
 
 // The mapping from a source frame's coordinates to a target frame's:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 
 // A 3x3 rotation for column vectors (v' = M v), stored row by row: element
 // (r, c) at index 3r + c. Column c is the image of axis c. A CMatrix, which

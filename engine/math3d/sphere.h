@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/core/frame.h"
-#include "engine/core/vector.h"
+#include "engine/base/frame.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/query_types.h"
 
 class CCamera;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/quaternion.h"
+#include "engine/base/quaternion.h"
 #include "engine/math3d/aabb_tree.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/frame.h"
-#include "engine/core/vector.h"
+#include "engine/base/frame.h"
+#include "engine/base/vector.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/camera.h"
 #include "engine/math3d/query_types.h"

@@ -2,13 +2,14 @@
 
 #include <new>
 
-#include "engine/core/dinput_window.h"
+#include "engine/base/dinput_window.h"
 #include "engine/render/d3d_buffers.h"
 #include "engine/render/d3d_device.h"
 #include "engine/render/d3d_shaders.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/dx_error.h"
 #include "engine/render/immediate.h"
+#include "engine/render/mesh_buffers.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
 
@@ -109,6 +110,7 @@ void Create(const CDisplaySettings& settings) {
   for (int32_t stage = 0; stage < kTextureStageCount; ++stage) SetTexCoordIndex(stage, stage);
   OpenWindow(settings);
   SetRenderStateDevice(Device());
+  InstallMeshBufferBuilder();
   g_settings = settings;
   ReleaseImmediateVertexBuffer();
   g_immediateBuffer = AddReference(

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/exception.h"
+#include "engine/base/exception.h"
 #include "engine/render/pixel_format.h"
 #include "platform/d3d9/d3d9.h"
 

@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/base/object.h"
 #include "engine/render/pixel_format.h"
 #include "engine/render/surface.h"
 #include "engine/render/vertex_format.h"
 
-// Holders add one reference and release one; the release that reaches zero
-// deletes the object through its virtual destructor.
-template <class T>
-T* AddReference(T* object) {
-  if (object) ++object->m_refCount;
-  return object;
-}
-inline void ReleaseReference(CReferenceCountedObject* object) {
-  if (object && --object->m_refCount <= 0) delete object;
-}
 
 // One vertex in device-independent form.
 struct CVertexRecord {

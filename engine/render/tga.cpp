@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/render/convert.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 using Halvane::CSurface;
 using Halvane::CSurfaceLock;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/camera.h"
 #include "engine/math3d/matrix.h"

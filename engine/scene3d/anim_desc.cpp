@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/scene3d/node_walk.h"
 #include "engine/scene3d/scene_database.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/scene3d/anim_desc.h"
 
 struct CModelTree;

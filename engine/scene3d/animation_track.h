@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/scene3d/records.h"
 
 // Flags of Evaluate and Blend. Without any of the three channel bits every

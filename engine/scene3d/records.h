@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 
 // A camera of a scene database, as read from the camera table.
 struct CCameraRecord {
@@ -20,7 +20,7 @@ struct CCameraRecord {
     uint32_t value = 1;  // carried along, not interpreted
 };
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/render/color.h"
 
 // A light of a scene database, as read from the light table.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/math3d/aabb_tree.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/camera.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/byte_order.h"
-#include "engine/core/exception.h"
-#include "engine/core/log.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/exception.h"
+#include "engine/base/log.h"
 #include "engine/scene3d/scene_database.h"
 
 namespace {

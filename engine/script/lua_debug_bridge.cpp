@@ -1,6 +1,6 @@
 #include "engine/script/lua_debug_bridge.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "lua40/lua.h"
 #include "lua40/luadebug.h"
 #include "platform/win32/codepage.h"

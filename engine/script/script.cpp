@@ -1,7 +1,7 @@
 #include "engine/script/script.h"
 #include "engine/script/script_binding.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/script/lua_debug_server.h"
 #include "engine/script/script_manager.h"
 #include "lua40/lua.h"

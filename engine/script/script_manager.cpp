@@ -1,8 +1,8 @@
 #include "engine/script/script_manager.h"
 #include "engine/script/script_binding.h"
 
-#include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "engine/base/config.h"
+#include "engine/base/log.h"
 #include "engine/files/file_manager.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_package.h"
@@ -26,7 +26,7 @@ constexpr size_t kMaxPath = 260;  // a path with its terminating zero
 // Lua's error lines go to the engine log, as plain text.
 void LogLuaError(void*, const char* text) { LogMessage("%s", text ? text : ""); }
 
-bool DeveloperMode() { return GetCore()->IsDevMode(); }
+bool DeveloperMode() { return GetCoreConfig()->IsDevMode(); }
 
 std::string DataRoot() {
   CFileManager* files = GetScriptFileManager();
@@ -85,7 +85,7 @@ bool CScriptManager::Create(const char* rootScript) {
   tolua_open(m_state);
   OpenScriptPackage(m_state);
 
-  if (GetCore()->IsDebugger()) {
+  if (GetCoreConfig()->IsDebugger()) {
     if (LuaDebugServerFactory factory = GetLuaDebugServerFactory()) {
       m_debugServer.reset(factory());
       SetLuaDebugServer(m_debugServer.get());

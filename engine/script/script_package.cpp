@@ -1,7 +1,7 @@
 #include "engine/script/script_package.h"
 
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 #include "engine/script/script_binding.h"
 #include "lua40/tolua/tolua.h"
 

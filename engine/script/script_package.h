@@ -4,8 +4,8 @@
 // the package's list with AddScriptFunctions before the state opens.
 #pragma once
 
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 #include "lua40/lua.h"
 
 #include <cstddef>

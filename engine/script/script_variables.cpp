@@ -1,7 +1,7 @@
 // Script variables: Lua globals that hold the game's state between screens,
 // read and written by name, and the game's two functions that save and load
 // whole arrays of them.
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/script/lua_debug_server.h"
 #include "engine/script/script_binding.h"
 #include "engine/script/script_manager.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/core/input.h"
+#include "engine/base/input.h"
 #include "engine/world/item.h"
 
 enum : int32_t {

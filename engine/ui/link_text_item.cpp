@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/render/blit.h"
 #include "engine/ui/font_manager.h"
 #include "engine/ui/text_manager.h"

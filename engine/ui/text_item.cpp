@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/ui_host.h"
 #include "engine/world/world_host.h"
 

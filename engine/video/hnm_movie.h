@@ -5,7 +5,7 @@
 // Halvane::CHnmMovieException.
 #pragma once
 
-#include "engine/core/exception.h"
+#include "engine/base/exception.h"
 #include "engine/render/color.h"
 #include "engine/render/surface.h"
 #include "engine/video/hnm_player.h"

@@ -1,7 +1,7 @@
 #include "engine/video/jp6_loader.h"
 
-#include "engine/core/byte_order.h"
-#include "engine/core/log.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/log.h"
 #include "engine/video/video_files.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/video/jpeg_reader.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/video/video_files.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/video/subtitles.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/string_manager.h"
 #include "engine/video/video_files.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/audio/sound_manager_ex.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/string_manager.h"
 #include "engine/math3d/camera.h"
 #include "engine/script/script_manager.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/file_manager.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/live_items.h"

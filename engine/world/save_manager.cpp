@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/files/file_manager.h"
 #include "engine/render/convert.h"
 #include "engine/script/script_manager.h"

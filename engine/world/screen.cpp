@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/audio/sound_manager_ex.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/world_host.h"
 

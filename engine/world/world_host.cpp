@@ -1,13 +1,13 @@
 #include "engine/world/world_host.h"
 
-#include "engine/core/core.h"
+#include "engine/base/config.h"
 #include "engine/script/script_host.h"
 
 CWorldHost::~CWorldHost() = default;
 
 CScriptManager* CWorldHost::GetScriptManager() { return ::GetScriptManager(); }
 CFileManager* CWorldHost::GetFileManager() { return GetScriptFileManager(); }
-std::string CWorldHost::GetInstallFolder() { return GetCore() ? GetCore()->GetInstallPath() : std::string(); }
+std::string CWorldHost::GetInstallFolder() { return GetCoreConfig()->GetInstallPath(); }
 
 namespace {
 CWorldHost* g_host = nullptr;

@@ -14,7 +14,7 @@
 #include "engine/audio/adpcm.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound_readers.h"
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 
 namespace {
@@ -31,7 +31,7 @@ CFileManager* Files() {
     std::filesystem::create_directories(Folder() / "data");
     std::ofstream(Folder() / "home" / "config.ini") << "[OPTION]\r\nDEVMODE=1\r\n";
     setenv("ORVEX_HOME", (Folder() / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
+    testsupport::ReloadCoreConfig();
     auto* f = new CFileManager();
     f->SetRootFolder((Folder() / "data").c_str());
     f->LoadFileTable(nullptr);

@@ -3,7 +3,7 @@
 // actions posted and flushed, variables read and written, the state reopened.
 // The scripts call back into the host (destroying handles, posting actions,
 // flushing) from inside the calls the host makes, so lifetimes are exercised.
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_manager.h"
@@ -76,7 +76,7 @@ struct Setup {
     fs::create_directories(dir / "home");
     std::ofstream(dir / "home" / "config.ini") << "[OPTION]\r\nLOG=1\r\n";
     setenv("ORVEX_HOME", (dir / "home").c_str(), 1);
-    GetCore()->SetLogFlag(true);
+    GetCoreConfig()->SetLogFlag(true);
     win32::SetDebugOutputSink(&Discard);
     files.SetRootFolder((dir / "root").c_str());
     for (const auto& s : kScripts) {

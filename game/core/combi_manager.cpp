@@ -1,6 +1,6 @@
 #include "game/core/combi_manager.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 #include "game/core/combi_manager.h"
 #include "game/core/record_io.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 using record_io::ReadName;
 using record_io::ReadU32;

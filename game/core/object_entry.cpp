@@ -1,6 +1,6 @@
 #include "game/core/object_entry.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "game/core/record_io.h"
 #include "platform/win32/win32.h"
 

@@ -2,8 +2,8 @@
 // on, sends the log to the debugger output only and keeps what arrives there.
 #pragma once
 
-#include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "engine/base/config.h"
+#include "engine/base/log.h"
 #include "platform/win32/win32.h"
 
 #include <string>
@@ -13,13 +13,13 @@ class LogCapture {
  public:
   LogCapture() {
     Lines().clear();
-    GetCore()->SetLogFlag(true);
+    GetCoreConfig()->SetLogFlag(true);
     OpenLog(nullptr, false, true);
     win32::SetDebugOutputSink(&Capture);
   }
   ~LogCapture() {
     win32::SetDebugOutputSink(nullptr);
-    GetCore()->SetLogFlag(false);
+    GetCoreConfig()->SetLogFlag(false);
   }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;

@@ -22,7 +22,7 @@
 #include "engine/audio/adpcm.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 #include "tests/engine/audio/audio_test_support.h"
 
@@ -178,7 +178,7 @@ class SoundFixture : public audiotest::AudioFixture {
     std::filesystem::create_directories(root_ / "home");
     std::ofstream(root_ / "home" / "config.ini") << "[OPTION]\r\nDEVMODE=1\r\n";
     setenv("ORVEX_HOME", (root_ / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
+    testsupport::ReloadCoreConfig();
     files_ = std::make_unique<CFileManager>();
     files_->SetDataFolder("datas");
     files_->SetRootFolder((root_ / "data").c_str());
@@ -207,7 +207,7 @@ class SoundFixture : public audiotest::AudioFixture {
     audio::SetFileManager(nullptr);
     for (int c = 0; c < 4; ++c) CSound::SetCategoryFactor(c, 1.0f);
     files_.reset();
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
     AudioFixture::TearDown();
     std::filesystem::remove_all(root_);

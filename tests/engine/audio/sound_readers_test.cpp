@@ -245,7 +245,7 @@ TEST_F(SoundReaderTest, ArchiveEntriesReadLikeLooseFiles) {
   const std::string table = tools::BuildInstallTable(t);
   PutFile("CMN\\CMN\\INS\\Install.ins", Bytes(table.begin(), table.end()));
   std::ofstream(root_ / "home" / "config.ini") << "[OPTION]\r\nDEVMODE=0\r\n";
-  SetCoreInstance(new CCore());
+  testsupport::ReloadCoreConfig();
   files_->Reset();
   files_->SetRootFolder((root_ / "data").c_str());
   ASSERT_TRUE(files_->LoadFileTable("INS\\Install.ins"));

@@ -2,10 +2,10 @@
 // configuration, the write-back of the screen depth, the subclassed window,
 // the game clock and dropped files through it, and whole runs that end
 // through the window's close box and through Alt+F4.
-#include "engine/core/application.h"
+#include "engine/base/application.h"
 #include "engine/core/core.h"
-#include "engine/core/input.h"
-#include "engine/core/task.h"
+#include "engine/base/input.h"
+#include "engine/base/task.h"
 #include "engine/render/display.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/win32.h"

@@ -1,7 +1,7 @@
 // The core object: what its constructor reads, its defaults, the base
 // behaviour of its virtual operations and its small member classes.
 #include "engine/core/core.h"
-#include "engine/core/input_recorder.h"
+#include "engine/base/input_recorder.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/win32.h"
 #include "tests/support/log_capture.h"

@@ -1,10 +1,10 @@
 // The core's subclass procedure on a real (headless) window: the game clock
 // across activation changes, dropped files, copy-data and system commands,
 // and the quit key.
-#include "engine/core/application.h"
+#include "engine/base/application.h"
 #include "engine/core/core.h"
-#include "engine/core/input.h"
-#include "engine/core/window.h"
+#include "engine/base/input.h"
+#include "engine/base/window.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/win32.h"
 

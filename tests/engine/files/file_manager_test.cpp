@@ -1,4 +1,4 @@
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/path.h"
@@ -30,7 +30,7 @@ class FileManagerTest : public ::testing::Test {
   void TearDown() override {
     fm_.reset();
     win32::SetDebugOutputSink(nullptr);
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
     win32::SetDriveRoot('D', nullptr);
   }
@@ -38,7 +38,7 @@ class FileManagerTest : public ::testing::Test {
   void MakeCore(bool devMode, const std::string& more = "") {
     dir_.Put("home/config.ini", std::string("[OPTION]\r\nDEVMODE=") + (devMode ? "1" : "0") + "\r\n" + more);
     setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
+    testsupport::ReloadCoreConfig();
     fm_ = std::make_unique<CFileManager>();
     fm_->SetDataFolder("datas");
     fm_->SetRootFolder(Root().c_str());
@@ -103,7 +103,7 @@ TEST_F(FileManagerTest, InstallTableLoading) {
   EXPECT_FALSE(fm_->LoadFileTable(nullptr));
   ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
   int a, b, c;
-  GetCore()->GetGameVersion(a, b, c);
+  GetCoreConfig()->GetGameVersion(a, b, c);
   EXPECT_EQ(std::vector<int>({a, b, c}), std::vector<int>({1, 2, 3}));
   EXPECT_EQ(ReadThrough("loose.TXT"), "loose");
   EXPECT_FALSE(fm_->LoadFileTable("INS\\Install.ins"));  // loaded once
@@ -237,7 +237,7 @@ TEST_F(FileManagerTest, AMissingArchiveFailsTheOpenAtOnce) {
   t.files = {{"a.txt", 0, 1}};
   PutTable(t);
   ASSERT_TRUE(fm_->LoadFileTable("INS\\Install.ins"));
-  GetCore()->SetLogFlag(true);
+  GetCoreConfig()->SetLogFlag(true);
   EXPECT_EQ(ReadThrough("a.txt"), "<none>");
   ASSERT_EQ(g_logLines.size(), 1u);
   EXPECT_EQ(g_logLines[0], "BigFile Error -5100\tFile cannot be opened.(0).\n");

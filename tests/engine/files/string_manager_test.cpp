@@ -1,4 +1,4 @@
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 #include "engine/files/string_manager.h"
 #include "tests/engine/files/test_util.h"
@@ -18,13 +18,13 @@ class StringTables : public ::testing::Test {
   void SetUp() override {
     dir_.Put("home/config.ini", std::string("[OPTION]\r\nDEVMODE=1\r\n"));
     setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
+    testsupport::ReloadCoreConfig();
     fm_.SetRootFolder((dir_.path() / "root").c_str());
     ASSERT_TRUE(fm_.LoadFileTable(nullptr));
   }
   void TearDown() override {
     fm_.Reset();
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
   }
   void Put(const char* name, const Bytes& bytes) { dir_.Put(std::string("root/CMN/CMN/Txt/") + name, bytes); }

@@ -2,8 +2,8 @@
 // scratch data folder, the engine log's lines, and files kept in memory.
 #pragma once
 
-#include "engine/core/core.h"
-#include "engine/core/log.h"
+#include "tests/support/config_fixture.h"
+#include "engine/base/log.h"
 #include "engine/files/file_manager.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/loader.h"
@@ -77,7 +77,7 @@ class DataFixture : public ::testing::Test {
     items::SetFileManager(nullptr);
     files_.reset();
     win32::SetDebugOutputSink(nullptr);
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
     std::filesystem::remove_all(root_);
   }
@@ -85,8 +85,8 @@ class DataFixture : public ::testing::Test {
     std::filesystem::create_directories(root_ / "home");
     std::ofstream(root_ / "home" / "config.ini") << "[OPTION]\r\nDEVMODE=" << (devMode ? "1" : "0") << "\r\n";
     setenv("ORVEX_HOME", (root_ / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
-    GetCore()->SetLogFlag(true);
+    testsupport::ReloadCoreConfig();
+    GetCoreConfig()->SetLogFlag(true);
     OpenLog(nullptr, false, true);
     files_ = std::make_unique<CFileManager>();
     files_->SetDataFolder("datas");

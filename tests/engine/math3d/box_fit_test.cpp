@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/core/quaternion.h"
+#include "engine/base/quaternion.h"
 
 namespace {
 

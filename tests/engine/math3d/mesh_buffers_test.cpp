@@ -1,6 +1,6 @@
 // Drawing buffers of collision meshes, read back through the real headless
 // display, and the binding of skins to a small skeleton.
-#include "engine/math3d/mesh_buffers.h"
+#include "engine/render/mesh_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frame.h"
+#include "engine/base/frame.h"
 #include "engine/math3d/collision_mesh.h"
 #include "engine/render/display.h"
 #include "engine/scene3d/records.h"

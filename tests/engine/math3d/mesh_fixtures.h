@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/scene3d/records.h"
 #include "platform/win32/win32.h"
 
@@ -31,10 +31,10 @@ public:
     LogCapture() {
         Lines().clear();
         win32::SetDebugOutputSink(&Capture);
-        GetCore()->SetLogFlag(true);
+        GetCoreConfig()->SetLogFlag(true);
     }
     ~LogCapture() {
-        GetCore()->SetLogFlag(false);
+        GetCoreConfig()->SetLogFlag(false);
         win32::SetDebugOutputSink(nullptr);
     }
     LogCapture(const LogCapture&) = delete;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/quaternion.h"
+#include "engine/base/quaternion.h"
 #include "engine/math3d/aabb_tree.h"
 #include "engine/render/blit.h"
 #include "engine/scene3d/records.h"

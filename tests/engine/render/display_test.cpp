@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/core/dinput_window.h"
+#include "engine/base/dinput_window.h"
 #include "engine/render/d3d_buffers.h"
 #include "engine/render/d3d_device.h"
 #include "engine/render/d3d_shaders.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/crc32.h"
+#include "engine/base/crc32.h"
 #include "engine/render/d3d_buffers.h"
 #include "engine/render/d3d_shaders.h"
 #include "engine/render/d3d_textures.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <streambuf>
 
-#include "engine/core/exception.h"
+#include "engine/base/exception.h"
 #include "engine/scene3d/scene_database.h"
 #include "tests/engine/scene3d/test_util.h"
 #include "tools/scene3d/db_writer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "platform/win32/win32.h"
 
 namespace scene3d_test {
@@ -24,10 +24,10 @@ public:
     LogCapture() {
         Parts().clear();
         win32::SetDebugOutputSink(&Capture);
-        GetCore()->SetLogFlag(true);
+        GetCoreConfig()->SetLogFlag(true);
     }
     ~LogCapture() {
-        GetCore()->SetLogFlag(false);
+        GetCoreConfig()->SetLogFlag(false);
         win32::SetDebugOutputSink(nullptr);
     }
     LogCapture(const LogCapture&) = delete;

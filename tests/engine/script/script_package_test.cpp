@@ -1,5 +1,5 @@
-#include "engine/core/quaternion.h"
-#include "engine/core/vector.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
 #include "engine/script/script_binding.h"
 #include "engine/script/script_package.h"
 #include "tests/engine/script/script_test_util.h"

@@ -3,7 +3,7 @@
 // captured from its debugger output, and a script manager to drive.
 #pragma once
 
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_manager.h"
@@ -38,7 +38,7 @@ class ScriptFixture : public ::testing::Test {
     SetScriptActionHook(nullptr);
     SetDataBaseLuaHooks(nullptr, nullptr);
     win32::SetDebugOutputSink(nullptr);
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
   }
 
@@ -49,8 +49,8 @@ class ScriptFixture : public ::testing::Test {
     files_.reset();
     dir_.Put("home/config.ini", std::string("[OPTION]\r\nLOG=1\r\nDEVMODE=") + (devMode ? "1" : "0") + "\r\n" + more);
     setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
-    SetCoreInstance(new CCore());
-    GetCore()->SetLogFlag(true);
+    testsupport::ReloadCoreConfig();
+    GetCoreConfig()->SetLogFlag(true);
     CapturedLog().clear();
     win32::SetDebugOutputSink(&CaptureLog);
     files_ = std::make_unique<CFileManager>();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/input.h"
+#include "engine/base/input.h"
 #include "engine/ui/key_focus.h"
 
 namespace {

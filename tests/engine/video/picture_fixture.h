@@ -2,7 +2,7 @@
 // pictures made with the platform encoder, and 24/32-bit surfaces.
 #pragma once
 
-#include "engine/core/core.h"
+#include "tests/support/config_fixture.h"
 #include "engine/render/surface.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/win32/win32.h"
@@ -82,13 +82,13 @@ class PictureTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     setenv("ORVEX_HOME", dir_.c_str(), 1);  // no config.ini: a plain core
-    GetCore()->SetLogFlag(true);
+    GetCoreConfig()->SetLogFlag(true);
     Lines().clear();
     win32::SetDebugOutputSink(Capture);
   }
   void TearDown() override {
     win32::SetDebugOutputSink(nullptr);
-    SetCoreInstance(nullptr);
+    testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
     std::filesystem::remove_all(dir_);
   }

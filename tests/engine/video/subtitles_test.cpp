@@ -140,8 +140,8 @@ TEST_F(SrtSubtitles, AtSignTakesTheStringTableText) {
       .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
   // A developer-mode core finds its data folders beside itself.
   std::ofstream(dir_ / "config.ini") << "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\n";
-  SetCoreInstance(new CCore());
-  GetCore()->SetLogFlag(true);
+  testsupport::ReloadCoreConfig();
+  GetCoreConfig()->SetLogFlag(true);
   CFileManager files;
   files.SetRootFolder(root.c_str());
   ASSERT_TRUE(files.LoadFileTable(nullptr));

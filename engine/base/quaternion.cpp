@@ -1,0 +1,3 @@
+#include "engine/base/quaternion.h"
+
+// The products and rotations are inline in the header: they run per vertex.

@@ -1,3 +1,0 @@
-#include "engine/core/quaternion.h"
-
-// The products and rotations are inline in the header: they run per vertex.
