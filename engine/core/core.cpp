@@ -205,7 +205,6 @@ void CCore::PushScreen() {}
 void CCore::PopScreen() { m_topScreen = nullptr; }
 
 void CCore::OnAction(int32_t, const char*, const char*, void*, int32_t) {}
-bool CCore::SendCommand(const char*, const char*) { return false; }
 
 // ---- Frame stages: the neutral base of every stage lets the frame go on ---------
 

@@ -172,7 +172,9 @@ class CCore : public CCoreConfig {
   virtual void OnCopyData(WPARAM wParam, LPARAM lParam);         // 37
   virtual void OnAction(int32_t handle, const char* name, const char* event, void* data,
                         int32_t value);                          // 38
-  virtual bool SendCommand(const char* name, const char* arguments);  // 39
+  // The text command interface: the answer is a text the engine owns ("1",
+  // "0", a number, a dialogue text) or null when there is nothing to say.
+  virtual const char* SendCommand(const char* name, const char* arguments);  // 39
   virtual int32_t VideoStage();                                  // 40
   virtual int32_t MainLoop();                                    // 41
   virtual int32_t ScreenStage();                                 // 42
@@ -207,6 +209,9 @@ class CCore : public CCoreConfig {
 
   // ---- Plain getters ------------------------------------------------------
   CMusicManager* GetMusicManager() const { return m_musicManager; }
+  // The game installs its dialogue controller after Create (not owned).
+  void SetDialogController(CDialogController* controller) { m_dialogController = controller; }
+  CDialogController* GetDialogController() const { return m_dialogController; }
   std::string GetHoverItemName() const { return m_hoverItemName; }
   std::string GetLastHoverItemName() const { return m_lastHoverItemName; }
   CPixelFormat GetWorkSurfaceFormat() const { return m_workSurfaceFormat; }
