@@ -20,10 +20,12 @@
 #include "engine/base/config.h"
 #include "engine/base/clock.h"
 #include "engine/base/task.h"
+#include "engine/files/database.h"
 #include "engine/files/file_manager.h"
 #include "engine/files/string_manager.h"
 #include "engine/math3d/camera.h"
 #include "engine/render/dd_surface.h"
+#include "engine/render/surface.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/font_manager.h"
 #include "platform/win32/window.h"
@@ -42,9 +44,17 @@ class CLevel;
 class C3DSceneManager;
 class CDialogController;
 class CDataBase;
-class CTransition;
+class CScreenTransition;
+class CCoreHost;
 class CInputRecorder;
-struct CCursorEntry;
+
+// One cursor of the table: a plain picture item or an animated item, and the
+// file it was made from.
+struct CCursorEntry {
+  CItem* item = nullptr;
+  CItem* animatedItem = nullptr;
+  std::string file;
+};
 
 // The cursor's visibility as the frame sees it.
 class CCursorState {
@@ -163,7 +173,7 @@ class CCore : public CCoreConfig {
   virtual void ResumeTopScreen();                                // 28
   virtual void PushScreen();                                     // 29
   virtual void PopScreen();                                      // 30
-  virtual CTransition* CreateTransition(int32_t kind);           // 31: transition factory
+  virtual CScreenTransition* CreateTransition(int32_t kind);           // 31: transition factory
   virtual void OnTransition();                                   // 32
   virtual bool OnFrameEnd();                                     // 33: presents, returns true
   virtual void OnDisplayLost();                                  // 34: queues the device recovery
@@ -240,6 +250,103 @@ class CCore : public CCoreConfig {
   double GetGameTime() const;
   CTimeRecord& GetClockRecord() { return m_clock; }
 
+  CDataBase& GetDataBase() { return m_dataBase; }
+  CInterface* GetRootInterface() const { return m_rootInterface; }
+  CInterface* GetActiveInterface() const { return m_activeInterface; }
+  CScreen* GetTopScreen() const { return m_topScreen; }
+  const std::vector<CScreen*>& GetScreenStack() const { return m_screenStack; }
+  CMenu* GetMenu() const { return m_menu; }
+  CSaveManager* GetSaveManager() const { return m_saveManager; }
+  // The screen-size software surface through which texts are measured.
+  CMemorySurface& GetMeasureSurface() { return m_measureSurface; }
+  CCoreHost* GetHost() const { return m_host; }
+  // The window title: a fixed short mark of the engine's.
+  static const char* GetWindowTitle();
+  // Registers the loaders of the item kinds that scene files name.
+  bool InitialisalizeLoader();
+
+  // ---- Frame and deferred commands -----------------------------------------
+  void QueuePlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* subtitles,
+                      uint32_t colour);
+  void QueueStopVideo();
+  void QueueDestroyLevel(const char* name);
+  void QueueDestroyAllLevels();
+  // Runs one deferred command now.
+  void ExecuteCommand(const CDeferredCommand& command);
+  bool IsVideoPlaying() const { return m_bVideoPlaying != 0; }
+
+  // ---- Levels --------------------------------------------------------------
+  bool SetCurLevel(const char* name);
+  bool SetCurDecor(const char* name);
+  bool SetCurScene(const char* name);
+  void DestroyPendingLevel();
+  void DestroyLevel(const char* name);
+  bool HasCurLevel() const { return m_bCurLevelValid != 0; }
+  bool IsLevelChangePending() const { return m_bLevelChangePending != 0; }
+  // Reads level files into the level map (command 4).
+  void LoadLevel(const char* file);
+  // The current decor's name and short cut and the current scene's name;
+  // empty texts for what does not exist.
+  void GetCurrentPlace(std::string& decor, std::string& shortcut, std::string& scene) const;
+
+  // Commands 2, 3 and 8.
+  void PlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* subtitles,
+                 uint32_t colour);
+  void StopVideo();
+  void RestoreDevice();
+  // The frame function's work once the core may draw: commands, stages,
+  // presentation. The record times the frame rate.
+  void RunFrame(CTimeRecord& rate);
+  // The system-key guard: the application goes inactive and minimised.
+  void Deactivate();
+
+  // ---- Screens and transitions ---------------------------------------------
+  // Command 0: the new screen goes on top; the one before is kept beneath it.
+  void SwitchInterface(CScreen* screen);
+  void SetActiveInterface(CScreen* screen);
+  bool StartTransition(int32_t kind);
+  void EndTransition();
+  bool IsTransitionRunning() const { return m_transition != nullptr; }
+  bool SetStateTransition(int32_t state);
+  // Puts the previous window procedure back and posts the quit message.
+  void ExitGame();
+
+  // ---- Cursors, run-time items and hover -------------------------------------
+  bool AllocTabCursor();
+  void FreeTabCursor();
+  // Makes the cursor of the index from a picture or an automaton file.
+  bool Cursor(int32_t index, const char* file);
+  // Builds the item of a cursor file; null when it cannot be made.
+  CItem* CreateCursorItem(const char* file);
+  bool SetCurCursor(int32_t index);
+  int32_t GetCurCursorIndex() const { return m_curCursor; }
+  void ReleaseCursor() { m_bCursorReleased = 1; }
+  void SetHeldCursor(CItem* item);
+  CItem* GetCurCursorItem();
+  CItem* GetCursorItemByName(const char* file);
+  void SetTempCursor(bool on) { m_bTempCursor = on ? 1 : 0; }
+  void ShowCursor(bool visible);
+  void CenterView(bool on) { m_bCenterView = (on && m_bCenterMouse) ? 1 : 0; }
+  void SetCursorClaimed(bool on) { m_bCursorClaimed = on ? 1 : 0; }
+  bool IsCursorClaimed() const { return m_bCursorClaimed != 0; }
+  void GetCursorPosition(float& x, float& y) const {
+    x = m_cursorX;
+    y = m_cursorY;
+  }
+  void RegisterItem(CItem* item);
+  bool DestroyItem(CItem* item);
+  bool DestroyItemByName(const char* name);
+  CItem* FindItem(const char* name);
+  const std::vector<CItem*>& GetRuntimeItems() const { return m_runtimeItems; }
+  void AttachItemToCursor(CItem* item, float dx, float dy);
+  void AttachScreenToCursor(CScreen* screen, float dx, float dy);
+  void DetachCursorItems();
+  // The scripting layer asks for a hover notification of the current name.
+  void SetHoverItemName(const char* name);
+  void SetHoverNotifyPending(bool on) { m_bHoverNotifyPending = on ? 1 : 0; }
+  // The item that drew the cursor in the last frame.
+  static CItem* GetFrameCursorItem();
+
   // ---- Registries ------------------------------------------------------------
   // Sound managers, ordered by address; a manager registered twice is kept once.
   void RegisterSoundManager(CSoundManagerEx* manager);
@@ -290,6 +397,9 @@ class CCore : public CCoreConfig {
   static double s_savedGameTime;
 
  protected:
+  // Runs a stage; when it finished the frame, the frame is handled.
+  bool RunStage(int32_t (CCore::*stage)());
+
   friend LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The display objects the core made the display create.
   static void ReleaseDisplayObjects();
@@ -351,7 +461,7 @@ class CCore : public CCoreConfig {
   uint8_t m_bCursorClaimed = 0;
   CMovieItem* m_videoItem = nullptr;
   uint8_t m_bVideoPlaying = 0;
-  CTransition* m_transition = nullptr;
+  CScreenTransition* m_transition = nullptr;
   CItem* m_maskItem = nullptr;
   CInterface* m_activeInterface = nullptr;
   CInterface* m_rootInterface = nullptr;
@@ -376,7 +486,7 @@ class CCore : public CCoreConfig {
   float m_pendingValue = 0.0f;
   int32_t m_cpuClockRate = 0;
   CScriptManager m_scriptManager;
-  CDataBase* m_dataBase = nullptr;
+  CDataBase m_dataBase;
   CFileManager m_fileManager;
   CStringManager m_stringManager{&m_fileManager};
   int32_t m_dataSet = 1;
@@ -396,6 +506,29 @@ class CCore : public CCoreConfig {
   std::set<std::string> m_ignoredItems;
   CDialogController* m_dialogController = nullptr;
   std::vector<CDeferredCommand> m_commands;
+  // Cursor selection: the current entry, the temporary one and its flag,
+  // and whether the held cursor was released.
+  int32_t m_curCursor = 8;
+  int32_t m_tempCursor = 14;
+  uint8_t m_bTempCursor = 0;
+  uint8_t m_bCursorReleased = 1;
+  uint8_t m_bCursorOnTop = 0;
+  uint8_t m_bCursorJustShown = 0;
+  uint8_t m_bAttachedAlwaysDrawn = 0;
+  // Screens over the level, the menu and the transition.
+  uint8_t m_bScreenPushed = 0;
+  uint8_t m_bScreenPaused = 0;
+  uint8_t m_bMenuActive = 0;
+  uint8_t m_bTransitionStarted = 0;
+  uint8_t m_bOrientationPending = 0;
+  uint8_t m_bStopVideoRequested = 0;
+  uint8_t m_bMenuMusicPaused = 0;
+  CLevel* m_levelToRelease = nullptr;
+  CMemorySurface m_measureSurface;
+  CCoreHost* m_host = nullptr;
+  uint8_t m_soundSystemStarted = 0;
+  uint8_t m_bDestroyRequested = 0;
+  std::string m_requestedCameraView;
   int32_t m_framesToSkip = 0;
 };
 
@@ -405,6 +538,17 @@ CCore* GetCore();
 CCore* GetCoreInstance();
 // Deletes the current core and installs the given one (which may be null).
 void SetCoreInstance(CCore* core);
+
+// The frame function: the step of the core's frame task.
+void FrameTaskStep();
+
+// One item kind that scene files name and the registration of its loader;
+// the list is kept in the order the core registers them.
+struct SItemLoaderRegistration {
+  const char* name;
+  bool (*registerLoader)();
+};
+const std::vector<SItemLoaderRegistration>& ItemLoaderRegistrations();
 
 // The window procedure installed on the display window by InitDisplay.
 LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

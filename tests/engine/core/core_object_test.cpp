@@ -99,7 +99,11 @@ TEST_F(CoreObject, LanguageCodeSelectsIndexCodePageAndCharset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loc);
     WriteConfig(std::string("[OPTION]\nLOC=") + c.loc + "\n");
+    const int before = win32::GetCodePage();
     CCore core;
+    // Building a core leaves the process's language alone; Create selects it.
+    EXPECT_EQ(win32::GetCodePage(), before);
+    core.SelectLanguage();
     EXPECT_EQ(core.GetLanguageIndex(), c.index);
     EXPECT_EQ(core.GetFileManager().GetLanguage(), c.index);
     EXPECT_EQ(win32::GetCodePage(), c.codePage);

@@ -1,0 +1,254 @@
+// Cursors, the items scripts create at run time, the mask and the hover
+// notifications.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/base/input.h"
+#include "engine/base/log.h"
+#include "engine/core/core.h"
+#include "engine/world/interface.h"
+#include "engine/world/item.h"
+
+namespace {
+// The item that drew the cursor in the last frame; other code reads it.
+CItem* g_frameCursorItem = nullptr;
+constexpr int32_t kCursorCount = 16;
+constexpr int32_t kDefaultCursor = 8;
+constexpr int32_t kHeldCursor = 15;
+}  // namespace
+
+CItem* CCore::GetFrameCursorItem() { return g_frameCursorItem; }
+
+bool CCore::AllocTabCursor() {
+  FreeTabCursor();
+  m_cursorTable = new (std::nothrow) CCursorEntry[kCursorCount];
+  if (!m_cursorTable) {
+    LogMessage("Erreur( CCore \\ AllocTabCursor ) : Erreur allocation tableau de curseur. !\n");
+    m_cursorCount = 0;
+    return false;
+  }
+  m_cursorCount = kCursorCount;
+  return true;
+}
+
+void CCore::FreeTabCursor() {
+  // The cursor items are run-time items: the run-time list deletes them.
+  delete[] m_cursorTable;
+  m_cursorTable = nullptr;
+  m_cursorCount = 0;
+  g_frameCursorItem = nullptr;
+}
+
+bool CCore::Cursor(int32_t index, const char* file) {
+  if (index < 0 || index >= m_cursorCount || !m_cursorTable) {
+    LogMessage("Erreur( CCore \\ Cursor ) : Erreur handle curseur invalide !\n");
+    return false;
+  }
+  const std::string name = file ? file : "";
+  // A cursor made before from the same file is reused.
+  if (CItem* existing = FindItem(name.c_str())) {
+    CCursorEntry& entry = m_cursorTable[index];
+    const bool animated = existing->GetKind() == kItemSpw;
+    entry.item = animated ? nullptr : existing;
+    entry.animatedItem = animated ? existing : nullptr;
+    entry.file = name;
+    return true;
+  }
+  CItem* item = CreateCursorItem(name.c_str());
+  if (!item) return false;
+  RegisterItem(item);
+  CCursorEntry& entry = m_cursorTable[index];
+  const bool animated = item->GetKind() == kItemSpw;
+  entry.item = animated ? nullptr : item;
+  entry.animatedItem = animated ? item : nullptr;
+  entry.file = name;
+  return true;
+}
+
+CItem* CCore::CreateCursorItem(const char*) {
+  // The sprite and animated-sprite items make cursors once they are part of
+  // the engine; until then no cursor picture can be built.
+  return nullptr;
+}
+
+bool CCore::SetCurCursor(int32_t index) {
+  if (m_curCursor == kHeldCursor && !m_bCursorReleased) return false;
+  if (index == m_curCursor || index < 0 || index >= m_cursorCount || !m_cursorTable) return false;
+  const CCursorEntry& entry = m_cursorTable[index];
+  if (!entry.item && !entry.animatedItem) return false;
+  m_curCursor = index;
+  return true;
+}
+
+void CCore::SetHeldCursor(CItem* item) {
+  if (!m_cursorTable) return;
+  if (!item) {
+    m_bCursorReleased = 1;
+    m_curCursor = kDefaultCursor;
+    return;
+  }
+  m_cursorTable[kHeldCursor].item = item;
+  m_cursorTable[kHeldCursor].animatedItem = nullptr;
+  m_curCursor = kHeldCursor;
+  m_bCursorReleased = 0;
+}
+
+CItem* CCore::GetCurCursorItem() {
+  if (!m_cursorTable) return nullptr;
+  const int32_t index = m_bTempCursor ? m_tempCursor : m_curCursor;
+  if (index < 0 || index >= m_cursorCount) return nullptr;
+  const CCursorEntry& entry = m_cursorTable[index];
+  return entry.animatedItem ? entry.animatedItem : entry.item;
+}
+
+CItem* CCore::GetCursorItemByName(const char* file) {
+  if (!m_cursorTable || !file) return nullptr;
+  for (int32_t i = 0; i < m_cursorCount; ++i) {
+    const CCursorEntry& entry = m_cursorTable[i];
+    if (entry.file == file) return entry.animatedItem ? entry.animatedItem : entry.item;
+  }
+  return nullptr;
+}
+
+void CCore::ShowCursor(bool visible) {
+  m_cursorState.Set(visible);
+  if (visible) m_bCursorJustShown = 1;
+  if (m_activeInterface) {
+    m_activeInterface->OnShowCursor(visible);
+    m_activeInterface->ClearHoveredWidget();
+  }
+  if (m_rootInterface && m_rootInterface != m_activeInterface) m_rootInterface->OnShowCursor(visible);
+  m_cursorState.SetSuppressed(!visible);
+}
+
+int32_t CCore::CursorStage() {
+  if (!m_cursorTable) return 0;
+  const bool temporary = m_bTempCursor != 0;
+  const int32_t index = temporary ? m_tempCursor : m_curCursor;
+  if (index < 0 || index >= m_cursorCount) return 0;
+  CCursorEntry& entry = m_cursorTable[index];
+  CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
+
+  const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
+  const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
+  float x = float(g_mouse.x) / width;
+  float y = float(g_mouse.y) / height;
+  if (shown) {
+    if (m_bCursorClamp) {
+      // The picture stays inside the screen.
+      if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
+      if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
+      x = std::max(x, 0.0f);
+      y = std::max(y, 0.0f);
+    }
+    shown->SetPosition(x, y);
+  }
+  m_cursorX = x;
+  m_cursorY = y;
+  const bool visible = m_cursorState.IsVisible() && !m_bCursorJustShown;
+  if (shown && visible) {
+    shown->Update(m_currentTime);
+    if (!m_bCursorOnTop) shown->OnPaint();
+  }
+  if (m_cursorItem) {
+    m_cursorItem->SetPosition(x + m_cursorOffsetX, y + m_cursorOffsetY);
+    if (visible || m_bAttachedAlwaysDrawn) {
+      m_cursorItem->Update(m_currentTime);
+      m_cursorItem->OnPaint();
+    }
+  }
+  if (m_cursorScreen && (visible || m_bAttachedAlwaysDrawn)) {
+    m_cursorScreen->Update(m_currentTime);
+    m_cursorScreen->Draw();
+  }
+  if (shown && visible && m_bCursorOnTop) {
+    shown->Update(m_currentTime);
+    shown->OnPaint();
+  }
+  m_bCursorClaimed = 0;
+  m_bCursorJustShown = 0;
+  if (!temporary) g_frameCursorItem = shown;
+  return 0;
+}
+
+void CCore::RegisterItem(CItem* item) {
+  if (item) m_runtimeItems.push_back(item);
+}
+
+bool CCore::DestroyItem(CItem* item) {
+  auto found = std::find(m_runtimeItems.begin(), m_runtimeItems.end(), item);
+  if (found == m_runtimeItems.end()) return false;
+  m_runtimeItems.erase(found);
+  // No cursor entry may keep the item.
+  for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {
+    if (m_cursorTable[i].item == item) m_cursorTable[i].item = nullptr;
+    if (m_cursorTable[i].animatedItem == item) m_cursorTable[i].animatedItem = nullptr;
+  }
+  if (g_frameCursorItem == item) g_frameCursorItem = nullptr;
+  if (m_cursorItem == item) m_cursorItem = nullptr;
+  delete item;
+  return true;
+}
+
+bool CCore::DestroyItemByName(const char* name) { return DestroyItem(FindItem(name)); }
+
+CItem* CCore::FindItem(const char* name) {
+  if (!name) return nullptr;
+  for (CItem* item : m_runtimeItems)
+    if (strcasecmp(item->GetName().c_str(), name) == 0) return item;
+  return nullptr;
+}
+
+CItem* CCore::FindAnyItem(const char* name) { return FindItem(name); }
+
+void CCore::RefreshItems() {
+  for (CItem* item : m_runtimeItems) item->Refresh();
+  if (m_cursorScreen) m_cursorScreen->Refresh();
+}
+
+void CCore::PreRefreshItems() {
+  for (CItem* item : m_runtimeItems) item->PreRefresh();
+  if (m_cursorScreen) m_cursorScreen->PreRefresh();
+}
+
+void CCore::AttachItemToCursor(CItem* item, float dx, float dy) {
+  m_cursorItem = item;
+  m_cursorOffsetX = dx;
+  m_cursorOffsetY = dy;
+  if (item && std::find(m_runtimeItems.begin(), m_runtimeItems.end(), item) == m_runtimeItems.end())
+    RegisterItem(item);
+}
+
+void CCore::AttachScreenToCursor(CScreen* screen, float dx, float dy) {
+  m_cursorScreen = screen;
+  m_cursorOffsetX = dx;
+  m_cursorOffsetY = dy;
+}
+
+void CCore::DetachCursorItems() {
+  if (m_cursorItem) DestroyItem(m_cursorItem);
+  m_cursorItem = nullptr;
+  if (m_cursorScreen) {
+    if (m_cursorScreen != m_rootInterface && m_cursorScreen != m_activeInterface) delete m_cursorScreen;
+    m_cursorScreen = nullptr;
+  }
+  m_cursorOffsetX = m_cursorOffsetY = 0.0f;
+}
+
+void CCore::SetHoverItemName(const char* name) { m_hoverItemName = name ? name : ""; }
+
+void CCore::Update() {
+  SetCurCursor(kDefaultCursor);
+  if (m_bHoverNotifyPending) {
+    // Without a current scene there is nothing to notify.
+    if (m_hoverItemName.rfind("SPW", 0) == 0 || m_hoverItemName.rfind("ZCN", 0) == 0) m_hoverItemName.clear();
+    m_bHoverNotifyPending = 0;
+  }
+  m_lastHoverItemName.clear();
+}
+
+void CCore::OnAction(int32_t, const char*, const char* event, void*, int32_t value) {
+  if (event && std::strcmp(event, "SetCursor") == 0) SetCurCursor(value);
+}

@@ -1,0 +1,354 @@
+// The frame: the frame task's step, the deferred core commands and the frame
+// stages the game may replace.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/audio/music_manager.h"
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/clock.h"
+#include "engine/base/input.h"
+#include "engine/base/input_recorder.h"
+#include "engine/base/log.h"
+#include "engine/core/core.h"
+#include "engine/core/core_host.h"
+#include "engine/render/display.h"
+#include "engine/ui/transition.h"
+#include "engine/world/dialog_controller.h"
+#include "engine/world/interface.h"
+#include "platform/win32/win32.h"
+
+namespace {
+// The next record of the queue to run; kept between frames.
+size_t g_nextCommand = 0;
+
+bool AsyncDown(int key) { return GetAsyncKeyState(key) != 0; }
+
+// The engine key's platform key is down in the key-down table.
+bool EngineKeyDown(int32_t code) { return IsKeyDown(code); }
+
+int32_t Component(const std::string& text) {
+  // Read as an unsigned number: a component above 255 (a negative one
+  // included) counts as 255.
+  const uint32_t value = static_cast<uint32_t>(std::atoi(text.c_str()));
+  return value > 255 ? 255 : int32_t(value);
+}
+}  // namespace
+
+void FrameTaskStep() {
+  static bool built = false;
+  static CTimeRecord rate{0.0, 0.0, 0.0};
+  if (!built) {
+    rate = CTimeRecord{GetClockTime(), 0.0, 0.0};
+    built = true;
+  }
+  CCore* core = GetCoreInstance();
+  if (core) core->OnFrameStart();
+
+  if (AsyncDown(VK_LWIN) || AsyncDown(VK_RWIN) ||
+      (AsyncDown(VK_DELETE) && (AsyncDown(VK_LCONTROL) || AsyncDown(VK_RCONTROL)) && AsyncDown(VK_MENU))) {
+    if (core) core->Deactivate();
+  }
+  if (!core || !core->IsCreated()) return;
+  if (!core->IsBackgroundRun() && (!CDisplay::IsActive() || !core->IsActive())) return;
+  core->RunFrame(rate);
+}
+
+void CCore::Deactivate() {
+  m_bActive = 0;
+  if (m_hWnd) ShowWindow(m_hWnd, SW_MINIMIZE);
+}
+
+void CCore::RunFrame(CTimeRecord& rate) {
+  CDisplay::BeginScene();
+  // The scene is closed on every way out, an exception's too.
+  struct SceneGuard {
+    ~SceneGuard() { CDisplay::EndScene(); }
+  } guard;
+  CDisplay::ClearViewport(6, CColor32(0), 1.0f, 0);
+
+  while (g_nextCommand < m_commands.size()) {
+    // A copy: running the command may queue more and move the vector.
+    const CDeferredCommand command = m_commands[g_nextCommand];
+    ++g_nextCommand;
+    ExecuteCommand(command);
+  }
+  if (g_nextCommand >= m_commands.size()) {
+    m_commands.clear();
+    g_nextCommand = 0;
+  }
+
+  Update();
+  if (RunStage(&CCore::VideoStage)) return;
+  if (RunStage(&CCore::MainLoop)) return;
+  if (RunStage(&CCore::SceneChangeStage)) return;
+
+  if (IsDevMode() && EngineKeyDown(122) && m_inputRecorder) {
+    if (EngineKeyDown(68)) m_inputRecorder->StartRecording(true);
+    if (EngineKeyDown(85)) m_inputRecorder->Play("scp/sequence.rec");
+    if (EngineKeyDown(84)) m_inputRecorder->Save((m_dataRoot + "cmn/cmn/scp/sequence.rec").c_str());
+  }
+  m_cursorState.ClearChanged();
+  if (m_inputRecorder) m_inputRecorder->Update(GetGameTime());
+  if (m_activeInterface && !m_bMenuActive) {
+    m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
+    m_activeInterface->Update(m_currentTime);
+  }
+  if (m_dialogController) m_dialogController->Update(static_cast<int32_t>(GetGameTime()));
+  if (RunStage(&CCore::DrawStage)) return;
+  if (!m_transition) m_scriptManager.FlushActions();
+  if (RunStage(&CCore::CursorStage)) return;
+  if (m_activeInterface) m_activeInterface->DrawHint();
+
+  const double now = GetClockTime();
+  rate.accumulated += now - rate.start;
+  const double duration = rate.offset + rate.accumulated;
+  if (duration > 0.0) m_framesPerSecond = static_cast<float>(1.0 / duration);
+  if (RunStage(&CCore::FrameRateStage)) return;
+  rate = CTimeRecord{now, 0.0, 0.0};
+  if (RunStage(&CCore::TransitionStage)) return;
+
+  // The frame is complete: the game draws its filters over it, the frame
+  // hook presents it and the end-of-frame clean-up runs.
+  OnFrameHandled(1);
+  OnFrameEnd();
+  EndOfFrameStage();
+  if (m_host) m_host->EndFrame();
+}
+
+bool CCore::RunStage(int32_t (CCore::*stage)()) {
+  if ((this->*stage)() != 1) return false;
+  OnFrameHandled(0);
+  if (m_host) m_host->EndFrame();
+  return true;
+}
+
+void CCore::OnFrameHandled(int32_t value) {
+  if (m_musicManager) m_musicManager->Reset();
+  if (m_activeInterface) m_activeInterface->OnMusicCleaned(value);
+}
+
+bool CCore::OnFrameEnd() {
+  Present();
+  return true;
+}
+
+void CCore::OnDisplayLost() {
+  if (!m_bRunInBackground) QueueCommand(CDeferredCommand(CDeferredCommand::kRestoreDevice, {}));
+}
+
+// ---- Queue writers ------------------------------------------------------------
+
+void CCore::QueueSetInterface(CScreen* screen) {
+  QueueCommand(CDeferredCommand(CDeferredCommand::kSetInterface, {std::to_string(reinterpret_cast<uintptr_t>(screen))}));
+}
+
+void CCore::QueuePlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const char* subtitles, uint32_t colour) {
+  QueueCommand(CDeferredCommand(
+      CDeferredCommand::kPlayVideo,
+      {file ? file : "", std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height),
+       subtitles ? subtitles : "", std::to_string((colour >> 16) & 0xFF), std::to_string((colour >> 8) & 0xFF),
+       std::to_string(colour & 0xFF)}));
+}
+
+void CCore::QueueStopVideo() { QueueCommand(CDeferredCommand(CDeferredCommand::kStopVideo, {})); }
+
+void CCore::QueueLoadLevel(const char* file) {
+  QueueCommand(CDeferredCommand(CDeferredCommand::kLoadLevel, {file ? file : ""}));
+}
+
+void CCore::QueueSetCurLevel(const char* level, const char* decor, const char* scene, const char* cameraView) {
+  QueueCommand(CDeferredCommand(CDeferredCommand::kSetCurLevel, {level ? level : "", decor ? decor : "",
+                                                                  scene ? scene : "", cameraView ? cameraView : ""}));
+}
+
+void CCore::QueueDestroyLevel(const char* name) {
+  QueueCommand(CDeferredCommand(CDeferredCommand::kDestroyLevel, {name ? name : ""}));
+}
+
+void CCore::QueueDestroyAllLevels() { QueueCommand(CDeferredCommand(CDeferredCommand::kDestroyAllLevels, {})); }
+
+// ---- Commands -----------------------------------------------------------------
+
+void CCore::ExecuteCommand(const CDeferredCommand& command) {
+  const std::vector<std::string>& a = command.m_arguments;
+  auto arg = [&a](size_t i) -> const char* { return i < a.size() ? a[i].c_str() : ""; };
+  switch (command.m_kind) {
+    case CDeferredCommand::kSetInterface:
+      SwitchInterface(reinterpret_cast<CScreen*>(static_cast<uintptr_t>(std::strtoull(arg(0), nullptr, 10))));
+      break;
+    case CDeferredCommand::kPopScreen:
+      PopScreen();
+      break;
+    case CDeferredCommand::kPlayVideo:
+      PlayVideo(arg(0), std::atoi(arg(1)), std::atoi(arg(2)), std::atoi(arg(3)), std::atoi(arg(4)), arg(5),
+                0xFF000000u + uint32_t(Component(arg(6))) * 65536u + uint32_t(Component(arg(7))) * 256u +
+                    uint32_t(Component(arg(8))));
+      break;
+    case CDeferredCommand::kStopVideo:
+      StopVideo();
+      break;
+    case CDeferredCommand::kLoadLevel:
+      LoadLevel(arg(0));
+      break;
+    case CDeferredCommand::kSetCurLevel:
+      if (SetCurLevel(arg(0))) {
+        m_bLevelChangePending = 1;
+        GetCurrentPlace(m_previousDecor, m_previousDecorShortcut, m_previousScene);
+        m_requestedDecor = arg(1);
+        m_requestedScene = arg(2);
+        m_requestedCameraView = arg(3);
+      }
+      break;
+    case CDeferredCommand::kDestroyLevel:
+      DestroyLevel(arg(0));
+      break;
+    case CDeferredCommand::kDestroyAllLevels:
+      DestroyLevel(nullptr);
+      break;
+    case CDeferredCommand::kRestoreDevice:
+      RestoreDevice();
+      break;
+    default:
+      break;  // an unknown kind is skipped
+  }
+}
+
+void CCore::PlayVideo(const char*, int32_t, int32_t, int32_t, int32_t, const char*, uint32_t) {
+  OnVideoStarting();
+  if (m_bVideoPlaying) {
+    LogMessage("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n");
+    return;
+  }
+  // Movies join the engine with their item; until then nothing plays.
+  LogMessage("Erreur( CCore \\ PlayVideo ) : Erreur allocation objet video. !\n");
+}
+
+void CCore::StopVideo() {
+  if (!m_bVideoPlaying) return;
+  m_bVideoPlaying = 0;
+  m_bResumeLevel = 0;
+  OnVideoStopped();
+}
+
+void CCore::RestoreDevice() {
+  PreRefreshItems();
+  if (m_bUseHardware) {
+    for (auto& size : m_workSurfaces)
+      for (auto& surface : size) surface.ReleaseDeviceObjects();
+    m_screenSurface.ReleaseDeviceObjects();
+  }
+  if (m_rootInterface) m_rootInterface->PreRefresh();
+  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->PreRefresh();
+  if (m_bUseHardware) {
+    for (auto& set : m_workSurfaces)
+      for (int32_t size = kWorkSurfaceSizes - 1; size >= 0; --size)
+        set[size].Create(16 << size, 16 << size, m_workSurfaceFormat, 65);
+    m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
+  }
+  if (m_rootInterface) m_rootInterface->Refresh();
+  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
+  RefreshItems();
+}
+
+// ---- Frame stages -----------------------------------------------------------------
+
+int32_t CCore::VideoStage() {
+  if (!m_bVideoPlaying) return 0;
+  if (IsSkipRequested("", true)) m_bStopVideoRequested = 1;
+  if (m_bStopVideoRequested) {
+    m_bStopVideoRequested = 0;
+    QueueStopVideo();
+  }
+  Present();
+  return 1;
+}
+
+int32_t CCore::ScreenStage() {
+  m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
+  if (m_topScreen) {
+    m_topScreen->Update(m_currentTime);
+    m_topScreen->Draw();
+  }
+  if (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) {
+    StartTransition(10);
+    return 1;
+  }
+  OnInterfaceDrawing();
+  if (m_activeInterface) m_activeInterface->Draw();
+  OnInterfaceDrawn();
+  return 0;
+}
+
+int32_t CCore::MenuStage() {
+  return (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) ? 1 : 0;
+}
+
+int32_t CCore::LevelStage() {
+  m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
+  if (!m_bCurLevelValid) CDisplay::ClearViewport(3, CColor32(0), 1.0f, 0);
+  OnInterfaceDrawing();
+  if (m_activeInterface) m_activeInterface->Draw();
+  OnInterfaceDrawn();
+  return 0;
+}
+
+int32_t CCore::FrameRateStage() { return 0; }
+
+int32_t CCore::TransitionStage() {
+  if (!m_transition) return 0;
+  m_transition->Update(m_currentTime);
+  if (m_transition->Draw()) EndTransition();
+  return 0;
+}
+
+int32_t CCore::Present() {
+  for (CSoundManagerEx* manager : m_soundManagers) manager->Update(static_cast<uint32_t>(m_currentTime));
+  if (m_framesToSkip > 0)
+    --m_framesToSkip;
+  else if (m_bCreated)
+    CDisplay::Present();
+  return 0;
+}
+
+int32_t CCore::EndOfFrameStage() {
+  if (m_bDestroyRequested) {
+    m_bDestroyRequested = 0;
+    DestroyPendingLevel();
+  }
+  return 0;
+}
+
+int32_t CCore::SceneChangeStage() { return 0; }
+
+int32_t CCore::DrawStage() {
+  if (m_topScreen && !m_bScreenPaused) return ScreenStage() == 1 ? 1 : 0;
+  if (m_bMenuActive) return MenuStage() == 1 ? 1 : 0;
+  return LevelStage() == 1 ? 1 : 0;
+}
+
+int32_t CCore::MainLoop() {
+  if (m_levelToRelease) {
+    m_levelToRelease = nullptr;
+    return 1;
+  }
+  if (m_bResumeLevel) {
+    m_scriptManager.Notify("RestaureWarpState", "");
+    m_bResumeLevel = 0;
+    return 1;
+  }
+  const bool change = m_bLevelChangePending != 0;
+  const bool orientation = m_bOrientationPending != 0;
+  if (!change && !orientation) return 0;
+  if (change) {
+    SetCurDecor(m_requestedDecor.c_str());
+    SetCurScene(m_requestedScene.c_str());
+    StartTransition(1);
+  } else {
+    StartTransition(5);
+  }
+  m_bLevelChangePending = 0;
+  m_bOrientationPending = 0;
+  return 1;
+}

@@ -1,0 +1,74 @@
+// What the modules below the core ask of it, answered by the running core:
+// the world model's host (services, screen, pointer, cursors, widgets), the
+// interface items' host (fonts, filled boxes, clicks) and the font manager's
+// host (surfaces and the text tiles drawn through the device). The core owns
+// one and installs it while it is created.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/files/database.h"
+#include "engine/ui/font_manager.h"
+#include "engine/ui/ui_host.h"
+#include "engine/world/world_host.h"
+
+class CCore;
+
+class CCoreHost final : public CWorldHost, public CUiHost, public CFontManagerHost, public CDataBaseScriptHost {
+ public:
+  explicit CCoreHost(CCore& core) : m_core(core) {}
+
+  // Installs this host everywhere below the core; Uninstall puts the
+  // modules back on nothing (only when this host is still the one set).
+  void Install();
+  void Uninstall();
+  // Once per frame, after the interfaces were updated: the button states
+  // become the previous frame's and the consumed clicks are forgotten.
+  void EndFrame();
+
+  // World host.
+  CScriptManager* GetScriptManager() override;
+  CFileManager* GetFileManager() override;
+  CStringManager* GetStringManager() override;
+  Halvane::CSurface* GetScreenSurface() override;
+  uint16_t GetScreenWidth() override;
+  uint16_t GetScreenHeight() override;
+  void RegisterSoundManager(CSoundManagerEx* manager) override;
+  void UnregisterSoundManager(CSoundManagerEx* manager) override;
+  CItem* LookupItem(const char* name) override;
+  void GetMousePosition(int32_t& x, int32_t& y) override;
+  bool IsButtonDown(int32_t button, bool previous) override;
+  bool IsCursorShown() override;
+  void ShowCursor(bool visible) override;
+  bool SetCurCursor(int32_t index) override;
+  CItem* GetCursorItem() override;
+  CCamera* GetInterfaceCamera() override;
+  CWidgetBase* CreateWidget(const char* name, float x, float y, float w, float h, bool container) override;
+  CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
+  CInterface* GetRootInterface() override;
+  CInterface* GetActiveInterface() override;
+
+  // Interface items' host.
+  CFontManager* GetFontManager() override;
+  void DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rectangle, CColor32 colour) override;
+  void ConsumeClick() override;
+
+  // Font manager's host: the work surface is the screen-size software
+  // surface; the tiles go through the work textures of the current set.
+  Halvane::CSurface* GetWorkSurface() override;
+  bool BeginTiles(int32_t tileSize) override;
+  void DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTileQuad& quad, const CColor& colour) override;
+  void EndTiles() override;
+
+  // The card database's scripts.
+  int32_t NewHandle() override;
+  bool CreateScript(int32_t handle, const char* fileName) override;
+  bool InitializeScript(int32_t handle) override;
+  bool DestroyScript(int32_t handle) override;
+
+ private:
+  CCore& m_core;
+  uint8_t m_previousButtons = 0;
+  uint8_t m_consumedButtons = 0;
+  int32_t m_tileSize = 0;
+};

@@ -1,0 +1,106 @@
+// Screens over play: the screen stack, the active interface and the running
+// transition.
+#include "engine/base/log.h"
+#include "engine/core/core.h"
+#include "engine/ui/transition.h"
+#include "engine/world/interface.h"
+#include "platform/win32/win32.h"
+
+void CCore::SwitchInterface(CScreen* screen) {
+  ReleaseCursor();
+  m_bMenuActive = 0;
+  m_bTempCursor = 0;
+  if (m_topScreen) {
+    m_screenStack.push_back(m_topScreen);
+    m_screenStack.push_back(m_activeInterface);
+    m_topScreen = nullptr;
+  }
+  m_screenStack.push_back(screen);
+  PushScreen();
+}
+
+void CCore::PushScreen() {
+  if (m_screenStack.empty()) return;
+  m_topScreen = m_screenStack.back();
+  m_screenStack.pop_back();
+  if (m_topScreen && m_topScreen->Load()) {
+    ResumeTopScreen();
+    m_bScreenPushed = 1;
+  } else {
+    CloseTopScreen();
+  }
+  m_screenStates[m_topScreen] = m_bCenterView;
+  m_bCenterView = 0;
+}
+
+void CCore::CloseTopScreen() {
+  if (m_topScreen) m_topScreen->RequestClose();
+  QueueCommand(CDeferredCommand(CDeferredCommand::kPopScreen, {}));
+}
+
+void CCore::PauseTopScreen() { m_bScreenPaused = 1; }
+void CCore::ResumeTopScreen() { m_bScreenPaused = 0; }
+
+void CCore::PopScreen() {
+  CScreen* top = m_topScreen;
+  auto restoreCentreView = [this](CScreen* screen) {
+    auto found = m_screenStates.find(screen);
+    if (found == m_screenStates.end()) return;
+    m_bCenterView = found->second;
+    m_screenStates.erase(found);
+  };
+  if (m_screenStack.size() >= 2) {
+    restoreCentreView(top);
+    if (top != m_rootInterface && top != m_activeInterface) delete top;
+    CScreen* interface = m_screenStack.back();
+    m_topScreen = m_screenStack[m_screenStack.size() - 2];
+    m_screenStack.resize(m_screenStack.size() - 2);
+    SetActiveInterface(interface);
+  } else {
+    if (m_bResumeLevel) {
+      m_scriptManager.Notify("RestaureWarpState", "");
+      m_bResumeLevel = 0;
+    }
+    if (top) {
+      restoreCentreView(top);
+      if (top != m_rootInterface && top != m_activeInterface) delete top;
+    }
+    m_topScreen = nullptr;
+  }
+  m_bScreenPushed = 0;
+  m_bScreenPaused = 0;
+}
+
+void CCore::SetActiveInterface(CScreen* screen) {
+  CInterface* interface = dynamic_cast<CInterface*>(screen);
+  m_activeInterface = interface;
+  if (interface) interface->OnShowCursor(m_cursorState.IsVisible());
+}
+
+bool CCore::StartTransition(int32_t kind) {
+  CScreenTransition* transition = CreateTransition(kind);
+  if (!transition) return false;
+  EndTransition();
+  m_transition = transition;
+  m_bTransitionStarted = 1;
+  transition->Start();
+  return true;
+}
+
+void CCore::EndTransition() {
+  if (!m_transition) return;
+  m_transition->Stop();
+  delete m_transition;
+  m_transition = nullptr;
+  m_bTransitionStarted = 0;
+}
+
+bool CCore::SetStateTransition(int32_t state) {
+  if (m_transition) m_transition->SetActive(state != 0);
+  return true;
+}
+
+void CCore::ExitGame() {
+  if (m_hWnd && m_previousWindowProc) SetWindowLongA(m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousWindowProc));
+  PostQuitMessage(0);
+}
