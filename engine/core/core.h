@@ -374,6 +374,8 @@ class CCore : public CCoreConfig {
   // Cycles through the five work surfaces of the smallest square that holds
   // the size (16, 32, 64, 128, else 256); one rotating index for all sizes.
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size);
+  // Makes the twenty-five work surfaces in the work-surface format.
+  void CreateWorkSurfaces();
 
   // Switches the ambient sounds of the current scene and decor to the set
   // of the index.

@@ -149,13 +149,7 @@ bool CCore::Create(const CCoreCreateParams* params) {
 
   try {
     if (m_bUseHardware) {
-      for (auto& set : m_workSurfaces) {
-        // Within a set: 256, 128, 64, 32 and 16 pixels; stored by size.
-        for (int32_t size = kWorkSurfaceSizes - 1; size >= 0; --size) {
-          const int32_t side = 16 << size;
-          set[size].Create(side, side, m_workSurfaceFormat, 65);
-        }
-      }
+      CreateWorkSurfaces();
       m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
     }
   } catch (const Halvane::CDirectXException& error) {

@@ -242,9 +242,7 @@ void CCore::RestoreDevice() {
   if (m_rootInterface) m_rootInterface->PreRefresh();
   if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->PreRefresh();
   if (m_bUseHardware) {
-    for (auto& set : m_workSurfaces)
-      for (int32_t size = kWorkSurfaceSizes - 1; size >= 0; --size)
-        set[size].Create(16 << size, 16 << size, m_workSurfaceFormat, 65);
+    CreateWorkSurfaces();
     m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
   }
   if (m_rootInterface) m_rootInterface->Refresh();

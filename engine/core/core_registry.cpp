@@ -74,6 +74,14 @@ Halvane::CDirectDrawSurface* CCore::GetWorkSurface(int32_t size) {
   return &m_workSurfaces[row][m_workSurfaceIndex];
 }
 
+void CCore::CreateWorkSurfaces() {
+  // Five sets, each of 256, 128, 64, 32 and 16 pixels; the array keeps one
+  // row per size.
+  for (int32_t set = 0; set < kWorkSurfacesPerSize; ++set)
+    for (int32_t row = kWorkSurfaceSizes - 1; row >= 0; --row)
+      m_workSurfaces[row][set].Create(16 << row, 16 << row, m_workSurfaceFormat, 65);
+}
+
 void CCore::SetAmbianceSet(int32_t index) {
   // The switch of the scene's and the decor's ambient sounds joins this when
   // the world model is part of the build; the index is what scripts read.

@@ -1,0 +1,297 @@
+// The core's start-up on a small data folder written here: the order of its
+// steps, the window title, the frame with its deferred commands and the
+// screen stack, the text drawn on the real headless device, the cursor
+// table, and the failures of each step ending the program cleanly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/application.h"
+#include "engine/base/input.h"
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/core/core_host.h"
+#include "engine/render/dd_surface.h"
+#include "engine/render/display.h"
+#include "engine/ui/font_manager.h"
+#include "engine/ui/text_item.h"
+#include "engine/ui/widget.h"
+#include "engine/world/interface.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window.h"
+#include "tests/engine/files/test_util.h"
+#include "tools/files/strtable_writer.h"
+
+namespace {
+
+std::string& Captured() {
+  static std::string log;
+  return log;
+}
+void Capture(const char* text) { Captured() += text; }
+
+// An interface that shows one text on a widget of its root.
+class CLabelInterface : public CInterface {
+ public:
+  CLabelInterface() : CInterface(640, 480) {}
+  bool Create(const char* script) override {
+    if (!CInterface::Create(script)) return false;
+    CWidgetBase* widget = NewInterfaceWidget("Label", 0.1f, 0.1f, 0.8f, 0.2f, false);
+    auto* text = new CTxtItem();
+    const CColor32 white(0xFFFFFFFFu);
+    text->Create("Label", "HELLO WORLD", 0, &white, 0.1f, 0.1f, 0, 0, 0.8f, 0.2f);
+    widget->SetItem(text);
+    GetRoot()->AddChild(widget);
+    return true;
+  }
+};
+
+// A core that keeps the pixels of each presented frame and counts the
+// start-up hook.
+class CProbeCore : public CCore {
+ public:
+  bool OnFrameEnd() override {
+    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
+    back.VirtualLock(0);
+    pixels.assign(size_t(back.width) * size_t(back.height), 0);
+    if (back.data && back.BytesPerPixel() == 4)
+      for (int32_t y = 0; y < back.height; ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
+    width = back.width;
+    back.VirtualUnlock();
+    ++presented;
+    return CCore::OnFrameEnd();
+  }
+  // Pixels of the last frame inside a rectangle that are not black.
+  int Lit(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
+    return n;
+  }
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
+  int presented = 0;
+};
+
+class CoreCreate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
+    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+    Captured().clear();
+    win32::SetDebugOutputSink(&Capture);
+    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    PutData("Scp/Global.scp", "started = 1\n");
+    PutData("Scp/Interface.scp",
+            "INTERFACE = {}\nfunction INTERFACE:Initialize() initialized = 1 return 1 end\n");
+    PutData("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
+  }
+  void TearDown() override {
+    SetCoreInstance(nullptr);
+    CDisplay::Destroy();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    win32::SetDebugOutputSink(nullptr);
+    unsetenv("ORVEX_SKIP_CPU_CLOCK");
+    unsetenv("ORVEX_HOME");
+  }
+  template <class T>
+  void PutData(const std::string& name, const T& data) {
+    // In developer mode the data is loose under the program's folder.
+    dir_.Put("home/CMN/CMN/" + name, data);
+  }
+  CCoreCreateParams Params(CInterface* root) {
+    root_ = (dir_.path() / "home").string() + "/";
+    CCoreCreateParams params;
+    params.dataRoot = root_.c_str();
+    params.rootInterface = root;
+    params.stringTableFile = "Txt\\Game.bin";
+    params.fontCount = 1;
+    params.fontTable = &font_;
+    return params;
+  }
+  // Runs the scheduler until the core has presented that many more frames
+  // (the window's pump, which delivers the activation, runs in between).
+  static void RunFrames(CProbeCore* core, int count) {
+    // Outside WinMain the window starts hidden; shown, it becomes active.
+    ShowWindow(core->GetWindowHandle(), SW_SHOWNORMAL);
+    const int target = core->presented + count;
+    for (int tick = 0; tick < 2000 && core->presented < target; ++tick) RunDueTasks();
+  }
+
+  files_test::ScratchDir dir_{"corecreate"};
+  std::string root_;
+  CFontTableEntry font_{"DejaVu Sans", -32, 700, 0, 0, 0};
+};
+
+TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {
+  auto* core = new CProbeCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface());
+  ASSERT_TRUE(core->Create(&params)) << Captured();
+  EXPECT_TRUE(core->IsCreated());
+  EXPECT_EQ(core->GetStringManager().GetTableCount(), 1u);
+  EXPECT_STREQ(core->GetStringManager().GetString(1), "First text");
+  CScriptManager::Value value;
+  int kind = 0;
+  ASSERT_TRUE(core->GetScriptManager().GetValueWithName("started", &kind, &value));
+  ASSERT_TRUE(core->GetScriptManager().GetValueWithName("initialized", &kind, &value));
+  EXPECT_EQ(value.number, 1.0f);
+  char title[64] = {};
+  GetWindowTextA(core->GetWindowHandle(), title, sizeof title);
+  EXPECT_STREQ(title, CCore::GetWindowTitle());
+  EXPECT_NE(core->GetSaveManager(), nullptr);
+  EXPECT_NE(core->GetMusicManager(), nullptr);
+  EXPECT_EQ(core->GetSoundManagers().count(core->GetSoundManager()), 1u);
+
+  RunFrames(core, 3);
+  ASSERT_GT(core->presented, 0);
+  // The text sits in the widget's rectangle (64..576 x 48..144 on 640 x 480)
+  // and nowhere below it.
+  EXPECT_GT(core->Lit(64, 48, 576, 144), 100);
+  EXPECT_EQ(core->Lit(0, 300, 640, 480), 0);
+
+  // A second Create is refused with its line.
+  Captured().clear();
+  EXPECT_FALSE(core->Create(&params));
+  EXPECT_NE(Captured().find("ne peut être instancié qu'une fois"), std::string::npos);
+}
+
+TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
+  auto* core = new CProbeCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface());
+  ASSERT_TRUE(core->Create(&params)) << Captured();
+  RunFrames(core, 1);
+
+  // Switching to a screen pushes it over the interface at the next frame.
+  auto* screen = new CLabelInterface();
+  ASSERT_TRUE(screen->Create(nullptr));
+  core->QueueSetInterface(screen);
+  EXPECT_EQ(core->GetTopScreen(), nullptr);
+  RunFrames(core, 1);
+  // The screen does not load as a screen of its own, so it is closed again
+  // through command 1 in the same pass.
+  EXPECT_EQ(core->GetTopScreen(), nullptr);
+  EXPECT_TRUE(core->GetDeferredCommands().empty());
+
+  // Levels: an unknown level name logs and changes nothing.
+  Captured().clear();
+  core->QueueDestroyLevel("Nowhere");
+  core->QueueLoadLevel("Lvl\\Missing.lvl");
+  RunFrames(core, 1);
+  EXPECT_NE(Captured().find("Erreur( CCore \\ DestroyLevel ) : Erreur handle curseur invalide !"), std::string::npos);
+  EXPECT_NE(Captured().find("Erreur( CCore \\ LoadLevel ) : Erreur lecture level Lvl\\Missing.lvl. !"),
+            std::string::npos);
+  EXPECT_FALSE(core->HasCurLevel());
+}
+
+TEST_F(CoreCreate, CursorTableAndRunTimeItems) {
+  auto* core = new CProbeCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface());
+  ASSERT_TRUE(core->Create(&params)) << Captured();
+
+  auto* plain = new CTxtItem();
+  const CColor32 white(0xFFFFFFFFu);
+  plain->Create("Arrow", "+", 0, &white, 0.0f, 0.0f, 0, 0, 0.05f, 0.05f);
+  core->RegisterItem(plain);
+  EXPECT_EQ(core->FindItem("ARROW"), plain);
+  // "Arrow" is now a run-time item: a cursor made from that name reuses it.
+  EXPECT_TRUE(core->Cursor(3, "Arrow"));
+  EXPECT_FALSE(core->Cursor(16, "Arrow"));
+  EXPECT_TRUE(core->SetCurCursor(3));
+  EXPECT_FALSE(core->SetCurCursor(3));   // already current
+  EXPECT_FALSE(core->SetCurCursor(5));   // empty entry
+  EXPECT_FALSE(core->SetCurCursor(16));  // outside the table
+  EXPECT_EQ(core->GetCurCursorItem(), plain);
+
+  // The held cursor blocks the others until it is released.
+  auto* held = new CTxtItem();
+  held->Create("Held", "#", 0, &white, 0.0f, 0.0f, 0, 0, 0.05f, 0.05f);
+  core->RegisterItem(held);
+  core->SetHeldCursor(held);
+  EXPECT_FALSE(core->SetCurCursor(3));
+  core->ReleaseCursor();
+  EXPECT_TRUE(core->SetCurCursor(3));
+
+  // A "SetCursor" action selects the cursor of its value.
+  core->SetHeldCursor(nullptr);
+  EXPECT_EQ(core->GetCurCursorIndex(), 8);
+  core->GetScriptManager().PostActionNotify(-1, "Core", "SetCursor", nullptr, 3);
+  g_mouse.x = 320;
+  g_mouse.y = 240;
+  RunFrames(core, 1);
+  EXPECT_EQ(core->GetCurCursorIndex(), 3);
+  EXPECT_EQ(CCore::GetFrameCursorItem(), plain);
+  float x = 0, y = 0;
+  core->GetCursorPosition(x, y);
+  EXPECT_FLOAT_EQ(x, 0.5f);
+  EXPECT_FLOAT_EQ(y, 0.5f);
+
+  EXPECT_TRUE(core->DestroyItem(plain));
+  EXPECT_FALSE(core->DestroyItem(plain));
+  EXPECT_EQ(core->GetCurCursorItem(), nullptr);
+}
+
+int32_t EndCallback(CApplication&) {
+  std::fputs("end callback ran\n", stderr);
+  return 0;
+}
+
+// A start-up step that fails logs its line, Create answers false and the
+// program ends through the end callback with code 0.
+struct FailureCase {
+  const char* name;
+  const char* remove;   // a data file taken away
+  const char* replace;  // ... or replaced by damaged bytes
+  const char* line;
+};
+
+class CoreCreateFailure : public CoreCreate, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CoreCreateFailure, LogsItsLineAndEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FailureCase& c = GetParam();
+  if (c.remove) std::filesystem::remove(dir_.path() / "home/CMN/CMN" / c.remove);
+  if (c.replace) PutData(c.replace, std::string("STRv02.00.00 damaged"));
+  EXPECT_EXIT(
+      {
+        SetEndCallback(CCallbackHolder<CApplication&>() = CFunctionCallback<CApplication&>(EndCallback));
+        auto* core = new CCore();
+        SetCoreInstance(core);
+        CCoreCreateParams params = Params(new CLabelInterface());
+        if (!core->Create(&params)) {
+          std::fputs(Captured().c_str(), stderr);
+          GetApplication().ExitApplication(0);
+        }
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), std::string(c.line) + "(.|\n)*end callback ran");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CoreCreateFailure,
+    ::testing::Values(
+        FailureCase{"StringTable", "Txt/Game.bin", nullptr, "Erreur creation gestionnaire de string"},
+        FailureCase{"DamagedStringTable", nullptr, "Txt/Game.bin", "Erreur creation gestionnaire de string"},
+        FailureCase{"GlobalScript", "Scp/Global.scp", nullptr, "Erreur creation script manager"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CoreCreate, MissingInstallTableStopsCreate) {
+  dir_.Put("home/config.ini", "[OPTION]\r\nLOG=1\r\n[INSTALL]\r\nPATH=" + (dir_.path() / "root").string() + "/\r\n");
+  auto* core = new CCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface());
+  EXPECT_FALSE(core->Create(&params));
+  EXPECT_NE(Captured().find("Erreur( CCore \\ Create ) : Erreur création file manager !"), std::string::npos);
+  EXPECT_FALSE(core->IsCreated());
+}
+
+}  // namespace
