@@ -504,12 +504,9 @@ bool CTextManager::BreakLines() {
         next = cut;
       }
       // A paragraph used up by a break (trailing blanks, a last character
-      // cut off at the margin) ends with that line, not with an empty one.
+      // cut off at the margin) goes round once more and ends with an empty
+      // line of the font's height, which is its last line.
       start = std::min(next, n);
-      if (start >= n) {
-        m_lines.back().lastOfParagraph = 1;
-        break;
-      }
     }
   }
   return true;
