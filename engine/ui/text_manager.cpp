@@ -277,6 +277,16 @@ bool CTextMarkCollector::AddMark(const char* first, int32_t count, int32_t value
   return true;
 }
 
+bool CTextMarkCollector::AddSeparateMark(const char* first, int32_t count, int32_t value) {
+  if (!first) return false;
+  CTextMark mark{first, std::max(count, 0), value};
+  const char* end = SpanEnd(mark);
+  for (const CTextMark& other : m_marks)
+    if (Before(first, SpanEnd(other)) && Before(other.first, end)) return false;
+  m_marks.push_back(mark);
+  return true;
+}
+
 void CTextMarkCollector::ClearBoxes() {
   m_buckets.clear();
   m_walkLine = 0;

@@ -291,6 +291,23 @@ TEST_F(FontManager, LayoutLinksReturnsOneRecordPerBox) {
   overlap[1].length = 5;
   EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), overlap, 0, 0, 0, false));
   EXPECT_EQ(overlap.size(), 2u);
+  overlap[1].source = text.c_str() + 1;  // enclosed by the first
+  overlap[1].length = 2;
+  EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), overlap, 0, 0, 0, false));
+
+  // Links that touch do not overlap: each gets its box.
+  std::vector<CLinkRecord> touching(2);
+  touching[0].value = 1;
+  touching[0].source = text.c_str() + 3;  // "north"
+  touching[0].length = 5;
+  touching[1].value = 2;
+  touching[1].source = text.c_str() + 8;  // " then"
+  touching[1].length = 5;
+  ASSERT_TRUE(fm_.LayoutLinks(area, &host_.work, text.c_str(), touching, 0, 0, 0, false));
+  ASSERT_EQ(touching.size(), 2u);
+  EXPECT_EQ(touching[0].text, "north");
+  EXPECT_EQ(touching[1].text, " then");
+  EXPECT_EQ(touching[0].rect.right, touching[1].rect.left);
 
   // A link that is not a range of the text is refused.
   const std::string elsewhere = "north";

@@ -315,6 +315,15 @@ TEST(TextMarks, AddMarkRefusesRangesThatTouchOrOverlap) {
   EXPECT_EQ(marks.Marks().size(), 3u);
   marks.ClearAll();
   EXPECT_TRUE(marks.Marks().empty());
+
+  // The separate form refuses shared characters only.
+  ASSERT_TRUE(marks.AddSeparateMark(t + 4, 3, 1));  // 4..7
+  EXPECT_TRUE(marks.AddSeparateMark(t + 7, 2, 2));   // starts where it ends
+  EXPECT_TRUE(marks.AddSeparateMark(t + 1, 3, 3));   // ends where it starts
+  EXPECT_FALSE(marks.AddSeparateMark(t + 5, 1, 4));  // inside
+  EXPECT_FALSE(marks.AddSeparateMark(t + 0, 12, 4)); // encloses them
+  EXPECT_FALSE(marks.AddSeparateMark(t + 8, 2, 4));  // shares one character
+  EXPECT_EQ(marks.Marks().size(), 3u);
 }
 
 TEST_F(TextLayout, MarksYieldOneBoxPerLine) {
