@@ -30,16 +30,19 @@ endfunction()
 # ORVEX_LIBFUZZER it links libFuzzer (scripts/fuzz.sh); otherwise it links our
 # small driver, which replays random and mutated inputs for a bounded number of
 # runs and seconds, so every target builds and runs briefly in the ordinary test suite.
+# A target may also define OrvexFuzzSeeds (fuzz/seeds.h): well-formed inputs
+# from our own writers that start its corpus.
 function(orvex_fuzz target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
+  # The driver library: our main, or under libFuzzer the seed writer.
+  target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
   if(ORVEX_LIBFUZZER)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
-    target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
     if(ORVEX_TESTS)
       add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000 -max_total_time=4)
     endif()

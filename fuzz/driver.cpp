@@ -1,6 +1,6 @@
-// A stand-in for libFuzzer's main: feeds the target the files named on the
-// command line, then a bounded number of random and mutated inputs from a
-// fixed seed, so a run is short and repeatable.
+// A stand-in for libFuzzer's main: feeds the target its seeds and the files
+// named on the command line, then a bounded number of random and mutated
+// inputs from a fixed seed, so a run is short and repeatable.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +11,17 @@
 #include <random>
 #include <vector>
 
+#include "fuzz/seeds.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+void OrvexFuzzSeeds(FuzzSeeds& seeds) __attribute__((weak));
 
 int main(int argc, char** argv) {
   long runs = 1000;
   double maxSeconds = 0;  // 0: no time limit
-  std::vector<std::vector<uint8_t>> corpus;
+  FuzzSeeds corpus;
+  if (OrvexFuzzSeeds) OrvexFuzzSeeds(corpus);
+  const size_t seedCount = corpus.size();
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "-runs=", 6) == 0) {
       runs = std::strtol(argv[i] + 6, nullptr, 10);
@@ -49,6 +54,6 @@ int main(int argc, char** argv) {
     }
     LLVMFuzzerTestOneInput(data.data(), data.size());
   }
-  std::printf("fuzz driver: %zu corpus inputs, %ld random runs\n", corpus.size(), run);
+  std::printf("fuzz driver: %zu seeds, %zu files, %ld random runs\n", seedCount, corpus.size() - seedCount, run);
   return 0;
 }

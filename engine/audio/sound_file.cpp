@@ -2,6 +2,7 @@
 // lets file names designate entries of an attached archive.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -110,9 +111,19 @@ LRESULT XbfmIOProc(LPSTR infoText, UINT message, LPARAM p1, LPARAM p2) {
   }
 }
 
+// The procedure is installed while at least one manager holds it: another
+// manager may still rely on it when one goes.
+namespace {
+std::mutex g_ioProcLock;
+int32_t g_ioProcUsers = 0;
+}  // namespace
+
 int CSoundManager::InstallIOProc() {
   Clear();
-  if (!mmioInstallIOProcA(kXbfm, &XbfmIOProc, MMIO_INSTALLPROC)) return Fail(-1520, 1);
+  if (ioProcInstalled_) return 1;
+  std::lock_guard lock(g_ioProcLock);
+  if (g_ioProcUsers == 0 && !mmioInstallIOProcA(kXbfm, &XbfmIOProc, MMIO_INSTALLPROC)) return Fail(-1520, 1);
+  ++g_ioProcUsers;
   ioProcInstalled_ = true;
   return 1;
 }
@@ -121,8 +132,9 @@ int CSoundManager::RemoveIOProc() {
   Clear();
   if (!ioProcInstalled_) return 1;
   ioProcInstalled_ = false;
-  // Another manager may still rely on the procedure: it stays installed
-  // until the last one goes.
+  std::lock_guard lock(g_ioProcLock);
+  if (--g_ioProcUsers > 0) return 1;
+  if (!mmioInstallIOProcA(kXbfm, &XbfmIOProc, MMIO_REMOVEPROC)) return Fail(-1520, 0);
   return 1;
 }
 

@@ -81,8 +81,7 @@ void CInputRecorder::StartRecording(bool recordMotion) {
 
 void CInputRecorder::StartRecordingEx(bool recordMotion, uint32_t delay, bool keepPosition) {
   if (m_bRecording && m_bPlaying) return;
-  m_bRecording = 0;  // a plain recording restarts in the combined mode
-  StartRecording(recordMotion);
+  StartRecording(recordMotion);  // a recording already running goes on
   m_bPlaying = 1;
   m_bKeepPosition = keepPosition ? 1 : 0;
   m_delay = delay;

@@ -88,7 +88,8 @@ CBigFileStreamBuf::pos_type CBigFileStreamBuf::seekoff(off_type offset, std::ios
     case std::ios::cur:
       if (offset == 0) return pos_type(off_type(Position()));
       return SeekTo(Position() + offset);
-    case std::ios::end: return SeekTo(static_cast<int64_t>(archive_->GetSize(entry_)) + offset);
+    // As the archive's origin 2: the offset counts backwards from the end.
+    case std::ios::end: return SeekTo(static_cast<int64_t>(archive_->GetSize(entry_)) - offset);
     default: return pos_type(off_type(-1));
   }
 }

@@ -1,5 +1,7 @@
 #include "engine/math3d/aabb_tree.h"
 
+#include "engine/math3d/obb_tree.h"
+
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -84,16 +86,7 @@ void BuildNode(const CMeshRecord& r, CBuildItem& item, uint32_t leafSize, std::v
 
 }  // namespace
 
-void CAABBTree::Reset() {
-    std::vector<std::unique_ptr<CAABBTreeNode>> pending;
-    if (root) pending.push_back(std::move(root));
-    while (!pending.empty()) {
-        std::unique_ptr<CAABBTreeNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (auto& c : node->child)
-            if (c) pending.push_back(std::move(c));
-    }
-}
+void CAABBTree::Reset() { ReleaseBoxTree(root); }
 
 size_t CAABBTree::Depth() const {
     size_t deepest = 0;

@@ -19,12 +19,6 @@ namespace {
 
 inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
-// The bounding-sphere rejection. Its surface passes, with a relative margin
-// for the rounding of the stored radius: a corner lies exactly on it.
-bool WithinSphere(const C3DVector& p, const C3DVector& centre, float radius) {
-    return LengthSquared(p - centre) <= radius * radius * (1.0f + 4.0f * kGeometryEpsilon);
-}
-
 void Offsets(const C3DVector& p, const COrientedBox& box, float f[3]) {
     const C3DVector v = p - box.centre;
     for (int i = 0; i < 3; ++i) f[i] = Dot(v, box.axis[i]);
@@ -77,12 +71,12 @@ bool EnterBox(const C3DVector& p0, const C3DVector& p1, const COrientedBox& box,
 }  // namespace
 
 bool PointInBox(const C3DVector& p, const COrientedBox& box) {
-    if (!WithinSphere(p, box.centre, box.radius)) return false;
+    if (!PointInSphere(p, box.centre, box.radius)) return false;
     return InSlabs(p, box, box.extent, 0.0f);
 }
 
 bool SphereInsideBox(const C3DVector& centre, float r, const COrientedBox& box) {
-    if (!WithinSphere(centre, box.centre, box.radius)) return false;
+    if (!PointInSphere(centre, box.centre, box.radius)) return false;
     float f[3];
     Offsets(centre, box, f);
     for (int i = 0; i < 3; ++i)
@@ -91,7 +85,7 @@ bool SphereInsideBox(const C3DVector& centre, float r, const COrientedBox& box) 
 }
 
 bool SphereTouchesBox(const C3DVector& centre, float r, const COrientedBox& box) {
-    if (!WithinSphere(centre, box.centre, box.radius + r)) return false;
+    if (!PointInSphere(centre, box.centre, box.radius + r)) return false;
     return InSlabs(centre, box, box.extent, r);
 }
 

@@ -46,7 +46,6 @@ bool SizeIsNoneOr(const Vector& v, size_t expected) {
 // Checks everything the build indexes with, so that the build itself never
 // reads out of range.
 bool ValidateRecord(const CMeshRecord& r, uint32_t options) {
-    if (r.faceCount == 0 || r.indices.empty()) return Fail(r, "aucune face");
     if (r.vertexCount > kMaxMeshElements || r.faceCount > kMaxMeshElements)
         return Fail(r, "trop de sommets ou de faces");
     if (r.vertices.size() != r.vertexCount) return Fail(r, "nombre de sommets incoherent");

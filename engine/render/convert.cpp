@@ -189,9 +189,8 @@ void ConvertPalette(CSurface& destination, const CSurface& source, const CSurfac
       table[raw] = entry;
     } else if ((s.flags & PF_ALPHA) && keyFlag) {
       table[raw] = colour;
-    } else if (keyFlag && i == key) {
-      // Only an explicit key makes an index transparent: without one, index
-      // 0 is as ordinary a colour as any other.
+    } else if (i == key) {
+      // Without a key the key is 0: index 0 is the transparent index.
       table[raw] = 0;
     } else {
       table[raw] = colour | d.masks[3];

@@ -11,6 +11,8 @@ namespace Halvane {
 CDirectDrawSurface::~CDirectDrawSurface() { ReleaseDeviceObjects(); }
 
 void CDirectDrawSurface::ReleaseDeviceObjects() {
+  // A context still taken goes first: it holds the texture level.
+  ReleaseGdiLevel();
   if (!m_ownsDeviceObjects) return;
   delete m_deviceSurface;
   m_deviceSurface = nullptr;
@@ -131,15 +133,19 @@ void CDirectDrawSurface::UnlockViewport(const CRectangle*) {
 HDC CDirectDrawSurface::GetDC() {
   if (m_deviceSurface) return m_deviceSurface->GetDC();
   if (!m_texture || !m_texture->GetTexture()) return nullptr;
-  if (m_gdiLevelSurface) {
-    m_gdiLevelSurface->Release();
-    m_gdiLevelSurface = nullptr;
-  }
+  ReleaseGdiLevel();
   const HRESULT result = m_texture->GetTexture()->GetSurfaceLevel(0, &m_gdiLevelSurface);
   if (FAILED(result)) ThrowDirectXException("CDirectDrawSurface::GetDC", result);
-  HDC dc = nullptr;
-  m_gdiLevelSurface->GetDC(&dc);
-  return dc;
+  m_gdiLevelSurface->GetDC(&m_gdiDC);
+  return m_gdiDC;
+}
+
+void CDirectDrawSurface::ReleaseGdiLevel() {
+  if (!m_gdiLevelSurface) return;
+  if (m_gdiDC) m_gdiLevelSurface->ReleaseDC(m_gdiDC);
+  m_gdiDC = nullptr;
+  m_gdiLevelSurface->Release();
+  m_gdiLevelSurface = nullptr;
 }
 
 void CDirectDrawSurface::ReleaseDC(HDC dc) {
@@ -147,10 +153,8 @@ void CDirectDrawSurface::ReleaseDC(HDC dc) {
     m_deviceSurface->ReleaseDC(dc);
     return;
   }
-  if (!m_gdiLevelSurface) return;
-  m_gdiLevelSurface->ReleaseDC(dc);
-  m_gdiLevelSurface->Release();
-  m_gdiLevelSurface = nullptr;
+  if (!m_gdiLevelSurface || dc != m_gdiDC) return;
+  ReleaseGdiLevel();
 }
 
 }  // namespace Halvane

@@ -65,7 +65,10 @@ class CDirectDrawSurface : public CSurface {
   CDirect3DSurface* m_deviceSurface = nullptr;
   CDirect3D2DTexture* m_texture = nullptr;
   int32_t m_lockedLevel = 0;
+  // The texture level and context between GetDC and ReleaseDC.
   IDirect3DSurface9* m_gdiLevelSurface = nullptr;
+  HDC m_gdiDC = nullptr;
+  void ReleaseGdiLevel();
 };
 
 }  // namespace Halvane

@@ -215,29 +215,56 @@ void DrawPlaneList3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame,
     DrawPlaneList3D(surface, camera, frame, planes, WholeSurface(surface), colour);
 }
 
-void DrawAABBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const CAABBTree& tree,
-                    const CRectangle& clip, const uint32_t& /*colour*/) {
-    // Depth first, child 0 first, without recursion.
-    std::vector<const CAABBTreeNode*> pending;
-    if (tree.root) pending.push_back(tree.root.get());
+namespace {
+
+// Depth first, child 0 first, without recursion: each leaf's box in red
+// (drawBox), then its entry count in white at the box's centre.
+template <class Node, class DrawBox, class Centre, class Count>
+void DrawTreeLeaves(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const Node* root,
+                    const CRectangle& clip, DrawBox drawBox, Centre centre, Count count) {
+    std::vector<const Node*> pending;
+    if (root) pending.push_back(root);
     while (!pending.empty()) {
-        const CAABBTreeNode* node = pending.back();
+        const Node* node = pending.back();
         pending.pop_back();
         if (!node->IsLeaf()) {
             if (node->child[1]) pending.push_back(node->child[1].get());
             pending.push_back(node->child[0].get());
             continue;
         }
-        DrawAABB3D(surface, camera, frame, node->box, clip, 0xFFFF0000u);
-        char count[16];
-        std::snprintf(count, sizeof(count), "%d", static_cast<int>(static_cast<const CAABBTreeLeaf*>(node)->faces.size()));
-        const C3DVector centre = (node->box.min + node->box.max) * 0.5f;
-        DrawText3D(surface, camera, frame, centre, count, clip, 0xFFFFFFFFu);
+        drawBox(*node, 0xFFFF0000u);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d", static_cast<int>(count(*node)));
+        DrawText3D(surface, camera, frame, centre(*node), text, clip, 0xFFFFFFFFu);
     }
+}
+
+}  // namespace
+
+void DrawAABBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const CAABBTree& tree,
+                    const CRectangle& clip, const uint32_t& /*colour*/) {
+    DrawTreeLeaves(
+        surface, camera, frame, tree.root.get(), clip,
+        [&](const CAABBTreeNode& node, uint32_t colour) { DrawAABB3D(surface, camera, frame, node.box, clip, colour); },
+        [](const CAABBTreeNode& node) { return (node.box.min + node.box.max) * 0.5f; },
+        [](const CAABBTreeNode& node) { return static_cast<const CAABBTreeLeaf&>(node).faces.size(); });
 }
 void DrawAABBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const CAABBTree& tree,
                     const uint32_t& colour) {
     DrawAABBTree3D(surface, camera, frame, tree, WholeSurface(surface), colour);
+}
+
+void DrawOBBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const COBBTree& tree,
+                   const CRectangle& clip, const uint32_t& /*colour*/) {
+    DrawTreeLeaves(
+        surface, camera, frame, tree.root.get(), clip,
+        [&](const COBBTreeNode& node, uint32_t colour) { DrawBox3D(surface, camera, frame, node.box, clip, colour); },
+        [](const COBBTreeNode& node) { return node.box.centre; },
+        [](const COBBTreeNode& node) { return node.entries.size(); });
+}
+void DrawOBBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const COBBTree& tree,
+                   const uint32_t& colour) {
+    DrawOBBTree3D(surface, camera, frame, tree, WholeSurface(surface), colour);
 }
 
 void DrawCameraFrustum3D(Halvane::CSurface& surface, CCamera& camera, CCamera& other, const CRectangle& clip,

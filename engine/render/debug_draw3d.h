@@ -16,6 +16,7 @@
 #include "engine/base/vector.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/camera.h"
+#include "engine/math3d/obb_tree.h"
 #include "engine/math3d/query_types.h"
 #include "engine/render/draw.h"
 #include "engine/render/surface.h"
@@ -97,6 +98,11 @@ void DrawAABBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, 
                     const CRectangle& clip, const uint32_t& colour);
 void DrawAABBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const CAABBTree& tree,
                     const uint32_t& colour);
+// The same for a tree of oriented boxes: each leaf's box with DrawBox3D.
+void DrawOBBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const COBBTree& tree,
+                   const CRectangle& clip, const uint32_t& colour);
+void DrawOBBTree3D(Halvane::CSurface& surface, CCamera& camera, CFrame* frame, const COBBTree& tree,
+                   const uint32_t& colour);
 
 // The other camera's axes and name, then its viewing volume by its
 // projection mode (only the axes for an unknown mode).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -6,6 +7,9 @@
 #include "engine/scene3d/scene_database.h"
 
 namespace {
+
+// The hierarchy's indent stops growing at this depth.
+constexpr int kMaxIndentLevels = 64;
 
 void Separator(std::ostream& out) { out << '\n' << std::string(80, '-') << '\n'; }
 
@@ -56,7 +60,11 @@ std::ostream& CSceneDatabase::Dump(std::ostream& out, const CSceneDatabase& db) 
         Separator(out);
         out << "Hierarchy :\n\n";
         for (const CNodeVisit& visit : WalkNodeTable(db.nodes)) {
-            for (int i = 0; i < visit.depth; ++i) out << "  ";
+            // Two blanks per level up to a cap, so that a long parent chain
+            // cannot make the text grow with the square of its length;
+            // deeper nodes write their depth after the capped indent.
+            out << std::string(2 * size_t(std::min(visit.depth, kMaxIndentLevels)), ' ');
+            if (visit.depth > kMaxIndentLevels) out << '[' << visit.depth << "] ";
             out << *visit.entryName << " : " << visit.record->meshName;
             if ((visit.record->flags & 0x01) != 0) out << " (s) ";
             out << " : " << visit.record->user << " " << std::endl;

@@ -361,7 +361,9 @@ bool CFontManager::LayoutLinks(const int32_t box[4], Halvane::CSurface* surface,
     if (!link.source || !Within(link.source, text, text + textBytes) ||
         size_t(link.source - text) + link.length > textBytes)
       return false;
-    if (!marks.AddMark(link.source, CountChars(codePage, link.source, link.length), link.value)) return false;
+    // Links side by side (one ending where the next begins) do not overlap.
+    if (!marks.AddSeparateMark(link.source, CountChars(codePage, link.source, link.length), link.value))
+      return false;
   }
   const RECT rect{box[0], box[1], box[0] + box[2], box[1] + box[3]};
   if (!Run(surface, text, font, true, surfaceLocked, rect, horizontalAlignment, verticalAlignment, nullptr, &marks))

@@ -277,6 +277,16 @@ bool CTextMarkCollector::AddMark(const char* first, int32_t count, int32_t value
   return true;
 }
 
+bool CTextMarkCollector::AddSeparateMark(const char* first, int32_t count, int32_t value) {
+  if (!first) return false;
+  CTextMark mark{first, std::max(count, 0), value};
+  const char* end = SpanEnd(mark);
+  for (const CTextMark& other : m_marks)
+    if (Before(first, SpanEnd(other)) && Before(other.first, end)) return false;
+  m_marks.push_back(mark);
+  return true;
+}
+
 void CTextMarkCollector::ClearBoxes() {
   m_buckets.clear();
   m_walkLine = 0;
@@ -504,12 +514,9 @@ bool CTextManager::BreakLines() {
         next = cut;
       }
       // A paragraph used up by a break (trailing blanks, a last character
-      // cut off at the margin) ends with that line, not with an empty one.
+      // cut off at the margin) goes round once more and ends with an empty
+      // line of the font's height, which is its last line.
       start = std::min(next, n);
-      if (start >= n) {
-        m_lines.back().lastOfParagraph = 1;
-        break;
-      }
     }
   }
   return true;

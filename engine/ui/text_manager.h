@@ -263,6 +263,9 @@ class CTextMarkCollector {
   // False, nothing added, when the range's start or end lies within (ends
   // included) the span of a mark already present.
   bool AddMark(const char* first, int32_t count, int32_t value);
+  // False, nothing added, when the range shares a character with a mark
+  // already present; ranges that only touch are accepted.
+  bool AddSeparateMark(const char* first, int32_t count, int32_t value);
   void ClearBoxes();
   void ClearAll();
   // The boxes by increasing line, in the order made within a line.

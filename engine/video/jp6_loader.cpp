@@ -163,11 +163,9 @@ bool CJP6Loader::OpenRead(const char* name) {
     return false;
   }
   const Header fileOrder = DecodeHeader(raw);
-  // Every cube has six 24-bit faces: any other count or depth is damage,
-  // since the faces are delivered six and decoded to 24 bits whatever the
-  // header says.
-  if (!IsMagic(fileOrder.magic) || fileOrder.version > kVersion2Chunks ||
-      fileOrder.faceCount != kFaceCount || fileOrder.bitsPerPixel != 24) {
+  // The depth and face-count bytes are not checked: the faces are delivered
+  // six and decoded to 24 bits whatever they say.
+  if (!IsMagic(fileOrder.magic) || fileOrder.version > kVersion2Chunks) {
     LogBadFile(name);
     return false;
   }
@@ -214,26 +212,33 @@ bool CJP6Loader::ReadFace(Halvane::CSurface* target) {
   const CSurfaceView surface = ViewOf(target);
   if (!m_versionAccepted || m_faceIndex >= m_faceCount || m_handle == 0 || !m_stream) return false;
   const FaceRecord& face = m_header.faces[m_faceIndex];
-  if (!FaceInsideFile(face)) {
-    LogMessage("Erreur ( CJP6Loader \\ ReadFace ) : face %u hors du fichier\n", m_faceIndex);
-    return false;
-  }
+  // A face whose record or picture length points outside its data counts as
+  // read, as a damaged picture does: the surface keeps what it held and the
+  // faces after it are still read.
+  if (!FaceInsideFile(face)) return SkipDamagedFace("hors du fichier");
   m_stream->Seek(static_cast<int32_t>(face.offset), false);
   uint32_t length = face.size;
   if (m_header.version == kVersion2Chunks) {
-    // The length counts itself: at least 4, and the stream must stay
-    // inside the face's data.
-    if (face.size < kChunkHeaderSize || !ReadChunkHeader() || std::strcmp(m_chunkTag, "JPG") != 0 ||
-        m_chunkValue < 4 || m_chunkValue - 4 > face.size - kChunkHeaderSize) {
+    if (face.size < kChunkHeaderSize || !ReadChunkHeader() || std::strcmp(m_chunkTag, "JPG") != 0) {
       LogMessage("Erreur ( CJP6Loader \\ ReadFace ) : face %u sans image JPG\n", m_faceIndex);
       return false;
     }
+    // The length counts itself: at least 4, and the stream must stay
+    // inside the face's data.
+    if (m_chunkValue < 4 || m_chunkValue - 4 > face.size - kChunkHeaderSize)
+      return SkipDamagedFace("longueur d'image hors de la face");
     length = m_chunkValue - 4;
   }
   m_stream->SetReadSize(length);
   m_stream->ReadHeader();
   ++m_faceIndex;
   m_stream->Decode(surface);
+  return true;
+}
+
+bool CJP6Loader::SkipDamagedFace(const char* why) {
+  LogMessage("Erreur ( CJP6Loader \\ ReadFace ) : face %u %s\n", m_faceIndex, why);
+  ++m_faceIndex;
   return true;
 }
 

@@ -105,6 +105,8 @@ class CJP6Loader {
  private:
   bool ReadChunkHeader();
   bool FaceInsideFile(const FaceRecord& face) const;
+  // Logs the damage and counts the current face as read.
+  bool SkipDamagedFace(const char* why);
   void DecodeAlpha(const uint8_t* data, size_t size, const CSurfaceView& surface) const;
   void TakeSizeFromFirstFace();
   void Release();

@@ -1,5 +1,6 @@
 #include "engine/world/save_manager.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/script/script_manager.h"
 #include "engine/world/interface.h"
 #include "engine/world/world_host.h"
+#include "platform/win32/durable_file.h"
 #include "platform/win32/path.h"
 
 namespace {
@@ -243,7 +245,16 @@ std::string CSaveManager::GetSlotPath(int32_t slot, bool forSave) const {
   if (!forSave) return std::string();
   const std::string folder = GetProfileFolder();
   if (folder.empty()) return std::string();
-  std::snprintf(name, sizeof(name), "Save.%03d", slot);
+  // A new save takes the first missing number, where the listing stops, so
+  // that it is listed, and never replaces a file the list skipped.
+  int32_t n = 1;
+  while (n < INT32_MAX && FileExists(NumberedSavePath(folder, n))) ++n;
+  return NumberedSavePath(folder, n);
+}
+
+std::string CSaveManager::NumberedSavePath(const std::string& folder, int32_t number) {
+  char name[24];
+  std::snprintf(name, sizeof(name), "Save.%03d", number);
   return JoinFolder(folder, name);
 }
 
@@ -267,18 +278,16 @@ void CSaveManager::UpdateList(const char* profile) {
   m_saveNames.emplace_back();
   m_savePaths.push_back(JoinFolder(folder, "Save.000"));
   m_slot0Present = FileExists(m_savePaths[0]);
-  for (int32_t n = 1; n <= kMaxListedSlot; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "Save.%03d", n);
-    const std::string path = JoinFolder(folder, name);
+  // Numbers run on until the first missing file; a file whose header does
+  // not read as a save is not listed.
+  for (int32_t n = 1; n < INT32_MAX; ++n) {
+    const std::string path = NumberedSavePath(folder, n);
     win32::FILE* file = win32::fopen(path.c_str(), "rb");
     if (!file) break;
     FileCloser closer{file};
-    // A damaged save keeps its place with an empty name, so that list
-    // indices stay file numbers and a new save never takes its number.
     std::string saveName;
     int32_t count = 0;
-    if (!ReadHeader(file, &saveName, &count)) saveName.clear();
+    if (!ReadHeader(file, &saveName, &count)) continue;
     m_saveNames.push_back(saveName);
     m_savePaths.push_back(path);
   }
@@ -464,7 +473,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t /*userValue*/) {
   ok = ok && count >= 0 && win32::fseek(file, countPosition, SEEK_SET) == 0 && WriteInt32(file, count);
   ok = (win32::fclose(file) == 0) && ok;
   const std::string hostTemporary = win32::ResolvePath(temporary.c_str());
-  if (ok) ok = std::rename(hostTemporary.c_str(), win32::ResolvePath(path.c_str()).c_str()) == 0;
+  if (ok) ok = win32::ReplaceFileDurably(hostTemporary, win32::ResolvePath(path.c_str()));
   if (!ok) {
     std::remove(hostTemporary.c_str());
     LogMessage("Erreur ( CSaveManager \\ Save ) : Ecriture de la sauvegarde impossible, l'ancienne est conservee !\n");

@@ -30,8 +30,6 @@ class CSaveManager {
   static constexpr int32_t kMaxText = 255;
   // Thumbnails larger than this on either side are refused.
   static constexpr int32_t kMaxThumbnailSide = 2048;
-  // The listing never looks past this slot ("Save.%03d").
-  static constexpr int32_t kMaxListedSlot = 999;
 
   CSaveManager();
   virtual ~CSaveManager();
@@ -101,6 +99,8 @@ class CSaveManager {
  protected:
   // The header after the magic: version, entry count, name and date.
   bool ReadHeader(win32::FILE* file, std::string* name, int32_t* count);
+  // "Save.%03d" with the number, in the folder.
+  static std::string NumberedSavePath(const std::string& folder, int32_t number);
   bool WriteThumbnail(win32::FILE* file);
   // Reads a thumbnail into the shown surface, scaled to the manager's size
   // when it was made at another size.

@@ -14,31 +14,20 @@
 #include "engine/audio/adpcm.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound_readers.h"
-#include "tests/support/config_fixture.h"
+#include "engine/core/core.h"
 #include "engine/files/file_manager.h"
+#include "fuzz/core_files.h"
 
 namespace {
 
-std::filesystem::path Folder() {
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("orvex_fuzz_sound_" + std::to_string(getpid()));
-  return folder;
-}
+std::filesystem::path Folder() { return fuzz_core::Folder(); }
 
 CFileManager* Files() {
   static CFileManager* files = [] {
-    std::filesystem::create_directories(Folder() / "home");
-    std::filesystem::create_directories(Folder() / "data");
-    std::ofstream(Folder() / "home" / "config.ini") << "[OPTION]\r\nDEVMODE=1\r\n";
-    setenv("ORVEX_HOME", (Folder() / "home").c_str(), 1);
-    testsupport::ReloadCoreConfig();
-    auto* f = new CFileManager();
-    f->SetRootFolder((Folder() / "data").c_str());
-    f->LoadFileTable(nullptr);
+    CFileManager* f = &fuzz_core::Files();
     audio::SetFileManager(f);
     Adpcm_Init(ADPCM_LIBRARY_VERSION);
     AcquireFastIOProc();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
     return f;
   }();
   return files;

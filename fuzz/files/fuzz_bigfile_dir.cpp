@@ -5,6 +5,20 @@
 
 #include <vector>
 
+#include "fuzz/seeds.h"
+#include "tools/files/bigfile_writer.h"
+
+// Archives made by our writer, without the signature the target puts first.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  tools::BigFileWriter w;
+  w.AddFile("Scp\\Global.scp", std::string("a\r\nb\rc\r\n"), false);
+  w.AddFile("Scp/Sub/Deep.txt", std::string(300, 'x') + "end", true);
+  w.AddFile("plain.bin", std::string("\x01\x02\x03\x04"), false);
+  std::vector<uint8_t> archive = w.Build();
+  archive.erase(archive.begin(), archive.begin() + 16);
+  AddSeed(seeds, std::move(archive));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char kSignature[16] = {'Z', 'o', 'r', 'l', 'B', 'F', ' ', '-', ' ', '2', '.', '0', '2', '.', '0', 0x1A};
   const std::string path = fuzz_files::WriteScratch("dir.bf", kSignature, sizeof kSignature, data, size);

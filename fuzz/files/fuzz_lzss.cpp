@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "fuzz/seeds.h"
+#include "tools/files/lzss_encoder.h"
 
 namespace {
 struct Source {
@@ -28,6 +32,18 @@ void OnSeek(int32_t offset, void* user) {
   s->pos = std::min<size_t>(static_cast<size_t>(std::max(offset, 0)), s->size);
 }
 }  // namespace
+
+// Contents coded by our encoder: text with repeats, bytes without, and one
+// short enough to be stored.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "the harbour, the lighthouse and the harbour again " + std::to_string(i % 7);
+  std::vector<uint8_t> noise(3000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  AddSeed(seeds, tools::LzssEncode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  AddSeed(seeds, tools::LzssEncode(noise));
+  AddSeed(seeds, tools::LzssEncode(reinterpret_cast<const uint8_t*>("short"), 5));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Source src{data, size, 0, {}};

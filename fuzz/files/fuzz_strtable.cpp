@@ -5,6 +5,19 @@
 
 #include <string>
 
+#include "fuzz/seeds.h"
+#include "tools/files/strtable_writer.h"
+
+// Tables made by our writer, taken whole (first byte even).
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  for (const auto& entries : {std::vector<tools::StringEntry>{{0, "Bonjour", "", 0}, {1, "Au revoir", "voice01.wav", 7}},
+                              std::vector<tools::StringEntry>{{5, "Un", "", 0}, {2, "", "deux.wav", 1}, {5, "Cinq", "", 0}}}) {
+    std::vector<uint8_t> table = tools::BuildStringTable(entries, 100);
+    table.insert(table.begin(), 0);
+    AddSeed(seeds, std::move(table));
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char kMagic[12] = {'S', 'T', 'R', 'v', '0', '2', '.', '0', '0', '.', '0', '0'};
   const bool withMagic = size > 0 && (data[0] & 1);

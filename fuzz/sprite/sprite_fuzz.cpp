@@ -9,6 +9,7 @@
 
 #include "platform/sprite/sprite.h"
 #include "tools/sprite/sprite_writer.h"
+#include "fuzz/seeds.h"
 
 namespace {
 
@@ -106,6 +107,15 @@ void LoadAndExercise(const uint8_t* bytes, size_t size, bool world, uint8_t knob
 }
 
 }  // namespace
+
+// The packed files taken whole: mode 0 for the sprites, 2 for the world.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  for (size_t n = 0; n < Seeds().size(); ++n) {
+    std::vector<uint8_t> file = {static_cast<uint8_t>(n == 2 ? 2 : 0), 1};
+    file.insert(file.end(), Seeds()[n].begin(), Seeds()[n].end());
+    AddSeed(seeds, std::move(file));
+  }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/internal.h"
+#include "platform/win32/durable_file.h"
 
 namespace d3d9 {
 
@@ -561,7 +562,7 @@ void Device::WriteScreenshot(const char* path) {
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok &= std::fclose(f) == 0;
-    if (ok) std::rename(temp.c_str(), name.c_str());
+    if (ok) win32::ReplaceFileDurably(temp, name);
     else std::remove(temp.c_str());
   }
 }

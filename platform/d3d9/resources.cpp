@@ -101,7 +101,13 @@ Surface::Surface(TextureCore* owner, Image* image, GLenum target, GLint level)
   usage_ = owner->usage();
 }
 
+namespace {
+SurfaceDcProvider g_dc_provider{};
+}
+
 Surface::~Surface() {
+  // A context never given back goes with its surface.
+  if (dc_ && g_dc_provider.release) g_dc_provider.release(dc_);
   if (!owner_) {
     if (device_) {
       device_->MakeCurrent();
@@ -209,10 +215,6 @@ HRESULT Surface::UnlockRect() {
   }
   if (!(lock_flags_ & D3DLOCK_READONLY)) Upload();
   return D3D_OK;
-}
-
-namespace {
-SurfaceDcProvider g_dc_provider{};
 }
 
 HRESULT Surface::GetDC(HDC* dc) {

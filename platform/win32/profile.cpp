@@ -1,4 +1,5 @@
 #include "platform/win32/win32.h"
+#include "platform/win32/durable_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,11 +91,7 @@ bool WriteLines(const char* fileName, const std::vector<Line>& lines) {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), fileName) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return win32::ReplaceFileDurably(temp, fileName);
 }
 
 // [first, last) lines of the first section of that name, first pointing at the
@@ -192,6 +189,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
   if (!section || !fileName) return FALSE;
+  // A line break would end the line early and let the rest write keys or
+  // sections of its own: such names and values are refused.
+  for (LPCSTR text : {section, key, value})
+    if (text && std::strpbrk(text, "\r\n")) return FALSE;
   std::vector<Line> lines = ReadLines(fileName);
   SectionRange r = FindSection(lines, section);
   const std::string crlf = "\r\n";

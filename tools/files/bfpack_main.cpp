@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
   bool packed = false;
@@ -29,18 +28,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   tools::BigFileWriter writer;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string name = std::filesystem::relative(it->path(), folder).generic_string();
-    for (char& c : name)
-      if (c == '/') c = '\\';
-    std::ifstream in(it->path(), std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    writer.AddFile(name, data, packed);
-  }
-  if (ec) {
-    std::fprintf(stderr, "%s: %s\n", folder.c_str(), ec.message().c_str());
+  std::vector<std::string> skipped;
+  std::string error;
+  const bool walked = writer.AddFolder(folder, packed, skipped, error);
+  for (const std::string& line : skipped) std::fprintf(stderr, "%s (skipped)\n", line.c_str());
+  if (!walked) {
+    std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());
     return 1;
   }
   if (!writer.WriteTo(out.string())) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -110,6 +111,28 @@ bool BigFileWriter::WriteTo(const std::string& hostPath) const {
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+bool BigFileWriter::AddFolder(const std::filesystem::path& folder, bool packed, std::vector<std::string>& skipped,
+                              std::string& error) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code statusError;
+    const bool regular = std::filesystem::is_regular_file(std::filesystem::status(it->path(), statusError));
+    if (statusError) {
+      skipped.push_back(it->path().string() + ": " + statusError.message());
+      continue;
+    }
+    if (!regular) continue;
+    // Lexically: a link is named by its own path, not by its target's.
+    std::string name = it->path().lexically_relative(folder).generic_string();
+    std::ifstream in(it->path(), std::ios::binary);
+    AddFile(name, std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            packed);
+  }
+  if (ec) error = ec.message();
+  return !ec;
 }
 
 }  // namespace tools

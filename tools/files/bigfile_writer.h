@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ class BigFileWriter {
   // Writes Build() to a host file; false when it cannot be written.
   bool WriteTo(const std::string& hostPath) const;
   size_t FileCount() const { return files_.size(); }
+  // Adds every file under a host folder, named by its path relative to the
+  // folder. A link that cannot be resolved (one that loops, for instance) is
+  // skipped, its path and the reason appended to `skipped`. False, with the reason in
+  // `error`, when the folder cannot be walked.
+  bool AddFolder(const std::filesystem::path& folder, bool packed, std::vector<std::string>& skipped,
+                 std::string& error);
 
  private:
   struct File {

@@ -5,6 +5,7 @@
 #include "engine/audio/sound_manager_ex.h"
 #include "platform/win32/win32.h"
 #include "tests/engine/audio/sound_fixture.h"
+#include "tools/audio/sound_records.h"
 
 using namespace soundtest;
 
@@ -35,22 +36,7 @@ class SoundEntityTest : public SoundFixture {
   }
   static Bytes Record(int32_t volume, int32_t pitch, int32_t probability, float minimum, float maximum, int32_t code,
                       int32_t count, const std::vector<std::string>& names) {
-    Bytes b;
-    Put32(b, static_cast<uint32_t>(volume));
-    Put32(b, static_cast<uint32_t>(pitch));
-    Put32(b, static_cast<uint32_t>(probability));
-    uint32_t bits;
-    std::memcpy(&bits, &minimum, 4);
-    Put32(b, bits);
-    std::memcpy(&bits, &maximum, 4);
-    Put32(b, bits);
-    Put32(b, static_cast<uint32_t>(code));
-    Put32(b, static_cast<uint32_t>(count));
-    for (const auto& n : names) {
-      Put32(b, static_cast<uint32_t>(n.size()));
-      b.insert(b.end(), n.begin(), n.end());
-    }
-    return b;
+    return tools::SoundEntityRecord(volume, pitch, probability, minimum, maximum, code, count, names);
   }
   std::unique_ptr<CSoundEntity> Loaded(const Bytes& record) {
     PutFile("entity.bin", record);
@@ -205,14 +191,10 @@ class SoundAmbianceTest : public SoundEntityTest {
  protected:
   static Bytes AmbianceRecord(const std::vector<std::tuple<std::string, int, int, int, int, int>>& entries,
                               int32_t count = -1) {
-    Bytes b;
-    Put32(b, static_cast<uint32_t>(count >= 0 ? count : static_cast<int32_t>(entries.size())));
-    for (const auto& [name, volume, pan, pitch, probability, period] : entries) {
-      Put32(b, static_cast<uint32_t>(name.size()));
-      b.insert(b.end(), name.begin(), name.end());
-      for (int v : {volume, pan, pitch, probability, period}) Put32(b, static_cast<uint32_t>(v));
-    }
-    return b;
+    std::vector<tools::AmbianceEntry> written;
+    for (const auto& [name, volume, pan, pitch, probability, period] : entries)
+      written.push_back({name, volume, pan, pitch, probability, period});
+    return tools::AmbianceRecord(written, count);
   }
   void ReadInto(CAmbiance& a, const Bytes& record) {
     PutFile("ambiance.bin", record);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/audio/sound_system.h"
 #include "engine/files/bigfile.h"
 #include "tools/files/bigfile_writer.h"
 #include "tests/engine/audio/audio_test_support.h"
@@ -210,6 +211,31 @@ TEST_F(SoundFileTest, NamesSelectTheArchiveProcedure) {
   const std::string tooLong(300, 'a');
   EXPECT_EQ(m.MakeMmioName(tooLong.c_str(), out), 0);
   m.SetBigFile(nullptr);
+}
+
+// The archive procedure stays while a manager holds it and goes with the
+// last one.
+TEST(SoundManagerIOProc, RemovedWithTheLastManager) {
+  const FOURCC xbfm = mmioFOURCC('X', 'B', 'F', 'M');
+  // The process-wide manager lets go first.
+  ASSERT_EQ(GetSoundManager().RemoveIOProc(), 1);
+  EXPECT_EQ(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+  {
+    CSoundManager first;
+    EXPECT_NE(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+    {
+      CSoundManager second;
+      EXPECT_EQ(second.Shutdown(), 0);
+      EXPECT_NE(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+    }
+    EXPECT_EQ(first.RemoveIOProc(), 1);
+    EXPECT_EQ(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+    EXPECT_EQ(first.RemoveIOProc(), 1);  // once only
+    EXPECT_EQ(first.InstallIOProc(), 1);
+    EXPECT_NE(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+  }
+  EXPECT_EQ(mmioInstallIOProcA(xbfm, nullptr, 0), nullptr);
+  EXPECT_EQ(GetSoundManager().InstallIOProc(), 1);
 }
 
 TEST_F(SoundFileTest, ArchiveEntriesLoadAndReloadFromTheirArchive) {

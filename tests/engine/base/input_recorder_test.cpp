@@ -217,4 +217,20 @@ TEST_F(InputRecorderTest, CombinedModeEchoesMotionAfterTheDelay) {
   EXPECT_FALSE(recorder.IsPlaying());
 }
 
+TEST_F(InputRecorderTest, CombinedStartKeepsARecordingAlreadyRunning) {
+  CInputRecorder recorder;
+  recorder.StartRecording(false);
+  g_now = 1040;
+  g_keyboard.keyDown[kPlatformA] = 1;
+  recorder.Update(0);
+  ASSERT_EQ(recorder.GetEvents().size(), 1u);
+  g_now = 1100;
+  recorder.StartRecordingEx(true, 0, false);
+  EXPECT_TRUE(recorder.IsRecording());
+  EXPECT_TRUE(recorder.IsPlaying());
+  recorder.Save((home_ / "kept.rec").c_str());
+  // The event and its time from the first start are kept.
+  EXPECT_EQ(Get("kept.rec"), Event(1, kKeyA, 1, 0, 40) + std::string(16, '\0'));
+}
+
 }  // namespace

@@ -305,3 +305,42 @@ TEST(BigFileErrors, VersionWarningsGoOnAfterTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Packing a folder: links that loop are skipped with their reason, the rest
+// (a link to a file included) is packed; a link to a folder is not followed.
+TEST(BigFilePacking, LinksThatLoopAreSkipped) {
+  ScratchDir dir("bfpack");
+  const auto tree = dir.path() / "tree";
+  dir.Put("tree/a.txt", Bytes{'a', 'b', 'c'});
+  dir.Put("tree/sub/b.bin", Bytes{1, 2, 3, 4});
+  std::filesystem::create_symlink("self", tree / "self");
+  std::filesystem::create_symlink("l2", tree / "l1");
+  std::filesystem::create_symlink("l1", tree / "l2");
+  std::filesystem::create_directory_symlink("..", tree / "sub" / "up");
+  std::filesystem::create_symlink("a.txt", tree / "again.txt");
+
+  tools::BigFileWriter writer;
+  std::vector<std::string> skipped;
+  std::string error;
+  ASSERT_TRUE(writer.AddFolder(tree, false, skipped, error)) << error;
+  ASSERT_EQ(skipped.size(), 3u);
+  for (const std::string& line : skipped) EXPECT_NE(line.find(tree.string()), std::string::npos) << line;
+  EXPECT_EQ(writer.FileCount(), 3u);
+
+  const std::string archive = dir.Put("tree.bf", writer.Build());
+  CBigFile bf;
+  ASSERT_EQ(bf.Init(CBigFile::kLibraryVersion), 1);
+  ASSERT_EQ(bf.OpenArchive(archive.c_str()), 1) << bf.GetLastErrorText();
+  for (const char* name : {"a.txt", "again.txt", "sub\\b.bin"}) {
+    int32_t h = -1;
+    EXPECT_EQ(bf.Open(name, &h, CBigFile::kModeBinary), 1) << name;
+    bf.Close(h);
+  }
+  // A folder that cannot be walked is an error.
+  EXPECT_FALSE(writer.AddFolder(dir.path() / "missing", false, skipped, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -360,10 +360,15 @@ TEST_F(FileManagerTest, StreamsOverArchiveEntriesAndLooseFiles) {
     s->clear();
     s->seekg(0, std::ios::end);
     EXPECT_EQ(static_cast<int64_t>(s->tellg()), static_cast<int64_t>(content.size()));
-    s->seekg(-10, std::ios::end);
+    // An offset from the end counts backwards, as the archive's own origin.
+    s->seekg(10, std::ios::end);
+    EXPECT_EQ(static_cast<int64_t>(s->tellg()), static_cast<int64_t>(content.size() - 10));
     char tail[10];
     EXPECT_TRUE(s->read(tail, 10));
     EXPECT_EQ(std::string(tail, 10), expect.substr(expect.size() - 10));
+    s->seekg(-1, std::ios::end);  // past the end
+    EXPECT_TRUE(s->fail());
+    s->clear();
     s->seekg(0);
     char head[100];
     EXPECT_TRUE(s->read(head, 100));

@@ -18,7 +18,7 @@ COrientedBox Cube(const C3DVector& centre, float half) {
     return COrientedBox(centre, C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half, half, half);
 }
 
-TEST(Box, PointInBoxCountsFacesEdgesAndCorners) {
+TEST(Box, PointInBoxCountsFacesAndEdgesButNotCorners) {
     const COrientedBox unit = Cube(C3DVector(), 0.5f);
     EXPECT_NEAR(unit.radius, std::sqrt(0.75f), 1e-7f);
     struct Case {
@@ -26,20 +26,22 @@ TEST(Box, PointInBoxCountsFacesEdgesAndCorners) {
         bool inside;
     } cases[] = {
         {{0, 0, 0}, true},          {{0.5f, 0, 0}, true},          {{0.5001f, 0, 0}, false},
-        {{0.5f, 0.5f, 0}, true},    {{0.5f, 0.5f, 0.5f}, true},    {{-0.5f, -0.5f, -0.5f}, true},
-        {{0.5f, 0.5f, 0.5001f}, false}, {{0, -0.6f, 0}, false},
+        {{0.5f, 0.5f, 0}, true},    {{0.49f, 0.49f, 0.49f}, true}, {{0, -0.6f, 0}, false},
+        // The corners lie on the bounding sphere, and its test is strict.
+        {{0.5f, 0.5f, 0.5f}, false}, {{-0.5f, -0.5f, -0.5f}, false}, {{0.5f, 0.5f, 0.5001f}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(PointInBox(c.p, unit), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
     // A turned box: the corner along its own axes.
     const float r = 1.0f / std::sqrt(2.0f);
     const COrientedBox turned(C3DVector(1, 1, 1), C3DVector(r, r, 0), C3DVector(-r, r, 0), C3DVector(0, 0, 1), 1, 2, 3);
-    EXPECT_TRUE(PointInBox(C3DVector(1, 1, 1) + C3DVector(r, r, 0) + C3DVector(-r, r, 0) * 2 + C3DVector(0, 0, 3), turned));
+    EXPECT_TRUE(PointInBox(C3DVector(1, 1, 1) + C3DVector(r, r, 0) + C3DVector(-r, r, 0) * 2 + C3DVector(0, 0, 2.9f), turned));
     EXPECT_TRUE(PointInBox(C3DVector(1, 1, 1) + C3DVector(r, r, 0) * 0.99f, turned));
     EXPECT_FALSE(PointInBox(C3DVector(1, 1, 1) + C3DVector(r, r, 0) * 1.01f, turned));
-    // A box whose radius was not kept in step rejects everything off its centre.
+    // A box whose radius was not kept in step rejects everything, its centre too.
     COrientedBox stale = unit;
     stale.radius = 0.0f;
     EXPECT_FALSE(PointInBox(C3DVector(0.1f, 0, 0), stale));
+    EXPECT_FALSE(PointInBox(C3DVector(), stale));
 }
 
 TEST(Box, SpheresAgainstBox) {

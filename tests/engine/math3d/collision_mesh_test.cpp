@@ -226,7 +226,6 @@ TEST(CollisionMesh, BadRecordsFailWithOneLogLine) {
         const char* reason;
     };
     const Case cases[] = {
-        {"no faces", [](CMeshRecord& r) { r = MakeRecord({{0, 0, 0}}, {}); }, "aucune face"},
         {"index out of range", [](CMeshRecord& r) { r.indices[4] = 6; }, "index de sommet hors limites"},
         {"vertex count", [](CMeshRecord& r) { r.vertexCount = 7; }, "nombre de sommets incoherent"},
         {"face count", [](CMeshRecord& r) { r.faceCount = 3; }, "nombre d'index incoherent"},
@@ -301,6 +300,28 @@ TEST(CollisionMesh, BadRecordsFailWithOneLogLine) {
         if (std::string(c.name) == "render vertex normal") {
             EXPECT_EQ(g_trace, std::vector<std::string>{"Error\n"});
         }
+    }
+}
+
+// A mesh without faces (a marker or an empty group) builds, and the queries
+// answer it with their miss result.
+TEST(CollisionMesh, MeshWithoutFacesBuilds) {
+    for (const uint32_t options : {0u, 3u, 0x13u}) {
+        SCOPED_TRACE(options);
+        CCollisionMesh mesh;
+        std::vector<std::string> lines;
+        bool built;
+        {
+            LogCapture log;
+            built = BuildCollisionMesh(MakeRecord({{0, 0, 0}, {1, 0, 0}}, {}), mesh, options);
+            lines = log.Result();
+        }
+        EXPECT_TRUE(built);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(mesh.faceCount, 0u);
+        EXPECT_EQ(mesh.vertexCount, 2u);
+        EXPECT_TRUE(mesh.facePlanes.empty());
+        EXPECT_EQ(IntersectSegmentFace({0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}, mesh, 0, 3).flags, 0u);
     }
 }
 

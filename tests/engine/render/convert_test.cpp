@@ -106,7 +106,7 @@ TEST(Convert, PaletteSources) {
   // Entries 0..3 of a 24-bit palette.
   CMemorySurface image(4, 1, CPixelFormat::P8, 4, 1, CPixelFormat::R8G8B8);
   CBufferSurface& palette = image.GetPalette();
-  const uint32_t entries[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const uint32_t entries[] = {0x808080, 0xFF0000, 0x00FF00, 0x0000FF};
   for (int32_t i = 0; i < 4; ++i) Set(palette, i, 0, entries[i]);
   for (int32_t i = 0; i < 4; ++i) Set(image, i, 0, uint32_t(i));
 
@@ -116,14 +116,14 @@ TEST(Convert, PaletteSources) {
     uint32_t key;
     uint32_t expected[4];
   } cases[] = {
-      // Without a key, index 0 is an ordinary opaque colour.
-      {"a8r8g8b8", false, 0, {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
+      // Without a key the key is 0: index 0 becomes transparent black.
+      {"a8r8g8b8", false, 0, {0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
       {"a8r8g8b8", true, 0, {0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
-      {"a8r8g8b8", true, 2, {0xFF000000, 0xFFFF0000, 0x00000000, 0xFF0000FF}},
+      {"a8r8g8b8", true, 2, {0xFF808080, 0xFFFF0000, 0x00000000, 0xFF0000FF}},
       {"r5g6b5", false, 0, {0x0000, 0xF800, 0x07E0, 0x001F}},
-      {"x1r5g5b5", true, 1, {0x0000, 0x0000, 0x03E0, 0x001F}},
-      // The palette's own format: entries copied as they are.
-      {"r8g8b8", false, 0, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}},
+      {"x1r5g5b5", true, 1, {0x4210, 0x0000, 0x03E0, 0x001F}},
+      // The palette's own format: entries copied as they are, index 0 too.
+      {"r8g8b8", false, 0, {0x808080, 0xFF0000, 0x00FF00, 0x0000FF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.to << (c.keyed ? " keyed " : " ") << c.key);

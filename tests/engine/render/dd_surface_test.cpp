@@ -278,6 +278,33 @@ TEST_F(DisplaySurfaceTest, ReattachingAfterCreateBorrowsTheNewObject) {
   Clear(again, 0xFF010203u);
 }
 
+int g_dcsMade = 0;
+int g_dcsGiven = 0;
+
+// A surface destroyed while its context is taken gives the context back,
+// whether a texture or a device surface backs it.
+TEST_F(DisplaySurfaceTest, AContextStillTakenGoesWithTheSurface) {
+  static char fakeDc;
+  const d3d9::SurfaceDcProvider counting{[](void*, INT, UINT, UINT, D3DFORMAT) {
+                                           ++g_dcsMade;
+                                           return reinterpret_cast<HDC>(&fakeDc);
+                                         },
+                                         [](HDC) { ++g_dcsGiven; }};
+  d3d9::SetSurfaceDcProvider(&counting);
+  for (const uint32_t flags : {0x41u, 0u}) {
+    SCOPED_TRACE(flags);
+    g_dcsMade = g_dcsGiven = 0;
+    {
+      CDirectDrawSurface surface;
+      surface.Create(16, 16, CPixelFormat::X8R8G8B8, flags);
+      ASSERT_NE(surface.GetDC(), nullptr);
+    }
+    EXPECT_EQ(g_dcsMade, 1);
+    EXPECT_EQ(g_dcsGiven, 1);
+  }
+  gdi::InstallSurfaceDcProvider();
+}
+
 TEST_F(DisplaySurfaceTest, DeviceContextOverATexture) {
   gdi::InstallSurfaceDcProvider();
   CDirectDrawSurface surface;

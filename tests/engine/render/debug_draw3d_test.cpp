@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,31 @@ TEST(DebugDraw3D, TreeLeavesAndOtherShapes) {
     }
     EXPECT_EQ(Differences(surface, expected), std::vector<std::string>{});
     EXPECT_GT(LitCount(surface), 20u);
+
+    // A tree of oriented boxes: its leaves only, whatever the colour asked.
+    COBBTree boxes;
+    boxes.root = std::make_unique<COBBTreeNode>();
+    boxes.root->box = COrientedBox(C3DVector(0, 0, 42), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 12, 8, 3);
+    const float r = 1.0f / std::sqrt(2.0f);
+    const COrientedBox leafBoxes[2] = {
+        COrientedBox(C3DVector(-7, -3, 42), C3DVector(r, r, 0), C3DVector(-r, r, 0), C3DVector(0, 0, 1), 2, 1, 1),
+        COrientedBox(C3DVector(8, 4, 42), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 2, 2, 2)};
+    for (int i = 0; i < 2; ++i) {
+        boxes.root->child[i] = std::make_unique<COBBTreeNode>();
+        boxes.root->child[i]->box = leafBoxes[i];
+        boxes.root->child[i]->entries.assign(size_t(i) + 2, uint16_t(i));
+    }
+    CMemorySurface obbSurface(kWidth, kHeight, CPixelFormat::X8R8G8B8);
+    obbSurface.VirtualLock(0);
+    DrawOBBTree3D(obbSurface, camera, nullptr, boxes, 0xFF00FF00u);
+    CMemorySurface obbExpected(kWidth, kHeight, CPixelFormat::X8R8G8B8);
+    obbExpected.VirtualLock(0);
+    DrawBox3D(obbExpected, camera, nullptr, leafBoxes[0], 0xFFFF0000u);
+    DrawText3D(obbExpected, camera, nullptr, leafBoxes[0].centre, "2", 0xFFFFFFFFu);
+    DrawBox3D(obbExpected, camera, nullptr, leafBoxes[1], 0xFFFF0000u);
+    DrawText3D(obbExpected, camera, nullptr, leafBoxes[1].centre, "3", 0xFFFFFFFFu);
+    EXPECT_EQ(Differences(obbSurface, obbExpected), std::vector<std::string>{});
+    EXPECT_GT(LitCount(obbSurface), 20u);
 
     // Polygons with vertex numbers beyond the array skip those edges.
     const std::vector<C3DVector> vertices = {{-4.9f, -4.9f, 50}, {5.1f, -4.9f, 50}, {5.1f, 5.1f, 50}};

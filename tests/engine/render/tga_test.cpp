@@ -137,10 +137,13 @@ TEST(Tga, StoredFormatsReadBackPixelForPixel) {
           for (uint32_t c : kColours) {
             image.map.push_back(f.mapEntrySize == 16 ? As555(c) : f.mapEntrySize == 24 ? (c & 0xFFFFFF) : c);
           }
+          // Index 0 converts to transparent black, unless the map already
+          // has the wanted format and is copied as it is.
           for (uint32_t i : indices) {
             image.pixels.push_back(i);
             const uint32_t c = kColours[i];
-            expected.push_back(f.mapEntrySize == 16 ? From555(As555(c)) : f.mapEntrySize == 24 ? (c | 0xFF000000) : c);
+            if (i == 0 && f.mapEntrySize != 32) expected.push_back(0);
+            else expected.push_back(f.mapEntrySize == 16 ? From555(As555(c)) : f.mapEntrySize == 24 ? (c | 0xFF000000) : c);
           }
         } else {
           for (uint32_t i : indices) {

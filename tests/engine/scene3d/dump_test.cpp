@@ -120,4 +120,23 @@ TEST(SceneDatabaseDump, NamesThatLoopDoNotLoopTheHierarchy) {
     EXPECT_LT(text.size(), 2000u);
 }
 
+// A long parent chain: the indent stops at 64 levels and deeper nodes carry
+// their depth, so the text grows with the chain, not with its square.
+TEST(SceneDatabaseDump, DeepChainsKeepTheTextSmall) {
+    CSceneDatabase db;
+    const int count = 30000;
+    for (int i = 0; i < count; ++i) {
+        CNodeRecord node;
+        node.name = "n" + std::to_string(i);
+        if (i > 0) node.parentName = "n" + std::to_string(i - 1);
+        db.nodes.emplace(node.name, node);
+    }
+    const std::string text = DumpOf(db);
+    EXPECT_LT(text.size(), size_t(count) * 200);
+    EXPECT_NE(text.find("\n" + std::string(126, ' ') + "n63 :  : "), std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string(128, ' ') + "n64 :  : "), std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string(128, ' ') + "[65] n65 :  : "), std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string(128, ' ') + "[29999] n29999 :  :  \n"), std::string::npos);
+}
+
 }  // namespace

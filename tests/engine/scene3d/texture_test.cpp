@@ -94,7 +94,7 @@ TEST_F(TextureTest, PicturesTakeThePlainAlphaOrKeyedFormat) {
         {"plain.tga", CPixelFormat::R5G6B5, 0xF800, 0x001F},
         {"ALPHA.TGA", CPixelFormat::A8R8G8B8, 0x80FF0000u, 0},
         {"tex\\_keyed.tga", CPixelFormat::A1R5G5B5, 0, 0x83E0},  // black is left transparent
-        {"mapped.tga", CPixelFormat::R5G6B5, 0x07E0, 0x001F},
+        {"mapped.tga", CPixelFormat::R5G6B5, 0x07E0, 0},  // index 0 is transparent black
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

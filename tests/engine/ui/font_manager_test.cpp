@@ -248,17 +248,20 @@ TEST_F(FontManager, DrawingStartsAtTheRecordedLine) {
   fm_.zoneList = nullptr;
 }
 
+CLinkRecord Link(int32_t value, const char* source, uint8_t length) {
+  CLinkRecord link;
+  link.value = value;
+  link.source = source;
+  link.length = length;
+  return link;
+}
+
 TEST_F(FontManager, LayoutLinksReturnsOneRecordPerBox) {
   const std::string text = "go north then south";
   auto whole = Zones("go north then", 1000);
   const int32_t width = whole[0].right - whole[0].left;
-  std::vector<CLinkRecord> links(2);
-  links[0].value = 12;
-  links[0].source = text.c_str() + 3;  // "north then"
-  links[0].length = 10;
-  links[1].value = 34;
-  links[1].source = text.c_str() + 14;  // "south"
-  links[1].length = 5;
+  std::vector<CLinkRecord> links = {Link(12, text.c_str() + 3, 10),   // "north then"
+                                    Link(34, text.c_str() + 14, 5)};  // "south"
   const int32_t area[4] = {10, 20, width, 500};
   ASSERT_TRUE(fm_.LayoutLinks(area, &host_.work, text.c_str(), links, 0, 0, 0, false));
   ASSERT_EQ(links.size(), 2u);
@@ -291,6 +294,18 @@ TEST_F(FontManager, LayoutLinksReturnsOneRecordPerBox) {
   overlap[1].length = 5;
   EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), overlap, 0, 0, 0, false));
   EXPECT_EQ(overlap.size(), 2u);
+  overlap[1].source = text.c_str() + 1;  // enclosed by the first
+  overlap[1].length = 2;
+  EXPECT_FALSE(fm_.LayoutLinks(area, &host_.work, text.c_str(), overlap, 0, 0, 0, false));
+
+  // Links that touch do not overlap: each gets its box.
+  std::vector<CLinkRecord> touching = {Link(1, text.c_str() + 3, 5),   // "north"
+                                       Link(2, text.c_str() + 8, 5)};  // " then"
+  ASSERT_TRUE(fm_.LayoutLinks(area, &host_.work, text.c_str(), touching, 0, 0, 0, false));
+  ASSERT_EQ(touching.size(), 2u);
+  EXPECT_EQ(touching[0].text, "north");
+  EXPECT_EQ(touching[1].text, " then");
+  EXPECT_EQ(touching[0].rect.right, touching[1].rect.left);
 
   // A link that is not a range of the text is refused.
   const std::string elsewhere = "north";

@@ -164,6 +164,18 @@ TEST_F(LinkTexts, CardLinesBecomeEntriesAndAClickGoesToTheCard) {
   EXPECT_EQ(Delivered(), "Cards:Goto:13 ");
 }
 
+TEST_F(LinkTexts, TouchingLinksAreTwoEntries) {
+  CLinkTextItem item;
+  Make(item, "@5[a]@6[b]");
+  ASSERT_EQ(item.GetLinkCount(), 2);
+  const auto& links = item.GetLinks();
+  EXPECT_EQ(links[0].text, "a");
+  EXPECT_EQ(links[0].cardIndex, 5);
+  EXPECT_EQ(links[1].text, "b");
+  EXPECT_EQ(links[1].cardIndex, 6);
+  EXPECT_LE(links[0].right, links[1].left);
+}
+
 TEST_F(LinkTexts, DimLinksReactLikeOthers) {
   CLinkTextItem item;
   Make(item, "@1[Known]\r\n_21[Secret]\r\n@3[Other]");

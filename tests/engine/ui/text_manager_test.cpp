@@ -138,8 +138,17 @@ TEST_F(TextLayout, WordsWrapAtBlanksAndLongWordsAreCut) {
   EXPECT_EQ(Lines(Lay("aa bb cc", w)), (std::vector<std::string>{"aa bb", "cc"}));
   // Several blanks between the words are all skipped.
   EXPECT_EQ(Lines(Lay("aa bb   cc", w)), (std::vector<std::string>{"aa bb", "cc"}));
-  // Blanks that overflow at the end of a paragraph add no empty line.
-  EXPECT_EQ(Lay("aa bb   ", w).size(), 1u);
+  // Blanks that overflow at the end of a paragraph leave an empty last line
+  // of the font's height, the last of its paragraph.
+  auto blanks = Lay("aa bb   \r\nc", w);
+  ASSERT_EQ(blanks.size(), 3u);
+  EXPECT_EQ(blanks[1].value, text_.c_str() + text_.find("\r\n"));
+  EXPECT_EQ(blanks[1].width, 0);
+  EXPECT_EQ(blanks[1].height, tm_.font.lineHeight);
+  EXPECT_EQ(Lines(blanks), (std::vector<std::string>{"aa bb", "", "c"}));
+  EXPECT_EQ(Lines(Lay("aa bb   ", w)), (std::vector<std::string>{"aa bb", ""}));
+  // Blanks that fit stay on the line.
+  EXPECT_EQ(Lay("aa bb", w).size(), 1u);
 
   // A word wider than the line is cut at the last character that fits.
   const int32_t four = Width("abcd");
@@ -155,8 +164,9 @@ TEST_F(TextLayout, WordsWrapAtBlanksAndLongWordsAreCut) {
   EXPECT_EQ(lines[0], "abcd");
 
   // A character wider than the whole line still takes a line of its own.
+  // The paragraph is used up by the last cut, so an empty line ends it.
   lines = Lines(Lay("WWW", 3));
-  EXPECT_EQ(lines, (std::vector<std::string>{"W", "W", "W"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"W", "W", "W", ""}));
 }
 
 TEST_F(TextLayout, PunctuationKeepsTheBlankBeforeIt) {
@@ -305,6 +315,15 @@ TEST(TextMarks, AddMarkRefusesRangesThatTouchOrOverlap) {
   EXPECT_EQ(marks.Marks().size(), 3u);
   marks.ClearAll();
   EXPECT_TRUE(marks.Marks().empty());
+
+  // The separate form refuses shared characters only.
+  ASSERT_TRUE(marks.AddSeparateMark(t + 4, 3, 1));  // 4..7
+  EXPECT_TRUE(marks.AddSeparateMark(t + 7, 2, 2));   // starts where it ends
+  EXPECT_TRUE(marks.AddSeparateMark(t + 1, 3, 3));   // ends where it starts
+  EXPECT_FALSE(marks.AddSeparateMark(t + 5, 1, 4));  // inside
+  EXPECT_FALSE(marks.AddSeparateMark(t + 0, 12, 4)); // encloses them
+  EXPECT_FALSE(marks.AddSeparateMark(t + 8, 2, 4));  // shares one character
+  EXPECT_EQ(marks.Marks().size(), 3u);
 }
 
 TEST_F(TextLayout, MarksYieldOneBoxPerLine) {

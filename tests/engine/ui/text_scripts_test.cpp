@@ -96,11 +96,13 @@ TEST_F(ScriptLayout, JapaneseKeepsDoubleByteCharactersWhole) {
   EXPECT_NE(dynamic_cast<CJapaneseLineBreaker*>(tm_.font.lineBreaker.get()), nullptr);
   EXPECT_NE(dynamic_cast<CAbcGlyphRenderer*>(tm_.font.glyphRenderer.get()), nullptr);
 
-  // The overflowing full stop hangs past the margin.
+  // The overflowing full stop hangs past the margin; the paragraph, used up
+  // by that break, ends with an empty line.
   const int32_t four = Width(kA + kI + kU + kE);
   auto zones = Lay(kA + kI + kU + kE + kFullStop, four);
-  ASSERT_EQ(zones.size(), 1u);
+  ASSERT_EQ(zones.size(), 2u);
   EXPECT_GT(zones[0].width, four);
+  EXPECT_EQ(zones[1].width, 0);
 
   // In a narrow box every line starts on a character boundary.
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,19 +192,23 @@ TEST_F(WorldSaveManagerTest, SaveWithoutNameIsATemporarySaveInTheInstallFolder) 
   EXPECT_FALSE(std::filesystem::exists(Profile() / "Save.002"));
 }
 
-TEST_F(WorldSaveManagerTest, ListingStopsAtTheFirstGapAndKeepsDamagedSavesInPlace) {
+TEST_F(WorldSaveManagerTest, ListingStopsAtTheFirstGapAndSkipsFilesThatAreNotSaves) {
   saves_.UpdateList("Alice");
   ASSERT_TRUE(saves_.Save(1, "Un", 0));
   ASSERT_TRUE(saves_.Save(2, "Deux", 0));
-  ASSERT_TRUE(saves_.Save(4, "Quatre", 0));
   WriteBytes(Profile() / "Save.003", {'S', 'A', 'V', 1, 0, 0, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F});
+  WriteBytes(Profile() / "Save.004", {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'});
+  ASSERT_TRUE(saves_.Save(5, "Cinq", 0));
+  WriteBytes(Profile() / "Save.007", Bytes(Profile() / "Save.001"));  // after the gap
   saves_.UpdateList("Alice");
   EXPECT_FALSE(saves_.IsSlot0Present());
-  ASSERT_EQ(saves_.GetSaveNames(), (std::vector<std::string>{"", "Un", "Deux", "", "Quatre"}));
+  ASSERT_EQ(saves_.GetSaveNames(), (std::vector<std::string>{"", "Un", "Deux", "Cinq"}));
   EXPECT_TRUE(saves_.IsEmpty(0));
   EXPECT_FALSE(saves_.IsEmpty(2));
-  EXPECT_TRUE(saves_.IsEmpty(3));
+  EXPECT_FALSE(saves_.IsEmpty(3));
+  EXPECT_TRUE(saves_.IsEmpty(4));
   EXPECT_TRUE(saves_.IsEmpty(9));
+  ASSERT_TRUE(saves_.Load(3, 0));
   std::filesystem::remove(Profile() / "Save.002");
   saves_.UpdateList("Alice");
   EXPECT_EQ(saves_.GetSaveNames().size(), 2u);
@@ -213,6 +218,34 @@ TEST_F(WorldSaveManagerTest, ListingStopsAtTheFirstGapAndKeepsDamagedSavesInPlac
   host_.profile = "..\\Alice";
   EXPECT_EQ(saves_.RefreshList(), -1);
   EXPECT_FALSE(saves_.Save(1, "Evasion", 0));
+}
+
+// Whatever slot beyond the list a save is made at, it takes the first
+// missing number, so the next listing shows it; files the listing skipped
+// are never written over, and numbers run on past 999.
+TEST_F(WorldSaveManagerTest, NewSavesAreAlwaysListed) {
+  saves_.UpdateList("Alice");
+  const std::vector<uint8_t> notASave = {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'};
+  WriteBytes(Profile() / "Save.001", notASave);
+  ASSERT_TRUE(saves_.Save(1, "Un", 0));  // beyond the list: Save.001 was skipped
+  ASSERT_TRUE(saves_.Save(9, "Neuf", 0));
+  EXPECT_EQ(Bytes(Profile() / "Save.001"), notASave);
+  EXPECT_FALSE(std::filesystem::exists(Profile() / "Save.009"));
+  saves_.UpdateList("Alice");
+  EXPECT_EQ(saves_.GetSaveNames(), (std::vector<std::string>{"", "Un", "Neuf"}));
+
+  for (int n = 4; n <= 999; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Save.%03d", n);
+    std::filesystem::copy_file(Profile() / "Save.002", Profile() / name);
+  }
+  saves_.UpdateList("Alice");
+  const size_t before = saves_.GetSaveNames().size();
+  ASSERT_TRUE(saves_.Save(static_cast<int32_t>(before), "Mille", 0));
+  EXPECT_TRUE(std::filesystem::exists(Profile() / "Save.1000"));
+  saves_.UpdateList("Alice");
+  ASSERT_EQ(saves_.GetSaveNames().size(), before + 1);
+  EXPECT_EQ(saves_.GetSaveNames().back(), "Mille");
 }
 
 TEST_F(WorldSaveManagerTest, OverwritingAListedSlotReplacesItInPlace) {

@@ -1,4 +1,5 @@
 #include "platform/win32/win32.h"
+#include "platform/win32/durable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,52 @@ TEST_F(ProfileFile, ReplacingAndRemovingKeepsTheRestByteForByte) {
   EXPECT_EQ(Read(), "; keep me\n[option]\nlog=1\nnew=v\r\n\n[Next]\r\na=b\r\nc=d\r\n");
   ASSERT_TRUE(WritePrivateProfileStringA("OPTION", nullptr, nullptr, path_.c_str()));
   EXPECT_EQ(Read(), "; keep me\n[Next]\r\na=b\r\nc=d\r\n");
+}
+
+// A line break in a name or value cannot smuggle in keys or sections: the
+// write is refused and the file stays as it was.
+TEST_F(ProfileFile, LineBreaksInNamesAndValuesAreRefused) {
+  const std::string before = "[OPTION]\r\nLOG=0\r\n";
+  Write(before);
+  struct Case {
+    const char *section, *key, *value;
+  } cases[] = {
+      {"OPTION", "NAME", "x\r\n[INSTALL]\r\nPATH=evil"},
+      {"OPTION", "NAME", "x\nLOG=1"},
+      {"OPTION", "NAME", "x\rLOG=1"},
+      {"OPTION", "NAME\nLOG", "1"},
+      {"OPTION]\n[INSTALL", "PATH", "evil"},
+      {"NEW\n", "K", "v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.section) + "/" + c.key + "=" + c.value));
+    EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, path_.c_str()));
+    EXPECT_EQ(Read(), before);
+  }
+  EXPECT_EQ(Get("OPTION", "LOG"), "0");
+  EXPECT_EQ(Get("INSTALL", "PATH"), "dflt");
+  // Other characters are written as they are.
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "NAME", "a [b] = c\t", path_.c_str()));
+  EXPECT_EQ(Get("OPTION", "NAME"), "a [b] = c");
+}
+
+// The replacement is complete or absent: no temporary is left beside the
+// file, and a file that cannot be replaced keeps its contents.
+TEST_F(ProfileFile, ReplacementLeavesNoTemporary) {
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "1", path_.c_str()));
+  const auto folder = std::filesystem::path(path_).parent_path();
+  const std::string stem = std::filesystem::path(path_).filename().string() + ".tmp";
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << entry.path();
+  EXPECT_FALSE(win32::ReplaceFileDurably(path_ + ".missing", path_));
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+  const std::string temp = path_ + ".part";
+  std::ofstream(temp, std::ios::binary) << "[OPTION]\r\nLOG=2\r\n";
+  EXPECT_FALSE(win32::ReplaceFileDurably(temp, path_ + ".d/inside"));  // no such folder
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  std::ofstream(temp, std::ios::binary) << "[OPTION]\r\nLOG=2\r\n";
+  EXPECT_TRUE(win32::ReplaceFileDurably(temp, path_));
+  EXPECT_EQ(Get("OPTION", "LOG"), "2");
 }
 
 TEST_F(ProfileFile, NullSectionOrKeyListsNames) {

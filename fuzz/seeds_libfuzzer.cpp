@@ -1,0 +1,27 @@
+// Under libFuzzer: writes the target's seeds into its corpus folder (the
+// first argument that names a folder) before the run reads it.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fuzz/seeds.h"
+
+void OrvexFuzzSeeds(FuzzSeeds& seeds) __attribute__((weak));
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (!OrvexFuzzSeeds) return 0;
+  for (int i = 1; i < *argc; ++i) {
+    const char* arg = (*argv)[i];
+    std::error_code ec;
+    if (arg[0] == '-' || !std::filesystem::is_directory(arg, ec)) continue;
+    FuzzSeeds seeds;
+    OrvexFuzzSeeds(seeds);
+    for (size_t n = 0; n < seeds.size(); ++n) {
+      std::ofstream out(std::filesystem::path(arg) / ("seed-" + std::to_string(n)), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(seeds[n].data()), static_cast<std::streamsize>(seeds[n].size()));
+    }
+    break;
+  }
+  return 0;
+}
