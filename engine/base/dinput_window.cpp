@@ -1,5 +1,10 @@
 #include "engine/base/dinput_window.h"
 
+#include "platform/d3d9/d3d9.h"
+
+#include <cstdio>
+#include <string>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -272,4 +277,11 @@ int32_t DirectInputKeyToChar() {
   int n = ToAscii(MapVirtualKeyA(scan, MAPVK_VSC_TO_VK), scan, state, out, 0);
   if (n <= 0 || out[0] < 32 || out[0] > 255) return 0;
   return static_cast<int8_t>(out[0]);
+}
+
+std::string CDirectInputException::FormatText(const char* operation, HRESULT result) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Direct X (%s) : %s, %s\n", DXGetErrorString9A(result),
+                DXGetErrorDescription9A(result), operation ? operation : "");
+  return text;
 }

@@ -30,11 +30,13 @@ class IDirect3DWindowDevice : public IWindowDisplayDevice {
   virtual void OnLostDevice() = 0;
 };
 
-// A failed DirectInput operation; the text names it.
+// A failed DirectInput operation, with the engine's DirectX text: "Direct X
+// (name) : description, operation".
 class CDirectInputException : public Halvane::CException {
  public:
-  CDirectInputException(const char* text, HRESULT result)
-      : Halvane::CException(text), m_result(result) {}
+  CDirectInputException(const char* operation, HRESULT result)
+      : Halvane::CException(FormatText(operation, result)), m_result(result) {}
+  static std::string FormatText(const char* operation, HRESULT result);
   HRESULT GetResult() const { return m_result; }
 
  private:

@@ -377,8 +377,9 @@ TEST_F(ScriptedMouse, LostDevicesAreAcquiredAgainAndFailuresNameTheOperation) {
     std::deque<HRESULT> reads, acquires;
     const char* text;
   } failures[] = {
-      {{DIERR_INPUTLOST}, {E_FAIL}, "CDirect3DWindow::ReadMouse, cannot acquire mouse"},
-      {{E_FAIL}, {}, "CDirect3DWindow::ReadMouse, mouse handling"},
+      {{DIERR_INPUTLOST}, {E_FAIL},
+       "Direct X (E_FAIL) : An unspecified failure occurred., CDirect3DWindow::ReadMouse, cannot acquire mouse\n"},
+      {{E_FAIL}, {}, "Direct X (E_FAIL) : An unspecified failure occurred., CDirect3DWindow::ReadMouse, mouse handling\n"},
   };
   for (const auto& f : failures) {
     g_script.reads = f.reads;
@@ -405,7 +406,8 @@ TEST(DirectInputSetUp, AFailedCreationThrowsItsText) {
     CDirectInput::Initialize();
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "CDirectInput::Initialize");
+    EXPECT_EQ(std::string(e.what()).rfind("Direct X (", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(", CDirectInput::Initialize\n"), std::string::npos);
   }
   dinput::SetFactory(nullptr);
 }
