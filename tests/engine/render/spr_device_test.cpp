@@ -18,14 +18,9 @@
 #include "platform/win32/window.h"
 #include "tests/engine/render/spr_test_support.h"
 
-using sprtest::DiskFiles;
-using sprtest::OneFrame;
-using sprtest::SpriteLibraryScope;
-using sprtest::TestHost;
-
+namespace sprtest {
 namespace {
 
-const std::map<char, uint32_t> kColours = {{'R', 0xFF0000}, {'G', 0x00FF00}, {'B', 0x0000FF}, {'W', 0xFFFFFF}};
 constexpr uint32_t kGrey = 0x646464;  // 100, 100, 100
 
 class SprDeviceTest : public ::testing::Test {
@@ -262,3 +257,4 @@ TEST_F(SprDeviceTest, DeveloperKeysHideSpritesOrTurnBlendingOff) {
 }
 
 }  // namespace
+}  // namespace sprtest

@@ -12,14 +12,9 @@
 #include "tests/engine/render/spr_test_support.h"
 #include "tests/support/log_capture.h"
 
-using sprtest::DiskFiles;
-using sprtest::OneFrame;
-using sprtest::SpriteLibraryScope;
-using sprtest::TestHost;
-
+namespace sprtest {
 namespace {
 
-const std::map<char, uint32_t> kColours = {{'R', 0xFF0000}, {'G', 0x00FF00}, {'B', 0x0000FF}, {'W', 0xFFFFFF}};
 // A 3 x 2 frame with two transparent pixels.
 const std::vector<std::string> kSmall = {"RG.", ".BW"};
 
@@ -93,8 +88,8 @@ TEST_F(SprTest, ALayoutTheLibraryRefusesIsLoggedAndCountsAsStarted) {
 
 TEST_F(SprTest, LoadsAFileOfThePacker) {
   Start();
-  tools::SpriteFrame first{sprtest::Picture(kSmall, kColours), 0, 0};
-  tools::SpriteFrame second{sprtest::Picture({"W"}, kColours), 0, 0};
+  tools::SpriteFrame first{Picture(kSmall, kColours), 0, 0};
+  tools::SpriteFrame second{Picture({"W"}, kColours), 0, 0};
   CSpr sprite;
   sprite.SetTransparency(4);
   ASSERT_TRUE(Load(sprite, tools::BuildSprite({first, second})));
@@ -126,7 +121,7 @@ TEST_F(SprTest, BadFilesLeaveTheSpriteEmpty) {
   std::vector<uint8_t> badOffset = good;
   badOffset[20] = 0xFF;  // the frame table outside the file
   const std::vector<uint8_t> world =
-      tools::BuildWorld({tools::WorldFrame{{tools::WorldPart{0, 0, 0, sprtest::Picture({"R"}, kColours)}}}});
+      tools::BuildWorld({tools::WorldFrame{{tools::WorldPart{0, 0, 0, Picture({"R"}, kColours)}}}});
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -399,3 +394,4 @@ TEST_F(SprTest, CollisionHitsDrawnPixelsOnly) {
 }
 
 }  // namespace
+}  // namespace sprtest

@@ -129,6 +129,9 @@ class SpriteLibraryScope {
   SpriteLibraryScope& operator=(const SpriteLibraryScope&) = delete;
 };
 
+inline const std::map<char, uint32_t> kColours = {
+    {'R', 0xFF0000}, {'G', 0x00FF00}, {'B', 0x0000FF}, {'W', 0xFFFFFF}};
+
 // One frame from character rows ('.' transparent), drawn with its offset.
 inline std::vector<uint8_t> OneFrame(const std::vector<std::string>& rows, const std::map<char, uint32_t>& colours,
                                      int32_t offsetX = 0, int32_t offsetY = 0) {
