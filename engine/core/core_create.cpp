@@ -15,6 +15,7 @@
 #include "engine/core/core_host.h"
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"
+#include "engine/render/spr.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
@@ -156,6 +157,7 @@ bool CCore::Create(const CCoreCreateParams* params) {
     LogMessage("%s", error.what());
   }
   m_measureSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8));
+  InitializeSprLib();
 
   m_bCenterView = m_bCenterMouse;
   m_frameTask.m_stepCallback = CTaskFunctionCallback(&FrameTaskCallback);
@@ -216,7 +218,7 @@ bool CCore::Create(const CCoreCreateParams* params) {
     const int32_t height = camera == &m_interfaceCamera ? root->GetScreenSpaceHeight() : m_screenHeight;
     const int32_t w = width > 0 ? width : m_screenWidth, h = height > 0 ? height : m_screenHeight;
     camera->SetCenter(float(w) * 0.5f, float(h) * 0.5f);
-    camera->SetViewport(CRectangle(0, 0, w - 1, h - 1));
+    camera->SetViewport(0, 0, w - 1, h - 1);
     camera->SetFieldOfView(pi * 0.42222222f, w, h, w, h);
     camera->SetNear(1.5f);
     camera->SetFar(100000.0f);
@@ -305,6 +307,7 @@ void CCore::Destroy() {
   delete m_inputRecorder;
   m_inputRecorder = nullptr;
   CInputRecorder::SetFileLoader(nullptr);
+  ReleaseSprLib();
   m_backBufferSurface.ReleaseDeviceObjects();
   m_depthSurface.ReleaseDeviceObjects();
   if (m_bDisplayCreated) ReleaseDisplayObjects();

@@ -13,6 +13,7 @@
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
 #include "engine/render/display.h"
+#include "engine/render/spr.h"
 #include "engine/ui/transition.h"
 #include "engine/world/dialog_controller.h"
 #include "engine/world/interface.h"
@@ -234,6 +235,7 @@ void CCore::StopVideo() {
 
 void CCore::RestoreDevice() {
   PreRefreshItems();
+  ReleaseSprLib();
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)
       for (auto& surface : size) surface.ReleaseDeviceObjects();
@@ -245,6 +247,7 @@ void CCore::RestoreDevice() {
     CreateWorkSurfaces();
     m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
   }
+  InitializeSprLib();
   if (m_rootInterface) m_rootInterface->Refresh();
   if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
   RefreshItems();

@@ -27,8 +27,16 @@ void ActionHook(int32_t handle, const char* name, const char* event, void* data,
 }
 }  // namespace
 
+CCoreHost::CCoreHost(CCore& core)
+    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())) {}
+
+CCoreHost::~CCoreHost() { Uninstall(); }
+
 void CCoreHost::Install() {
   g_installed = this;
+  SetVideoFileAccess(m_files.get());
+  SetSpriteFileAccess(this);
+  SetSpriteHost(this);
   SetWorldHost(this);
   SetUiHost(this);
   m_core.GetFontManager().SetHost(this);
@@ -54,6 +62,9 @@ void CCoreHost::Install() {
 void CCoreHost::Uninstall() {
   if (g_installed != this) return;
   g_installed = nullptr;
+  SetVideoFileAccess(nullptr);
+  SetSpriteFileAccess(nullptr);
+  SetSpriteHost(nullptr);
   SetWorldHost(nullptr);
   SetUiHost(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
@@ -180,3 +191,48 @@ bool CCoreHost::CreateScript(int32_t handle, const char* fileName) {
 }
 bool CCoreHost::InitializeScript(int32_t handle) { return m_core.GetScriptManager().InitializeScript(handle); }
 bool CCoreHost::DestroyScript(int32_t handle) { return m_core.GetScriptManager().DestroyScript(handle); }
+
+int32_t CCoreHost::Open(const char* name, const char* mode) {
+  int32_t handle = 0;
+  if (m_files->Open(&handle, name, mode)) return handle;
+  m_files->Close(handle);  // a failed open keeps its handle until closed
+  return 0;
+}
+
+int32_t CCoreHost::Close(int32_t handle) {
+  m_files->Close(handle);
+  return 0;
+}
+
+bool CCoreHost::GetExtent(int32_t handle, int64_t* size, int64_t* position) {
+  const int64_t total = m_files->GetSize(handle), at = m_files->Tell(handle);
+  if (total < 0 || at < 0) return false;
+  if (size) *size = total;
+  if (position) *position = at;
+  return true;
+}
+
+int32_t CCoreHost::Read(int32_t handle, void* buffer, int32_t count) {
+  if (count <= 0) return 0;
+  const int64_t read = m_files->Read(handle, buffer, uint32_t(count));
+  return read > 0 ? int32_t(read) : 0;
+}
+
+void CCoreHost::BeforeReadChunk() {
+  // Decors keep their ambient sounds running through long reads once they
+  // join the world model; nothing plays before.
+}
+
+CPixelFormat CCoreHost::GetDisplayFormat() { return m_core.GetScreenFormat(); }
+bool CCoreHost::IsHardware() { return m_core.IsUseHardware(); }
+
+CSpriteCameraSizes CCoreHost::GetCameraSizes() {
+  CSpriteCameraSizes sizes;
+  sizes.screenWidth = float(m_core.GetScreenCamera().m_width);
+  sizes.screenHeight = float(m_core.GetScreenCamera().m_height);
+  sizes.interfaceWidth = float(m_core.GetInterfaceCamera().m_width);
+  sizes.interfaceHeight = float(m_core.GetInterfaceCamera().m_height);
+  return sizes;
+}
+
+Halvane::CDirectDrawSurface* CCoreHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }

@@ -7,16 +7,26 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "engine/files/database.h"
+#include "engine/render/spr.h"
+#include "engine/video/video_files.h"
 #include "engine/ui/font_manager.h"
 #include "engine/ui/ui_host.h"
 #include "engine/world/world_host.h"
 
 class CCore;
 
-class CCoreHost final : public CWorldHost, public CUiHost, public CFontManagerHost, public CDataBaseScriptHost {
+class CCoreHost final : public CWorldHost,
+                        public CUiHost,
+                        public CFontManagerHost,
+                        public CDataBaseScriptHost,
+                        public CSpriteFileAccess,
+                        public CSpriteHost {
  public:
-  explicit CCoreHost(CCore& core) : m_core(core) {}
+  explicit CCoreHost(CCore& core);
+  ~CCoreHost() override;
 
   // Installs this host everywhere below the core; Uninstall puts the
   // modules back on nothing (only when this host is still the one set).
@@ -66,8 +76,23 @@ class CCoreHost final : public CWorldHost, public CUiHost, public CFontManagerHo
   bool InitializeScript(int32_t handle) override;
   bool DestroyScript(int32_t handle) override;
 
+  // Sprite files through the file manager.
+  int32_t Open(const char* name, const char* mode) override;
+  int32_t Close(int32_t handle) override;
+  bool GetExtent(int32_t handle, int64_t* size, int64_t* position) override;
+  int32_t Read(int32_t handle, void* buffer, int32_t count) override;
+  void BeforeReadChunk() override;
+
+  // The display as the sprites use it.
+  CPixelFormat GetDisplayFormat() override;
+  bool IsHardware() override;
+  CSpriteCameraSizes GetCameraSizes() override;
+  Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
+
  private:
   CCore& m_core;
+  // Movies, subtitles and sprites read through the core's file manager.
+  std::unique_ptr<CFileManagerAccess> m_files;
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;
