@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/internal.h"
+#include "platform/win32/harness.h"
 
 namespace d3d9 {
 
@@ -452,6 +453,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   SDL_GL_SwapWindow(window_);
 
   if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot) WriteScreenshot(shot);
+  win32::OnFramePresented();
   return D3D_OK;
 }
 
