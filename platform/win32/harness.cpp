@@ -30,7 +30,8 @@ struct ScriptEvent {
   uint64_t frame = 0;
   Kind kind = Kind::kMove;
   bool down = false;
-  bool release = false;  // the release that ends a key press: first in its frame
+  bool release = false;  // the release that ends a key press
+  size_t line = 0;       // the script line it comes from
   int a = 0, b = 0;  // move: x, y; button: SDL button; wheel: notches; key: SDL scancode
 };
 
@@ -57,11 +58,12 @@ bool ReadNumber(const std::string& text, T& out) {
 }
 
 // One line of the script into its events; false when it cannot be read.
-bool ReadLine(const std::string& line, std::vector<ScriptEvent>& out) {
+bool ReadLine(const std::string& line, size_t number, std::vector<ScriptEvent>& out) {
   std::istringstream in(line);
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
   ScriptEvent e;
+  e.line = number;
   if (words.size() < 3 || !ReadNumber(words[0], e.frame) || e.frame > kMaxFrame) return false;
   const std::string& verb = words[1];
   if (verb == "move") {
@@ -103,19 +105,22 @@ void LoadScript(Harness& h, const char* path) {
     return;
   }
   std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
+  for (size_t number = 1; std::getline(file, line); ++number) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    if (!ReadLine(line, h.events)) {
+    if (!ReadLine(line, number, h.events)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::fprintf(stderr, "%s: %s:%d: cannot read \"%s\"\n", kScriptSetting, path, number,
+      std::fprintf(stderr, "%s: %s:%zu: cannot read \"%s\"\n", kScriptSetting, path, number,
                    line.c_str());
     }
   }
   // By frame, in script order within a frame, except that the keys pressed
-  // before the previous frame are released before anything else happens.
+  // before the previous frame are released first, the last pressed first, as
+  // fingers leave a chord such as Alt+F4.
   std::stable_sort(h.events.begin(), h.events.end(), [](const ScriptEvent& l, const ScriptEvent& r) {
-    return l.frame != r.frame ? l.frame < r.frame : l.release > r.release;
+    if (l.frame != r.frame) return l.frame < r.frame;
+    if (l.release != r.release) return l.release;
+    return l.release ? l.line > r.line : l.line < r.line;
   });
 }
 

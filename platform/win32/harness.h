@@ -13,7 +13,9 @@
 //                              FRAME wheel N          N notches, away from the user > 0
 //                              FRAME key NAME         a key of the key table (key_names.h)
 //                                                     pressed before FRAME and released
-//                                                     before FRAME + 1
+//                                                     before FRAME + 1, before anything
+//                                                     else of that frame and the last
+//                                                     pressed first
 //                            The events of FRAME go in once FRAME frames have been
 //                            presented (0: at once), as soon as a window exists to
 //                            receive them. Blank lines and lines starting with #

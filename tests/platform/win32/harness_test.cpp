@@ -164,7 +164,7 @@ TEST_F(ScriptedInput, EventsReachMessagesAndDevicesBeforeTheirFrame) {
       {{"move 50,25 held", "left up 50,25"}, {}, "10 -5 0 0 0"},
       {{"wheel -240", "key down 0x20"}, {"0x39 down"}, "0 0 -240 0 0"},
       {{"key up 0x20", "key down 0x12", "key down 0x73"}, {"0x39 up", "0x38 down", "0x3E down"}, "0 0 0 0 0"},
-      {{"key up 0x12", "key up 0x73"}, {"0x38 up", "0x3E up"}, "0 0 0 0 0"},
+      {{"key up 0x73", "key up 0x12"}, {"0x3E up", "0x38 up"}, "0 0 0 0 0"},  // the chord ends as fingers leave it
       {{"right down 50,25"}, {}, "0 0 0 0 1"},
       {{}, {}, "0 0 0 0 1"},
   };
