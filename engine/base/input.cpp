@@ -1,46 +1,16 @@
 #include "engine/base/input.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
+
+#include "platform/win32/key_names.h"
 
 // Constant-initialised: modules may read them from their own static initialisers.
 constinit CKeyboardState g_keyboard;
 constinit CMouseState g_mouse;
 
 namespace {
-
-struct SKeyName {
-  int32_t code;
-  const char* name;
-};
-
-// Code n is the n-th row; the last row names code 0.
-constexpr SKeyName kKeyNames[kKeyCodeCount] = {
-    {1, "escape"}, {2, "one"}, {3, "two"}, {4, "three"}, {5, "four"}, {6, "five"},
-    {7, "six"}, {8, "seven"}, {9, "eight"}, {10, "nine"}, {11, "zero"}, {12, "minus"},
-    {13, "equals"}, {14, "backspace"}, {15, "tab"}, {16, "q"}, {17, "w"}, {18, "e"},
-    {19, "r"}, {20, "t"}, {21, "y"}, {22, "u"}, {23, "i"}, {24, "o"}, {25, "p"},
-    {26, "leftBracket"}, {27, "rightBracket"}, {28, "enter"}, {29, "leftControl"},
-    {30, "a"}, {31, "s"}, {32, "d"}, {33, "f"}, {34, "g"}, {35, "h"}, {36, "j"},
-    {37, "k"}, {38, "l"}, {39, "semicolon"}, {40, "apostrophe"}, {41, "grave"},
-    {42, "leftShift"}, {43, "backslash"}, {44, "z"}, {45, "x"}, {46, "c"}, {47, "v"},
-    {48, "b"}, {49, "n"}, {50, "m"}, {51, "comma"}, {52, "period"}, {53, "slash"},
-    {54, "rightShift"}, {55, "numpadMultiply"}, {56, "leftAlt"}, {57, "space"},
-    {58, "capital"}, {59, "f1"}, {60, "f2"}, {61, "f3"}, {62, "f4"}, {63, "f5"},
-    {64, "f6"}, {65, "f7"}, {66, "f8"}, {67, "f9"}, {68, "f10"}, {69, "numLock"},
-    {70, "scrollLock"}, {71, "numpadSeven"}, {72, "numpadEight"}, {73, "numpadNine"},
-    {74, "numpadSubtract"}, {75, "numpadFour"}, {76, "numpadFive"}, {77, "numpadSix"},
-    {78, "numpadAdd"}, {79, "numpadOne"}, {80, "numpadTwo"}, {81, "numpadThree"},
-    {82, "numpadZero"}, {83, "numpadDecimal"}, {84, "f11"}, {85, "f12"}, {86, "f13"},
-    {87, "f14"}, {88, "f15"}, {89, "kana"}, {90, "convert"}, {91, "noConvert"},
-    {92, "yen"}, {93, "numpadEquals"}, {94, "circumflex"}, {95, "at"}, {96, "colon"},
-    {97, "underline"}, {98, "kanji"}, {99, "stop"}, {100, "ax"}, {101, "unlabeled"},
-    {102, "numpadEnter"}, {103, "rightControl"}, {104, "numpadComma"},
-    {105, "numpadDivide"}, {106, "sysrq"}, {107, "rightAlt"}, {108, "home"}, {109, "up"},
-    {110, "pageUp"}, {111, "left"}, {112, "right"}, {113, "end"}, {114, "down"},
-    {115, "pageDown"}, {116, "insert"}, {117, "erase"}, {118, "leftWindows"},
-    {119, "rightWindows"}, {120, "appMenu"}, {121, "control"}, {122, "alt"},
-    {123, "shift"}, {0, "unknown"},
-};
 
 struct SButtonName {
   int32_t value;
@@ -76,27 +46,18 @@ const SKeyMapPair g_windowsKeyMap[kKeyMapPairCount] = {
     {118, 0x5B}, {119, 0x5C}, {120, 0x5D}, {121, 0x11}, {122, 0x12}, {123, 0x10},
 };
 
-const SKeyMapPair g_directInputKeyMap[kKeyMapPairCount] = {
-    {1, 0x01}, {2, 0x02}, {3, 0x03}, {4, 0x04}, {5, 0x05}, {6, 0x06}, {7, 0x07},
-    {8, 0x08}, {9, 0x09}, {10, 0x0A}, {11, 0x0B}, {12, 0x0C}, {13, 0x0D}, {14, 0x0E},
-    {15, 0x0F}, {16, 0x10}, {17, 0x11}, {18, 0x12}, {19, 0x13}, {20, 0x14}, {21, 0x15},
-    {22, 0x16}, {23, 0x17}, {24, 0x18}, {25, 0x19}, {26, 0x1A}, {27, 0x1B}, {28, 0x1C},
-    {29, 0x1D}, {30, 0x1E}, {31, 0x1F}, {32, 0x20}, {33, 0x21}, {34, 0x22}, {35, 0x23},
-    {36, 0x24}, {37, 0x25}, {38, 0x26}, {39, 0x27}, {40, 0x28}, {41, 0x29}, {42, 0x2A},
-    {43, 0x2B}, {44, 0x2C}, {45, 0x2D}, {46, 0x2E}, {47, 0x2F}, {48, 0x30}, {49, 0x31},
-    {50, 0x32}, {51, 0x33}, {52, 0x34}, {53, 0x35}, {54, 0x36}, {55, 0x37}, {56, 0x38},
-    {57, 0x39}, {58, 0x3A}, {59, 0x3B}, {60, 0x3C}, {61, 0x3D}, {62, 0x3E}, {63, 0x3F},
-    {64, 0x40}, {65, 0x41}, {66, 0x42}, {67, 0x43}, {68, 0x44}, {69, 0x45}, {70, 0x46},
-    {71, 0x47}, {72, 0x48}, {73, 0x49}, {74, 0x4A}, {75, 0x4B}, {76, 0x4C}, {77, 0x4D},
-    {78, 0x4E}, {79, 0x4F}, {80, 0x50}, {81, 0x51}, {82, 0x52}, {83, 0x53}, {84, 0x57},
-    {85, 0x58}, {86, 0x64}, {87, 0x65}, {88, 0x66}, {89, 0x70}, {90, 0x79}, {91, 0x7B},
-    {92, 0x7D}, {93, 0x8D}, {94, 0x90}, {95, 0x91}, {96, 0x92}, {97, 0x93}, {98, 0x94},
-    {99, 0x95}, {100, 0x96}, {101, 0x97}, {102, 0x9C}, {103, 0x9D}, {104, 0xB3},
-    {105, 0xB5}, {106, 0xB7}, {107, 0xB8}, {108, 0xC7}, {109, 0xC8}, {110, 0xC9},
-    {111, 0xCB}, {112, 0xCD}, {113, 0xCF}, {114, 0xD0}, {115, 0xD1}, {116, 0xD2},
-    {117, 0xD3}, {118, 0xDB}, {119, 0xDC}, {120, 0xDD}, {121, 0x1D}, {122, 0x38},
-    {123, 0x2A},
-};
+static_assert(win32::kKeyNameCount == kKeyCodeCount - 1 && kKeyMapPairCount == win32::kKeyNameCount);
+
+namespace {
+// Code n reads the scan code of the key table's row n - 1.
+template <size_t... I>
+constexpr std::array<SKeyMapPair, sizeof...(I)> DirectInputPairs(std::index_sequence<I...>) {
+  return {{{static_cast<int32_t>(I + 1), win32::kKeyNames[I].scanCode}...}};
+}
+constexpr auto kDirectInputPairs = DirectInputPairs(std::make_index_sequence<kKeyMapPairCount>{});
+}  // namespace
+
+const SKeyMapPair* const g_directInputKeyMap = kDirectInputPairs.data();
 
 void SetKeyMap(const SKeyMapPair* pairs, int32_t count, KeyCharTranslation translation) {
   CKeyboardState& k = g_keyboard;
@@ -125,17 +86,12 @@ int32_t WindowsKeyToChar() {
 }
 
 const char* GetKeyName(int32_t code) {
-  for (const SKeyName& row : kKeyNames)
-    if (row.code == code) return row.name;
-  return nullptr;
+  if (code == 0) return "unknown";
+  if (code < 0 || code > win32::kKeyNameCount) return nullptr;
+  return win32::kKeyNames[code - 1].name;
 }
 
-int32_t GetKeyCode(const char* name) {
-  if (!name) return 0;
-  for (const SKeyName& row : kKeyNames)
-    if (std::strcmp(row.name, name) == 0) return row.code;
-  return 0;
-}
+int32_t GetKeyCode(const char* name) { return win32::FindKeyName(name) + 1; }
 
 const char* GetMouseButtonName(int32_t value) {
   for (const SButtonName& row : kButtonNames)

@@ -93,7 +93,9 @@ struct SKeyMapPair {
 };
 inline constexpr int32_t kKeyMapPairCount = 123;
 extern const SKeyMapPair g_windowsKeyMap[kKeyMapPairCount];
-extern const SKeyMapPair g_directInputKeyMap[kKeyMapPairCount];
+// The scan codes of the key table (platform/win32/key_names.h), code n first
+// for n = 1 to 123.
+extern const SKeyMapPair* const g_directInputKeyMap;
 
 // Stores the translation, applies the pairs (pairs outside the tables are
 // skipped), then rebuilds the reverse entries of the platform codes in use:

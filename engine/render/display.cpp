@@ -274,6 +274,31 @@ void ClearViewport(uint32_t flags, const CColor32& color, float depth, uint32_t 
   d->Clear(0, nullptr, clear, color.value, depth, stencil);
 }
 
+static D3DGAMMARAMP MakeGammaRamp(float factor) {
+  D3DGAMMARAMP ramp{};
+  for (int i = 0; i < 256; ++i) {
+    const double v = static_cast<double>(i) * static_cast<double>(factor) * 255.0;
+    // A negative or not-a-number factor gives 0, never a wrapped entry.
+    const WORD entry = !(v > 0.0) ? 0 : v >= 65535.0 ? 65535 : static_cast<WORD>(v);
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = entry;
+  }
+  return ramp;
+}
+
+void SetGamma(float factor) {
+  IDirect3DDevice9* d = D3D();
+  if (!d) return;
+  const D3DGAMMARAMP ramp = MakeGammaRamp(factor);
+  // The ramp changes between two frames. A device that cannot say where its
+  // raster is, or never reaches the blank, does not hold the change up for long.
+  D3DRASTER_STATUS status{};
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (FAILED(d->GetRasterStatus(0, &status)) || status.InVBlank) break;
+    SwitchToThread();
+  }
+  d->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+}
+
 // ---- Factories ----------------------------------------------------------------------
 CIndexBuffer* CreateIndexBuffer(uint32_t indexCount, uint32_t flags) {
   return new (std::nothrow) CDirect3DIndexBuffer(indexCount, flags, Device());

@@ -58,6 +58,11 @@ void CopyTexture(C2DTexture* source, C2DTexture* destination);
 // Clear flags: bit 0 or bit 3 the colour target, bit 1 the depth buffer,
 // bit 2 the stencil buffer.
 void ClearViewport(uint32_t flags, const CColor32& color, float depth, uint32_t stencil);
+// Sets the gamma ramp of swap chain 0 from a factor, with calibration, once
+// the device reports the vertical blank: entry i of the red, green and blue
+// tables is i x factor x 255, truncated and kept within 0..65535. Nothing
+// without a device.
+void SetGamma(float factor);
 
 // Factories: null when the allocation fails; a failed device call raises
 // Halvane::CDirectXException.

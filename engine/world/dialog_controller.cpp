@@ -254,7 +254,8 @@ struct Words {
   }
 };
 
-uint32_t Channel(int32_t value) { return value > 255 ? 255u : value < 0 ? 0u : static_cast<uint32_t>(value); }
+// The comparison is unsigned: a negative component counts as above 255.
+uint32_t Channel(int32_t value) { return static_cast<uint32_t>(value) > 255u ? 255u : static_cast<uint32_t>(value); }
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 

@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/internal.h"
 #include "platform/win32/durable_file.h"
+#include "platform/win32/harness.h"
 
 namespace d3d9 {
 
@@ -453,6 +454,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   SDL_GL_SwapWindow(window_);
 
   if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot) WriteScreenshot(shot);
+  win32::OnFramePresented();
   return D3D_OK;
 }
 

@@ -217,6 +217,12 @@ BYTE win32::DirectInputKeyFromSdl(int sdlScancode) {
   return row ? row->dik : 0;
 }
 
+int win32::SdlScancodeFromDirectInputKey(BYTE code) {
+  for (const KeyRow& row : kKeys)
+    if (code && row.dik == code) return row.sdl;
+  return SDL_SCANCODE_UNKNOWN;
+}
+
 BYTE win32::VirtualKeyFromSdl(int sdlScancode) {
   const KeyRow* row = FindSdl(sdlScancode);
   return row ? row->vk : 0;

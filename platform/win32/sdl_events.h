@@ -35,6 +35,8 @@ HWND GetInputWindow();
 // keys. Both give 0 for a scancode outside the table.
 BYTE DirectInputKeyFromSdl(int sdlScancode);
 BYTE VirtualKeyFromSdl(int sdlScancode);
+// The SDL scancode of a DirectInput code; 0 (unknown) outside the table.
+int SdlScancodeFromDirectInputKey(BYTE code);
 
 // Updates the keyboard state that GetKeyboardState and GetAsyncKeyState
 // report, from one SDL key event.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/harness.h"
 #include "platform/win32/sdl_events.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
@@ -424,6 +425,7 @@ void win32::HandleSdlEvent(const SDL_Event& event) {
 
 void win32::PumpSdlEvents() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  win32::InjectScriptedInput();
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)

@@ -189,6 +189,32 @@ int32_t StartAndPressAltF4(CApplication&) {
   return 0;
 }
 
+// A frame loop of the smallest kind: a task that presents at every step.
+int32_t PresentStep(CTask*) {
+  CDisplay::Present();
+  return 0;
+}
+
+int32_t StartPresenting(CApplication&) {
+  GetCore()->InitDisplay();
+  static CTask presenter;
+  presenter.m_stepCallback = CTaskFunctionCallback(&PresentStep);
+  presenter.Start();
+  return 0;
+}
+
+int32_t StartPresentingAndWatchAltF4(CApplication& application) {
+  g_keyboard.keyUpHook = CInputFunctionHook(&CheckQuitKey);
+  StartPresenting(application);
+  // Run directly, the application has no show command: the window gets the
+  // focus as a window manager would give it.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  PushToDisplayWindow(focus);
+  return 0;
+}
+
 void RunGame(CApplicationFunctionCallback::Function start, const std::filesystem::path& home) {
   alarm(60);
   std::ofstream(home / "config.ini") << "";
@@ -208,6 +234,24 @@ TEST_F(CoreDisplay, ARunEndsWithCodeZeroWhenTheWindowCloses) {
 TEST_F(CoreDisplay, ARunEndsWithCodeZeroOnAltF4) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunGame(&StartAndPressAltF4, home_), ::testing::ExitedWithCode(0), "end callback ran");
+}
+
+// The harness settings drive a whole run: a frame limit ends it as a closed
+// window does, and a scripted Alt+F4 reaches the engine's key state.
+TEST_F(CoreDisplay, ARunEndsWithCodeZeroAfterItsFrameLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("ORVEX_FRAMES", "5", 1);
+  EXPECT_EXIT(RunGame(&StartPresenting, home_), ::testing::ExitedWithCode(0), "end callback ran");
+  unsetenv("ORVEX_FRAMES");
+}
+
+TEST_F(CoreDisplay, AScriptedAltF4EndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path script = home_ / "input.txt";
+  std::ofstream(script) << "3 move 10 10\n4 key alt\n4 key f4\n";
+  setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+  EXPECT_EXIT(RunGame(&StartPresentingAndWatchAltF4, home_), ::testing::ExitedWithCode(0), "end callback ran");
+  unsetenv("ORVEX_INPUT_SCRIPT");
 }
 
 }  // namespace

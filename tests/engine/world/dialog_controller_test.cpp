@@ -195,9 +195,9 @@ TEST_F(WorldDialogTest, CommandEdgesAndRemovals) {
   EXPECT_TRUE(DialogCommand(nullptr, "WhoHasToTalk", "", &answer));
   EXPECT_FALSE(answer.has_value());
 
-  // Negative and out-of-range channels stay within one byte each.
+  // Out-of-range channels count as 255, negative ones too (they compare as unsigned).
   EXPECT_EQ(Cmd("AddSpeaker", "Ghost -5 300 12"), "1");
-  EXPECT_EQ(dialog_.GetSpeaker("Ghost")->colour, 0xFF00FF0Cu);
+  EXPECT_EQ(dialog_.GetSpeaker("Ghost")->colour, 0xFFFFFF0Cu);
   EXPECT_EQ(Cmd("AddSpeaker", "Ghost 1 2 3"), "1");
   EXPECT_EQ(dialog_.GetSpeakers().size(), 1u);
   EXPECT_EQ(dialog_.GetSpeaker("Ghost")->colour, 0xFF010203u);

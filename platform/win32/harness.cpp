@@ -1,0 +1,213 @@
+// The harness settings: the frame limit and the scripted input.
+#include "platform/win32/harness.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/key_names.h"
+#include "platform/win32/sdl_events.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+constexpr const char* kFramesSetting = "ORVEX_FRAMES";
+constexpr const char* kScriptSetting = "ORVEX_INPUT_SCRIPT";
+// Far beyond any run, and FRAME + 1 (a key's release) stays representable.
+constexpr uint64_t kMaxFrame = uint64_t{1} << 62;
+
+enum class Kind { kMove, kButton, kWheel, kKey };
+
+struct ScriptEvent {
+  uint64_t frame = 0;
+  Kind kind = Kind::kMove;
+  bool down = false;
+  bool release = false;  // the release that ends a key press
+  size_t line = 0;       // the script line it comes from
+  int a = 0, b = 0;  // move: x, y; button: SDL button; wheel: notches; key: SDL scancode
+};
+
+struct Harness {
+  bool loaded = false;
+  uint64_t presented = 0;
+  uint64_t quitAfter = 0;  // 0: never
+  std::vector<ScriptEvent> events;  // in the order they go in
+  size_t next = 0;
+  int x = 0, y = 0;      // the pointer as the script left it
+  uint32_t buttons = 0;  // SDL button mask held by the script
+};
+
+Harness& H() {
+  static auto* harness = new Harness();
+  return *harness;
+}
+
+template <class T>
+bool ReadNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, out);
+  return error == std::errc() && stop == end;
+}
+
+// One line of the script into its events; false when it cannot be read.
+bool ReadLine(const std::string& line, size_t number, std::vector<ScriptEvent>& out) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  ScriptEvent e;
+  e.line = number;
+  if (words.size() < 3 || !ReadNumber(words[0], e.frame) || e.frame > kMaxFrame) return false;
+  const std::string& verb = words[1];
+  if (verb == "move") {
+    if (words.size() != 4 || !ReadNumber(words[2], e.a) || !ReadNumber(words[3], e.b)) return false;
+    e.kind = Kind::kMove;
+  } else if (verb == "down" || verb == "up") {
+    if (words.size() != 3) return false;
+    if (words[2] == "left") e.a = SDL_BUTTON_LEFT;
+    else if (words[2] == "right") e.a = SDL_BUTTON_RIGHT;
+    else return false;
+    e.kind = Kind::kButton;
+    e.down = verb == "down";
+  } else if (verb == "wheel") {
+    if (words.size() != 3 || !ReadNumber(words[2], e.a)) return false;
+    e.kind = Kind::kWheel;
+  } else if (verb == "key") {
+    if (words.size() != 3) return false;
+    const int row = win32::FindKeyName(words[2].c_str());
+    if (row < 0) return false;
+    e.a = win32::SdlScancodeFromDirectInputKey(win32::kKeyNames[row].scanCode);
+    if (e.a == SDL_SCANCODE_UNKNOWN) return false;  // a key no keyboard here has
+    e.kind = Kind::kKey;
+    e.down = true;
+    out.push_back(e);
+    ++e.frame;
+    e.down = false;
+    e.release = true;
+  } else {
+    return false;
+  }
+  out.push_back(e);
+  return true;
+}
+
+void LoadScript(Harness& h, const char* path) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "%s: cannot open \"%s\"\n", kScriptSetting, path);
+    return;
+  }
+  std::string line;
+  for (size_t number = 1; std::getline(file, line); ++number) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (!ReadLine(line, number, h.events)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::fprintf(stderr, "%s: %s:%zu: cannot read \"%s\"\n", kScriptSetting, path, number,
+                   line.c_str());
+    }
+  }
+  // By frame, in script order within a frame, except that the keys pressed
+  // before the previous frame are released first, the last pressed first, as
+  // fingers leave a chord such as Alt+F4.
+  std::stable_sort(h.events.begin(), h.events.end(), [](const ScriptEvent& l, const ScriptEvent& r) {
+    if (l.frame != r.frame) return l.frame < r.frame;
+    if (l.release != r.release) return l.release;
+    return l.release ? l.line > r.line : l.line < r.line;
+  });
+}
+
+Harness& Loaded() {
+  Harness& h = H();
+  if (h.loaded) return h;
+  h.loaded = true;
+  if (const char* frames = std::getenv(kFramesSetting); frames && *frames) {
+    if (!ReadNumber(std::string(frames), h.quitAfter) || h.quitAfter == 0) {
+      h.quitAfter = 0;
+      std::fprintf(stderr, "%s: \"%s\" is not a number of frames\n", kFramesSetting, frames);
+    }
+  }
+  if (const char* script = std::getenv(kScriptSetting); script && *script) LoadScript(h, script);
+  return h;
+}
+
+void Push(Harness& h, const ScriptEvent& s, uint32_t windowId) {
+  SDL_Event e{};
+  const Uint32 now = SDL_GetTicks();
+  switch (s.kind) {
+    case Kind::kMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.timestamp = now;
+      e.motion.windowID = windowId;
+      e.motion.state = h.buttons;
+      e.motion.x = s.a;
+      e.motion.y = s.b;
+      e.motion.xrel = s.a - h.x;
+      e.motion.yrel = s.b - h.y;
+      h.x = s.a;
+      h.y = s.b;
+      break;
+    case Kind::kButton:
+      e.type = s.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.timestamp = now;
+      e.button.windowID = windowId;
+      e.button.button = static_cast<Uint8>(s.a);
+      e.button.state = s.down ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = h.x;
+      e.button.y = h.y;
+      if (s.down) h.buttons |= SDL_BUTTON(s.a);
+      else h.buttons &= ~SDL_BUTTON(s.a);
+      break;
+    case Kind::kWheel:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.timestamp = now;
+      e.wheel.windowID = windowId;
+      e.wheel.y = s.a;
+      e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      e.wheel.preciseY = static_cast<float>(s.a);
+#endif
+      break;
+    case Kind::kKey:
+      e.type = s.down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.timestamp = now;
+      e.key.windowID = windowId;
+      e.key.state = s.down ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = static_cast<SDL_Scancode>(s.a);
+      e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+      break;
+  }
+  if (SDL_PushEvent(&e) < 0)
+    std::fprintf(stderr, "%s: an event was lost: %s\n", kScriptSetting, SDL_GetError());
+}
+
+}  // namespace
+
+void win32::OnFramePresented() {
+  Harness& h = Loaded();
+  ++h.presented;
+  if (h.quitAfter && h.presented == h.quitAfter) PostQuitMessage(0);
+}
+
+uint64_t win32::GetPresentedFrameCount() { return H().presented; }
+
+void win32::InjectScriptedInput() {
+  Harness& h = Loaded();
+  if (h.next >= h.events.size() || h.events[h.next].frame > h.presented) return;
+  // Events without a window would be dropped: they wait for one.
+  SDL_Window* window = GetSdlWindow(GetInputWindow());
+  if (!window) return;
+  const uint32_t id = SDL_GetWindowID(window);
+  while (h.next < h.events.size() && h.events[h.next].frame <= h.presented)
+    Push(h, h.events[h.next++], id);
+}
+
+void win32::ResetHarness() { H() = Harness(); }

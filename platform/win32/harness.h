@@ -1,0 +1,36 @@
+// Platform-internal: the harness settings that let tests and scripted runs
+// drive the program without a person at the keyboard. Only platform/ code
+// includes this header; the settings are environment variables read once, at
+// the first presented frame or the first event pump:
+//
+//   ORVEX_FRAMES=N           the N-th presented frame posts the quit message,
+//                            so the program ends as when its window closes.
+//   ORVEX_INPUT_SCRIPT=file  input events, one a line, pushed as SDL events
+//                            so that they take the path of real input:
+//                              FRAME move X Y         pointer to X, Y (client pixels)
+//                              FRAME down left|right  button pressed
+//                              FRAME up left|right    button released
+//                              FRAME wheel N          N notches, away from the user > 0
+//                              FRAME key NAME         a key of the key table (key_names.h)
+//                                                     pressed before FRAME and released
+//                                                     before FRAME + 1, before anything
+//                                                     else of that frame and the last
+//                                                     pressed first
+//                            The events of FRAME go in once FRAME frames have been
+//                            presented (0: at once), as soon as a window exists to
+//                            receive them. Blank lines and lines starting with #
+//                            are skipped; any other line that cannot be read gives
+//                            one error line on standard error and is skipped.
+#pragma once
+
+#include <cstdint>
+
+namespace win32 {
+// The device calls it after each present.
+void OnFramePresented();
+uint64_t GetPresentedFrameCount();
+// Pushes the scripted events that are due; the event pump calls it.
+void InjectScriptedInput();
+// Reads the settings again and starts counting from 0 (tests).
+void ResetHarness();
+}  // namespace win32

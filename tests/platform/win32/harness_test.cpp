@@ -1,0 +1,299 @@
+// The harness settings on the headless display: the frame limit posts the
+// quit message after the N-th present of a real device, and a scripted input
+// reaches the window messages and the DirectInput devices frame by frame.
+#include "platform/win32/harness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dinput/dinput.h"
+#include "platform/win32/key_names.h"
+#include "platform/win32/sdl_events.h"
+#include "platform/win32/window.h"
+#include "tests/platform/d3d9/fixture.h"
+
+namespace {
+
+std::vector<std::string> g_seen;
+
+std::string Hex(WPARAM value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string Point(LPARAM lParam) {
+  return std::to_string(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)))) + "," +
+         std::to_string(static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
+}
+
+// The input messages, written the way the cases below expect them.
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      g_seen.push_back("move " + Point(lParam) + ((wParam & MK_LBUTTON) ? " held" : ""));
+      break;
+    case WM_LBUTTONDOWN: g_seen.push_back("left down " + Point(lParam)); break;
+    case WM_LBUTTONUP: g_seen.push_back("left up " + Point(lParam)); break;
+    case WM_RBUTTONDOWN: g_seen.push_back("right down " + Point(lParam)); break;
+    case WM_RBUTTONUP: g_seen.push_back("right up " + Point(lParam)); break;
+    case WM_MOUSEWHEEL: g_seen.push_back("wheel " + std::to_string(GET_WHEEL_DELTA_WPARAM(wParam))); break;
+    case WM_KEYDOWN: g_seen.push_back("key down " + Hex(wParam)); break;
+    case WM_KEYUP: g_seen.push_back("key up " + Hex(wParam)); break;
+    case WM_SYSCOMMAND: g_seen.push_back("menu key"); break;
+    default: break;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class ScriptedInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win32::SetWindowsUseOpenGL(false);
+    if (!GetClassInfoA(nullptr, "HarnessTest", nullptr)) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = RecordingProc;
+      wc.lpszClassName = "HarnessTest";
+      ASSERT_NE(RegisterClassA(&wc), 0);
+    }
+    script_ = std::filesystem::temp_directory_path() / ("harness_" + std::to_string(getpid()) + ".txt");
+  }
+  void TearDown() override {
+    if (keyboard_) keyboard_->Release();
+    if (mouse_) mouse_->Release();
+    if (di_) di_->Release();
+    if (hwnd_) DestroyWindow(hwnd_);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    unsetenv("ORVEX_INPUT_SCRIPT");
+    win32::ResetHarness();
+    win32::ResetKeyState();
+    std::filesystem::remove(script_);
+  }
+  void Use(const std::string& script) {
+    std::ofstream(script_) << script;
+    setenv("ORVEX_INPUT_SCRIPT", script_.c_str(), 1);
+    win32::ResetHarness();
+  }
+  // A shown window with an acquired DirectInput keyboard and mouse.
+  void OpenWindow() {
+    hwnd_ = CreateWindowExA(0, "HarnessTest", "t", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    ShowWindow(hwnd_, SW_SHOW);
+    ASSERT_TRUE(win32::IsAppActive());
+    void* out = nullptr;
+    ASSERT_EQ(DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8A, &out, nullptr), DI_OK);
+    di_ = static_cast<IDirectInput8A*>(out);
+    ASSERT_EQ(di_->CreateDevice(GUID_SysKeyboard, &keyboard_, nullptr), DI_OK);
+    keyboard_->SetDataFormat(&c_dfDIKeyboard);
+    keyboard_->SetCooperativeLevel(hwnd_, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
+    DIPROPDWORD p{};
+    p.diph.dwSize = sizeof p;
+    p.diph.dwHeaderSize = sizeof p.diph;
+    p.dwData = 64;
+    ASSERT_EQ(keyboard_->SetProperty(DIPROP_BUFFERSIZE, &p.diph), DI_OK);
+    ASSERT_EQ(keyboard_->Acquire(), DI_OK);
+    ASSERT_EQ(di_->CreateDevice(GUID_SysMouse, &mouse_, nullptr), DI_OK);
+    mouse_->SetDataFormat(&c_dfDIMouse);
+    mouse_->SetCooperativeLevel(hwnd_, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
+    ASSERT_EQ(mouse_->Acquire(), DI_OK);
+  }
+  // One frame of a game loop: the messages, then the devices.
+  struct Frame {
+    std::vector<std::string> messages;
+    std::vector<std::string> keys;  // DirectInput records
+    std::string mouse;              // DirectInput state: dx dy dz left right
+  };
+  Frame RunFrame() {
+    Frame f;
+    g_seen.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    f.messages = g_seen;
+    DIDEVICEOBJECTDATA data[16];
+    DWORD count = 16;
+    EXPECT_EQ(keyboard_->GetDeviceData(sizeof data[0], data, &count, 0), DI_OK);
+    for (DWORD i = 0; i < count; ++i)
+      f.keys.push_back(Hex(data[i].dwOfs) + (data[i].dwData & 0x80 ? " down" : " up"));
+    DIMOUSESTATE state{};
+    EXPECT_EQ(mouse_->GetDeviceState(sizeof state, &state), DI_OK);
+    std::ostringstream m;
+    m << state.lX << " " << state.lY << " " << state.lZ << " " << int(state.rgbButtons[0] != 0) << " "
+      << int(state.rgbButtons[1] != 0);
+    f.mouse = m.str();
+    return f;
+  }
+
+  std::filesystem::path script_;
+  HWND hwnd_ = nullptr;
+  IDirectInput8A* di_ = nullptr;
+  IDirectInputDevice8A* keyboard_ = nullptr;
+  IDirectInputDevice8A* mouse_ = nullptr;
+};
+
+TEST_F(ScriptedInput, EventsReachMessagesAndDevicesBeforeTheirFrame) {
+  Use("# a pointer drag, the wheel, keys; lines out of order keep their order within a frame\n"
+      "1 move 40 30\n"
+      "1 down left\n"
+      "\n"
+      "2 move 50 25\n"
+      "2 up left\n"
+      "4 key alt\n"
+      "4 key f4\n"
+      "3 wheel -2\r\n"
+      "3 key space\n"
+      "6 down right\n");
+  OpenWindow();
+  const struct {
+    std::vector<std::string> messages;
+    std::vector<std::string> keys;
+    const char* mouse;
+  } frames[] = {
+      {{}, {}, "0 0 0 0 0"},
+      {{"move 40,30", "left down 40,30"}, {}, "40 30 0 1 0"},
+      {{"move 50,25 held", "left up 50,25"}, {}, "10 -5 0 0 0"},
+      {{"wheel -240", "key down 0x20"}, {"0x39 down"}, "0 0 -240 0 0"},
+      {{"key up 0x20", "key down 0x12", "key down 0x73"}, {"0x39 up", "0x38 down", "0x3E down"}, "0 0 0 0 0"},
+      {{"key up 0x73", "key up 0x12"}, {"0x3E up", "0x38 up"}, "0 0 0 0 0"},  // the chord ends as fingers leave it
+      {{"right down 50,25"}, {}, "0 0 0 0 1"},
+      {{}, {}, "0 0 0 0 1"},
+  };
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    Frame f = RunFrame();
+    EXPECT_EQ(f.messages, frames[i].messages);
+    EXPECT_EQ(f.keys, frames[i].keys);
+    EXPECT_EQ(f.mouse, frames[i].mouse);
+    // The key state is the one the game polls during the frame.
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE) != 0, i == 3);
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU) != 0, i == 4);
+    win32::OnFramePresented();
+  }
+}
+
+TEST_F(ScriptedInput, EventsWaitForAWindowAndFrameZeroComesFirst) {
+  Use("0 key a\n");
+  // Pumping with no window leaves the events waiting.
+  ASSERT_TRUE(win32::EnsureVideo());
+  win32::PumpSdlEvents();
+  OpenWindow();
+  Frame f = RunFrame();
+  EXPECT_EQ(f.messages, std::vector<std::string>{"key down 0x41"});
+  EXPECT_EQ(f.keys, std::vector<std::string>{"0x1E down"});
+}
+
+TEST_F(ScriptedInput, LinesThatCannotBeReadGiveOneErrorLineEachAndAreSkipped) {
+  Use("1 key space\n"
+      "1 click left\n"
+      "one move 1 2\n"
+      "1 move 1\n"
+      "1 move 1 2 3\n"
+      "1 down middle\n"
+      "1 key Space\n"
+      "1 key ax\n"  // named, but no key of this keyboard sends it
+      "1 wheel 1.5\n"
+      "-1 wheel 1\n"
+      "1 key a\n");
+  testing::internal::CaptureStderr();
+  OpenWindow();
+  RunFrame();
+  std::istringstream errors(testing::internal::GetCapturedStderr());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(errors, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 9u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("ORVEX_INPUT_SCRIPT"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(":" + std::to_string(i + 2) + ":"), std::string::npos) << lines[i];
+  }
+  EXPECT_NE(lines[0].find("\"1 click left\""), std::string::npos) << lines[0];
+  win32::OnFramePresented();
+  // The readable lines around them still play.
+  EXPECT_EQ(RunFrame().messages, (std::vector<std::string>{"key down 0x20", "key down 0x41"}));
+}
+
+TEST_F(ScriptedInput, AMissingScriptSaysSoOnce) {
+  setenv("ORVEX_INPUT_SCRIPT", "no/such/script.txt", 1);
+  win32::ResetHarness();
+  testing::internal::CaptureStderr();
+  OpenWindow();
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ORVEX_INPUT_SCRIPT: cannot open \"no/such/script.txt\"\n");
+}
+
+// Every named key that this keyboard has goes to its SDL key and back.
+TEST(KeyNames, ScanCodesOfTheKeyTableTravelThroughTheSdlKeys) {
+  for (const win32::KeyName& key : win32::kKeyNames) {
+    const int sdl = win32::SdlScancodeFromDirectInputKey(key.scanCode);
+    if (sdl != SDL_SCANCODE_UNKNOWN) {
+      EXPECT_EQ(win32::DirectInputKeyFromSdl(sdl), key.scanCode) << key.name;
+    }
+  }
+  for (const char* name : {"escape", "a", "space", "f4", "f15", "enter", "numpadEnter", "up", "rightAlt",
+                           "appMenu", "control", "alt", "shift"})
+    EXPECT_NE(win32::SdlScancodeFromDirectInputKey(win32::kKeyNames[win32::FindKeyName(name)].scanCode),
+              SDL_SCANCODE_UNKNOWN)
+        << name;
+  EXPECT_EQ(win32::FindKeyName("f4"), 61);
+  EXPECT_EQ(win32::FindKeyName("F4"), -1);
+  EXPECT_EQ(win32::FindKeyName(nullptr), -1);
+}
+
+class FrameLimit : public d3d9_test::DeviceTest {
+ protected:
+  void SetUp() override {
+    setenv("ORVEX_FRAMES", "3", 1);
+    win32::ResetHarness();
+    DeviceTest::SetUp();
+  }
+  void TearDown() override {
+    DeviceTest::TearDown();
+    unsetenv("ORVEX_FRAMES");
+    win32::ResetHarness();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  bool QuitPosted() {
+    MSG msg{};
+    if (!PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return false;
+    EXPECT_EQ(msg.wParam, 0u) << "the exit code";
+    return true;
+  }
+};
+
+TEST_F(FrameLimit, TheNthPresentPostsTheQuitMessageOnce) {
+  for (int frame = 1; frame <= 5; ++frame) {
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(QuitPosted(), frame == 3) << "after present " << frame;
+  }
+  EXPECT_EQ(win32::GetPresentedFrameCount(), 5u);
+}
+
+TEST(FrameLimitSetting, ANumberThatCannotBeReadIsReportedAndIgnored) {
+  for (const char* value : {"0", "-3", "ten", "3x"}) {
+    setenv("ORVEX_FRAMES", value, 1);
+    win32::ResetHarness();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) win32::OnFramePresented();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("ORVEX_FRAMES: \"") + value + "\" is not a number of frames\n");
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << value;
+  }
+  unsetenv("ORVEX_FRAMES");
+  win32::ResetHarness();
+}
+
+}  // namespace
