@@ -25,15 +25,16 @@ function(orvex_test target)
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
 
-# orvex_fuzz(<target> SOURCES ... [DEPS ...])
+# orvex_fuzz(<target> SOURCES ... [DEPS ...] [SEEDS files...])
 # A fuzz target defines LLVMFuzzerTestOneInput. Under clang with
 # ORVEX_LIBFUZZER it links libFuzzer (scripts/fuzz.sh); otherwise it links our
 # small driver, which replays random and mutated inputs for a bounded number of
 # runs and seconds, so every target builds and runs briefly in the ordinary test suite.
 # A target may also define OrvexFuzzSeeds (fuzz/seeds.h): well-formed inputs
-# from our own writers that start its corpus.
+# from our own writers that start its corpus. SEEDS are files the driver runs
+# first and mutates from.
 function(orvex_fuzz target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SEEDS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
@@ -44,7 +45,7 @@ function(orvex_fuzz target)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
     if(ORVEX_TESTS)
-      add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000 -max_total_time=4)
+      add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000 -max_total_time=4 ${A_SEEDS})
     endif()
   endif()
 endfunction()

@@ -46,9 +46,9 @@ bool validevent(int tag, int event) {
       {1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1},  // userdata
       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},  // nil
       {1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // number
-      {1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // string
-      {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1},  // table
-      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0},  // function
+      {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},  // string
+      {0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1},  // table
+      {1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0},  // function
   };
   return tag >= NUM_TAGS ? true : kValid[tag][event] != 0;
 }
@@ -424,7 +424,7 @@ void lua_settagmethod(lua_State* L, int tag, const char* event) {
   if (!validevent(tag, e))
     runerror(L, vformat("cannot change `%s' tag method for type `%s'%s", kEventNames[e],
                         typename_of(tag < NUM_TAGS ? tag : LUA_TTABLE),
-                        tag >= NUM_TAGS ? " with this tag" : ""));
+                        tag == LUA_TTABLE || tag == LUA_TUSERDATA ? " with default tag" : ""));
   Value m = L->top[-1];
   if (m.tt != T_NIL && !m.isfunc()) runerror(L, "tag method must be a function (or nil)");
   L->tms[size_t(tag)].tm[e] = m;

@@ -25,6 +25,7 @@ enum Flow { F_NORMAL = 0, F_BREAK, F_RETURN };
 struct Expr {
   int line = 0;
   int tmp = 0;
+  int depth = 1;  // height of this subtree: evaluation recurses this deep
   virtual ~Expr() = default;
   // One value into dst (which may be any slot of the frame).
   virtual void eval(Frame& f, Value* dst) = 0;

@@ -1,6 +1,8 @@
 // Base library.
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,8 +220,10 @@ int b_tag(lua_State* L) {
 }
 
 int b_settag(lua_State* L) {
-  luaL_checkany(L, 1);
+  luaL_checktype(L, 1, LUA_TTABLE);  // userdata tags are the host's business
   int tag = luaL_check_int(L, 2);
+  if (tag < lua40::NUM_TAGS || size_t(tag) >= L->tms.size())
+    luaL_verror(L, "tag %d was not created by `newtag'", tag);
   lua_pushvalue(L, 1);
   lua_settag(L, tag);
   return 1;
@@ -239,6 +243,9 @@ int b_settagmethod(lua_State* L) {
   int tag = luaL_check_int(L, 1);
   const char* event = luaL_check_string(L, 2);
   luaL_arg_check(L, lua_isfunction(L, 3) || lua_isnil(L, 3), 3, "function or nil expected");
+  // A "gc" method written in Lua could keep the dying object and use it
+  // after it is freed: only the host may set one.
+  if (std::strcmp(event, "gc") == 0) lua_error(L, "deprecated use: cannot set the `gc' tag method from Lua");
   lua_settop(L, 3);
   lua_gettagmethod(L, tag, event);  // the old method, returned
   lua_pushvalue(L, 3);
@@ -302,13 +309,16 @@ int b_dofile(lua_State* L) {
   return passresults(L, lua_dofile(L, fname), oldtop);
 }
 
+// More arguments than any stack can take: refused before counting them.
+constexpr int kMaxCallArgs = 1 << 24;
+
 int b_call(lua_State* L) {
   luaL_checktype(L, 2, LUA_TTABLE);
   const char* options = luaL_opt_string(L, 3, "");
   bool handler = !lua_isnull(L, 4);
-  int n = lua_getn(L, 2);
+  int n = std::max(lua_getn(L, 2), 0);
   int oldtop;
-  luaL_checkstack(L, n + LUA_MINSTACK, "too many arguments");
+  luaL_checkstack(L, std::min(n, kMaxCallArgs) + LUA_MINSTACK, "too many arguments");
   if (handler) {  // the given handler replaces _ERRORMESSAGE during the call
     lua_getglobal(L, LUA_ERRORMESSAGE);
     lua_insert(L, 1);
@@ -388,17 +398,78 @@ int b_getn(lua_State* L) {
   return 1;
 }
 
-void setn(lua_State* L, int t, int n) {
+void setn(lua_State* L, int t, double n) {
   lua_pushstring(L, "n");
   lua_pushnumber(L, n);
   lua_rawset(L, t);
 }
 
+bool isindex(lua_State* L, int idx, double lo, double hi, double* k) {
+  if (lua_type(L, idx) != LUA_TNUMBER) return false;
+  *k = lua_tonumber(L, idx);
+  return *k >= lo && *k <= hi && *k == std::floor(*k);
+}
+
+// t[i + by] = t[i] for every i in [from, to] (by is 1 or -1), as if done one
+// index after the other in the order that never reads a moved slot. A range
+// far larger than a table is moved through the keys the table really has.
+void shift(lua_State* L, int t, double from, double to, int by) {
+  constexpr double kLoopLimit = 1 << 16;
+  if (to - from < kLoopLimit) {
+    for (double i = by > 0 ? to : from; by > 0 ? i >= from : i <= to; i -= by) {
+      lua_pushnumber(L, i + by);
+      lua_pushnumber(L, i);
+      lua_rawget(L, t);
+      lua_rawset(L, t);
+    }
+    return;
+  }
+  lua_newtable(L);  // the values of the sources, by their index
+  const int moved = lua_gettop(L);
+  double k;
+  lua_pushnil(L);
+  while (lua_next(L, t)) {
+    if (isindex(L, -2, from, to, &k)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, moved);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  // Every destination not fed by a source becomes nil.
+  lua_newtable(L);
+  const int cleared = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, t)) {
+    lua_pop(L, 1);
+    if (isindex(L, -1, from + by, to + by, &k)) {
+      lua_pushvalue(L, -1);
+      lua_pushnumber(L, 1);
+      lua_rawset(L, cleared);
+    }
+  }
+  lua_pushnil(L);
+  while (lua_next(L, cleared)) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_pushnil(L);
+    lua_rawset(L, t);
+  }
+  lua_pushnil(L);
+  while (lua_next(L, moved)) {
+    lua_pushnumber(L, lua_tonumber(L, -2) + by);
+    lua_insert(L, -2);
+    lua_rawset(L, t);
+  }
+  lua_settop(L, moved - 1);
+}
+
 int b_tinsert(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   int v = lua_gettop(L);
-  int n = lua_getn(L, 1);
-  int pos;
+  double n = lua_getn(L, 1);
+  double pos;
   if (v == 2)
     pos = n + 1;
   else {
@@ -407,12 +478,10 @@ int b_tinsert(lua_State* L) {
   }
   if (v < 2) luaL_argerror(L, 2, "value expected");
   setn(L, 1, n + 1);
-  for (; n >= pos; n--) {
-    lua_rawgeti(L, 1, n);
-    lua_rawseti(L, 1, n + 1);
-  }
+  if (n >= pos) shift(L, 1, pos, n, 1);
+  lua_pushnumber(L, pos);
   lua_pushvalue(L, v);
-  lua_rawseti(L, 1, pos);
+  lua_rawset(L, 1);
   return 0;
 }
 
@@ -422,13 +491,10 @@ int b_tremove(lua_State* L) {
   int pos = luaL_opt_int(L, 2, n);
   if (n <= 0) return 0;
   lua_rawgeti(L, 1, pos);
-  for (; pos < n; pos++) {
-    lua_rawgeti(L, 1, pos + 1);
-    lua_rawseti(L, 1, pos);
-  }
+  if (pos < n) shift(L, 1, double(pos) + 1, n, -1);
   lua_pushnil(L);
   lua_rawseti(L, 1, n);
-  setn(L, 1, n - 1);
+  setn(L, 1, double(n) - 1);
   return 1;
 }
 

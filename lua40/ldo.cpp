@@ -395,7 +395,10 @@ bool concat_try(lua_State* L, const Value& a, const Value& b, Value* dst) {
   }
   const Value* tm = binmethod(L, a, b, TM_CONCAT);
   if (!tm) return false;
+  // The method sees a number operand already turned into its string.
   Value args[3] = {a, b, Value::obj(L->tmnames[TM_CONCAT])};
+  tostring_inplace(L, &args[0]);
+  tostring_inplace(L, &args[1]);
   calltm(L, *tm, 3, args, dst);
   return true;
 }

@@ -198,6 +198,9 @@ void collect(lua_State* L, bool /*all*/) {
     runtm_protected(L, *it);
   }
   runtm_protected(L, nullptr);
+  // A method that asked for a collection (which could not run now) must not
+  // leave the threshold below the heap, or every allocation would collect.
+  if (L->gcthreshold <= L->nblocks) L->gcthreshold = 2 * L->nblocks;
 }
 
 void freeall(lua_State* L) {

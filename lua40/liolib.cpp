@@ -1,6 +1,7 @@
 // IO library. Files are userdata of the library's file tag; a closed file
 // is moved to a second tag so later use of the handle is detected. Each
 // function carries the two tags as its upvalue.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ int pushresult(lua_State* L, bool ok) {
   int e = errno;
   lua_pushnil(L);
   lua_pushstring(L, std::strerror(e));
-  return 2;
+  lua_pushnumber(L, e);
+  return 3;
 }
 
 bool is_std(FILE* f) { return f == stdin || f == stdout || f == stderr; }
@@ -47,11 +49,14 @@ FILE* getfile(lua_State* L, IoCtl* c, int arg) {
   return nullptr;
 }
 
+bool isclosed(lua_State* L, IoCtl* c, int arg) {
+  return lua_isuserdata(L, arg) && lua_tag(L, arg) == c->closedtag;
+}
+
 FILE* checkfile(lua_State* L, IoCtl* c, int arg) {
   FILE* f = getfile(L, c, arg);
   if (!f) {
-    if (lua_isuserdata(L, arg) && lua_tag(L, arg) == c->closedtag)
-      luaL_argerror(L, arg, "file is closed");
+    if (isclosed(L, c, arg)) lua_error(L, "cannot access a closed file");
     luaL_argerror(L, arg, "bad file");
   }
   return f;
@@ -114,8 +119,9 @@ int io_openfile(lua_State* L) {
   size_t ml = std::strlen(mode);
   bool valid = ml >= 1 && ml <= 3 && std::strchr("rwa", mode[0]) &&
                std::strspn(mode + 1, "+b") == ml - 1;
-  if (!valid) luaL_argerror(L, 2, "invalid mode");
-  FILE* f = std::fopen(win32::ResolvePath(name).c_str(), mode);
+  // A mode the C runtime does not know fails here, as fopen fails on it.
+  errno = EINVAL;
+  FILE* f = valid ? std::fopen(win32::ResolvePath(name).c_str(), mode) : nullptr;
   if (!f) return pushresult(L, false);
   pushfile(L, c, f);
   return 1;
@@ -133,7 +139,7 @@ FILE* getfileorglobal(lua_State* L, IoCtl* c, const char* global, int* first) {
     *first = 2;
     return f;
   }
-  if (lua_isuserdata(L, 1) && lua_tag(L, 1) == c->closedtag) luaL_argerror(L, 1, "file is closed");
+  if (isclosed(L, c, 1)) lua_error(L, "cannot access a closed file");
   *first = 1;
   lua_getglobal(L, global);
   FILE* f = getfile(L, c, -1);
@@ -181,11 +187,23 @@ bool read_word(lua_State* L, FILE* f) {
   return !s.empty();
 }
 
-bool read_chars(lua_State* L, FILE* f, size_t n) {
-  std::string s(n, '\0');
-  size_t got = std::fread(s.data(), 1, n, f);
-  lua_pushlstring(L, s.data(), got);
-  return got > 0 || n == 0;
+// Up to n bytes. The buffer grows with what the file really gives, so a
+// huge count on a small file costs no more than the file.
+bool read_chars(lua_State* L, FILE* f, double n) {
+  // As a negative count converts to a huge size, it fails like one.
+  if (!(n >= 0)) luaL_verror(L, "not enough memory to read a file");
+  const size_t want = n < 9e15 ? size_t(n) : SIZE_MAX;
+  std::string s;
+  while (s.size() < want) {
+    const size_t have = s.size();
+    const size_t chunk = std::min(want - have, std::max<size_t>(have, 4096));
+    s.resize(have + chunk);
+    const size_t got = std::fread(s.data() + have, 1, chunk, f);
+    s.resize(have + got);
+    if (got < chunk) break;
+  }
+  lua_pushlstring(L, s.data(), s.size());
+  return !s.empty() || want == 0;
 }
 
 int io_read(lua_State* L) {
@@ -202,8 +220,7 @@ int io_read(lua_State* L) {
   for (int n = first; n <= last && ok; n++) {
     int before = lua_gettop(L);
     if (lua_type(L, n) == LUA_TNUMBER) {
-      double cnt = lua_tonumber(L, n);
-      ok = read_chars(L, f, cnt > 0 ? size_t(cnt) : 0);
+      ok = read_chars(L, f, lua_tonumber(L, n));
     } else {
       const char* p = luaL_check_string(L, n);
       if (p[0] != '*') luaL_argerror(L, n, "invalid format");
@@ -215,10 +232,7 @@ int io_read(lua_State* L) {
         default: luaL_argerror(L, n, "invalid format");
       }
     }
-    if (!ok) {  // the failed read gives nil, and reading stops
-      lua_settop(L, before);
-      lua_pushnil(L);
-    }
+    if (!ok) lua_settop(L, before);  // the failed read gives nothing, and reading stops
   }
   return lua_gettop(L) - last;
 }
@@ -318,7 +332,12 @@ int io_exit(lua_State* L) {
 int io_gc(lua_State* L) {
   IoCtl* c = ctl(L);
   FILE* f = getfile(L, c, 1);
-  if (f && !is_std(f)) std::fclose(f);
+  if (!f) return 0;
+  // Whoever still holds the handle afterwards finds it closed, so the
+  // file is never closed a second time.
+  lua_settop(L, 1);
+  lua_settag(L, c->closedtag);
+  if (!is_std(f)) std::fclose(f);
   return 0;
 }
 

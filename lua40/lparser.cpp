@@ -14,7 +14,13 @@ namespace {
 
 constexpr int kMaxLocals = 200;
 constexpr int kMaxUpvalues = 32;
-constexpr int kMaxLevels = 200;
+constexpr int kMaxLevels = 500;
+// Evaluating a tree recurses once per level of it, and long left-leaning
+// chains (`a + b + c ...`, `t.a.b.c ...`, `f()()()`) are built in a loop, so
+// their height is bounded here, well within a 1 MB thread stack.
+constexpr int kMaxTreeDepth = 1000;
+// Stack slots one function may use.
+constexpr int kMaxStack = 250;
 
 struct FuncState {
   FuncState* prev = nullptr;
@@ -140,7 +146,24 @@ struct Parser {
     return std::make_unique<EUpval>(int(fs->upnames.size()) - 1, name);
   }
 
-  void need(int n) { fs->p->maxstack = std::max(fs->p->maxstack, n); }
+  void need(int n) {
+    if (n > kMaxStack) lx.error("function or expression too complex");
+    fs->p->maxstack = std::max(fs->p->maxstack, n);
+  }
+
+  // Records that node n holds a subtree of height kid; refuses trees too
+  // tall to run.
+  void nest(Expr* n, int kid) {
+    if (kid >= n->depth) {
+      n->depth = kid + 1;
+      if (n->depth > kMaxTreeDepth) lx.error("function or expression too complex");
+    }
+  }
+  static int height(const std::vector<ExprP>& v) {
+    int h = 0;
+    for (const auto& e : v) h = std::max(h, e->depth);
+    return h;
+  }
 
   // ---- functions
   Proto* newproto(int line) {
@@ -232,6 +255,8 @@ struct Parser {
         it.val = expr();
         t->npos++;
       }
+      nest(t.get(), it.val->depth);
+      if (it.key) nest(t.get(), it.key->depth);
       t->items.push_back(std::move(it));
       if (!testnext(',') && !testnext(';')) break;
     }
@@ -270,6 +295,7 @@ struct Parser {
         checkmatch(')', '(', line);
         if (e->ismulti()) {
           auto p = std::make_unique<EParen>();
+          nest(p.get(), e->depth);
           p->e = std::move(e);
           return p;
         }
@@ -288,6 +314,7 @@ struct Parser {
           lx.next();
           auto ix = std::make_unique<EIndex>();
           ix->line = line;
+          nest(ix.get(), e->depth);
           ix->obj = operand(std::move(e));
           ix->key = operand(std::make_unique<EConst>(Value::obj(conststr(strcheckname()))));
           e = std::move(ix);
@@ -297,8 +324,10 @@ struct Parser {
           lx.next();
           auto ix = std::make_unique<EIndex>();
           ix->line = line;
+          nest(ix.get(), e->depth);
           ix->obj = operand(std::move(e));
           ix->key = operand(expr());
+          nest(ix.get(), ix->key.e->depth);
           checknext(']');
           e = std::move(ix);
           break;
@@ -308,8 +337,10 @@ struct Parser {
           auto c = std::make_unique<ECall>();
           c->line = line;
           c->method = conststr(strcheckname());
+          nest(c.get(), e->depth);
           c->self = operand(std::move(e));
           c->args = funcargs();
+          nest(c.get(), height(c->args));
           e = std::move(c);
           break;
         }
@@ -318,8 +349,10 @@ struct Parser {
         case '{': {
           auto c = std::make_unique<ECall>();
           c->line = line;
+          nest(c.get(), e->depth);
           c->fn = std::move(e);
           c->args = funcargs();
+          nest(c.get(), height(c->args));
           e = std::move(c);
           break;
         }
@@ -380,14 +413,17 @@ struct Parser {
       int op = lx.cur.t;
       lx.next();
       ExprP a = subexpr(8);
+      const int da = a->depth;
       if (op == TK_NOT) {
         auto n = std::make_unique<ENot>();
+        nest(n.get(), da);
         n->a = std::move(a);
         e = std::move(n);
       } else if (auto* c = dynamic_cast<EConst*>(a.get()); c && c->c.tt == T_NUMBER) {
         e = std::make_unique<EConst>(Value::num(-c->c.n));
       } else {
         auto n = std::make_unique<ENeg>();
+        nest(n.get(), da);
         n->a = operand(std::move(a));
         e = std::move(n);
       }
@@ -400,6 +436,7 @@ struct Parser {
       int oline = lx.line;
       lx.next();
       ExprP b = subexpr(right);
+      const int kids = std::max(e->depth, b->depth);
       if (op == 100) {
         auto n = std::make_unique<EOr>();
         n->a = std::move(e);
@@ -429,6 +466,7 @@ struct Parser {
         e = std::move(n);
       }
       e->line = oline;
+      nest(e.get(), kids);
     }
     leave();
     return e;
@@ -607,6 +645,7 @@ struct Parser {
       TString* k = conststr(strcheckname());
       if (last) {
         auto ix = std::make_unique<EIndex>();
+        nest(ix.get(), target->depth);
         ix->obj = operand(std::move(target));
         ix->key = operand(std::make_unique<EConst>(Value::obj(last)));
         target = std::move(ix);

@@ -239,7 +239,12 @@ bool tnext(lua_State* L, const Table* t, const Value& key, Value* k, Value* v) {
 
 int tgetn(lua_State* L, const Table* t) {
   const Value* n = tgetstr(t, newstr(L, "n"));
-  if (n->tt == T_NUMBER) return n->n > 2147483647.0 ? 2147483647 : n->n < 0 ? 0 : int(n->n);
+  if (n->tt == T_NUMBER) {
+    // Truncated as the x86 conversion does: anything out of range (and NaN)
+    // becomes INT_MIN; a negative count stays negative.
+    const double d = n->n;
+    return d > -2147483649.0 && d < 2147483648.0 ? int(d) : INT32_MIN;
+  }
   double max = 0;
   for (uint32_t i = t->asize; i > 0; i--)
     if (t->arr[i - 1].tt != T_NIL) {

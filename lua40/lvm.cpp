@@ -175,7 +175,10 @@ void ETable::eval(Frame& f, Value* dst) {
 }
 int ETable::place(int t) {
   tmp = t;
-  int m = t + 3;
+  int m = t + 2;  // the table and one value; a keyed item needs its key too
+  for (auto& it : items) {
+    if (it.key) m = t + 3;
+  }
   for (auto& it : items) {
     if (it.key) {
       m = std::max(m, it.key->place(t + 1));

@@ -388,6 +388,76 @@ TEST_F(Lua40Api, UserdataIdentityTagsAndCollection) {
   EXPECT_EQ(g_last, block);
 }
 
+int g_keptref = LUA_NOREF;
+// A "gc" method on the nil tag that asks for a collection and keeps what it
+// is given: the cases a script could build if "gc" methods were its own.
+int collecting_gc(lua_State* L) {
+  lua_setgcthreshold(L, 0);
+  if (lua_isuserdata(L, 1) && g_keptref == LUA_NOREF) {
+    lua_pushvalue(L, 1);
+    g_keptref = lua_ref(L, 1);
+  }
+  return 0;
+}
+
+TEST_F(Lua40Api, CollectionAskedForInsideGcMethodKeepsThreshold) {
+  lua_State* L = s.L;
+  lua_pushcfunction(L, collecting_gc);
+  lua_settagmethod(L, LUA_TNIL, "gc");
+  lua_setgcthreshold(L, 0);
+  // The threshold stays above what is in use, not at 0 (a full collection
+  // at every allocation).
+  EXPECT_GT(lua_getgcthreshold(L), lua_getgccount(L));
+  EXPECT_EQ(lua_dostring(L, "for i = 1, 2000 do local t = {i} end"), 0);
+  EXPECT_GT(lua_getgcthreshold(L), lua_getgccount(L));
+}
+
+int g_iogcref = LUA_NOREF;
+// Runs the io library's own "gc" method (which closes the file), then keeps
+// the handle it was given.
+int keeping_gc(lua_State* L) {
+  lua_getref(L, g_iogcref);
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 0);
+  lua_pushvalue(L, 1);
+  g_keptref = lua_ref(L, 1);
+  return 0;
+}
+
+TEST(Lua40ApiIo, CollectedFileKeptByGcMethodIsClosedOnlyOnce) {
+  lua_State* L = lua_open(0);
+  lua_baselibopen(L);
+  lua_iolibopen(L);
+  lua_register(L, "_ERRORMESSAGE", record_handler);
+  char name[] = "/tmp/lua40_api_XXXXXX";
+  close(mkstemp(name));
+  lua_pushstring(L, name);
+  lua_setglobal(L, "name");
+  ASSERT_EQ(lua_dostring(L, "h = openfile(name, 'w') t = tag(h) h = nil"), 0);
+  lua_getglobal(L, "t");
+  const int tag = int(lua_tonumber(L, -1));
+  lua_gettagmethod(L, tag, "gc");
+  g_iogcref = lua_ref(L, 1);
+  lua_pushcfunction(L, keeping_gc);
+  lua_settagmethod(L, tag, "gc");
+  lua_settop(L, 0);
+  g_keptref = LUA_NOREF;
+  lua_setgcthreshold(L, 0);
+  std::vector<std::string> msgs;
+  if (g_keptref != LUA_NOREF && lua_getref(L, g_keptref)) {
+    lua_setglobal(L, "kept");
+    g_messages = &msgs;
+    EXPECT_NE(lua_dostring(L, "closefile(kept)"), 0);
+    EXPECT_NE(lua_dostring(L, "write(kept, 'x')"), 0);
+    g_messages = nullptr;
+  }
+  lua_close(L);
+  std::remove(name);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0], "cannot access a closed file");
+  EXPECT_EQ(msgs[1], "cannot access a closed file");
+}
+
 TEST(Lua40ApiClose, CloseRunsRemainingGcMethods) {
   static int c;
   lua_State* L = lua_open(0);

@@ -31,13 +31,15 @@ collectgarbage()
 count, threshold = gcinfo()
 print("after collect", threshold == 2 * count or threshold - 2 * count <= 1)
 
--- the nil tag's "gc" method runs at the end of each collection
-local runs = {n = 0}
-settagmethod(tag(nil), "gc", function(v) %runs.n = %runs.n + 1; %runs.arg = v end)
-collectgarbage()
-collectgarbage()
-settagmethod(tag(nil), "gc", nil)
-print("nil gc runs", runs.n, runs.arg)
+-- "gc" methods are the host's: a script could keep the dying object in one
+-- and use it after it is freed (a file closed twice, a freed vector read)
+function refused(t)
+  call(settagmethod, {t, "gc", function(o) kept = o end}, "x", function(m) print("refused", m) end)
+end
+refused(tag(nil))
+refused(tag(_STDIN))
+refused(newtag())
+print("gc method", gettagmethod(tag(nil), "gc"))
 
 -- strings and closures are collected too
 function strings() for i = 1, 5000 do local s = strrep and "" or ("s" .. i) end end
