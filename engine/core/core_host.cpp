@@ -13,6 +13,7 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
+#include "engine/script/lua_debug_bridge.h"
 #include "engine/script/script_host.h"
 #include "engine/ui/screen_fx_host.h"
 #include "engine/ui/text_item.h"
@@ -21,6 +22,14 @@
 
 namespace {
 CCoreHost* g_installed = nullptr;
+
+// The debugger bridge: made by the script manager when the debugger option
+// is on, talking to the debugger over the user's socket.
+CLuaDebugServer* MakeDebugBridge() {
+  CCore* core = GetCoreInstance();
+  return new CLuaDebugBridge(core ? core->GetWindowHandle() : nullptr,
+                             std::make_unique<luadebug::CLuaDebugSocket>(luadebug::CLuaDebugSocket::DefaultPath()));
+}
 
 void ActionHook(int32_t handle, const char* name, const char* event, void* data, uint32_t value) {
   if (CCore* core = GetCoreInstance()) core->OnAction(handle, name, event, data, static_cast<int32_t>(value));
@@ -43,6 +52,7 @@ void CCoreHost::Install() {
   SetScriptManager(&m_core.GetScriptManager());
   SetScriptFileManager(&m_core.GetFileManager());
   SetScriptActionHook(&ActionHook);
+  SetLuaDebugServerFactory(&MakeDebugBridge);
   SetDataBase(&m_core.GetDataBase());
   m_core.GetDataBase().SetStringManager(&m_core.GetStringManager());
   m_core.GetDataBase().SetScriptHost(this);
@@ -71,6 +81,7 @@ void CCoreHost::Uninstall() {
   SetScriptManager(nullptr);
   SetScriptFileManager(nullptr);
   SetScriptActionHook(nullptr);
+  SetLuaDebugServerFactory(nullptr);
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
   audio::SetFileManager(nullptr);

@@ -2,6 +2,7 @@
 // key and the display-lost callback.
 #include "engine/base/application.h"
 #include "engine/core/core.h"
+#include "engine/script/lua_debug_bridge.h"
 #include "engine/base/input.h"
 #include "engine/base/window.h"
 
@@ -56,6 +57,8 @@ LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (core->IsFullScreen()) return 0;
       break;
     case WM_COPYDATA:
+      if (auto* bridge = dynamic_cast<CLuaDebugBridge*>(core->GetScriptManager().GetDebugServer()))
+        bridge->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       core->OnCopyData(wParam, lParam);
       break;
     case WM_SYSCOMMAND:

@@ -94,6 +94,8 @@ class CScriptManager {
   bool GetValueWithName(const char* name, int* kind, Value* value);
 
   lua_State* GetLuaState() const { return m_state; }
+  // The debugger bridge made when the debugger option is on; null otherwise.
+  CLuaDebugServer* GetDebugServer() const { return m_debugServer.get(); }
   CScript* GetScript(int32_t handle) const;
   // Whether the object is one of the loaded scripts: a script's `this` may
   // outlive its script, so functions that take it check it here first.
