@@ -25,6 +25,7 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
+#include "tests/support/core_fixture.h"
 #include "tools/files/strtable_writer.h"
 
 namespace {
@@ -35,62 +36,15 @@ std::string& Captured() {
 }
 void Capture(const char* text) { Captured() += text; }
 
-// An interface that shows one text on a widget of its root.
-class CLabelInterface : public CInterface {
- public:
-  CLabelInterface() : CInterface(640, 480) {}
-  bool Create(const char* script) override {
-    if (!CInterface::Create(script)) return false;
-    CWidgetBase* widget = NewInterfaceWidget("Label", 0.1f, 0.1f, 0.8f, 0.2f, false);
-    auto* text = new CTxtItem();
-    const CColor32 white(0xFFFFFFFFu);
-    text->Create("Label", "HELLO WORLD", 0, &white, 0.1f, 0.1f, 0, 0, 0.8f, 0.2f);
-    widget->SetItem(text);
-    GetRoot()->AddChild(widget);
-    return true;
-  }
-};
-
-// A core that keeps the pixels of each presented frame and counts the
-// start-up hook.
-class CProbeCore : public CCore {
- public:
-  bool OnFrameEnd() override {
-    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-    back.VirtualLock(0);
-    pixels.assign(size_t(back.width) * size_t(back.height), 0);
-    if (back.data && back.BytesPerPixel() == 4)
-      for (int32_t y = 0; y < back.height; ++y)
-        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-    width = back.width;
-    back.VirtualUnlock();
-    ++presented;
-    return CCore::OnFrameEnd();
-  }
-  // Pixels of the last frame inside a rectangle that are not black.
-  int Lit(int left, int top, int right, int bottom) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
-    return n;
-  }
-  std::vector<uint32_t> pixels;
-  int32_t width = 0;
-  int presented = 0;
-};
+using coretest::CLabelInterface;
+using coretest::CProbeCore;
 
 class CoreCreate : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
-    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
     Captured().clear();
     win32::SetDebugOutputSink(&Capture);
-    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
-    PutData("Scp/Global.scp", "started = 1\n");
-    PutData("Scp/Interface.scp",
-            "INTERFACE = {}\nfunction INTERFACE:Initialize() initialized = 1 return 1 end\n");
-    PutData("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
+    coretest::WriteCoreData(dir_.path() / "home");
   }
   void TearDown() override {
     SetCoreInstance(nullptr);
@@ -103,31 +57,12 @@ class CoreCreate : public ::testing::Test {
   }
   template <class T>
   void PutData(const std::string& name, const T& data) {
-    // In developer mode the data is loose under the program's folder.
     dir_.Put("home/CMN/CMN/" + name, data);
   }
-  CCoreCreateParams Params(CInterface* root) {
-    root_ = (dir_.path() / "home").string() + "/";
-    CCoreCreateParams params;
-    params.dataRoot = root_.c_str();
-    params.rootInterface = root;
-    params.stringTableFile = "Txt\\Game.bin";
-    params.fontCount = 1;
-    params.fontTable = &font_;
-    return params;
-  }
-  // Runs the scheduler until the core has presented that many more frames
-  // (the window's pump, which delivers the activation, runs in between).
-  static void RunFrames(CProbeCore* core, int count) {
-    // Outside WinMain the window starts hidden; shown, it becomes active.
-    ShowWindow(core->GetWindowHandle(), SW_SHOWNORMAL);
-    const int target = core->presented + count;
-    for (int tick = 0; tick < 2000 && core->presented < target; ++tick) RunDueTasks();
-  }
+  CCoreCreateParams Params(CInterface* root) { return params_.Make(dir_.path() / "home", root); }
 
   files_test::ScratchDir dir_{"corecreate"};
-  std::string root_;
-  CFontTableEntry font_{"DejaVu Sans", -32, 700, 0, 0, 0};
+  coretest::CCoreFixtureParams params_;
 };
 
 TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {
@@ -150,7 +85,7 @@ TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {
   EXPECT_NE(core->GetMusicManager(), nullptr);
   EXPECT_EQ(core->GetSoundManagers().count(core->GetSoundManager()), 1u);
 
-  RunFrames(core, 3);
+  core->RunFrames(3);
   ASSERT_GT(core->presented, 0);
   // The text sits in the widget's rectangle (64..576 x 48..144 on 640 x 480)
   // and nowhere below it.
@@ -168,14 +103,14 @@ TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
   SetCoreInstance(core);
   CCoreCreateParams params = Params(new CLabelInterface());
   ASSERT_TRUE(core->Create(&params)) << Captured();
-  RunFrames(core, 1);
+  core->RunFrames(1);
 
   // Switching to a screen pushes it over the interface at the next frame.
   auto* screen = new CLabelInterface();
   ASSERT_TRUE(screen->Create(nullptr));
   core->QueueSetInterface(screen);
   EXPECT_EQ(core->GetTopScreen(), nullptr);
-  RunFrames(core, 1);
+  core->RunFrames(1);
   // The screen does not load as a screen of its own, so it is closed again
   // through command 1 in the same pass.
   EXPECT_EQ(core->GetTopScreen(), nullptr);
@@ -185,7 +120,7 @@ TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
   Captured().clear();
   core->QueueDestroyLevel("Nowhere");
   core->QueueLoadLevel("Lvl\\Missing.lvl");
-  RunFrames(core, 1);
+  core->RunFrames(1);
   EXPECT_NE(Captured().find("Erreur( CCore \\ DestroyLevel ) : Erreur handle curseur invalide !"), std::string::npos);
   EXPECT_NE(Captured().find("Erreur( CCore \\ LoadLevel ) : Erreur lecture level Lvl\\Missing.lvl. !"),
             std::string::npos);
@@ -227,7 +162,7 @@ TEST_F(CoreCreate, CursorTableAndRunTimeItems) {
   core->GetScriptManager().PostActionNotify(-1, "Core", "SetCursor", nullptr, 3);
   g_mouse.x = 320;
   g_mouse.y = 240;
-  RunFrames(core, 1);
+  core->RunFrames(1);
   EXPECT_EQ(core->GetCurCursorIndex(), 3);
   EXPECT_EQ(CCore::GetFrameCursorItem(), plain);
   float x = 0, y = 0;

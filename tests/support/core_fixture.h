@@ -1,0 +1,127 @@
+// A small data folder for starting a whole core, written by code: the
+// configuration in developer mode with hardware rendering, the global and
+// interface scripts and a string table; an interface that shows texts on
+// widgets of its root; and a core that counts (and may keep the pixels of)
+// the frames it presents. Shared by the core's tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/render/dd_surface.h"
+#include "engine/ui/font_manager.h"
+#include "engine/ui/text_item.h"
+#include "engine/ui/widget.h"
+#include "engine/world/interface.h"
+#include "platform/win32/window.h"
+#include "tools/files/strtable_writer.h"
+
+namespace coretest {
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Writes home/config.ini and the loose data under home/CMN/CMN/, and points
+// ORVEX_HOME at home. Developer mode reads the data beside the program.
+inline void WriteCoreData(const std::filesystem::path& home, const std::string& moreOptions = "") {
+  WriteFile(home / "config.ini",
+            "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n" + moreOptions);
+  const std::filesystem::path data = home / "CMN" / "CMN";
+  WriteFile(data / "Scp" / "Global.scp", "started = 1\n");
+  WriteFile(data / "Scp" / "Interface.scp",
+            "INTERFACE = {}\nfunction INTERFACE:Initialize() initialized = 1 return 1 end\n");
+  const std::vector<uint8_t> table = tools::BuildStringTable({{1, "First text", ""}});
+  WriteFile(data / "Txt" / "Game.bin", std::string(table.begin(), table.end()));
+  setenv("ORVEX_HOME", home.c_str(), 1);
+  setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+}
+
+// An interface that shows `count` texts, one under the other.
+class CLabelInterface : public CInterface {
+ public:
+  explicit CLabelInterface(int count = 1) : CInterface(640, 480), m_count(count) {}
+  bool Create(const char* script) override {
+    if (!CInterface::Create(script)) return false;
+    const CColor32 white(0xFFFFFFFFu);
+    for (int i = 0; i < m_count; ++i) {
+      const float y = 0.1f + 0.8f * float(i) / float(m_count);
+      const float h = m_count == 1 ? 0.2f : 0.8f / float(m_count);
+      CWidgetBase* widget = NewInterfaceWidget(("Label" + std::to_string(i)).c_str(), 0.1f, y, 0.8f, h, false);
+      auto* text = new CTxtItem();
+      text->Create(("Label" + std::to_string(i)).c_str(), m_count == 1 ? "HELLO WORLD" : "Line of text", 0, &white,
+                   0.1f, y, 0, 0, 0.8f, h);
+      widget->SetItem(text);
+      GetRoot()->AddChild(widget);
+    }
+    return true;
+  }
+
+ private:
+  int m_count;
+};
+
+// A core that counts its presented frames and, when asked, keeps the
+// pixels of the last one.
+class CProbeCore : public CCore {
+ public:
+  bool OnFrameEnd() override {
+    if (keepPixels) {
+      Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
+      back.VirtualLock(0);
+      pixels.assign(size_t(back.width) * size_t(back.height), 0);
+      if (back.data && back.BytesPerPixel() == 4)
+        for (int32_t y = 0; y < back.height; ++y)
+          std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
+      width = back.width;
+      back.VirtualUnlock();
+    }
+    ++presented;
+    return CCore::OnFrameEnd();
+  }
+  // Pixels of the last frame inside a rectangle that are not black.
+  int Lit(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
+    return n;
+  }
+  // Runs the scheduler until that many more frames were presented (the
+  // window's pump, which delivers the activation, runs in between). Outside
+  // WinMain the window starts hidden; shown, it becomes active.
+  void RunFrames(int count) {
+    ShowWindow(GetWindowHandle(), SW_SHOWNORMAL);
+    const int target = presented + count;
+    for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
+  }
+
+  bool keepPixels = true;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
+  int presented = 0;
+};
+
+// Create's parameters for the data of WriteCoreData.
+struct CCoreFixtureParams {
+  std::string root;
+  CFontTableEntry font{"DejaVu Sans", -32, 700, 0, 0, 0};
+  CCoreCreateParams Make(const std::filesystem::path& home, CInterface* interface) {
+    root = home.string() + "/";
+    CCoreCreateParams params;
+    params.dataRoot = root.c_str();
+    params.rootInterface = interface;
+    params.stringTableFile = "Txt\\Game.bin";
+    params.fontCount = 1;
+    params.fontTable = &font;
+    return params;
+  }
+};
+
+}  // namespace coretest
