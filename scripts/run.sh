@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the bundled sample data.
+# Builds the program and the bundled sample's data, and runs the program on
+# the sample (any arguments are passed on).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_TESTS=OFF >/dev/null
-cmake --build "$top/build/release" --target orvex
-# The program looks for config.ini and its data beside itself unless ORVEX_HOME says otherwise.
-export ORVEX_HOME="${ORVEX_HOME:-$top/samples}"
-exec "$top/build/release/app/orvex" "$@"
+build="$top/build/release"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_TESTS=OFF >/dev/null
+cmake --build "$build" --target orvex orvex_sample
+# The program reads config.ini beside itself unless ORVEX_HOME names another
+# folder: the sample's data folder has its own.
+export ORVEX_HOME="${ORVEX_HOME:-$build/sample}"
+exec "$build/app/orvex" "$@"

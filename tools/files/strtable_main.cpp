@@ -9,22 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
-
-namespace {
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char n = s[++i];
-      out += n == 'n' ? '\n' : n == 't' ? '\t' : n;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -36,27 +22,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot read\n", argv[2]);
     return 1;
   }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<tools::StringEntry> entries;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    char* end = nullptr;
-    unsigned long key = std::strtoul(line.c_str(), &end, 10);
-    if (tab == std::string::npos || end != line.c_str() + tab) {
-      std::fprintf(stderr, "%s:%d: expected <key><tab><text>\n", argv[2], number);
-      return 1;
-    }
-    tools::StringEntry e;
-    e.key = static_cast<uint32_t>(key);
-    std::string rest = line.substr(tab + 1);
-    size_t second = rest.find('\t');
-    e.main = Unescape(rest.substr(0, second));
-    if (second != std::string::npos) e.second = Unescape(rest.substr(second + 1));
-    entries.push_back(std::move(e));
+  std::string error;
+  if (!tools::ParseStringListing(text, entries, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+    return 1;
   }
   std::vector<uint8_t> bytes = tools::BuildStringTable(entries);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

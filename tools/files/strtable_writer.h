@@ -20,4 +20,11 @@ struct StringEntry {
 // replaces the earlier one's texts but both records are written.
 std::vector<uint8_t> BuildStringTable(const std::vector<StringEntry>& entries, uint32_t headerValue = 0);
 
+// Reads a listing: one entry per line, the key, a tab, the main text and
+// optionally a tab and the second text; in texts \n, \t and \\ stand for a
+// line feed, a tab and a backslash; empty lines and lines starting with #
+// are skipped. False, with the line number and the reason in `error`, for a
+// line that is not an entry.
+bool ParseStringListing(const std::string& text, std::vector<StringEntry>& entries, std::string& error);
+
 }  // namespace tools

@@ -1,0 +1,82 @@
+#include "tools/sample/art.h"
+
+#include <algorithm>
+
+#include "engine/render/draw.h"
+
+namespace sample {
+
+CCanvas::CCanvas(int32_t width, int32_t height, uint32_t argb)
+    : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height), argb) {}
+
+void CCanvas::Fill(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, m_width);
+  bottom = std::min(bottom, m_height);
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) m_pixels[size_t(y) * size_t(m_width) + size_t(x)] = argb;
+}
+
+void CCanvas::Gradient(uint32_t top, uint32_t bottom) {
+  for (int32_t y = 0; y < m_height; ++y) {
+    const uint32_t t = m_height > 1 ? uint32_t(y * 255 / (m_height - 1)) : 0;
+    uint32_t colour = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+      colour |= ((a * (255 - t) + b * t) / 255) << shift;
+    }
+    Fill(0, y, m_width, y + 1, colour);
+  }
+}
+
+void CCanvas::Frame(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb, int32_t thickness) {
+  Fill(left, top, right, top + thickness, argb);
+  Fill(left, bottom - thickness, right, bottom, argb);
+  Fill(left, top, left + thickness, bottom, argb);
+  Fill(right - thickness, top, right, bottom, argb);
+}
+
+int32_t CCanvas::TextWidth(const std::string& text, int32_t scale) {
+  return int32_t(text.size()) * GetBitmapFontWidth() * scale;
+}
+
+void CCanvas::Text(int32_t x, int32_t y, const std::string& text, uint32_t argb, int32_t scale) {
+  const int32_t width = GetBitmapFontWidth(), height = GetBitmapFontHeight();
+  const uint8_t* glyphs = GetBuiltinFontGlyphs();
+  const int32_t rowBytes = (width + 7) / 8;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = glyphs + size_t(uint8_t(text[i])) * size_t(height) * size_t(rowBytes);
+    for (int32_t gy = 0; gy < height; ++gy)
+      for (int32_t gx = 0; gx < width; ++gx) {
+        if (!(glyph[gy * rowBytes + gx / 8] & (0x80 >> (gx % 8)))) continue;
+        const int32_t px = x + (int32_t(i) * width + gx) * scale, py = y + gy * scale;
+        Fill(px, py, px + scale, py + scale, argb);
+      }
+  }
+}
+
+void CCanvas::TextCentred(int32_t centreX, int32_t y, const std::string& text, uint32_t argb, int32_t scale) {
+  Text(centreX - TextWidth(text, scale) / 2, y, text, argb, scale);
+}
+
+std::vector<uint8_t> CCanvas::Tga() const {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;  // uncompressed true colour
+  out[12] = uint8_t(m_width);
+  out[13] = uint8_t(m_width >> 8);
+  out[14] = uint8_t(m_height);
+  out[15] = uint8_t(m_height >> 8);
+  out[16] = 32;
+  out[17] = 0x28;  // eight alpha bits, top row first
+  out.reserve(out.size() + m_pixels.size() * 4);
+  for (uint32_t p : m_pixels) {
+    out.push_back(uint8_t(p));
+    out.push_back(uint8_t(p >> 8));
+    out.push_back(uint8_t(p >> 16));
+    out.push_back(uint8_t(p >> 24));
+  }
+  return out;
+}
+
+}  // namespace sample

@@ -1,0 +1,110 @@
+// orvex_samplegen: builds the bundled sample's data folder from its sources.
+//   orvex_samplegen <sources> <out>
+// Every file under <sources>/data goes into the archive "cd1\cmn_cmn.bf" of
+// <out> under its relative path (backslashes): string listings (Txt\*.txt)
+// are compiled into string tables (Txt\*.bin), everything else is taken as
+// it is. The pictures drawn by code join them. The install table
+// "CMN\CMN\INS\Install.ins" names the archive and every file in it, and
+// "config.ini" makes <out> the installation folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/files/bigfile_writer.h"
+#include "tools/files/install_writer.h"
+#include "tools/files/strtable_writer.h"
+#include "tools/sample/pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteAll(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+std::string EngineName(const fs::path& relative) {
+  std::string name = relative.generic_string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <sources> <out>\n", argv[0]);
+    return 2;
+  }
+  const fs::path sources = fs::path(argv[1]) / "data";
+  const fs::path out = fs::absolute(argv[2]);
+  std::map<std::string, std::vector<uint8_t>> files;  // by engine name
+
+  std::error_code walk;
+  for (fs::recursive_directory_iterator it(sources, walk), end; it != end; it.increment(walk)) {
+    if (walk) break;
+    if (!it->is_regular_file()) continue;
+    const fs::path relative = fs::relative(it->path(), sources);
+    std::vector<uint8_t> bytes = ReadAll(it->path());
+    if (relative.extension() == ".txt" && relative.begin()->string() == "Txt") {
+      std::vector<tools::StringEntry> entries;
+      std::string error;
+      if (!tools::ParseStringListing(std::string(bytes.begin(), bytes.end()), entries, error)) {
+        std::fprintf(stderr, "%s: %s\n", it->path().c_str(), error.c_str());
+        return 1;
+      }
+      fs::path table = relative;
+      table.replace_extension(".bin");
+      files[EngineName(table)] = tools::BuildStringTable(entries);
+    } else {
+      files[EngineName(relative)] = std::move(bytes);
+    }
+  }
+  if (walk) {
+    std::fprintf(stderr, "%s: %s\n", sources.c_str(), walk.message().c_str());
+    return 1;
+  }
+  for (auto& [name, bytes] : sample::DrawPictures()) files[name] = std::move(bytes);
+
+  tools::BigFileWriter archive;
+  tools::InstallTable table;
+  table.hasVersion = true;
+  table.major = 1;
+  table.archives.push_back({"cmn_cmn.bf", 0, 1});
+  for (const auto& [name, bytes] : files) {
+    archive.AddFile(name, bytes, true);
+    table.files.push_back({name, 0, 1});
+  }
+  fs::create_directories(out / "cd1");
+  if (!archive.WriteTo((out / "cd1" / "cmn_cmn.bf").string())) {
+    std::fprintf(stderr, "%s: cannot write the archive\n", out.c_str());
+    return 1;
+  }
+  std::string root = out.string();
+  if (root.back() != '/') root += '/';
+  const bool written =
+      WriteAll(out / "CMN" / "CMN" / "INS" / "Install.ins", tools::BuildInstallTable(table)) &&
+      WriteAll(out / "config.ini",
+               "[OPTION]\r\nLOG=1\r\nLOC=UK\r\ndataset=0\r\nbFullScreen=0\r\nbScreenResolution=2\r\n"
+               "bUseHardware=1\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
+                   root + "\r\nLANGUAGE=UK\r\n");
+  if (!written) {
+    std::fprintf(stderr, "%s: cannot write the install table or the configuration\n", out.c_str());
+    return 1;
+  }
+  std::printf("sample: %zu files in %s\n", files.size(), out.c_str());
+  return 0;
+}
