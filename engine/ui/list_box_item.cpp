@@ -32,7 +32,7 @@ bool CLstBoxItem::Create(const char* name, float x, float y, float width, float 
 }
 
 void CLstBoxItem::ComputeInner() {
-  ComputeInnerRect(*this, m_margins, m_innerLeft, m_innerRight, m_innerTop, m_innerBottom);
+  CPanelReceiverItem::ComputeInner();
   m_visibleLines = m_lineHeight > 0.0f ? int32_t((m_innerBottom - m_innerTop) / m_lineHeight) : 0;
   UpdateRange();
 }
@@ -86,24 +86,6 @@ void CLstBoxItem::SetPos(int32_t index) {
   if (m_current > m_firstLine + m_visibleLines - 1) SetTopLine(m_current - m_visibleLines + 1);
 }
 
-void CLstBoxItem::SetSprite(CItem* sprite) {
-  DestroyPart(m_sprite);
-  m_sprite = sprite;
-  if (m_sprite) m_sprite->SetPosition(m_left, m_top);
-}
-
-void CLstBoxItem::FitToSprite() {
-  if (m_sprite) SetSize(m_sprite->GetW(), m_sprite->GetH());
-}
-
-void CLstBoxItem::SetMargins(float left, float top, float right, float bottom) {
-  m_margins[0] = left;
-  m_margins[1] = top;
-  m_margins[2] = right;
-  m_margins[3] = bottom;
-  ComputeInner();
-}
-
 void CLstBoxItem::SetScrollBar(CSliderItem* bar) {
   if (m_scrollBar && m_scrollBar != bar) {
     CItem* old = m_scrollBar;
@@ -113,15 +95,8 @@ void CLstBoxItem::SetScrollBar(CSliderItem* bar) {
 }
 
 void CLstBoxItem::SetPosition(float x, float y) {
-  MovePart(m_sprite, x - m_x, y - m_y);
   MovePart(m_scrollBar, x - m_x, y - m_y);
-  CKeyboardReceiverItem::SetPosition(x, y);
-  ComputeInnerRect(*this, m_margins, m_innerLeft, m_innerRight, m_innerTop, m_innerBottom);
-}
-
-void CLstBoxItem::SetSize(float width, float height) {
-  CKeyboardReceiverItem::SetSize(width, height);
-  ComputeInner();
+  CPanelReceiverItem::SetPosition(x, y);
 }
 
 void CLstBoxItem::OnPaint() {
@@ -243,9 +218,8 @@ void CLstBoxItem::HandleKeys(int32_t time) {
 }
 
 void CLstBoxItem::Release() {
-  CKeyboardReceiverItem::Release();
+  ReleasePanel();
   ClearLines();
-  DestroyPart(m_sprite);
   CItem* bar = m_scrollBar;
   DestroyPart(bar);
   m_scrollBar = nullptr;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/render/color.h"
-#include "engine/ui/key_focus.h"
+#include "engine/ui/item_parts.h"
 
 class CSliderItem;
 
-class CLstBoxItem : public CKeyboardReceiverItem {
+class CLstBoxItem : public CPanelReceiverItem {
  public:
   using Callback = std::function<void(int32_t index, const char* text)>;
 
@@ -44,11 +44,7 @@ class CLstBoxItem : public CKeyboardReceiverItem {
   virtual int32_t GetLineCount() const { return m_count; }
   virtual int32_t GetFirstLine() const { return m_firstLine; }
   virtual void SetFirstLine(int32_t line) { SetTopLine(line); }
-  // The list owns the sprite and the scroll bar from then on.
-  virtual void SetSprite(CItem* sprite);
-  virtual CItem* GetSprite() const { return m_sprite; }
-  virtual void FitToSprite();
-  virtual void SetMargins(float left, float top, float right, float bottom);
+  // The list owns the scroll bar from then on.
   virtual void SetScrollBar(CSliderItem* bar);
   virtual void HandleClick();
 
@@ -59,7 +55,6 @@ class CLstBoxItem : public CKeyboardReceiverItem {
   void OnPaint() override;
   int32_t Update(int32_t ms) override;
   void SetPosition(float x, float y) override;
-  void SetSize(float width, float height) override;
   void HandleKeys(int32_t time) override;
 
   int32_t GetVisibleCount() const { return m_visibleLines; }
@@ -67,7 +62,8 @@ class CLstBoxItem : public CKeyboardReceiverItem {
 
  private:
   int32_t Insert(size_t at, const char* text);
-  void ComputeInner();
+  // Also recounts the visible lines and the scroll bar's range.
+  void ComputeInner() override;
   void UpdateRange();
   void Notify(int32_t index) { PostNotify("Clic", m_userData, index); }
   // After a keyboard move: the current line brought into the window.
@@ -81,14 +77,11 @@ class CLstBoxItem : public CKeyboardReceiverItem {
   int32_t m_lineLimit = -1;
   int32_t m_visibleLines = 1;
   float m_lineHeight = 0.0f;
-  float m_margins[4] = {};
   uint8_t m_font = 0;
   CColor32 m_selected{0xFFFFFFFF};
   CColor32 m_normal{0xFFFFFFFF};
   CColor32 m_disabled{0xFFFFFFFF};
   CColor32 m_hoverColour{0xFFFFFFFF};
-  float m_innerLeft = 0.0f, m_innerRight = 0.0f, m_innerTop = 0.0f, m_innerBottom = 0.0f;
-  CItem* m_sprite = nullptr;
   CSliderItem* m_scrollBar = nullptr;
   int32_t m_mouseX = 0, m_mouseY = 0;
 };

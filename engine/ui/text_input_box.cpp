@@ -43,7 +43,7 @@ bool IsAccent(int32_t code) {
 int32_t CTextInputBox::GetPendingAccent() { return g_pendingAccent; }
 void CTextInputBox::ClearPendingAccent() { g_pendingAccent = 0; }
 
-CTextInputBox::~CTextInputBox() { DestroyPart(m_sprite); }
+CTextInputBox::~CTextInputBox() = default;
 
 bool CTextInputBox::Create(const char* name, float x, float y, float width, float height, uint8_t font,
                            uint32_t focusedColour, uint32_t enabledColour, uint32_t disabledColour,
@@ -204,40 +204,4 @@ void CTextInputBox::OnPaint() {
   if (m_length > 0) PaintString(m_text, colour);
 }
 
-void CTextInputBox::Release() {
-  CKeyboardReceiverItem::Release();
-  DestroyPart(m_sprite);
-}
-
-void CTextInputBox::ComputeInner() {
-  ComputeInnerRect(*this, m_margins, m_innerLeft, m_innerRight, m_innerTop, m_innerBottom);
-}
-
-void CTextInputBox::SetPosition(float x, float y) {
-  MovePart(m_sprite, x - m_x, y - m_y);
-  CKeyboardReceiverItem::SetPosition(x, y);
-  ComputeInner();
-}
-
-void CTextInputBox::SetSize(float width, float height) {
-  CKeyboardReceiverItem::SetSize(width, height);
-  ComputeInner();
-}
-
-void CTextInputBox::SetMargins(float left, float top, float right, float bottom) {
-  m_margins[0] = left;
-  m_margins[1] = top;
-  m_margins[2] = right;
-  m_margins[3] = bottom;
-  ComputeInner();
-}
-
-void CTextInputBox::SetSprite(CItem* sprite) {
-  DestroyPart(m_sprite);
-  m_sprite = sprite;
-  if (m_sprite) m_sprite->SetPosition(m_left, m_top);
-}
-
-void CTextInputBox::FitToSprite() {
-  if (m_sprite) SetSize(m_sprite->GetW(), m_sprite->GetH());
-}
+void CTextInputBox::Release() { ReleasePanel(); }

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "engine/render/color.h"
-#include "engine/ui/key_focus.h"
+#include "engine/ui/item_parts.h"
 
-class CTextInputBox : public CKeyboardReceiverItem {
+class CTextInputBox : public CPanelReceiverItem {
  public:
   static constexpr int32_t kCapacity = 1023;
   using Callback = std::function<void(CTextInputBox*, const char*)>;
@@ -32,11 +32,6 @@ class CTextInputBox : public CKeyboardReceiverItem {
   virtual int32_t GetLength() const { return m_length; }
   virtual float GetOffset() const { return 0.0f; }
   virtual void SetInsertMode(bool on) { m_insert = on; }
-  // The box owns the sprite from then on.
-  virtual void SetSprite(CItem* sprite);
-  virtual CItem* GetSprite() const { return m_sprite; }
-  virtual void FitToSprite();
-  virtual void SetMargins(float left, float top, float right, float bottom);
   virtual void Clear();
   virtual void PutChar(char c);
   virtual void HandleClick();
@@ -44,8 +39,6 @@ class CTextInputBox : public CKeyboardReceiverItem {
   void Release() override;
   void OnPaint() override;
   int32_t Update(int32_t ms) override;
-  void SetPosition(float x, float y) override;
-  void SetSize(float width, float height) override;
   void HandleKeys(int32_t time) override;
 
   int32_t GetCaret() const { return m_caret; }
@@ -55,7 +48,6 @@ class CTextInputBox : public CKeyboardReceiverItem {
   static void ClearPendingAccent();
 
  private:
-  void ComputeInner();
   void Compose(int32_t code);
   void PaintString(const char* text, CColor32 colour);
 
@@ -64,13 +56,10 @@ class CTextInputBox : public CKeyboardReceiverItem {
   int32_t m_length = 0;
   int32_t m_caret = 0;
   bool m_insert = true;
-  float m_margins[4] = {};
   uint8_t m_font = 0;
   CColor32 m_focused{0xFFFFFFFF};
   CColor32 m_enabledColour{0};
   CColor32 m_disabledColour{0};
   int32_t m_limit = -1;
   bool m_flag = false;
-  float m_innerLeft = 0.0f, m_innerRight = 0.0f, m_innerTop = 0.0f, m_innerBottom = 0.0f;
-  CItem* m_sprite = nullptr;
 };

@@ -22,11 +22,13 @@
 #include "engine/ui/font_manager.h"
 #include "engine/ui/key_focus.h"
 #include "engine/ui/list_box_item.h"
+#include "engine/ui/save_item.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_input_box.h"
 #include "engine/ui/ui_host.h"
 #include "engine/world/interface.h"
+#include "engine/world/save_manager.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
@@ -349,6 +351,20 @@ TEST_F(DeviceItems, TextInputComposesAccentsAndDrawsItsCaret) {
   Frames(1);
   EXPECT_STREQ(box->GetBuffer(), "Zq\xEA^x");
   EXPECT_FALSE(box->IsInsertMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceItems, SaveItemTakesTheThumbnailSizeOfTheCoresSaveManager) {
+  CSaveManager* saves = core_->GetSaveManager();
+  ASSERT_NE(saves, nullptr);
+  ASSERT_TRUE(saves->SetThumbnailSize(1, 319, 239));
+  CSaveItem item;
+  ASSERT_TRUE(item.Create("Slot", 0.25f, 0.5f));
+  EXPECT_FLOAT_EQ(item.GetW(), 319.0f / 640.0f);
+  EXPECT_FLOAT_EQ(item.GetH(), 239.0f / 480.0f);
 }
 
 }  // namespace
