@@ -82,7 +82,8 @@ int32_t WindowsKeyToChar() {
   WORD out[2] = {};
   int n = ToAscii(key, MapVirtualKeyA(key, MAPVK_VK_TO_VSC), state, out, 0);
   if (n <= 0 || out[0] < 32 || out[0] > 255) return 0;
-  return out[0];
+  // Characters travel as signed bytes: 128 to 255 become -128 to -1.
+  return static_cast<int8_t>(out[0]);
 }
 
 const char* GetKeyName(int32_t code) {

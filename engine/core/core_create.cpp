@@ -253,11 +253,9 @@ void CCore::Destroy() {
   m_bFlaresVisible = 0;  // no flare kind is part of the build: the map stays empty
   delete m_musicManager;
   m_musicManager = nullptr;
-  if (m_videoItem) {
-    m_bVideoPlaying = 0;
-    delete m_videoItem;
-    m_videoItem = nullptr;
-  }
+  // No movie item is made until movies join the engine.
+  m_bVideoPlaying = 0;
+  m_videoItem = nullptr;
   if (m_bOwnSubtitleItem) delete m_subtitleItem;
   m_subtitleItem = nullptr;
   m_bOwnSubtitleItem = 0;
@@ -273,8 +271,7 @@ void CCore::Destroy() {
   for (CItem* item : m_runtimeItems) delete item;
   m_runtimeItems.clear();
   EndTransition();
-  delete m_menu;
-  m_menu = nullptr;
+  m_menu = nullptr;  // menus are built by the world model's menu screens
   delete m_saveManager;
   m_saveManager = nullptr;
   FreeTabCursor();

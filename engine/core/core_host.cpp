@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_seams.h"
 #include "engine/base/input.h"
+#include "engine/base/window.h"
 #include "engine/core/core.h"
 #include "engine/items/items_seams.h"
 #include "engine/render/d3d_textures.h"
@@ -39,7 +40,10 @@ void ActionHook(int32_t handle, const char* name, const char* event, void* data,
 CCoreHost::CCoreHost(CCore& core)
     : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())) {}
 
-CCoreHost::~CCoreHost() { Uninstall(); }
+CCoreHost::~CCoreHost() {
+  Uninstall();
+  ReleaseReference(m_thumbnailTexture);
+}
 
 void CCoreHost::Install() {
   g_installed = this;
@@ -93,7 +97,15 @@ void CCoreHost::Uninstall() {
 
 void CCoreHost::EndFrame() {
   m_previousButtons = g_mouse.buttons;
-  m_consumedButtons &= g_mouse.buttons;
+  // DirectInput reads the buttons afresh every frame, so a click consumed
+  // in this frame is forgotten and a held button is seen again; window
+  // messages only set a button when it goes down, so a consumed one stays
+  // cleared until it is released.
+  const CWindow* window = CWindow::GetCurrent();
+  if (window && !window->ReadsMessageInput())
+    m_consumedButtons = 0;
+  else
+    m_consumedButtons &= g_mouse.buttons;
 }
 
 CScriptManager* CCoreHost::GetScriptManager() { return &m_core.GetScriptManager(); }
@@ -132,6 +144,43 @@ CItem* CCoreHost::CreateHintText(const char* text, uint8_t font, uint32_t colour
   return NewHintTextItem(text, font, colour, background);
 }
 
+
+CSaveManager* CCoreHost::GetSaveManager() { return m_core.GetSaveManager(); }
+
+void CCoreHost::DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) {
+  const CDisplaySettings* settings = CDisplay::GetSettings();
+  if (!settings || picture.width <= 0 || picture.height <= 0) return;
+  const uint32_t w = uint32_t(picture.width), h = uint32_t(picture.height);
+  if (!m_thumbnailTexture || m_thumbnailTexture->m_width != w || m_thumbnailTexture->m_height != h) {
+    ReleaseReference(m_thumbnailTexture);
+    m_thumbnailTexture = AddReference(CDisplay::Create2DTexture(w, h, CPixelFormat::X8R8G8B8, 1, 0, nullptr));
+    if (!m_thumbnailTexture) return;
+  }
+  m_thumbnailTexture->Upload(0, const_cast<Halvane::CSurface&>(picture));
+  PushRenderState(false);
+  SetCullMode(0);
+  SetDepthTest(0);
+  SetFillMode(2);
+  SetScreenSpaceMatrices(float(settings->width), float(settings->height));
+  // Colour and alpha select the texture alone.
+  SetTextureCombine(0, 0, 2, 3, 0, 2, 3);
+  SetBlend(false);
+  SetTextureFilter(0, 1, 1, 0);
+  SetTexture(0, m_thumbnailTexture);
+  Begin(kPrimitiveTriangleFan);
+  TexCoord(0, 0.0f, 0.0f);
+  Vertex(float(x), float(y), 0.0f);
+  TexCoord(0, 1.0f, 0.0f);
+  Vertex(float(x) + float(w), float(y), 0.0f);
+  TexCoord(0, 1.0f, 1.0f);
+  Vertex(float(x) + float(w), float(y) + float(h), 0.0f);
+  TexCoord(0, 0.0f, 1.0f);
+  Vertex(float(x), float(y) + float(h), 0.0f);
+  End();
+  SetTexture(0, nullptr);
+  PopRenderState();
+}
+
 CInterface* CCoreHost::GetRootInterface() { return m_core.GetRootInterface(); }
 CInterface* CCoreHost::GetActiveInterface() { return m_core.GetActiveInterface(); }
 
@@ -142,6 +191,8 @@ void CCoreHost::DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rec
 }
 
 void CCoreHost::ConsumeClick() { m_consumedButtons |= g_mouse.buttons & (kMouseLeft | kMouseRight | kMouseMiddle); }
+
+bool CCoreHost::IsTransitionRunning() { return m_core.IsTransitionRunning(); }
 
 Halvane::CSurface* CCoreHost::GetWorkSurface() { return &m_core.GetMeasureSurface(); }
 

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_host.h"
 #include "engine/world/world_host.h"
 
+class C2DTexture;
 class CCore;
 
 class CCoreHost final : public CWorldHost,
@@ -57,11 +58,14 @@ class CCoreHost final : public CWorldHost,
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
   CInterface* GetRootInterface() override;
   CInterface* GetActiveInterface() override;
+  void DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) override;
+  CSaveManager* GetSaveManager() override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;
   void DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rectangle, CColor32 colour) override;
   void ConsumeClick() override;
+  bool IsTransitionRunning() override;
 
   // Font manager's host: the work surface is the screen-size software
   // surface; the tiles go through the work textures of the current set.
@@ -96,4 +100,6 @@ class CCoreHost final : public CWorldHost,
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;
+  // The texture the thumbnails are drawn through, made at their size.
+  C2DTexture* m_thumbnailTexture = nullptr;
 };

@@ -27,6 +27,8 @@ class CUiHost {
   // Clears the left, right and middle button-down states of this frame, so
   // that items updated later in the frame see no button.
   virtual void ConsumeClick() {}
+  // A screen transition is running: lists take no clicks meanwhile.
+  virtual bool IsTransitionRunning() { return false; }
   // A one-pixel frame in screen pixels through the render state: a line
   // strip (left, top) (right, top) (right, bottom) (left, bottom) (left, top).
   virtual void DrawWidgetFrame(const CRectangle& frame, CColor32 colour);

@@ -17,6 +17,7 @@ class CFileManager;
 class CInterface;
 class CScreen;
 class CItem;
+class CSaveManager;
 class CScriptManager;
 class CSoundManagerEx;
 class CStringManager;
@@ -103,6 +104,8 @@ class CWorldHost {
   virtual std::string GetInstallFolder();
   virtual int32_t GetKeyboardLanguage() { return 1033; }
   virtual void DrawThumbnail(const Halvane::CSurface&, int32_t /*x*/, int32_t /*y*/) {}
+  // The core's save manager; null when there is none.
+  virtual CSaveManager* GetSaveManager() { return nullptr; }
 };
 
 // The installed host, or a default one; never null.

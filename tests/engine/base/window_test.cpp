@@ -260,5 +260,28 @@ TEST_F(EngineWindow, MessageKeysTranslateToCharacters) {
   PushKey(SDL_SCANCODE_F1, false);
   PushKey(SDL_SCANCODE_2, false);
   PumpDefaultStep(nullptr);
+
+  // Accented letters travel as signed bytes: é (0xE9) is -23, Ö (0xD6) -42.
+  const struct {
+    const char* layout;
+    bool shift;
+    SDL_Scancode key;
+    int expected;
+  } accented[] = {
+      {"fr", false, SDL_SCANCODE_2, -23},
+      {"de", true, SDL_SCANCODE_SEMICOLON, -42},
+  };
+  for (const auto& c : accented) {
+    SCOPED_TRACE(c.layout);
+    win32::SetKeyboardLayout(c.layout);
+    if (c.shift) PushKey(SDL_SCANCODE_LSHIFT, true);
+    PushKey(c.key, true);
+    PumpDefaultStep(nullptr);
+    EXPECT_EQ(TranslateKeyToChar(), c.expected);
+    PushKey(c.key, false);
+    if (c.shift) PushKey(SDL_SCANCODE_LSHIFT, false);
+    PumpDefaultStep(nullptr);
+  }
+  win32::SetKeyboardLayout("us");
 }
 }  // namespace

@@ -1,0 +1,370 @@
+// The interface items on the real headless device: a core started on a
+// data folder written here, the items updated and drawn in each frame, the
+// pointer and keys injected through the engine's input state, the presented
+// pixels read back and the script notifications recorded in order.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/input.h"
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/core/core_host.h"
+#include "engine/render/dd_surface.h"
+#include "engine/render/display.h"
+#include "engine/ui/button_item.h"
+#include "engine/ui/font_manager.h"
+#include "engine/ui/key_focus.h"
+#include "engine/ui/list_box_item.h"
+#include "engine/ui/save_item.h"
+#include "engine/ui/slider_item.h"
+#include "engine/ui/sprite_part.h"
+#include "engine/ui/text_input_box.h"
+#include "engine/ui/ui_host.h"
+#include "engine/world/interface.h"
+#include "engine/world/save_manager.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window.h"
+#include "tests/engine/files/test_util.h"
+#include "tools/files/strtable_writer.h"
+
+namespace {
+
+// A sprite part whose frames are plain boxes of one colour each: frame n
+// fills the item's pixel rectangle with colours[n].
+class BoxSprite : public CItem {
+ public:
+  BoxSprite(std::vector<uint32_t> colours, int w, int h, int refW, int refH)
+      : CItem(kItemSprite), colours_(std::move(colours)), pixelW_(w), pixelH_(h), refW_(refW), refH_(refH) {}
+  void OnPaint() override {
+    if (!m_visible) return;
+    CWorldHost* host = GetWorldHost();
+    const int x = ToPixels(m_x, host->GetScreenWidth()), y = ToPixels(m_y, host->GetScreenHeight());
+    const int w = ToPixels(m_width, host->GetScreenWidth()), h = ToPixels(m_height, host->GetScreenHeight());
+    GetUiHost()->DrawFilledRect(nullptr, CRectangle(x, y, x + w, y + h), CColor32(colours_[size_t(frame)]));
+  }
+  std::vector<uint32_t> colours_;
+  int pixelW_, pixelH_, refW_, refH_;
+  int32_t frame = 0;
+};
+
+// Sprite files are named "box<w>x<h>": a box of that pixel size.
+class BoxMaker : public CSpritePartMaker {
+ public:
+  CItem* Create(const char* name, const char* file, int32_t, float x, float y, int32_t refW, int32_t refH,
+                bool) override {
+    int w = 0, h = 0;
+    if (std::sscanf(file, "box%dx%d", &w, &h) != 2) return nullptr;
+    auto* sprite = new BoxSprite(colours, w, h, refW, refH);
+    sprite->Init(name, x, y, float(w) / float(refW), float(h) / float(refH));
+    return sprite;
+  }
+  int32_t GetFrameCount(CItem* s) override { return int32_t(static_cast<BoxSprite*>(s)->colours_.size()); }
+  int32_t GetFrame(CItem* s) override { return static_cast<BoxSprite*>(s)->frame; }
+  void SetFrame(CItem* s, int32_t f) override { static_cast<BoxSprite*>(s)->frame = f; }
+  void SetPixelExact(CItem*, bool) override {}
+  void SetAnimated(CItem*, bool) override {}
+  // Normal, hovered, disabled, pressed.
+  std::vector<uint32_t> colours{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+};
+
+struct Notice {
+  std::string name, event;
+  int32_t value;
+  bool operator==(const Notice& o) const { return name == o.name && event == o.event && value == o.value; }
+};
+std::ostream& operator<<(std::ostream& out, const Notice& n) {
+  return out << n.name << ":" << n.event << ":" << n.value;
+}
+
+// A core that updates and draws the test's items at the end of each frame,
+// keeps the presented pixels and records the item notifications.
+class ItemsCore : public CCore {
+ public:
+  bool OnFrameEnd() override {
+    time += 40;
+    for (CItem* item : items) item->Update(time);
+    for (CItem* item : items) item->OnPaint();
+    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
+    back.VirtualLock(0);
+    pixels.assign(size_t(back.width) * size_t(back.height), 0);
+    if (back.data && back.BytesPerPixel() == 4)
+      for (int32_t y = 0; y < back.height; ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
+    width = back.width;
+    back.VirtualUnlock();
+    ++presented;
+    return CCore::OnFrameEnd();
+  }
+  void OnAction(int32_t, const char* name, const char* event, void*, int32_t value) override {
+    notices.push_back({name ? name : "", event ? event : "", value});
+  }
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+  int Count(int left, int top, int right, int bottom, uint32_t rgb) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += At(x, y) == rgb;
+    return n;
+  }
+  int Lit(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += At(x, y) != 0;
+    return n;
+  }
+  std::vector<CItem*> items;
+  std::vector<Notice> notices;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, time = 0;
+  int presented = 0;
+};
+
+class DeviceItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
+    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    dir_.Put("home/CMN/CMN/Scp/Global.scp", "started = 1\n");
+    dir_.Put("home/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n");
+    dir_.Put("home/CMN/CMN/Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
+    root_ = (dir_.path() / "home").string() + "/";
+    CCoreCreateParams params;
+    params.dataRoot = root_.c_str();
+    params.rootInterface = new CInterface(640, 480);
+    params.stringTableFile = "Txt\\Game.bin";
+    params.fontCount = 1;
+    params.fontTable = &font_;
+    core_ = new ItemsCore();
+    SetCoreInstance(core_);
+    ASSERT_TRUE(core_->Create(&params));
+    SetSpritePartMaker(&maker_);
+    Frames(1);
+  }
+  void TearDown() override {
+    for (CItem* item : core_->items) delete item;
+    core_->items.clear();
+    SetSpritePartMaker(nullptr);
+    SetCoreInstance(nullptr);
+    CDisplay::Destroy();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    g_mouse.buttons = 0;
+    g_mouse.wheelDelta = 0;
+    unsetenv("ORVEX_SKIP_CPU_CLOCK");
+    unsetenv("ORVEX_HOME");
+  }
+  void Frames(int count) {
+    ShowWindow(core_->GetWindowHandle(), SW_SHOWNORMAL);
+    const int target = core_->presented + count;
+    for (int tick = 0; tick < 2000 && core_->presented < target; ++tick) RunDueTasks();
+  }
+  uint32_t WindowId() { return SDL_GetWindowID(win32::GetSdlWindow(core_->GetWindowHandle())); }
+  // The pointer at a pixel with the left button held or not, for one frame;
+  // the button goes through the window's input like a real one.
+  void Pointer(int x, int y, bool down) {
+    g_mouse.x = x;
+    g_mouse.y = y;
+    if (down != held_) {
+      SDL_Event e{};
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = WindowId();
+      e.button.button = SDL_BUTTON_LEFT;
+      SDL_PushEvent(&e);
+      held_ = down;
+    }
+    Frames(1);
+  }
+  void Wheel(int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = WindowId();
+    e.wheel.y = notches;
+    SDL_PushEvent(&e);
+    Frames(1);
+  }
+  // Codes as the keys put them in the queue, the keys released at once.
+  static void Type(std::initializer_list<int32_t> codes) {
+    CKeyboardQueue* queue = CKeyboardQueue::Instance();
+    for (int32_t code : codes) queue->Push(code);
+    queue->StopRepeat(queue->GetHeldKey());
+  }
+  template <class T>
+  T* Add(T* item) {
+    item->SetNotify(true, nullptr);
+    core_->items.push_back(item);
+    return item;
+  }
+
+  files_test::ScratchDir dir_{"uiitemsdev"};
+  std::string root_;
+  CFontTableEntry font_{"DejaVu Sans", -20, 700, 0, 0, 0};
+  ItemsCore* core_ = nullptr;
+  BoxMaker maker_;
+  bool held_ = false;
+};
+
+TEST_F(DeviceItems, ButtonShowsItsStatesAndNotifiesClicAndFocus) {
+  // A 64 x 32 face at (0.25, 0.25) of a 640 x 480 reference: pixels 160..224 x 120..152.
+  auto* button = Add(new CButtonItem());
+  ASSERT_TRUE(button->Create("Ok", "box64x32", nullptr, 0, 0.0f, 0.25f, 0.25f, 640, 480, 0.0f, 3));
+  const uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+  const auto face = [&](uint32_t rgb) { return core_->Count(160, 120, 224, 152, rgb); };
+
+  Pointer(10, 10, false);
+  EXPECT_EQ(face(kRed), 64 * 32) << "normal";
+  Pointer(190, 130, false);
+  EXPECT_EQ(face(kGreen), 64 * 32) << "hovered";
+  Pointer(190, 130, true);
+  EXPECT_EQ(face(kYellow), 64 * 32) << "pressed";
+  Pointer(190, 130, true);
+  EXPECT_EQ(face(kYellow), 64 * 32) << "held over it";
+  Pointer(400, 400, false);
+  Frames(1);
+  EXPECT_EQ(face(kRed), 64 * 32);
+  button->SetEnabled(false);
+  Pointer(190, 130, true);
+  EXPECT_EQ(face(kBlue), 64 * 32) << "disabled";
+  Frames(1);
+  const std::vector<Notice> expected = {{"Ok", "Focus", 1}, {"Ok", "Clic", 0}, {"Ok", "Focus", 0}};
+  EXPECT_EQ(core_->notices, expected);
+  EXPECT_EQ(core_->Lit(0, 200, 640, 480), 0) << "nothing drawn outside the face";
+}
+
+TEST_F(DeviceItems, ButtonEnteredAndPressedInOneFrameSendsClicFirst) {
+  auto* button = Add(new CButtonItem());
+  ASSERT_TRUE(button->Create("B", "box64x32", nullptr, 0, 0.0f, 0.25f, 0.25f, 640, 480, 0.0f, 3));
+  auto* below = Add(new CButtonItem());
+  ASSERT_TRUE(below->Create("Under", "box64x32", nullptr, 0, 0.0f, 0.25f, 0.25f, 640, 480, 0.0f, 3));
+  Pointer(10, 10, false);
+  Pointer(170, 125, true);
+  Frames(1);
+  // The first button consumed the press: the one under it saw none.
+  const std::vector<Notice> expected = {{"B", "Clic", 0}, {"B", "Focus", 1}, {"Under", "Focus", 1}};
+  EXPECT_EQ(core_->notices, expected);
+}
+
+TEST_F(DeviceItems, VerticalSliderDragsOneUnitPerPixelAndHidesThePointer) {
+  // Track 0.5, 0.1, 0.05 x 0.5; thumb 16 x 16 pixels.
+  auto* slider = Add(new CVerticalSliderItem());
+  ASSERT_TRUE(slider->Create("Vol", "box16x16", 0.5f, 0.1f, 0.05f, 0.5f));
+  Pointer(10, 10, false);
+  // Value 100: the thumb's top at the track's bottom (y 48 + 240 = 288).
+  EXPECT_EQ(core_->Count(320, 288, 336, 304, 0xFF0000), 16 * 16);
+  slider->SetLevel(50.0f);
+  Pointer(10, 10, false);
+  EXPECT_EQ(core_->Count(320, 168, 336, 184, 0xFF0000), 16 * 16) << "half way: 48 + 120";
+  core_->notices.clear();
+
+  Pointer(328, 175, true);  // grabs the thumb
+  EXPECT_FALSE(core_->GetCursorState().IsVisible());
+  Pointer(328, 145, true);  // 30 pixels up
+  EXPECT_FLOAT_EQ(slider->GetValue(), 20.0f);
+  Pointer(328, 145, true);  // held still: "Scroll" again
+  Pointer(328, 0, true);    // far past the top
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
+  Pointer(328, 0, false);
+  EXPECT_TRUE(core_->GetCursorState().IsVisible());
+  Frames(1);
+  EXPECT_EQ(core_->Count(320, 48, 336, 64, 0xFF0000), 16 * 16) << "thumb at the track's top";
+  const Notice scroll{"Vol", "Scroll", 0};
+  EXPECT_EQ(core_->notices, std::vector<Notice>(3, scroll)) << "none at the start, none at the release";
+}
+
+TEST_F(DeviceItems, ListBoxScrollsByKeysAndClicksWithItsBar) {
+  maker_.colours = {0xFF404040, 0xFF404040, 0xFF202020, 0xFF808080};
+  auto* list = Add(new CLstBoxItem());
+  // Lines of 0.1 x 480 = 48 pixels; 0.4 high: 4 visible lines.
+  ASSERT_TRUE(list->Create("Lst", 0.1f, 0.1f, 0.5f, 0.4f, 0, 0.1f, 0xFFFF0000, 0xFF00FF00, 0xFF808080, -1,
+                           0xFF0000FF));
+  auto* bar = new CSliderItem();
+  ASSERT_TRUE(bar->Create("ScrollBar", 0.7f, 0.1f, 0.05f, 0.4f, "box16x16", "box16x16", "-"));
+  list->SetScrollBar(bar);
+  for (int i = 0; i < 10; ++i) list->AddLine(("Line " + std::to_string(i)).c_str());
+  EXPECT_EQ(bar->GetMax(), 6);
+  const auto redRow = [&]() {
+    // The visible slot (0..3) whose text is drawn in the selected colour.
+    for (int slot = 0; slot < 4; ++slot)
+      if (core_->Count(64, 48 + slot * 48, 384, 96 + slot * 48, 0xFF0000) > 20) return slot;
+    return -1;
+  };
+  Pointer(600, 470, false);
+  EXPECT_EQ(redRow(), 0);
+
+  Type({UIKEY_END});
+  Frames(2);
+  EXPECT_EQ(list->GetPos(), 9);
+  EXPECT_EQ(list->GetFirstLine(), 6);
+  EXPECT_EQ(redRow(), 3) << "line 9 is the last visible";
+  Type({UIKEY_PAGE_UP});
+  Frames(2);
+  EXPECT_EQ(list->GetPos(), 6);
+  EXPECT_EQ(list->GetFirstLine(), 3);
+  EXPECT_EQ(redRow(), 3);
+
+  // The wheel moves the bar, and the list follows its level.
+  Wheel(2);
+  Frames(1);
+  EXPECT_EQ(list->GetFirstLine(), 1);
+  // A click on the second slot selects line 2.
+  Pointer(150, 48 + 48 + 10, true);
+  Pointer(150, 48 + 48 + 10, false);
+  EXPECT_EQ(list->GetPos(), 2);
+  EXPECT_EQ(redRow(), 1);
+  const std::vector<Notice> expected = {{"Lst", "Clic", 9}, {"Lst", "Clic", 6}, {"Lst", "Clic", 2}};
+  EXPECT_EQ(core_->notices, expected);
+}
+
+TEST_F(DeviceItems, TextInputComposesAccentsAndDrawsItsCaret) {
+  auto* box = Add(new CTextInputBox());
+  ASSERT_TRUE(box->Create("Name", 0.1f, 0.5f, 0.8f, 0.1f, 0, 0xFFFFFFFF, 0xFF808080, 0xFF404040, -1, false));
+  std::string entered;
+  box->SetCallback([&](CTextInputBox*, const char* text) { entered = text; });
+  // é as the keyboard path queues it, then a circumflex with e, then a
+  // circumflex with x, which writes both.
+  Type({'t', -23, 0x5E, 'e', 0x5E, 'x'});
+  Pointer(600, 10, false);
+  EXPECT_STREQ(box->GetBuffer(), "t\xE9\xEA^x");
+  EXPECT_EQ(box->GetCaret(), 5);
+  // The caret's bar stands right of the text: without the focus the same
+  // text is drawn alone, with less ink.
+  const int withCaret = core_->Lit(64, 240, 576, 288);
+  box->SetFocus(false);
+  Frames(1);
+  const int withoutCaret = core_->Lit(64, 240, 576, 288);
+  EXPECT_GT(withoutCaret, 0);
+  EXPECT_GT(withCaret, withoutCaret);
+  box->SetFocus(true);
+
+  // Overwrite mode from the start: Z replaces t; Enter hands the text over
+  // and the q typed behind it waits for the next update.
+  Type({UIKEY_HOME, UIKEY_INSERT, 'Z', UIKEY_ENTER, 'q'});
+  Frames(1);
+  EXPECT_EQ(entered, "Z\xE9\xEA^x");
+  Frames(1);
+  EXPECT_STREQ(box->GetBuffer(), "Zq\xEA^x");
+  EXPECT_FALSE(box->IsInsertMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceItems, SaveItemTakesTheThumbnailSizeOfTheCoresSaveManager) {
+  CSaveManager* saves = core_->GetSaveManager();
+  ASSERT_NE(saves, nullptr);
+  ASSERT_TRUE(saves->SetThumbnailSize(1, 319, 239));
+  CSaveItem item;
+  ASSERT_TRUE(item.Create("Slot", 0.25f, 0.5f));
+  EXPECT_FLOAT_EQ(item.GetW(), 319.0f / 640.0f);
+  EXPECT_FLOAT_EQ(item.GetH(), 239.0f / 480.0f);
+}
+
+}  // namespace
