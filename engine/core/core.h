@@ -257,8 +257,6 @@ class CCore : public CCoreConfig {
   const std::vector<CScreen*>& GetScreenStack() const { return m_screenStack; }
   CMenu* GetMenu() const { return m_menu; }
   CSaveManager* GetSaveManager() const { return m_saveManager; }
-  // The screen-size software surface through which texts are measured.
-  CMemorySurface& GetMeasureSurface() { return m_measureSurface; }
   CCoreHost* GetHost() const { return m_host; }
   // The window title: a fixed short mark of the engine's.
   static const char* GetWindowTitle();
@@ -526,7 +524,6 @@ class CCore : public CCoreConfig {
   uint8_t m_bStopVideoRequested = 0;
   uint8_t m_bMenuMusicPaused = 0;
   CLevel* m_levelToRelease = nullptr;
-  CMemorySurface m_measureSurface;
   CCoreHost* m_host = nullptr;
   uint8_t m_soundSystemStarted = 0;
   uint8_t m_bDestroyRequested = 0;

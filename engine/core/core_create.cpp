@@ -156,7 +156,7 @@ bool CCore::Create(const CCoreCreateParams* params) {
   } catch (const Halvane::CDirectXException& error) {
     LogMessage("%s", error.what());
   }
-  m_measureSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8));
+  m_host->CreateTextSurface(m_screenWidth, m_screenHeight);
   InitializeSprLib();
 
   m_bCenterView = m_bCenterMouse;
@@ -291,7 +291,6 @@ void CCore::Destroy() {
       for (auto& surface : size) surface.ReleaseDeviceObjects();
     m_screenSurface.ReleaseDeviceObjects();
   }
-  m_measureSurface.Free();
   if (m_soundManager) {
     // A deleted manager must not stay in the registry, where the volume
     // setters and the present stage would still reach it.

@@ -1,6 +1,7 @@
 #include "engine/core/core_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/audio/audio_seams.h"
@@ -42,6 +43,7 @@ CCoreHost::CCoreHost(CCore& core)
 
 CCoreHost::~CCoreHost() {
   Uninstall();
+  FreeTextSurface();
   ReleaseReference(m_thumbnailTexture);
 }
 
@@ -194,7 +196,53 @@ void CCoreHost::ConsumeClick() { m_consumedButtons |= g_mouse.buttons & (kMouseL
 
 bool CCoreHost::IsTransitionRunning() { return m_core.IsTransitionRunning(); }
 
-Halvane::CSurface* CCoreHost::GetWorkSurface() { return &m_core.GetMeasureSurface(); }
+Halvane::CSurface* CCoreHost::GetWorkSurface() { return &m_textSurface; }
+
+void CCoreHost::CreateTextSurface(int32_t width, int32_t height) {
+  FreeTextSurface();
+  if (width <= 0 || height <= 0) return;
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } info{};
+  info.header.biSize = 40;
+  info.header.biPlanes = 1;
+  info.header.biCompression = BI_RGB;
+  info.header.biBitCount = 32;
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  m_textDC = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  if (m_textDC)
+    m_textBitmap = CreateDIBSection(m_textDC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                    nullptr, 0);
+  if (!m_textBitmap || !bits) {
+    FreeTextSurface();
+    return;
+  }
+  m_textPrevious = SelectObject(m_textDC, m_textBitmap);
+  m_textSurface.Attach(width, height, CPixelFormat(CPixelFormat::X8R8G8B8), static_cast<uint8_t*>(bits));
+}
+
+void CCoreHost::FreeTextSurface() {
+  m_textSurface.Free();
+  if (m_textDC && m_textPrevious) SelectObject(m_textDC, m_textPrevious);
+  if (m_textBitmap) DeleteObject(m_textBitmap);
+  if (m_textDC) DeleteDC(m_textDC);
+  m_textDC = nullptr;
+  m_textBitmap = nullptr;
+  m_textPrevious = nullptr;
+}
+
+HDC CCoreHost::GetSurfaceDC(Halvane::CSurface& surface) {
+  if (&surface == &m_textSurface && m_textDC) return m_textDC;
+  return CFontManagerHost::GetSurfaceDC(surface);
+}
+
+void CCoreHost::ReleaseSurfaceDC(Halvane::CSurface& surface, HDC dc) {
+  if (&surface == &m_textSurface && dc == m_textDC) return;  // it stays selected
+  CFontManagerHost::ReleaseSurfaceDC(surface, dc);
+}
 
 bool CCoreHost::BeginTiles(int32_t tileSize) {
   if (!CDisplay::GetSettings()) return false;
@@ -216,14 +264,19 @@ bool CCoreHost::BeginTiles(int32_t tileSize) {
 void CCoreHost::DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTileQuad& quad, const CColor& colour) {
   Halvane::CDirectDrawSurface* surface = m_core.GetWorkSurface(tileSize);
   if (!surface || !surface->GetTexture() || surface->width < tileSize) return;
-  surface->VirtualLock(0);
+  // Only the texels the quad shows are uploaded.
+  const int32_t used = tileSize;
+  const int32_t usedWidth = std::clamp(int32_t(std::ceil(quad.u1 * float(used))), 1, used);
+  const int32_t usedHeight = std::clamp(int32_t(std::ceil(quad.v1 * float(used))), 1, used);
+  const CRectangle area(0, usedHeight - 1, usedWidth - 1, 0);
+  surface->LockViewport(&area);
   if (!surface->data) {
-    surface->VirtualUnlock();
+    surface->UnlockViewport(&area);
     return;
   }
-  for (int32_t y = 0; y < tileSize; ++y)
-    std::memcpy(surface->Row(y), tile + size_t(y) * size_t(tileSize), size_t(tileSize) * 4);
-  surface->VirtualUnlock();
+  for (int32_t y = 0; y < usedHeight; ++y)
+    std::memcpy(surface->Row(y), tile + size_t(y) * size_t(tileSize), size_t(usedWidth) * 4);
+  surface->UnlockViewport(&area);
   const float extent = float(surface->width);
   const float u0 = quad.u0 * tileSize / extent, u1 = quad.u1 * tileSize / extent;
   const float v0 = quad.v0 * tileSize / extent, v1 = quad.v1 * tileSize / extent;

@@ -67,9 +67,14 @@ class CCoreHost final : public CWorldHost,
   void ConsumeClick() override;
   bool IsTransitionRunning() override;
 
-  // Font manager's host: the work surface is the screen-size software
-  // surface; the tiles go through the work textures of the current set.
+  // Font manager's host: the work surface is a screen-size software surface
+  // over a DIB section whose device context stays selected, so that texts
+  // are painted into it without copying its pixels; the tiles go through the
+  // work textures of the current set.
+  void CreateTextSurface(int32_t width, int32_t height);
   Halvane::CSurface* GetWorkSurface() override;
+  HDC GetSurfaceDC(Halvane::CSurface& surface) override;
+  void ReleaseSurfaceDC(Halvane::CSurface& surface, HDC dc) override;
   bool BeginTiles(int32_t tileSize) override;
   void DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTileQuad& quad, const CColor& colour) override;
   void EndTiles() override;
@@ -97,6 +102,11 @@ class CCoreHost final : public CWorldHost,
   CCore& m_core;
   // Movies, subtitles and sprites read through the core's file manager.
   std::unique_ptr<CFileManagerAccess> m_files;
+  CBufferSurface m_textSurface;
+  HDC m_textDC = nullptr;
+  HBITMAP m_textBitmap = nullptr;
+  HGDIOBJ m_textPrevious = nullptr;
+  void FreeTextSurface();
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;

@@ -440,12 +440,23 @@ void CFontManager::BlitTextTiles(Halvane::CSurface* source, const CRectangle& so
       {
         Halvane::CSurfaceLock lock(*source, Halvane::CSurface::kLockRead);
         if (!source->data) continue;
-        for (int32_t py = r.top; py <= r.bottom; ++py)
+        // 32-bit sources are read as they are; others go through the
+        // pixel-format conversion.
+        const bool direct = source->format == CPixelFormat(CPixelFormat::X8R8G8B8) ||
+                            source->format == CPixelFormat(CPixelFormat::A8R8G8B8);
+        for (int32_t py = r.top; py <= r.bottom; ++py) {
+          uint32_t* row = &texels[size_t(py - r.top) * size_t(tile)];
+          if (direct) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(source->PixelAddress(r.left, py));
+            for (int32_t px = r.left; px <= r.right; ++px) row[px - r.left] = TextAlphaMask(in[px - r.left] & 0xFFFFFF, *colour);
+            continue;
+          }
           for (int32_t px = r.left; px <= r.right; ++px) {
             uint32_t raw = LoadPixel(source->PixelAddress(px, py), bits);
             uint32_t rgb = ConvertPixelValue(CPixelFormat::X8R8G8B8, source->format, raw) & 0xFFFFFF;
-            texels[size_t(py - r.top) * size_t(tile) + size_t(px - r.left)] = TextAlphaMask(rgb, *colour);
+            row[px - r.left] = TextAlphaMask(rgb, *colour);
           }
+        }
       }
       CTextTileQuad quad;
       quad.left = float(r.left + x) - 0.5f;

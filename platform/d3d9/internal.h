@@ -136,7 +136,9 @@ class TextureCore : public Tracked {
   Image* image(UINT face, UINT level) { return &images_[face * levels_ + level]; }
   GLenum face_target(UINT face) const;
   // Uploads one image; paletted formats use the device's current palette.
-  void UploadImage(UINT face, UINT level);
+  // Sends the CPU copy of a level to the GPU: all of it, or only the box of
+  // the last lock when one is given.
+  void UploadImage(UINT face, UINT level, const D3DBOX* box = nullptr);
   // Re-expands a paletted texture when the current palette changed since.
   void RefreshPalette();
   bool LockedAny() const;
@@ -157,6 +159,7 @@ class TextureCore : public Tracked {
   D3DPOOL pool_;
   std::vector<Image> images_;
   std::vector<uint8_t> lock_flags_;  // 0 = unlocked, else 1 + READONLY bit
+  std::vector<D3DBOX> lock_boxes_;   // the area of each level's lock
   std::vector<std::unique_ptr<Surface>> surfaces_;
   int palette_slot_ = -1;
   uint64_t palette_version_ = 0;

@@ -345,7 +345,7 @@ bool TextureCore::LockedAny() const {
   return false;
 }
 
-void TextureCore::UploadImage(UINT face, UINT level) {
+void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
   if (!device_) return;
   Image& img = *image(face, level);
   device_->MakeCurrent();
@@ -359,10 +359,21 @@ void TextureCore::UploadImage(UINT face, UINT level) {
   }
   glBindTexture(target_, tex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool part = box && target_ != GL_TEXTURE_3D && !format_->block_bytes && box->Right > box->Left &&
+                    box->Bottom > box->Top && (box->Right - box->Left < img.width || box->Bottom - box->Top < img.height);
   if (format_->block_bytes) {
     glCompressedTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width),
                               GLsizei(img.height), CompressedFormat(format_->format),
                               GLsizei(img.cpu.size()), img.cpu.data());
+  } else if (part && !format_->depth) {
+    // Only the locked area: its rows decoded one by one.
+    const UINT w = box->Right - box->Left, h = box->Bottom - box->Top;
+    std::vector<uint32_t> argb(size_t(w) * h);
+    for (UINT y = 0; y < h; ++y)
+      DecodeRow(*img.info, img.cpu.data() + size_t(box->Top + y) * img.pitch + size_t(box->Left) * img.info->bytes,
+                argb.data() + size_t(y) * w, w, pal);
+    glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
+                    GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
   } else if (!format_->depth) {
     std::vector<uint32_t> argb;
     DecodeImage(img, pal, argb);
@@ -397,6 +408,8 @@ HRESULT TextureCore::LockImage(UINT face, UINT level, const D3DBOX& box, DWORD f
   if (img.gpu_newer) surfaces_[index]->SyncToCpu();  // rendered pixels, discard or not
   *bits = img.cpu.data() + ByteOffset(img, box.Left, box.Top, box.Front);
   lock_flags_[index] = uint8_t(1 | ((flags & D3DLOCK_READONLY) ? 2 : 0));
+  if (lock_boxes_.size() < lock_flags_.size()) lock_boxes_.resize(lock_flags_.size());
+  lock_boxes_[index] = box;
   return D3D_OK;
 }
 
@@ -406,7 +419,7 @@ HRESULT TextureCore::UnlockImage(UINT face, UINT level) {
   uint8_t f = lock_flags_[index];
   if (!f) return D3DERR_INVALIDCALL;
   lock_flags_[index] = 0;
-  if (!(f & 2)) UploadImage(face, level);
+  if (!(f & 2)) UploadImage(face, level, index < lock_boxes_.size() ? &lock_boxes_[index] : nullptr);
   return D3D_OK;
 }
 
