@@ -33,6 +33,7 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
+#include "tests/support/core_fixture.h"
 #include "tools/files/strtable_writer.h"
 
 namespace {
@@ -86,22 +87,13 @@ std::ostream& operator<<(std::ostream& out, const Notice& n) {
 
 // A core that updates and draws the test's items at the end of each frame,
 // keeps the presented pixels and records the item notifications.
-class ItemsCore : public CCore {
+class ItemsCore : public coretest::CProbeCore {
  public:
   bool OnFrameEnd() override {
     time += 40;
     for (CItem* item : items) item->Update(time);
     for (CItem* item : items) item->OnPaint();
-    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-    back.VirtualLock(0);
-    pixels.assign(size_t(back.width) * size_t(back.height), 0);
-    if (back.data && back.BytesPerPixel() == 4)
-      for (int32_t y = 0; y < back.height; ++y)
-        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-    width = back.width;
-    back.VirtualUnlock();
-    ++presented;
-    return CCore::OnFrameEnd();
+    return CProbeCore::OnFrameEnd();
   }
   void OnAction(int32_t, const char* name, const char* event, void*, int32_t value) override {
     notices.push_back({name ? name : "", event ? event : "", value});
@@ -113,17 +105,9 @@ class ItemsCore : public CCore {
       for (int x = left; x < right; ++x) n += At(x, y) == rgb;
     return n;
   }
-  int Lit(int left, int top, int right, int bottom) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += At(x, y) != 0;
-    return n;
-  }
   std::vector<CItem*> items;
   std::vector<Notice> notices;
-  std::vector<uint32_t> pixels;
-  int32_t width = 0, time = 0;
-  int presented = 0;
+  int32_t time = 0;
 };
 
 class DeviceItems : public ::testing::Test {
