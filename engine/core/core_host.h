@@ -47,6 +47,16 @@ class CCoreHost final : public CWorldHost, public CUiHost, public CFontManagerHo
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
   CInterface* GetRootInterface() override;
   CInterface* GetActiveInterface() override;
+  CScreen* GetCurScene() override;
+  bool IsIgnoredItem(const char* name) override;
+  bool TakeIgnoredItemsChanged() override;
+  bool IsFlareVisible() override;
+  void ShiftHoverNames() override;
+  int32_t GetAmbianceSet() override;
+  bool IsHardwareRendering() override;
+  int32_t GetClockMs() override;
+  bool DestroyRuntimeItem(CItem* item) override;
+  void StartTransition(int32_t kind) override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;
