@@ -41,10 +41,13 @@ bool CDecor::Create(CRecordReader& reader, std::string& name, CDecor*& decor, CL
     return false;
   }
   uint32_t count = 0;
-  if (!reader.ReadText(name) || !reader.ReadCount(count, kMinSceneRecord)) {
+  if (!reader.ReadText(name)) {
     LogMessage(reader.TextTooLong() ? "Erreur( CDecor \\ Create ) : Erreur nom de decor trop long !"
-                                    : "Erreur( CDecor \\ Create ) : Erreur nombre de scenes %u invalide !",
-               count);
+                                    : "Erreur( CDecor \\ Create ) : Erreur lecture nom de decor !");
+    return false;
+  }
+  if (!reader.ReadCount(count, kMinSceneRecord)) {
+    LogMessage("Erreur( CDecor \\ Create ) : Erreur nombre de scenes %u invalide !", count);
     return false;
   }
   decor->m_level = level;

@@ -65,7 +65,7 @@ class ISceneItemUser {
 };
 
 // An animated sprite (kind 11).
-class ISpriteSceneItem : public ISceneItemUser {
+class ISpriteSceneItem : public virtual ISceneItemUser {
  public:
   // Sprite-world items paint onto the panorama faces; flat ones on the screen.
   virtual bool IsFlat() const = 0;
@@ -83,7 +83,7 @@ class ISpriteSceneItem : public ISceneItemUser {
 };
 
 // A 3D character (kind 20).
-class I3DSceneItem : public ISceneItemUser {
+class I3DSceneItem : public virtual ISceneItemUser {
  public:
   static constexpr uint8_t kDrawBeforePanorama = 0x02;
   static constexpr uint8_t kDrawAfterSprites = 0x10;
