@@ -92,8 +92,17 @@ class TestSceneItem : public CItem,
     view_.fieldOfView = 1.0f;
     camera_.m_name = data.text;
     Events().push_back("new " + m_name);
+    ++Alive();
   }
-  ~TestSceneItem() override { Events().push_back("delete " + m_name); }
+  ~TestSceneItem() override {
+    Events().push_back("delete " + m_name);
+    --Alive();
+  }
+  // The test items in existence.
+  static int& Alive() {
+    static int alive = 0;
+    return alive;
+  }
   void OnPaint() override {
     Events().push_back("paint " + m_name);
     if (paint) paint(*this);
@@ -165,8 +174,11 @@ inline bool TestLoader(int32_t file, void** data) {
   *data = out;
   return true;
 }
-inline CItem* TestCreater(void* data, CScene*) {
+// Like a sound entity, every item enters a sound name of its own in the
+// scene that builds it.
+inline CItem* TestCreater(void* data, CScene* owner) {
   auto* d = static_cast<TestItemData*>(data);
+  if (owner) owner->GetSoundNames()[d->text + ".snd"] = d->text + ".snd";
   return new TestSceneItem(d->text.empty() ? "item" : d->text, *d);
 }
 inline void TestDestroyer(void* data, CScene*) { delete static_cast<TestItemData*>(data); }
@@ -253,7 +265,7 @@ class LevelFixture : public script_test::ScriptFixture {
     const std::string table = CScriptTableName(file);
     PutScript(file, table + " = {}\n" + "function " + table + ":Initialize() trace = trace .. '" + table +
                         ":init;' return 1 end\n" + "function " + table + ":UnInitialize() trace = trace .. '" +
-                        table + ":uninit;' return 1 end\n" + "function " + table + ":Update(t) " + table +
+                        table + ":uninit;' return 1 end\n" + "function " + table + ".Update(t) " + table +
                         "_elapsed = t return 1 end\n");
   }
   static std::string CScriptTableName(const std::string& file) {
