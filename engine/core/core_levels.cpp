@@ -85,43 +85,46 @@ CLevel* CCore::FindLevel(const char* name) const {
   return found == m_levels.end() ? nullptr : found->second;
 }
 
+namespace {
+// The text of the current level's part, or null after the operation's line
+// when there is no current level.
+template <class Part>
+const char* PlaceText(CLevel* level, const char* operation, Part part) {
+  if (!level) {
+    LogMessage("Erreur( CCore \\ %s ) : Erreur curlevel invalide !\n", operation);
+    return nullptr;
+  }
+  return part(*level);
+}
+}  // namespace
+
 const char* CCore::GetCurLevelName() {
-  if (CLevel* level = GetCurLevel()) return level->GetName().c_str();
-  LogMessage("Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !\n");
-  return nullptr;
+  return PlaceText(GetCurLevel(), "GetCurLevelName", [](CLevel& level) { return level.GetName().c_str(); });
 }
 
 const char* CCore::GetCurLevelFileName() {
-  if (CLevel* level = GetCurLevel()) return level->GetFileName().c_str();
-  LogMessage("Erreur( CCore \\ GetCurLevelFileName ) : Erreur curlevel invalide !\n");
-  return nullptr;
+  return PlaceText(GetCurLevel(), "GetCurLevelFileName", [](CLevel& level) { return level.GetFileName().c_str(); });
 }
 
 const char* CCore::GetCurDecorName() {
-  if (!GetCurLevel()) {
-    LogMessage("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  CDecor* decor = GetCurDecorPtr();
-  return decor ? decor->GetName().c_str() : nullptr;
+  return PlaceText(GetCurLevel(), "GetCurDecorName", [](CLevel& level) -> const char* {
+    CDecor* decor = level.GetCurDecor();
+    return decor ? decor->GetName().c_str() : nullptr;
+  });
 }
 
 const char* CCore::GetCurDecorShortCut() {
-  if (!GetCurLevel()) {
-    LogMessage("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  CDecor* decor = GetCurDecorPtr();
-  return decor ? decor->GetDatabaseName().c_str() : nullptr;
+  return PlaceText(GetCurLevel(), "GetCurDecorName", [](CLevel& level) -> const char* {
+    CDecor* decor = level.GetCurDecor();
+    return decor ? decor->GetDatabaseName().c_str() : nullptr;
+  });
 }
 
 const char* CCore::GetCurSceneName() {
-  if (!GetCurLevel()) {
-    LogMessage("Erreur( CCore \\ GetCurSceneName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  CScene* scene = GetCurScenePtr();
-  return scene ? scene->GetName().c_str() : nullptr;
+  return PlaceText(GetCurLevel(), "GetCurSceneName", [](CLevel& level) -> const char* {
+    CScene* scene = level.GetCurScene();
+    return scene ? scene->GetName().c_str() : nullptr;
+  });
 }
 
 bool CCore::SetCameraView(const char* view, int32_t flag) {

@@ -24,6 +24,7 @@
 #include "engine/world/interface.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
+#include "tests/engine/core/probe_core.h"
 #include "tests/engine/files/test_util.h"
 #include "tools/files/strtable_writer.h"
 
@@ -51,34 +52,6 @@ class CLabelInterface : public CInterface {
   }
 };
 
-// A core that keeps the pixels of each presented frame and counts the
-// start-up hook.
-class CProbeCore : public CCore {
- public:
-  bool OnFrameEnd() override {
-    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-    back.VirtualLock(0);
-    pixels.assign(size_t(back.width) * size_t(back.height), 0);
-    if (back.data && back.BytesPerPixel() == 4)
-      for (int32_t y = 0; y < back.height; ++y)
-        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-    width = back.width;
-    back.VirtualUnlock();
-    ++presented;
-    return CCore::OnFrameEnd();
-  }
-  // Pixels of the last frame inside a rectangle that are not black.
-  int Lit(int left, int top, int right, int bottom) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
-    return n;
-  }
-  std::vector<uint32_t> pixels;
-  int32_t width = 0;
-  int presented = 0;
-};
-
 class CoreCreate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,10 +66,7 @@ class CoreCreate : public ::testing::Test {
     PutData("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
   }
   void TearDown() override {
-    SetCoreInstance(nullptr);
-    CDisplay::Destroy();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EndProbeCore();
     win32::SetDebugOutputSink(nullptr);
     unsetenv("ORVEX_SKIP_CPU_CLOCK");
     unsetenv("ORVEX_HOME");
@@ -118,12 +88,7 @@ class CoreCreate : public ::testing::Test {
   }
   // Runs the scheduler until the core has presented that many more frames
   // (the window's pump, which delivers the activation, runs in between).
-  static void RunFrames(CProbeCore* core, int count) {
-    // Outside WinMain the window starts hidden; shown, it becomes active.
-    ShowWindow(core->GetWindowHandle(), SW_SHOWNORMAL);
-    const int target = core->presented + count;
-    for (int tick = 0; tick < 2000 && core->presented < target; ++tick) RunDueTasks();
-  }
+  static void RunFrames(CProbeCore* core, int count) { RunProbeFrames(core, count); }
 
   files_test::ScratchDir dir_{"corecreate"};
   std::string root_;

@@ -23,6 +23,7 @@
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
+#include "tests/engine/core/probe_core.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tools/files/strtable_writer.h"
@@ -36,27 +37,6 @@ std::string& Captured() {
   return log;
 }
 void Capture(const char* text) { Captured() += text; }
-
-// A core that keeps the pixels of each presented frame.
-class CPixelCore : public CCore {
- public:
-  bool OnFrameEnd() override {
-    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-    back.VirtualLock(0);
-    pixels.assign(size_t(back.width) * size_t(back.height), 0);
-    if (back.data && back.BytesPerPixel() == 4)
-      for (int32_t y = 0; y < back.height; ++y)
-        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-    width = back.width;
-    back.VirtualUnlock();
-    ++presented;
-    return CCore::OnFrameEnd();
-  }
-  uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
-  std::vector<uint32_t> pixels;
-  int32_t width = 0;
-  int presented = 0;
-};
 
 // The test items paint their rectangle in red on the frame.
 void PaintRed(TestSceneItem& item) {
@@ -137,11 +117,8 @@ class LevelCore : public ::testing::Test {
   }
   void TearDown() override {
     SetPictureItemFactory(nullptr);
-    SetCoreInstance(nullptr);
+    EndProbeCore();
     CItem::ClearLoaders();
-    CDisplay::Destroy();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     win32::SetDebugOutputSink(nullptr);
     unsetenv("ORVEX_SKIP_CPU_CLOCK");
     unsetenv("ORVEX_HOME");
@@ -150,8 +127,8 @@ class LevelCore : public ::testing::Test {
   void Put(const std::string& name, const T& data) {
     dir_.Put("home/CMN/CMN/" + name, data);
   }
-  CPixelCore* Start() {
-    auto* core = new CPixelCore();
+  CProbeCore* Start() {
+    auto* core = new CProbeCore();
     SetCoreInstance(core);
     root_ = (dir_.path() / "home").string() + "/";
     CCoreCreateParams params;
@@ -165,10 +142,16 @@ class LevelCore : public ::testing::Test {
     CItem::AddLoader("CTestItem", TestLoader, RedCreater, TestDestroyer, 16);
     return core;
   }
-  static void RunFrames(CPixelCore* core, int count) {
-    ShowWindow(core->GetWindowHandle(), SW_SHOWNORMAL);
-    const int target = core->presented + count;
-    for (int tick = 0; tick < 2000 && core->presented < target; ++tick) RunDueTasks();
+  static void RunFrames(CProbeCore* core, int count) { RunProbeFrames(core, count); }
+  // A core whose current scene is Warp_1 of the town.
+  CProbeCore* StartInTown() {
+    CProbeCore* core = Start();
+    RunFrames(core, 1);
+    core->QueueLoadLevel("lvl\\town.lvl");
+    core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+    RunFrames(core, 3);
+    EXPECT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+    return core;
   }
   static std::string Global(CCore* core, const char* name) {
     lua_State* L = core->GetScriptManager().GetLuaState();
@@ -190,7 +173,7 @@ class LevelCore : public ::testing::Test {
 };
 
 TEST_F(LevelCore, LevelsChangeAtTheNextFrameAndTheSceneIsDrawn) {
-  CPixelCore* core = Start();
+  CProbeCore* core = Start();
   RunFrames(core, 1);
   const size_t managers = core->GetSoundManagers().size();
   core->QueueLoadLevel("lvl\\town.lvl");
@@ -233,12 +216,8 @@ TEST_F(LevelCore, LevelsChangeAtTheNextFrameAndTheSceneIsDrawn) {
 }
 
 TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
-  CPixelCore* core = Start();
-  RunFrames(core, 1);
-  core->QueueLoadLevel("lvl\\town.lvl");
-  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
-  RunFrames(core, 3);
-  ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+  CProbeCore* core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
   core->GetCurScenePtr()->SetCameraView(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(1.0f, 2.0f, 3.0f), 0.75f);
   core->GetCurLevel()->SaveWarpState();
   EXPECT_EQ(Global(core, "CurLevelFile"), "lvl\\town.lvl");
@@ -273,13 +252,9 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
 }
 
 TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
-  CPixelCore* core = Start();
-  RunFrames(core, 1);
-  const size_t managers = core->GetSoundManagers().size();
-  core->QueueLoadLevel("lvl\\town.lvl");
-  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
-  RunFrames(core, 3);
-  ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+  CProbeCore* core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  const size_t managers = core->GetSoundManagers().size() - 1;  // less the decor's
   ClearTrace(core);
   core->QueueLoadLevel("lvl\\town.lvl");
   RunFrames(core, 1);
@@ -311,7 +286,7 @@ TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
 }
 
 TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
-  CPixelCore* core = Start();
+  CProbeCore* core = Start();
   SetPictureItemFactory(&RedPicture);
   RunFrames(core, 1);
   ASSERT_TRUE(core->BuildMenu()) << Captured();
