@@ -391,6 +391,8 @@ int32_t CCore::MainLoop() {
       applyOrientation();
     else if (!m_requestedCameraView.empty())
       SetCameraView(m_requestedCameraView.c_str(), 0);
+    // A view belongs to the change that asked for it, not to the next one.
+    m_requestedCameraView.clear();
     StartTransition(1);
     // A panorama scene's camera stands at its warp frame.
     CScene* scene = GetCurScenePtr();

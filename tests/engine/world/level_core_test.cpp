@@ -242,6 +242,23 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
   EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;default;WARP_1:init;");
 
+  // A pending orientation turns the panorama camera at the next frame.
+  core->SetPendingOrientation(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(0.0f, 0.0f, 0.0f), 0.5f);
+  RunFrames(core, 2);
+  EXPECT_FLOAT_EQ(core->GetCurScenePtr()->GetCameraFOV(), 0.5f);
+
+  // A view asked with a change is applied once, not again with the next one.
+  Captured().clear();
+  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "nowhere");
+  RunFrames(core, 2);
+  core->QueueLevelChange("Town", "Harbour", "Warp_1");
+  RunFrames(core, 2);
+  size_t views = 0;
+  for (size_t at = Captured().find("Erreur view introuvable"); at != std::string::npos;
+       at = Captured().find("Erreur view introuvable", at + 1))
+    ++views;
+  EXPECT_EQ(views, 1u) << Captured();
+
   // A fixed view keeps the view globals as they were.
   core->QueueLevelChange("Town", "Harbour", "Inside");
   RunFrames(core, 2);

@@ -18,7 +18,9 @@ class SceneTest : public LevelFixture {
     PutLevel("lvl\\town.lvl", level);
     CLevel* loaded = Load("lvl\\town.lvl");
     EXPECT_NE(loaded, nullptr) << Log();
-    if (loaded) EXPECT_TRUE(loaded->SetCurDecor(level.decors[0].name.c_str()));
+    if (loaded) {
+      EXPECT_TRUE(loaded->SetCurDecor(level.decors[0].name.c_str()));
+    }
     return loaded;
   }
   bool Select(CLevel* level, const char* scene) {
@@ -191,6 +193,20 @@ TEST_F(SceneTest, ACachedSceneKeepsItsItemsAcrossActivationsUntilFlushed) {
   ASSERT_TRUE(Select(town, "B"));
   EXPECT_EQ(EventsOf("delete "), (std::vector<std::string>{"pano", "pano", "door"}));
   decor->FlushScene("Nowhere");
+  delete town;
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+}
+
+TEST_F(SceneTest, AFailingSceneScriptLogsAndTheSceneRunsOn) {
+  PutScript("scp\\bad.scp", "BAD = {}\nfunction BAD:Initialize() error('broken') end\n"
+                             "function BAD.Update(t) error('broken again') end\n");
+  CLevel* town = Start(OneDecor({Scene("A", 0, {Item("pano", kItemWarp)}, "scp\\bad.scp")}));
+  ClearLog();
+  ASSERT_TRUE(Select(town, "A"));
+  EXPECT_TRUE(town->GetCurScene()->IsActive());
+  EXPECT_TRUE(Logged("broken")) << Log();
+  town->GetCurDecor()->Update(10);
+  EXPECT_TRUE(Logged("broken again")) << Log();
   delete town;
   EXPECT_EQ(TestSceneItem::Alive(), 0);
 }
