@@ -41,6 +41,8 @@ class CMenu;
 class CSaveManager;
 class CPrintManager;
 class CLevel;
+class CDecor;
+class CScene;
 class C3DSceneManager;
 class CDialogController;
 class CDataBase;
@@ -286,6 +288,39 @@ class CCore : public CCoreConfig {
   // The current decor's name and short cut and the current scene's name;
   // empty texts for what does not exist.
   void GetCurrentPlace(std::string& decor, std::string& shortcut, std::string& scene) const;
+  // The current level, decor and scene; null when there is none.
+  CLevel* GetCurLevel() const;
+  CDecor* GetCurDecorPtr() const;
+  CScene* GetCurScenePtr() const;
+  CLevel* FindLevel(const char* name) const;
+  const std::map<std::string, CLevel*>& GetLevels() const { return m_levels; }
+  // Names of the current place; null (with the log line) when there is no
+  // current level, null without a current decor or scene.
+  const char* GetCurLevelName();
+  const char* GetCurLevelFileName();
+  const char* GetCurDecorName();
+  const char* GetCurDecorShortCut();
+  const char* GetCurSceneName();
+  // The place current when the last queued change was applied.
+  const std::string& GetLastDecorName() const { return m_previousDecor; }
+  const std::string& GetLastDecorShortCut() const { return m_previousDecorShortcut; }
+  const std::string& GetLastSceneName() const { return m_previousScene; }
+  // Turns the current scene to a named view; flag 0 starts transition 20.
+  bool SetCameraView(const char* view, int32_t flag);
+  float GetCameraAngleToView(const char* view, bool vertical);
+  // A camera orientation applied to the current level at the next frame.
+  void SetPendingOrientation(const CQuaternion& rotation, const C3DVector& position, float value);
+  // Builds the menu screen and runs its script's Initialize.
+  bool BuildMenu();
+  bool IsMenuActive() const { return m_bMenuActive != 0; }
+  void SetMenuActive(bool on) { m_bMenuActive = on ? 1 : 0; }
+  // Set when the ignored names change what the current scene holds; the
+  // scene reads and clears it when it draws.
+  bool TakeIgnoredItemsChanged() {
+    const bool changed = m_bIgnoredItemsChanged != 0;
+    m_bIgnoredItemsChanged = 0;
+    return changed;
+  }
 
   // Commands 2, 3 and 8.
   void PlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* subtitles,
@@ -342,6 +377,8 @@ class CCore : public CCoreConfig {
   // The scripting layer asks for a hover notification of the current name.
   void SetHoverItemName(const char* name);
   void SetHoverNotifyPending(bool on) { m_bHoverNotifyPending = on ? 1 : 0; }
+  // This frame's hover name becomes the last frame's.
+  void ShiftHoverNames() { m_lastHoverItemName = m_hoverItemName; }
   // The item that drew the cursor in the last frame.
   static CItem* GetFrameCursorItem();
 
@@ -529,6 +566,7 @@ class CCore : public CCoreConfig {
   uint8_t m_bDestroyRequested = 0;
   std::string m_requestedCameraView;
   int32_t m_framesToSkip = 0;
+  uint8_t m_bIgnoredItemsChanged = 0;
 };
 
 // The core instance; a plain core is created on first use when none is set.

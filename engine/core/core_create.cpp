@@ -12,6 +12,7 @@
 #include "engine/base/input_recorder.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/world/menu.h"
 #include "engine/core/core_host.h"
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"

@@ -16,7 +16,11 @@
 #include "engine/render/spr.h"
 #include "engine/ui/transition.h"
 #include "engine/world/dialog_controller.h"
+#include "engine/world/decor.h"
 #include "engine/world/interface.h"
+#include "engine/world/level.h"
+#include "engine/world/menu.h"
+#include "engine/world/scene.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -283,12 +287,35 @@ int32_t CCore::ScreenStage() {
 }
 
 int32_t CCore::MenuStage() {
+  m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
+  if (m_menu) {
+    m_menu->Update(m_currentTime);
+    if (!m_bVideoPlaying) m_menu->Draw();
+  }
   return (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) ? 1 : 0;
 }
 
 int32_t CCore::LevelStage() {
   m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
-  if (!m_bCurLevelValid) CDisplay::ClearViewport(3, CColor32(0), 1.0f, 0);
+  if (!m_bCurLevelValid) {
+    CDisplay::ClearViewport(3, CColor32(0), 1.0f, 0);
+  } else if (m_bScreenPushed) {
+    // A screen covers the level: its place is kept in the warp state and it
+    // is unloaded until the screen goes.
+    m_curLevel->second->SaveWarpState();
+    DestroyPendingLevel();
+    m_bResumeLevel = 1;
+    return 1;
+  } else {
+    CDecor* decor = GetCurDecorPtr();
+    if (decor && !m_transition) decor->Update(m_currentTime);
+    if (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) return 1;
+    OnLevelItemsUpdating();
+    CScene* scene = GetCurScenePtr();
+    if (scene && scene->IsActive()) scene->Draw();
+    OnLevelItemsUpdated();
+    if (m_maskItem) m_maskItem->OnPaint();
+  }
   OnInterfaceDrawing();
   if (m_activeInterface) m_activeInterface->Draw();
   OnInterfaceDrawn();
@@ -314,6 +341,13 @@ int32_t CCore::Present() {
 }
 
 int32_t CCore::EndOfFrameStage() {
+  if (m_menu && m_menu->IsCloseRequested()) {
+    StartTransition(15);
+    m_menu->Destroy();
+    delete m_menu;
+    m_menu = nullptr;
+    m_bMenuActive = 0;
+  }
   if (m_bDestroyRequested) {
     m_bDestroyRequested = 0;
     DestroyPendingLevel();
@@ -331,6 +365,7 @@ int32_t CCore::DrawStage() {
 
 int32_t CCore::MainLoop() {
   if (m_levelToRelease) {
+    m_levelToRelease->DeactivateCurDecor();
     m_levelToRelease = nullptr;
     return 1;
   }
@@ -342,12 +377,38 @@ int32_t CCore::MainLoop() {
   const bool change = m_bLevelChangePending != 0;
   const bool orientation = m_bOrientationPending != 0;
   if (!change && !orientation) return 0;
+  auto applyOrientation = [this]() {
+    CLevel* level = GetCurLevel();
+    if (!level) {
+      LogMessage("Erreur( CCore \\ MainLoop ) : Erreur pas de level courant.\n");
+      return;
+    }
+    level->SetCurCamera(CQuaternion(m_pendingRotation[0], m_pendingRotation[1], m_pendingRotation[2],
+                                    m_pendingRotation[3]),
+                        C3DVector(m_pendingPosition[0], m_pendingPosition[1], m_pendingPosition[2]), m_pendingValue);
+  };
   if (change) {
     SetCurDecor(m_requestedDecor.c_str());
     SetCurScene(m_requestedScene.c_str());
+    if (orientation)
+      applyOrientation();
+    else if (!m_requestedCameraView.empty())
+      SetCameraView(m_requestedCameraView.c_str(), 0);
+    // A view belongs to the change that asked for it, not to the next one.
+    m_requestedCameraView.clear();
     StartTransition(1);
+    // A panorama scene's camera stands at its warp frame.
+    CScene* scene = GetCurScenePtr();
+    if (scene && scene->GetType() != 2) {
+      CFrame warp;
+      GetCurDecorPtr()->GetCurrentWarpFrame(warp);
+      C3DVector position;
+      warp.GetPosition(position, CFrame::s_pRootFrame);
+      if (CFrame* camera = scene->GetCameraFrame()) camera->SetPosition(CFrame::s_pRootFrame, position);
+    }
   } else {
     StartTransition(5);
+    applyOrientation();
   }
   m_bLevelChangePending = 0;
   m_bOrientationPending = 0;

@@ -21,6 +21,7 @@
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
+#include "engine/world/scene.h"
 
 namespace {
 CCoreHost* g_installed = nullptr;
@@ -118,7 +119,22 @@ uint16_t CCoreHost::GetScreenWidth() { return static_cast<uint16_t>(m_core.GetSc
 uint16_t CCoreHost::GetScreenHeight() { return static_cast<uint16_t>(m_core.GetScreenHeight()); }
 void CCoreHost::RegisterSoundManager(CSoundManagerEx* manager) { m_core.RegisterSoundManager(manager); }
 void CCoreHost::UnregisterSoundManager(CSoundManagerEx* manager) { m_core.UnRegisterSoundManager(manager); }
-CItem* CCoreHost::LookupItem(const char* name) { return m_core.FindAnyItem(name); }
+CItem* CCoreHost::LookupItem(const char* name) {
+  if (CItem* item = m_core.FindAnyItem(name)) return item;
+  CScene* scene = m_core.GetCurScenePtr();
+  return scene ? scene->FindItem(name) : nullptr;
+}
+
+CScreen* CCoreHost::GetCurScene() { return m_core.GetCurScenePtr(); }
+bool CCoreHost::IsIgnoredItem(const char* name) { return m_core.IsIgnoredItem(name); }
+bool CCoreHost::TakeIgnoredItemsChanged() { return m_core.TakeIgnoredItemsChanged(); }
+bool CCoreHost::IsFlareVisible() { return m_core.IsFlareVisible(); }
+void CCoreHost::ShiftHoverNames() { m_core.ShiftHoverNames(); }
+int32_t CCoreHost::GetAmbianceSet() { return m_core.GetAmbianceSet(); }
+bool CCoreHost::IsHardwareRendering() { return m_core.IsUseHardware(); }
+int32_t CCoreHost::GetClockMs() { return static_cast<int32_t>(m_core.GetGameTime() * 1000.0); }
+bool CCoreHost::DestroyRuntimeItem(CItem* item) { return m_core.DestroyItem(item); }
+void CCoreHost::StartTransition(int32_t kind) { m_core.StartTransition(kind); }
 
 void CCoreHost::GetMousePosition(int32_t& x, int32_t& y) {
   x = g_mouse.x;

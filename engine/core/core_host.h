@@ -60,6 +60,16 @@ class CCoreHost final : public CWorldHost,
   CInterface* GetActiveInterface() override;
   void DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) override;
   CSaveManager* GetSaveManager() override;
+  CScreen* GetCurScene() override;
+  bool IsIgnoredItem(const char* name) override;
+  bool TakeIgnoredItemsChanged() override;
+  bool IsFlareVisible() override;
+  void ShiftHoverNames() override;
+  int32_t GetAmbianceSet() override;
+  bool IsHardwareRendering() override;
+  int32_t GetClockMs() override;
+  bool DestroyRuntimeItem(CItem* item) override;
+  void StartTransition(int32_t kind) override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;

@@ -3,6 +3,8 @@
 // scripts' random numbers.
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
+#include "engine/world/decor.h"
+#include "engine/world/scene.h"
 #include "engine/base/log.h"
 #include "platform/win32/win32.h"
 
@@ -49,11 +51,17 @@ void CCore::RestoreCategorySounds(float) {
 bool CCore::IsIgnoredItem(const char* name) const { return name && m_ignoredItems.count(name) != 0; }
 
 void CCore::AddIgnoredItem(const char* name) {
-  if (name) m_ignoredItems.insert(name);
+  if (!name) return;
+  m_ignoredItems.insert(name);
+  CScene* scene = GetCurScenePtr();
+  if (scene && scene->FindItem(name)) m_bIgnoredItemsChanged = 1;
 }
 
 void CCore::RemoveIgnoredItem(const char* name) {
-  if (name) m_ignoredItems.erase(name);
+  if (!name) return;
+  m_ignoredItems.erase(name);
+  CScene* scene = GetCurScenePtr();
+  if (scene && !scene->FindItem(name)) m_bIgnoredItemsChanged = 1;
 }
 
 void CCore::ResetIgnoredItemsList() { m_ignoredItems.clear(); }
@@ -83,9 +91,11 @@ void CCore::CreateWorkSurfaces() {
 }
 
 void CCore::SetAmbianceSet(int32_t index) {
-  // The switch of the scene's and the decor's ambient sounds joins this when
-  // the world model is part of the build; the index is what scripts read.
-  if (index != m_ambianceSet) m_ambianceSet = index;
+  if (index == m_ambianceSet) return;
+  const int32_t previous = m_ambianceSet;
+  m_ambianceSet = index;
+  if (CScene* scene = GetCurScenePtr()) scene->SwitchAmbiance(previous, index);
+  if (CDecor* decor = GetCurDecorPtr()) decor->SwitchAmbiance(previous, index);
 }
 
 int32_t CCore::Random(int32_t n) { return static_cast<int32_t>(win32::rand() / 32767.0 * n); }

@@ -4,6 +4,7 @@
 #include "engine/core/core.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
+#include "engine/world/menu.h"
 #include "platform/win32/win32.h"
 
 void CCore::SwitchInterface(CScreen* screen) {
@@ -103,4 +104,17 @@ bool CCore::SetStateTransition(int32_t state) {
 void CCore::ExitGame() {
   if (m_hWnd && m_previousWindowProc) SetWindowLongA(m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousWindowProc));
   PostQuitMessage(0);
+}
+
+bool CCore::BuildMenu() {
+  StopAllSounds();
+  StartTransition(25);
+  if (!m_menu) m_menu = new CMenu();
+  if (!m_menu->Create("Menu", "scp\\BUILDMENU.scp", "", 100.0f)) {
+    delete m_menu;
+    m_menu = nullptr;
+    return false;
+  }
+  m_scriptManager.InitializeScript(m_menu->GetScriptHandle());
+  return true;
 }

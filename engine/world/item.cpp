@@ -1,5 +1,6 @@
 #include "engine/world/item.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -8,6 +9,7 @@
 #include "engine/files/file_manager.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/live_items.h"
+#include "engine/world/record_reader.h"
 #include "engine/world/world_host.h"
 #include "platform/win32/msvcrt_stdio.h"
 
@@ -23,19 +25,6 @@ struct LoaderEntry {
 std::map<std::string, LoaderEntry>& Loaders() {
   static std::map<std::string, LoaderEntry> loaders;
   return loaders;
-}
-
-// Moves a file forward from its current position, loose file or archive
-// entry alike.
-void SkipForward(CFileManager& files, int32_t file, int32_t count) {
-  if (count <= 0) return;
-  CFileHandleRecord* entry = files.GetFileEntry(file);
-  if (!entry) return;
-  if (entry->archive) {
-    entry->archive->Seek(entry->entry, count, SEEK_CUR);
-  } else if (entry->file) {
-    win32::fseek(entry->file, count, SEEK_CUR);
-  }
 }
 
 }  // namespace
@@ -136,28 +125,52 @@ bool CItem::AddLoader(const char* typeName, ItemLoaderFn loader, ItemCreaterFn c
 }
 
 bool CItem::Create(int32_t file, CItemRecord* record) {
+  CFileManager* files = GetWorldHost()->GetFileManager();
+  if (!files) return false;
+  CRecordReader reader(*files, file);
+  return Create(reader, record);
+}
+
+bool CItem::Create(CRecordReader& reader, CItemRecord* record) {
   if (Loaders().empty()) {
     LogMessage("Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
     return false;
   }
-  CFileManager* files = GetWorldHost()->GetFileManager();
-  if (!files || !record) return false;
-  files->ReadFileString(file, record->name);
-  files->ReadFileString(file, record->typeName);
-  uint8_t raw[4] = {0, 0, 0, 0};
-  const int32_t got = files->ReadFileData(file, raw, 4);
-  record->dataSize = got == 4 ? static_cast<int32_t>(uint32_t(raw[0]) | uint32_t(raw[1]) << 8 |
-                                                     uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24)
-                              : 0;
+  if (!record) return false;
+  reader.ReadText(record->name);
+  reader.ReadText(record->typeName);
+  reader.ReadInt32(record->dataSize);
+  if (reader.Failed()) return false;
+  // The data ends where the record says, whatever its loader reads: a
+  // negative size never moves the reader backwards, and a size past the end
+  // of the file is a cut record.
+  const int64_t start = reader.Tell();
+  const int64_t end = start + std::max<int32_t>(record->dataSize, 0);
+  const int64_t size = reader.Size();
+  if (start < 0 || (size >= 0 && end > size)) {
+    reader.MarkFailed();
+    return false;
+  }
   auto it = Loaders().find(record->typeName);
   if (it == Loaders().end()) {
-    LogMessage("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !", record->typeName.c_str());
-    SkipForward(*files, file, record->dataSize);
+    LogMessage("Erreur( CItem \\ Create ) : Erreur loader item %.200s introuvable !", record->typeName.c_str());
+    reader.SeekTo(end);
     return false;
   }
   record->creater = it->second.creater;
-  if (!it->second.loader) return false;
-  return it->second.loader(file, &record->data);
+  bool loaded = it->second.loader && it->second.loader(reader.Handle(), &record->data);
+  const int64_t reached = reader.Tell();
+  if (loaded && reached != end) {
+    LogMessage("Erreur( CItem \\ Create ) : Erreur taille de l'item %.200s (%d octets annonces, %lld lus) !",
+               record->name.c_str(), record->dataSize, static_cast<long long>(reached - start));
+    loaded = false;
+  }
+  if (!loaded && record->data) {
+    if (it->second.destroyer) it->second.destroyer(record->data, nullptr);
+    record->data = nullptr;
+  }
+  if (reached != end && !reader.SeekTo(end)) reader.MarkFailed();
+  return loaded;
 }
 
 void CItem::Destroyer(const char* typeName, void* data, CScene* owner) {

@@ -17,6 +17,7 @@
 
 #include "engine/render/surface.h"
 
+class CRecordReader;
 class CScene;
 
 // The kind numbers fixed by each subclass.
@@ -132,8 +133,12 @@ class CItem {
   // The loader registry.
   static bool AddLoader(const char* typeName, ItemLoaderFn loader, ItemCreaterFn creater, ItemDestroyerFn destroyer,
                         int32_t recordSize);
-  // Reads one item record from the file's current position.
+  // Reads one item record from the file's current position. The reader
+  // continues at the end of the data the record announces, whatever its
+  // loader read; a loader that read another amount fails the record. A cut
+  // record marks the reader failed.
   static bool Create(int32_t file, CItemRecord* record);
+  static bool Create(CRecordReader& reader, CItemRecord* record);
   static void Destroyer(const char* typeName, void* data, CScene* owner);
   static int32_t GetLoaderRecordSize(const char* typeName);
   // Empties the registry (start of a run, and between tests).

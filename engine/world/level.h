@@ -1,32 +1,60 @@
-// A level: a named set of decors read from a level file, one of them
-// current with its current scene. The core keeps the loaded levels by name.
+// CLevel: the unit of game content read from one level file, a named set of
+// decors of which one is current. The core keeps the loaded levels by name
+// and reaches the current decor and scene through the current level.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
+
+class CDecor;
+class CScene;
 
 class CLevel {
  public:
-  CLevel() = default;
+  CLevel() : m_curDecor(m_decors.end()) {}
   virtual ~CLevel();
   CLevel(const CLevel&) = delete;
   CLevel& operator=(const CLevel&) = delete;
 
-  // Reads the level file; false (with its log line) when it cannot be read.
-  virtual bool Create(const char* file);
-  // Lets go of what the current decor holds (its scene's items, sounds);
-  // the level stays loaded.
-  virtual void Release() {}
-  virtual void Destroy() {}
-  virtual bool SetCurDecor(const char* name);
-  virtual bool SetCurScene(const char* name);
+  // Reads the level file. On false the out level is null: nothing of a
+  // damaged file stays loaded. Logs nothing when the file cannot be opened.
+  static bool Create(const char* file, std::string& name, CLevel*& level);
+
+  bool AddDecor(const std::string& name, CDecor* decor);
+  bool SetCurDecor(const char* name);
+  bool SetCurScene(const char* name);
+  bool SetView(const char* view, bool smooth);
+  void SetCurCamera(const CQuaternion& rotation, const C3DVector& position, float fov);
+  float AngleToView(const char* view, bool vertical);
+  // Writes the warp state into the script globals; nothing without a
+  // current decor.
+  void SaveWarpState();
+  bool DeactivateCurDecor();
+  void DestroyDecors();
 
   const std::string& GetName() const { return m_name; }
   const std::string& GetFileName() const { return m_fileName; }
+  CDecor* GetCurDecor() const { return m_hasCurDecor ? m_curDecor->second : nullptr; }
+  CScene* GetCurScene() const;
+  CDecor* FindDecor(const std::string& name) const;
+  const std::map<std::string, CDecor*>& GetDecors() const { return m_decors; }
   // The current decor's name and short cut and the current scene's name;
   // empty when there is none.
-  virtual void GetCurrentPlace(std::string& decor, std::string& shortcut, std::string& scene) const;
+  void GetCurrentPlace(std::string& decor, std::string& shortcut, std::string& scene) const;
 
- protected:
-  std::string m_name;
+ private:
+  std::map<std::string, CDecor*> m_decors;
+  std::map<std::string, CDecor*>::iterator m_curDecor;
+  bool m_hasCurDecor = false;
   std::string m_fileName;
+  std::string m_name;
 };
+
+// Writes the twelve warp-state globals: the four names (null ones become
+// nil), then, when given, the view rotation, position and field of view.
+void WriteWarpStateGlobals(const char* levelFile, const char* level, const char* decor, const char* scene,
+                           const CQuaternion* rotation, const C3DVector* position, const float* fov);

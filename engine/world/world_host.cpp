@@ -2,11 +2,16 @@
 
 #include "engine/base/config.h"
 #include "engine/script/script_host.h"
+#include "engine/world/item.h"
 
 CWorldHost::~CWorldHost() = default;
 
 CScriptManager* CWorldHost::GetScriptManager() { return ::GetScriptManager(); }
 CFileManager* CWorldHost::GetFileManager() { return GetScriptFileManager(); }
+bool CWorldHost::DestroyRuntimeItem(CItem* item) {
+  delete item;
+  return true;
+}
 std::string CWorldHost::GetInstallFolder() { return GetCoreConfig()->GetInstallPath(); }
 
 namespace {

@@ -96,6 +96,27 @@ class CWorldHost {
   virtual CInterface* GetActiveInterface() { return nullptr; }
   virtual CScreen* GetCurScene() { return nullptr; }
 
+  // Levels and scenes: the core's ignored item names and the flag telling
+  // that they changed for the current scene (read and cleared in one go),
+  // the lens flares, the hover names of this frame and the last one, the
+  // ambiance slot in use, the rendering mode, the game clock in
+  // milliseconds, the sprite library's cache, and the run-time items that
+  // pages hold (deleted through the core, which forgets them first).
+  virtual bool IsIgnoredItem(const char*) { return false; }
+  virtual bool TakeIgnoredItemsChanged() { return false; }
+  virtual bool IsFlareVisible() { return false; }
+  virtual void UpdateFlares(int32_t /*ms*/) {}
+  virtual void DrawFlares() {}
+  virtual void ShiftHoverNames() {}
+  virtual int32_t GetAmbianceSet() { return 0; }
+  virtual bool IsHardwareRendering() { return false; }
+  virtual int32_t GetClockMs() { return 0; }
+  virtual void FlushSpriteCache() {}
+  virtual bool DestroyRuntimeItem(CItem* item);
+  // Menus: a screen transition of the kind and the fixed cursor entry.
+  virtual void StartTransition(int32_t /*kind*/) {}
+  virtual void SetFixedCursor(int32_t /*index*/) {}
+
   // Saves: the current player profile (empty when none), the install folder
   // (the core's by default), the language id of the keyboard layout (dates
   // are written day first under the French ones), and the drawing of a

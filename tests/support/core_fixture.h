@@ -15,6 +15,7 @@
 #include "engine/base/task.h"
 #include "engine/core/core.h"
 #include "engine/render/dd_surface.h"
+#include "engine/render/display.h"
 #include "engine/ui/font_manager.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
@@ -86,11 +87,13 @@ class CProbeCore : public CCore {
     ++presented;
     return CCore::OnFrameEnd();
   }
+  // The colour of a pixel of the last frame, without its alpha.
+  uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
   // Pixels of the last frame inside a rectangle that are not black.
   int Lit(int left, int top, int right, int bottom) const {
     int n = 0;
     for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
+      for (int x = left; x < right; ++x) n += Pixel(x, y) != 0;
     return n;
   }
   // Runs the scheduler until that many more frames were presented (the
@@ -107,6 +110,14 @@ class CProbeCore : public CCore {
   int32_t width = 0;
   int presented = 0;
 };
+
+// Deletes the core and the display, and empties the window's message queue.
+inline void EndCore() {
+  SetCoreInstance(nullptr);
+  CDisplay::Destroy();
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
 
 // Create's parameters for the data of WriteCoreData.
 struct CCoreFixtureParams {

@@ -47,10 +47,7 @@ class CoreCreate : public ::testing::Test {
     coretest::WriteCoreData(dir_.path() / "home");
   }
   void TearDown() override {
-    SetCoreInstance(nullptr);
-    CDisplay::Destroy();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    coretest::EndCore();
     win32::SetDebugOutputSink(nullptr);
     unsetenv("ORVEX_SKIP_CPU_CLOCK");
     unsetenv("ORVEX_HOME");

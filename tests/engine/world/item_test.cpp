@@ -230,14 +230,14 @@ TEST_F(WorldItemRecordsTest, EmptyAndNegativeNameLengthsGiveEmptyNames) {
   EXPECT_EQ(ReadAll("scn\\Empty.bin", 2), (std::vector<std::string>{"@10", "@20"}));
 }
 
-TEST_F(WorldItemRecordsTest, TextsEndAtTheirFirstZeroAndLongOnesAreCut) {
+TEST_F(WorldItemRecordsTest, TextsEndAtTheirFirstZeroAndOverlongOnesAreRefused) {
   std::vector<uint8_t> bytes;
   PutText(bytes, std::string("Key\0junk", 8));
   PutText(bytes, "CZoneItem");
   PutLe32(bytes, 4);
   PutLe32(bytes, 5);
-  // A name longer than the shared buffer: its first 65535 characters are
-  // kept and the rest skipped, so the type name is still found.
+  // A name longer than the file manager's shared buffer is refused rather
+  // than read under a cut name.
   PutText(bytes, std::string(70000, 'N'));
   PutText(bytes, "CZoneItem");
   PutLe32(bytes, 4);
@@ -248,12 +248,10 @@ TEST_F(WorldItemRecordsTest, TextsEndAtTheirFirstZeroAndLongOnesAreCut) {
   CItemRecord first, second;
   ASSERT_TRUE(CItem::Create(file, &first));
   EXPECT_EQ(first.name, "Key");
-  ASSERT_TRUE(CItem::Create(file, &second));
-  EXPECT_EQ(second.name.size(), 65535u);
-  EXPECT_EQ(second.typeName, "CZoneItem");
-  EXPECT_EQ(static_cast<ZoneData*>(second.data)->value, 6);
+  EXPECT_FALSE(CItem::Create(file, &second));
+  EXPECT_EQ(second.name, "");
+  EXPECT_EQ(second.data, nullptr);
   ZoneDestroyer(first.data, nullptr);
-  ZoneDestroyer(second.data, nullptr);
   files_->Close(file);
 }
 

@@ -1,0 +1,290 @@
+#include "engine/world/menu.h"
+
+#include <new>
+
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/log.h"
+#include "engine/script/script_manager.h"
+#include "engine/world/item.h"
+#include "engine/world/world_host.h"
+
+namespace {
+PictureItemFactory g_pictureFactory = nullptr;
+}  // namespace
+
+void SetPictureItemFactory(PictureItemFactory factory) { g_pictureFactory = factory; }
+
+// ---- CPage ------------------------------------------------------------------
+
+CPage::~CPage() { Clear(); }
+
+void CPage::Update(int32_t ms) {
+  // An item's update may empty the page (a script that leaves it).
+  for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->Update(ms);
+  if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(ms));
+}
+
+void CPage::Draw() {
+  if (m_background) m_background->OnPaint();
+  for (CItem* item : m_items) item->OnPaint();
+}
+
+void CPage::Refresh() {
+  if (m_background) m_background->Refresh();
+  for (CItem* item : m_items) item->Refresh();
+}
+
+void CPage::PreRefresh() {
+  if (m_background) m_background->PreRefresh();
+  for (CItem* item : m_items) item->PreRefresh();
+}
+
+void CPage::Rebuild() {
+  // Copies: Create stores them again after Clear.
+  const std::string name = m_name, background = m_backgroundFile, activation = m_activationScript,
+                    script = m_pageScript;
+  Clear();
+  Create(name.c_str(), background.c_str(), GetWorldHost()->GetScreenSurface(), activation.c_str(), script.c_str(),
+         m_owner);
+}
+
+void CPage::DestroyScript() {
+  if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->DestroyScript(m_scriptHandle);
+  m_scriptHandle = -1;
+}
+
+void CPage::RemoveItems() {
+  std::vector<CItem*> items;
+  items.swap(m_items);
+  for (CItem* item : items) GetWorldHost()->DestroyRuntimeItem(item);
+}
+
+void CPage::Clear() {
+  delete m_background;
+  m_background = nullptr;
+  DestroyScript();
+  RemoveItems();
+}
+
+bool CPage::Create(const char* name, const char* background, Halvane::CSurface* surface,
+                   const char* activationScript, const char* pageScript, void* owner) {
+  if (!name || !background || !surface) return false;
+  Clear();
+  m_name = name;
+  m_activationScript = activationScript ? activationScript : "";
+  m_pageScript = pageScript ? pageScript : "";
+  m_owner = owner;
+  m_backgroundFile = background;
+  m_scriptManager = GetWorldHost()->GetScriptManager();
+  m_scriptHandle = -1;
+  if (m_pageScript.empty()) return true;
+  const int32_t handle = NewScriptHandle();
+  if (!m_scriptManager || !m_scriptManager->CreateScript(owner, handle, m_pageScript.c_str())) {
+    LogMessage("Erreur( CPage \\ Create ) : Erreur creation script !");
+    return false;
+  }
+  m_scriptHandle = handle;
+  m_scriptManager->InitializeScript(m_scriptHandle);
+  return true;
+}
+
+bool CPage::Activate() {
+  m_activated = false;
+  delete m_background;
+  m_background = nullptr;
+  CWorldHost* host = GetWorldHost();
+  if (!g_pictureFactory) {
+    LogMessage("Erreur( CPage \\ Create ) : Erreur allocation item !");
+    return false;
+  }
+  m_background = g_pictureFactory("Background", m_backgroundFile.c_str(), host->GetScreenSurface(), 0.0f, 0.0f);
+  if (!m_background) {
+    LogMessage("Erreur( CPage \\ Create ) : Erreur création item !");
+    return false;
+  }
+  const int32_t handle = NewScriptHandle();
+  if (handle == -1) {
+    LogMessage("Erreur( CPage \\ Create ) : Erreur handle de script invalide !");
+    return false;
+  }
+  CScriptManager* scripts = host->GetScriptManager();
+  if (!scripts || !scripts->CreateScript(nullptr, handle, m_activationScript.c_str())) {
+    LogMessage("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !");
+    return false;
+  }
+  // The activation script runs once.
+  scripts->InitializeScript(handle);
+  scripts->DestroyScript(handle);
+  m_activated = true;
+  host->SetFixedCursor(14);
+  return true;
+}
+
+void CPage::Deactivate() {
+  m_activated = false;
+  delete m_background;
+  m_background = nullptr;
+  RemoveItems();
+}
+
+bool CPage::AddItem(const char* name, CItem* item) {
+  if (!name || !item) return false;
+  for (CItem* existing : m_items) {
+    if (existing->GetName() == name) {
+      LogMessage("Erreur( CPage \\ AddItem ) : Erreur item existant !");
+      return false;
+    }
+  }
+  m_items.push_back(item);
+  return true;
+}
+
+bool CPage::SupItem(const char* name) {
+  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+    if (name && (*it)->GetName() == name) {
+      CItem* item = *it;
+      m_items.erase(it);
+      // A run-time item: the core forgets it before deleting it.
+      GetWorldHost()->DestroyRuntimeItem(item);
+      return true;
+    }
+  }
+  LogMessage("Erreur( CPage \\ SupItem ) : Erreur item inexistant !");
+  return false;
+}
+
+CItem* CPage::FindItemPtr(const char* name) {
+  for (CItem* item : m_items)
+    if (name && item->GetName() == name) return item;
+  LogMessage("Erreur( CPage \\ FindItemPtr ) : Erreur item %.200s introuvable !", name ? name : "");
+  return nullptr;
+}
+
+void CPage::ChangeScript(const char* scriptFile) {
+  m_pageScript = scriptFile ? scriptFile : "";
+  if (m_pageScript.empty()) {
+    DestroyScript();
+    return;
+  }
+  const int32_t handle = m_scriptHandle != -1 ? m_scriptHandle : NewScriptHandle();
+  DestroyScript();
+  if (!m_scriptManager) m_scriptManager = GetWorldHost()->GetScriptManager();
+  if (!m_scriptManager || !m_scriptManager->CreateScript(m_owner, handle, m_pageScript.c_str())) {
+    LogMessage("Erreur( CPage \\ Create ) : Erreur creation script !");
+    return;
+  }
+  m_scriptHandle = handle;
+  m_scriptManager->InitializeScript(m_scriptHandle);
+}
+
+void CPage::SendEscape() {
+  if (m_scriptManager && m_scriptHandle != -1)
+    m_scriptManager->PostActionNotify(m_scriptHandle, "Keyboard", "Esc", nullptr, 0);
+}
+
+// ---- CMenu ------------------------------------------------------------------
+
+CMenu::~CMenu() { CMenu::Destroy(); }
+
+void CMenu::Destroy() {
+  ReleaseSoundManager();
+  for (auto& entry : m_pages) delete entry.second;
+  m_pages.clear();
+  m_activePage = nullptr;
+  m_activePageName.clear();
+  DestroyScript();
+}
+
+void CMenu::Update(int32_t ms) {
+  if (m_soundManager) m_soundManager->Update(static_cast<uint32_t>(ms));
+  if (m_activePage) m_activePage->Update(ms);
+}
+
+void CMenu::Draw() {
+  if (m_activePage) m_activePage->Draw();
+}
+
+void CMenu::PreRefresh() {
+  if (m_activePage) m_activePage->PreRefresh();
+}
+
+void CMenu::Refresh() {
+  if (m_activePage) m_activePage->Refresh();
+}
+
+void CMenu::Rebuild() {
+  if (m_activePage) m_activePage->Rebuild();
+}
+
+bool CMenu::AddPage(const char* name, CPage* page) {
+  if (!name || !page || m_pages.count(name)) {
+    LogMessage("Erreur( CMenu \\ AddPage ) : Erreur page existant !");
+    return false;
+  }
+  m_pages.emplace(name, page);
+  return true;
+}
+
+bool CMenu::SupPage(const char* name) {
+  auto found = m_pages.find(name ? name : "");
+  // The active page stays: the menu draws it.
+  if (found == m_pages.end() || found->second == m_activePage) {
+    LogMessage("Erreur( CMenu \\ SupPage ) : Erreur page inexistant !");
+    return false;
+  }
+  delete found->second;
+  m_pages.erase(found);
+  return true;
+}
+
+bool CMenu::ActivePage(const char* name) {
+  GetWorldHost()->StartTransition(30);
+  auto found = m_pages.find(name ? name : "");
+  if (found == m_pages.end()) {
+    LogMessage("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !");
+    return false;
+  }
+  if (m_activePage && m_activePage->IsActivated()) m_activePage->Deactivate();
+  m_activePage = found->second;
+  m_activePageName = found->first;
+  if (!m_activePage->IsActivated()) m_activePage->Activate();
+  return true;
+}
+
+CPage* CMenu::FindPagePtr(const char* name) {
+  auto found = m_pages.find(name ? name : "");
+  if (found != m_pages.end()) return found->second;
+  LogMessage("Erreur( CMenu \\ FindPagePtr ) : Erreur page %.200s inexistant !", name ? name : "");
+  return nullptr;
+}
+
+void CMenu::ChangeScriptPage(const char* name, const char* scriptFile) {
+  auto found = m_pages.find(name ? name : "");
+  if (found == m_pages.end()) {
+    LogMessage("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !");
+    return;
+  }
+  found->second->ChangeScript(scriptFile);
+}
+
+void CMenu::PauseSound(const char* name) {
+  if (m_soundManager && name && m_soundManager->HasSound(name)) m_soundManager->StopSound(name);
+}
+
+void CMenu::ResumeSound(const char* name) {
+  if (!m_soundManager || !name || !m_soundManager->HasSound(name)) return;
+  m_soundManager->SetSoundVolume(name, 100);
+  m_soundManager->PlaySound(name, -1, true);
+}
+
+void CMenu::ReactivatePage() {
+  if (m_activePage) m_activePage->Activate();
+}
+
+void CMenu::DeactivatePage() {
+  if (m_activePage && m_activePage->IsActivated()) m_activePage->Deactivate();
+}
+
+void CMenu::SendEscape() {
+  if (m_activePage) m_activePage->SendEscape();
+}

@@ -1,0 +1,105 @@
+// CMenu: the screen of the game's menus, a set of named pages of which one
+// is active. CPage: a page with a background picture, the items scripts put
+// on it, a script of its own that receives its updates and an activation
+// script run once each time the page is shown.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/render/surface.h"
+#include "engine/world/screen.h"
+
+class CItem;
+class CScriptManager;
+
+// Builds the picture item a page shows behind its items: created from the
+// file on the screen surface at (x, y); null when it cannot be made. The
+// module of picture items installs it.
+using PictureItemFactory = CItem* (*)(const char* name, const char* file, Halvane::CSurface* surface, float x,
+                                      float y);
+void SetPictureItemFactory(PictureItemFactory factory);
+
+class CPage {
+ public:
+  CPage() = default;
+  virtual ~CPage();
+  CPage(const CPage&) = delete;
+  CPage& operator=(const CPage&) = delete;
+
+  virtual void Update(int32_t ms);
+  virtual void Draw();
+  virtual void Refresh();
+  virtual void PreRefresh();
+  virtual void Rebuild();
+
+  bool Create(const char* name, const char* background, Halvane::CSurface* surface, const char* activationScript,
+              const char* pageScript, void* owner);
+  bool Activate();
+  void Deactivate();
+  void Clear();
+  bool AddItem(const char* name, CItem* item);
+  bool SupItem(const char* name);
+  CItem* FindItemPtr(const char* name);
+  void ChangeScript(const char* scriptFile);
+  int32_t GetScriptHandle() const { return m_scriptHandle; }
+  void SetScriptHandle(int32_t handle) { m_scriptHandle = handle; }
+  void SendEscape();
+
+  const std::string& GetName() const { return m_name; }
+  bool IsActivated() const { return m_activated; }
+  CItem* GetBackground() const { return m_background; }
+  const std::vector<CItem*>& GetItems() const { return m_items; }
+  const std::string& GetPageScript() const { return m_pageScript; }
+
+ private:
+  void DestroyScript();
+  // Removes every item, each deleted through the core.
+  void RemoveItems();
+
+  std::string m_backgroundFile;
+  CItem* m_background = nullptr;
+  std::vector<CItem*> m_items;
+  void* m_owner = nullptr;
+  std::string m_name;
+  int32_t m_scriptHandle = -1;
+  CScriptManager* m_scriptManager = nullptr;
+  std::string m_activationScript;
+  std::string m_pageScript;
+  bool m_activated = false;
+};
+
+class CMenu : public CScreen {
+ public:
+  CMenu() = default;
+  ~CMenu() override;
+
+  void Destroy() override;
+  void Update(int32_t ms) override;
+  void Draw() override;
+  void PreRefresh() override;
+  void Refresh() override;
+  void Rebuild() override;
+
+  bool AddPage(const char* name, CPage* page);
+  bool SupPage(const char* name);
+  bool ActivePage(const char* name);
+  CPage* FindPagePtr(const char* name);
+  void ChangeScriptPage(const char* name, const char* scriptFile);
+  void PauseSound(const char* name);
+  void ResumeSound(const char* name);
+  void ReactivatePage();
+  void DeactivatePage();
+  void SendEscape();
+
+  CPage* GetActivePage() const { return m_activePage; }
+  const std::string& GetActivePageName() const { return m_activePageName; }
+  const std::map<std::string, CPage*>& GetPages() const { return m_pages; }
+
+ private:
+  std::map<std::string, CPage*> m_pages;
+  std::string m_activePageName;
+  CPage* m_activePage = nullptr;
+};

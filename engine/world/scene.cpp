@@ -1,0 +1,448 @@
+#include "engine/world/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/log.h"
+#include "engine/math3d/camera.h"
+#include "engine/script/script_manager.h"
+#include "engine/world/decor.h"
+#include "engine/world/interface.h"
+#include "engine/world/panorama_view.h"
+#include "engine/world/scene_items.h"
+#include "engine/world/world_host.h"
+
+namespace {
+
+template <class T>
+T* As(CItem* item) {
+  return item ? dynamic_cast<T*>(item) : nullptr;
+}
+
+void EraseAll(std::vector<CItem*>& items, CItem* item) { items.erase(std::remove(items.begin(), items.end(), item), items.end()); }
+
+void SendToRoot(const char* command, const char* argument) {
+  if (CInterface* root = GetWorldHost()->GetRootInterface()) root->Command(command, argument);
+}
+
+bool IsWarp(const CItemRecord& record) { return record.typeName == "CWarpItem"; }
+
+// The world position of a frame.
+C3DVector WorldPosition(CFrame* frame) {
+  C3DVector position;
+  if (frame) frame->GetPosition(position, CFrame::s_pRootFrame);
+  return position;
+}
+
+// The frame the base class answers: identity pose under the root frame.
+CFrame& DefaultFrame() {
+  static CFrame frame;
+  return frame;
+}
+
+}  // namespace
+
+int32_t WarpNumber(const std::string& sceneName) {
+  int32_t number = 0;
+  if (std::sscanf(sceneName.c_str(), "Warp_%d", &number) != 1) return 0;
+  return number;
+}
+
+std::string WarpFrameName(const std::string& sceneName) {
+  char name[32];
+  std::snprintf(name, sizeof name, "warp%03d", WarpNumber(sceneName));
+  return name;
+}
+
+std::map<std::string, CItem*>& CScene::ItemCache() {
+  static std::map<std::string, CItem*> cache;
+  return cache;
+}
+
+CScene::CScene() = default;
+
+CScene::~CScene() { CScene::Destroy(); }
+
+int32_t CScene::AmbianceSlot() {
+  const int32_t slot = GetWorldHost()->GetAmbianceSet();
+  return slot < 0 || slot >= kAmbianceSlots ? 0 : slot;
+}
+
+bool CScene::Create(CDecor* decor, const char* name, const char* scriptFile, float volume) {
+  if (!BaseCreate(name, scriptFile, volume)) {
+    LogMessage("Erreur( CScene \\ Create ):Erreur appel fonction de base !\n");
+    return false;
+  }
+  m_lastScriptUpdate = -1;
+  m_decor = decor;
+  return true;
+}
+
+bool CScene::AddItem(CItemRecord* record) {
+  if (!record) {
+    LogMessage("Erreur( CScene \\ AddItem ):Pointeur d'item invalide !\n");
+    return false;
+  }
+  m_records.push_back(record);
+  return true;
+}
+
+void CScene::Activate() {
+  m_lastScriptUpdate = -1;
+  m_sounds = m_decor ? m_decor->GetSoundManager() : nullptr;
+  if (!m_sounds) {
+    LogMessage("Erreur( CScene \\ Activate ):Erreur pointeur de sound-manager invalide !\n");
+    return;
+  }
+  m_sounds->SetScript(m_scriptHandle);
+  m_soundNames.clear();
+  CreateItems();
+  m_decor->DeleteKeptItems();
+
+  // The sounds both scenes use stay loaded across the change.
+  auto& decorNames = m_decor->GetSoundNames();
+  for (auto it = decorNames.begin(); it != decorNames.end();) {
+    if (m_soundNames.count(it->first)) {
+      ++it;
+      continue;
+    }
+    m_sounds->DestroySound(it->first.c_str());
+    it = decorNames.erase(it);
+  }
+  for (const auto& entry : m_soundNames) decorNames.emplace(entry.first, entry.second);
+
+  std::vector<std::string> keys;
+  for (CItem* item : m_spriteItems)
+    if (auto* sprite = As<ISpriteSceneItem>(item)) keys.push_back(sprite->GetStateKey());
+  auto& states = m_decor->GetSpriteStates();
+  for (auto it = states.begin(); it != states.end();)
+    it = std::find(keys.begin(), keys.end(), it->first) == keys.end() ? states.erase(it) : std::next(it);
+  for (CItem* item : m_spriteItems)
+    if (auto* sprite = As<ISpriteSceneItem>(item)) sprite->RestoreAnimState(*m_decor);
+
+  m_decor->StartAmbiance();
+  m_ambiances[AmbianceSlot()].Start(m_sounds);
+  m_active = true;
+  if (CScriptManager* scripts = GetWorldHost()->GetScriptManager()) {
+    scripts->Notify("DefaultInitialize", "");
+    scripts->InitializeScript(m_scriptHandle);
+  }
+}
+
+bool CScene::CreateItems() {
+  const std::string count = std::to_string(m_records.size());
+  SendToRoot("SetProgressBarRange", count.c_str());
+  CWorldHost* host = GetWorldHost();
+  for (CItemRecord* record : m_records) {
+    if (host->IsIgnoredItem(record->name.c_str())) {
+      if (record->item) {
+        CItem* item = record->item;
+        ForgetItem(item);
+        if (!m_itemsCached || IsWarp(*record)) delete item;
+        record->item = nullptr;
+      }
+    } else if (!record->item) {
+      CItem* item = nullptr;
+      if (m_itemsCached && !IsWarp(*record)) {
+        item = ItemCache()[CacheKey(*record)];
+      } else if (record->creater) {
+        item = record->creater(record->data, this);
+      }
+      record->item = item;
+      if (item) {
+        switch (item->GetKind()) {
+          case kItemSpw:
+            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            m_spriteItems.push_back(item);
+            break;
+          case kItemView:
+            m_views[record->name] = item;
+            break;
+          case kItemWarp:
+          case kItemFixedView:
+            m_sceneItem = item;
+            break;
+          case kItemZone:
+            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            m_otherItems.push_back(item);
+            break;
+          case kItem3D:
+            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            m_3dItems.push_back(item);
+            break;
+          default:
+            m_otherItems.push_back(item);
+            break;
+        }
+      }
+    }
+    SendToRoot("UpdateProgressBar", "1");
+  }
+  SendToRoot("CloseProgressBar", count.c_str());
+  return true;
+}
+
+void CScene::ForgetItem(CItem* item) {
+  EraseAll(m_spriteItems, item);
+  EraseAll(m_otherItems, item);
+  EraseAll(m_3dItems, item);
+  for (auto it = m_views.begin(); it != m_views.end();) it = it->second == item ? m_views.erase(it) : std::next(it);
+  if (m_sceneItem == item) m_sceneItem = nullptr;
+}
+
+void CScene::Deactivate() {
+  if (m_decor)
+    for (CItem* item : m_spriteItems)
+      if (auto* sprite = As<ISpriteSceneItem>(item)) sprite->SaveAnimState(*m_decor);
+  m_ambiances[AmbianceSlot()].Stop(m_sounds);
+  if (CScriptManager* scripts = GetWorldHost()->GetScriptManager()) scripts->UnInitializeScript(m_scriptHandle);
+  if (m_sounds) m_sounds->SetScript(0);
+  DestroyItems(true);
+  m_sounds = nullptr;
+  m_cameraKnown = false;
+  m_active = false;
+}
+
+bool CScene::DestroyItems(bool keep3DItems) {
+  const bool keep = keep3DItems && !m_itemsCached;
+  for (CItemRecord* record : m_records) {
+    CItem* item = record->item;
+    if (!item) continue;
+    record->item = nullptr;
+    if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) continue;
+    if (m_itemsCached && item->GetKind() != kItemWarp) continue;
+    // A cached panorama is built again at each activation.
+    delete item;
+  }
+  m_spriteItems.clear();
+  if (keep && m_decor) m_decor->KeepItems(m_3dItems);
+  m_3dItems.clear();
+  m_views.clear();
+  m_otherItems.clear();
+  m_sceneItem = nullptr;
+  GetWorldHost()->FlushSpriteCache();
+  return true;
+}
+
+void CScene::SortSprites(CFrame* cameraFrame) {
+  const C3DVector eye = WorldPosition(cameraFrame);
+  auto distance = [&eye](CItem* item) {
+    auto* sprite = As<ISpriteSceneItem>(item);
+    const C3DVector p = WorldPosition(sprite ? sprite->GetSpriteFrame() : nullptr);
+    const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  std::stable_sort(m_spriteItems.begin(), m_spriteItems.end(),
+                   [&](CItem* a, CItem* b) { return distance(a) < distance(b); });
+}
+
+void CScene::Update(int32_t ms) {
+  CWorldHost* host = GetWorldHost();
+  SortSprites(&GetPanoramaView().camera.m_frame);
+  if (host->IsFlareVisible()) host->UpdateFlares(ms);
+  for (CItemRecord* record : m_records)
+    if (record->item && record->item->GetKind() == kItemWarp) record->item->Update(ms);
+  for (CItem* item : m_3dItems) item->Update(ms);
+  auto flat = [](CItem* item) {
+    auto* sprite = As<ISpriteSceneItem>(item);
+    return sprite && sprite->IsFlat();
+  };
+  for (CItem* item : m_spriteItems)
+    if (!flat(item)) item->Update(ms);
+  for (CItemRecord* record : m_records) {
+    if (!record->item) continue;
+    const int32_t kind = record->item->GetKind();
+    if (kind != kItemSpw && kind != kItemWarp && kind != kItem3D) record->item->Update(ms);
+  }
+  for (CItem* item : m_spriteItems)
+    if (flat(item)) item->Update(ms);
+  if (m_scriptManager && m_scriptHandle != -1) {
+    const int32_t elapsed = m_lastScriptUpdate == -1 ? 0 : ms - m_lastScriptUpdate;
+    m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(elapsed));
+    m_lastScriptUpdate = ms;
+  }
+  host->ShiftHoverNames();
+  m_ambiances[AmbianceSlot()].Update(m_sounds, static_cast<uint32_t>(ms));
+}
+
+void CScene::DrawBase() {
+  if (GetWorldHost()->TakeIgnoredItemsChanged()) CreateItems();
+}
+
+void CScene::Draw() { DrawBase(); }
+
+void CScene::Refresh() {
+  for (CItemRecord* record : m_records) {
+    if (record->item)
+      record->item->Refresh();
+    else
+      LogMessage("Erreur( CScene \\ Refresh ):Erreur pointeur de warp invalide !\n");
+  }
+}
+
+void CScene::DeleteRecordItem(CItemRecord& record) {
+  if (!record.item) return;
+  record.item->Release();
+  delete record.item;
+  record.item = nullptr;
+}
+
+void CScene::Destroy() {
+  FlushCachedItems();
+  if (m_scriptManager && m_scriptHandle != -1) {
+    m_scriptManager->DestroyScript(m_scriptHandle);
+    m_scriptManager = nullptr;
+  }
+  m_spriteItems.clear();
+  m_otherItems.clear();
+  m_3dItems.clear();
+  for (CItemRecord* record : m_records) {
+    DeleteRecordItem(*record);
+    if (record->data) CItem::Destroyer(record->typeName.c_str(), record->data, this);
+    delete record;
+  }
+  m_records.clear();
+  m_views.clear();
+  m_sceneItem = nullptr;
+}
+
+void CScene::CacheItems() {
+  if (m_itemsCached) return;
+  m_itemsCached = true;
+  CWorldHost* host = GetWorldHost();
+  for (CItemRecord* record : m_records) {
+    if (host->IsIgnoredItem(record->name.c_str()) || IsWarp(*record)) continue;
+    CItem*& slot = ItemCache()[CacheKey(*record)];
+    // A live item of an active scene becomes the cached one rather than
+    // building a second copy beside it.
+    if (!slot) slot = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
+  }
+}
+
+void CScene::FlushCachedItems() {
+  if (!m_itemsCached) return;
+  CWorldHost* host = GetWorldHost();
+  for (CItemRecord* record : m_records) {
+    if (host->IsIgnoredItem(record->name.c_str()) || IsWarp(*record)) continue;
+    auto it = ItemCache().find(CacheKey(*record));
+    if (it == ItemCache().end()) continue;
+    CItem* item = it->second;
+    ItemCache().erase(it);
+    // While the scene is active its records still hold the cached items:
+    // they return to the records, which delete them at the deactivation.
+    if (item && record->item == item) continue;
+    delete item;
+  }
+  m_itemsCached = false;
+}
+
+bool CScene::AddSpriteItem(CItem* item) {
+  if (item && item->GetKind() == kItemSpw) m_spriteItems.push_back(item);
+  return true;
+}
+
+bool CScene::RemoveSpriteItem(CItem* item) {
+  if (item && item->GetKind() == kItemSpw) EraseAll(m_spriteItems, item);
+  return true;
+}
+
+CItem* CScene::FindItem(const char* name) {
+  if (!name) return nullptr;
+  for (const std::vector<CItem*>* list : {&m_3dItems, &m_spriteItems})
+    for (CItem* item : *list)
+      if (item->GetName() == name) return item;
+  if (m_sceneItem && m_sceneItem->GetName() == name) return m_sceneItem;
+  for (CItem* item : m_otherItems)
+    if (item->GetName() == name) return item;
+  return nullptr;
+}
+
+CCamera* CScene::GetCamera() {
+  if (m_cameraKnown) return m_camera;
+  m_camera = nullptr;
+  if (m_type == 2 && m_sceneItem) {
+    if (auto* fixed = As<IFixedViewSceneItem>(m_sceneItem)) {
+      m_camera = fixed->FindCamera(m_name);
+      if (!m_camera && m_decor) m_camera = fixed->FindCamera(m_decor->GetDatabaseName() + m_name);
+    }
+  }
+  if (!m_camera && m_decor) m_camera = m_decor->FindCamera(m_name);
+  bool fallback = false;
+  if (!m_camera) {
+    m_camera = &GetPanoramaView().camera;
+    fallback = true;
+  }
+  m_cameraKnown = !(fallback && m_type == 2);
+  return m_camera;
+}
+
+CFrame* CScene::GetCameraFrame() { return &DefaultFrame(); }
+
+const void* CScene::FindSpritePoint(const char* entity, const char* point) {
+  if (!entity) return nullptr;
+  for (CItem* item : m_spriteItems) {
+    auto* sprite = As<ISpriteSceneItem>(item);
+    if (sprite && sprite->GetStateKey() == entity) return sprite->FindPoint(point);
+  }
+  return nullptr;
+}
+
+namespace {
+ISpriteSceneItem* FindSprite(const std::vector<CItem*>& sprites, const char* name) {
+  if (!name) return nullptr;
+  for (CItem* item : sprites)
+    if (item->GetName() == name) return As<ISpriteSceneItem>(item);
+  return nullptr;
+}
+}  // namespace
+
+bool CScene::PlayAnimSprite(const char* sprite, const char* animation, int32_t value) {
+  if (ISpriteSceneItem* item = FindSprite(m_spriteItems, sprite)) {
+    item->PlayAnim(animation, value, true);
+    return true;
+  }
+  LogMessage("Erreur( CScene \\ PlayAnimSprite ):Erreur Animation introuvable (%.200s %.200s) !\n", sprite ? sprite : "",
+             animation ? animation : "");
+  return false;
+}
+
+bool CScene::PlayAnimSpriteNoTimeReset(const char* sprite, const char* animation, int32_t value) {
+  if (ISpriteSceneItem* item = FindSprite(m_spriteItems, sprite)) {
+    item->PlayAnim(animation, value, false);
+    return true;
+  }
+  LogMessage("Erreur( CScene \\ PlayAnimSpriteNoTimeReset ):Erreur Animation introuvable (%.200s %.200s) !\n",
+             sprite ? sprite : "", animation ? animation : "");
+  return false;
+}
+
+int32_t CScene::StopAnimSprite(const char* sprite) {
+  if (ISpriteSceneItem* item = FindSprite(m_spriteItems, sprite)) return item->StopAnim();
+  LogMessage("Erreur( CScene \\ StopAnimSprite ):Erreur Animation introuvable !\n");
+  return -1;
+}
+
+bool CScene::PauseAnimSprite(const char* sprite, bool paused) {
+  if (ISpriteSceneItem* item = FindSprite(m_spriteItems, sprite)) {
+    item->SetPaused(paused);
+    return true;
+  }
+  LogMessage("Erreur( CScene \\ PauseAnimSprite ):Erreur Animation introuvable !\n");
+  return false;
+}
+
+void CScene::UpdateAmbiance() {
+  const uint32_t time = static_cast<uint32_t>(GetWorldHost()->GetClockMs());
+  if (!m_sounds) return;
+  m_sounds->Update(time);
+  m_ambiances[AmbianceSlot()].Update(m_sounds, time);
+}
+
+void CScene::SwitchAmbiance(int32_t oldSlot, int32_t newSlot) {
+  if (oldSlot >= 0 && oldSlot < kAmbianceSlots) m_ambiances[oldSlot].Stop(m_sounds);
+  if (newSlot >= 0 && newSlot < kAmbianceSlots) m_ambiances[newSlot].Start(m_sounds);
+}

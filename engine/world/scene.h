@@ -1,0 +1,147 @@
+// CScene: one place of a decor where the player stands (a panorama or a
+// fixed view) with the items of that place, a script of its own and its
+// ambient sounds. A scene keeps the item records of its file for its whole
+// life and builds the live items from them only while it is active.
+//
+// CPanoramaScene draws a cube panorama and answers the view operations from
+// the panorama camera; CFixedViewScene draws its fixed view through a camera
+// of its own and keeps the base answers to the view operations.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/audio/ambiance.h"
+#include "engine/base/frame.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
+#include "engine/world/item.h"
+#include "engine/world/screen.h"
+
+class CCamera;
+class CDecor;
+class CSoundManagerEx;
+
+class CScene : public CScreen {
+ public:
+  static constexpr int32_t kAmbianceSlots = 5;
+
+  CScene();
+  ~CScene() override;
+
+  void Destroy() override;
+  void Update(int32_t ms) override;
+  void Draw() override;
+  void Refresh() override;
+  bool PlayAnimSpriteNoTimeReset(const char* sprite, const char* animation, int32_t value) override;
+  bool PlayAnimSprite(const char* sprite, const char* animation, int32_t value) override;
+  int32_t StopAnimSprite(const char* sprite) override;
+  bool PauseAnimSprite(const char* sprite, bool paused) override;
+
+  virtual bool Create(CDecor* decor, const char* name, const char* scriptFile, float volume);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual bool SetView(const char* /*view*/, bool /*smooth*/) { return true; }
+  virtual CFrame* GetCameraFrame();
+  virtual bool IsSmoothViewDone() { return true; }
+  virtual void StopSmoothView() {}
+  virtual void SetCameraView(const CQuaternion& /*rotation*/, const C3DVector& /*position*/, float /*fov*/) {}
+  virtual void GetCameraPosition(C3DVector& /*position*/) {}
+  virtual float GetCameraFOV() { return 0.0f; }
+  virtual void GetCameraRotation(CQuaternion& /*rotation*/) {}
+  virtual void GetCameraView(CQuaternion& /*rotation*/, C3DVector& /*position*/, float& /*fov*/) {}
+  virtual int32_t AngleToView(const char* /*view*/, bool /*vertical*/) { return 0; }
+
+  // Takes the record (owned from now on); false for a null record.
+  bool AddItem(CItemRecord* record);
+  bool CreateItems();
+  bool DestroyItems(bool keep3DItems);
+  bool AddSpriteItem(CItem* item);
+  bool RemoveSpriteItem(CItem* item);
+  void CacheItems();
+  void FlushCachedItems();
+  CItem* FindItem(const char* name);
+  CCamera* GetCamera();
+  const void* FindSpritePoint(const char* entity, const char* point);
+  void UpdateAmbiance();
+  void SwitchAmbiance(int32_t oldSlot, int32_t newSlot);
+
+  void SetType(int32_t type) { m_type = type; }
+  int32_t GetType() const { return m_type; }
+  CDecor* GetDecor() const { return m_decor; }
+  bool IsActive() const { return m_active; }
+  bool IsCached() const { return m_itemsCached; }
+  CItem* GetSceneItem() const { return m_sceneItem; }
+  CSoundManagerEx* GetSceneSoundManager() const { return m_sounds; }
+  CAmbiance& GetAmbiance(int32_t slot) { return m_ambiances[slot]; }
+  const std::vector<CItemRecord*>& GetItemRecords() const { return m_records; }
+  const std::vector<CItem*>& GetSpriteItems() const { return m_spriteItems; }
+  const std::vector<CItem*>& GetOtherItems() const { return m_otherItems; }
+  const std::vector<CItem*>& Get3DItems() const { return m_3dItems; }
+  const std::map<std::string, CItem*>& GetViews() const { return m_views; }
+  // The sound entities of the scene's items enter their sound names here.
+  std::map<std::string, std::string>& GetSoundNames() { return m_soundNames; }
+
+  // The process-wide cache of scene items kept across activations.
+  static std::map<std::string, CItem*>& ItemCache();
+
+ protected:
+  // The rebuild of the items that the core asks for when its ignored items
+  // changed; every class runs it first in its Draw.
+  void DrawBase();
+  // Sorts the sprite items nearest first from a camera frame's position.
+  void SortSprites(CFrame* cameraFrame);
+  // The slot of the core's ambiance index, clamped to the five slots.
+  static int32_t AmbianceSlot();
+  // Removes every occurrence of the item from the lists, the views and the
+  // scene item.
+  void ForgetItem(CItem* item);
+  void DeleteRecordItem(CItemRecord& record);
+  std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
+
+  std::vector<CItemRecord*> m_records;
+  std::vector<CItem*> m_spriteItems;
+  std::vector<CItem*> m_otherItems;
+  std::map<std::string, CItem*> m_views;
+  std::vector<CItem*> m_3dItems;
+  std::map<std::string, std::string> m_soundNames;
+  int32_t m_type = 0;
+  CDecor* m_decor = nullptr;
+  CItem* m_sceneItem = nullptr;
+  CCamera* m_camera = nullptr;
+  bool m_cameraKnown = false;
+  int32_t m_lastScriptUpdate = -1;
+  bool m_active = false;
+  CAmbiance m_ambiances[kAmbianceSlots];
+  bool m_itemsCached = false;
+  // The decor's sound manager while the scene is active; not owned.
+  CSoundManagerEx* m_sounds = nullptr;
+};
+
+class CPanoramaScene : public CScene {
+ public:
+  void Draw() override;
+  bool SetView(const char* view, bool smooth) override;
+  CFrame* GetCameraFrame() override;
+  bool IsSmoothViewDone() override;
+  void StopSmoothView() override;
+  void SetCameraView(const CQuaternion& rotation, const C3DVector& position, float fov) override;
+  void GetCameraPosition(C3DVector& position) override;
+  float GetCameraFOV() override;
+  void GetCameraRotation(CQuaternion& rotation) override;
+  void GetCameraView(CQuaternion& rotation, C3DVector& position, float& fov) override;
+  int32_t AngleToView(const char* view, bool vertical) override;
+};
+
+class CFixedViewScene : public CScene {
+ public:
+  void Draw() override;
+  CFrame* GetCameraFrame() override;
+};
+
+// The number n of a scene named "Warp_n"; 0 for any other name.
+int32_t WarpNumber(const std::string& sceneName);
+// "warp%03d" of that number.
+std::string WarpFrameName(const std::string& sceneName);

@@ -1,0 +1,325 @@
+// Levels run by a core on a data folder written here: loading and selecting
+// through the deferred commands, the change of scene and decor at the next
+// frame with the scripts' notifications in order, the scene drawn into the
+// frame, the warp state saved and used to come back, the ambient sounds
+// switched with the decor and the ambiance set, loading a level twice and
+// destroying it while its scene is current, and the menu drawn by its stage.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/render/dd_surface.h"
+#include "engine/render/display.h"
+#include "engine/world/decor.h"
+#include "engine/world/interface.h"
+#include "engine/world/level.h"
+#include "engine/world/menu.h"
+#include "engine/world/scene.h"
+#include "lua40/lua.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window.h"
+#include "tests/support/core_fixture.h"
+#include "tests/engine/files/test_util.h"
+#include "tests/engine/world/level_test_util.h"
+#include "tools/files/strtable_writer.h"
+
+namespace {
+
+using namespace level_test;
+
+std::string& Captured() {
+  static std::string log;
+  return log;
+}
+void Capture(const char* text) { Captured() += text; }
+
+// The test items paint their rectangle in red on the frame.
+void PaintRed(TestSceneItem& item) {
+  const int32_t w = 640, h = 480;
+  DrawFilledRect(item.GetTargetSurface(),
+                 CRectangle::FromLTRB(CItem::ToPixels(item.GetLeft(), w), CItem::ToPixels(item.GetTop(), h),
+                                      CItem::ToPixels(item.GetRight(), w), CItem::ToPixels(item.GetBottom(), h)),
+                 0xFFFF0000u);
+}
+CItem* RedCreater(void* data, CScene* owner) {
+  auto* item = static_cast<TestSceneItem*>(TestCreater(data, owner));
+  item->paint = &PaintRed;
+  return item;
+}
+CItem* RedPicture(const char* name, const char* file, Halvane::CSurface*, float, float) {
+  auto* item = new TestSceneItem(name, TestItemData{kItemJpeg, 0, 0.0f, file});
+  item->paint = &PaintRed;
+  return item;
+}
+
+std::vector<uint8_t> Wav() {
+  std::vector<uint8_t> b;
+  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, static_cast<int32_t>(v)); };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  tag("RIFF");
+  u32(4 + 8 + 16 + 8 + 400);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(400);
+  b.resize(b.size() + 400, 0);
+  return b;
+}
+
+class LevelCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
+    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+    Captured().clear();
+    win32::SetDebugOutputSink(&Capture);
+    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    Put("Scp/Global.scp", "trace = ''\nfunction DefaultInitialize() trace = trace .. 'default;' end\n");
+    Put("Scp/Interface.scp", "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n");
+    Put("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
+    Put("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() trace = trace .. 'menu;' return 1 end\n");
+    Put("Scp/act.scp", "ACT = {}\nfunction ACT:Initialize() return 1 end\n");
+    for (const char* table : {"WARP_1", "INSIDE", "CELLAR"})
+      Put(std::string("Scp/") + table + ".scp",
+          std::string(table) + " = {}\nfunction " + table + ":Initialize() trace = trace .. '" + table +
+              ":init;' return 1 end\nfunction " + table + ":UnInitialize() trace = trace .. '" + table +
+              ":uninit;' return 1 end\n");
+    Put("wind.wav", Wav());
+    Put("water.wav", Wav());
+
+    auto item = [](const std::string& name, int32_t kind) { return Item(name, kind, 0, 0.0f, "", "CTestItem"); };
+    level_tool::Scene warp = Scene("Warp_1", 0, {item("pano", kItemWarp), item("door", kItemZone)}, "scp\\warp_1.scp");
+    warp.ambiance.sounds = {{"water.wav", 100, 0, 0, 100, 0}};
+    level_tool::Level level =
+        OneDecor({warp, Scene("Inside", 2, {item("view", kItemFixedView)}, "scp\\inside.scp")}, "");
+    level.decors[0].ambiance.sounds = {{"wind.wav", 100, 0, 0, 100, 0}};
+    level_tool::Decor cellar;
+    cellar.name = "Cellar";
+    cellar.scenes = {Scene("Dark", 1, {}, "scp\\cellar.scp")};
+    level.decors.push_back(cellar);
+    Put("lvl/town.lvl", level_tool::Write(level));
+  }
+  void TearDown() override {
+    SetPictureItemFactory(nullptr);
+    coretest::EndCore();
+    CItem::ClearLoaders();
+    win32::SetDebugOutputSink(nullptr);
+    unsetenv("ORVEX_SKIP_CPU_CLOCK");
+    unsetenv("ORVEX_HOME");
+  }
+  template <class T>
+  void Put(const std::string& name, const T& data) {
+    dir_.Put("home/CMN/CMN/" + name, data);
+  }
+  coretest::CProbeCore* Start() {
+    auto* core = new coretest::CProbeCore();
+    SetCoreInstance(core);
+    root_ = (dir_.path() / "home").string() + "/";
+    CCoreCreateParams params;
+    params.dataRoot = root_.c_str();
+    params.rootInterface = new RecordingInterface();
+    params.stringTableFile = "Txt\\Game.bin";
+    params.fontCount = 1;
+    params.fontTable = &font_;
+    EXPECT_TRUE(core->Create(&params)) << Captured();
+    CItem::ClearLoaders();
+    CItem::AddLoader("CTestItem", TestLoader, RedCreater, TestDestroyer, 16);
+    return core;
+  }
+  static void RunFrames(coretest::CProbeCore* core, int count) { core->RunFrames(count); }
+  // A core whose current scene is Warp_1 of the town.
+  coretest::CProbeCore* StartInTown() {
+    coretest::CProbeCore* core = Start();
+    RunFrames(core, 1);
+    core->QueueLoadLevel("lvl\\town.lvl");
+    core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+    RunFrames(core, 3);
+    EXPECT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+    return core;
+  }
+  static std::string Global(CCore* core, const char* name) {
+    lua_State* L = core->GetScriptManager().GetLuaState();
+    lua_getglobal(L, name);
+    std::string v = lua_isnil(L, -1) ? "<nil>" : lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return v;
+  }
+  static void ClearTrace(CCore* core) { core->GetScriptManager().DoString("trace = ''"); }
+  // The decor's sound manager holds the ambient sound.
+  static bool Plays(CCore* core, const char* sound) {
+    CDecor* decor = core->GetCurDecorPtr();
+    return decor && decor->GetSoundManager() && decor->GetSoundManager()->HasSound(sound);
+  }
+
+  files_test::ScratchDir dir_{"levelcore"};
+  std::string root_;
+  CFontTableEntry font_{"DejaVu Sans", -32, 700, 0, 0, 0};
+};
+
+TEST_F(LevelCore, LevelsChangeAtTheNextFrameAndTheSceneIsDrawn) {
+  coretest::CProbeCore* core = Start();
+  RunFrames(core, 1);
+  const size_t managers = core->GetSoundManagers().size();
+  core->QueueLoadLevel("lvl\\town.lvl");
+  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+  EXPECT_FALSE(core->HasCurLevel());
+  RunFrames(core, 3);
+  ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
+  EXPECT_EQ(std::string(core->GetCurDecorName()), "Harbour");
+  EXPECT_EQ(std::string(core->GetCurLevelFileName()), "lvl\\town.lvl");
+  EXPECT_EQ(Global(core, "trace"), "default;WARP_1:init;");
+  // The panorama and the zone paint the middle of the frame; the corner
+  // stays black.
+  EXPECT_EQ(core->Pixel(320, 240), 0xFF0000u);
+  EXPECT_EQ(core->Pixel(10, 10), 0u);
+  // Both ambiances play in the decor's sound manager.
+  EXPECT_TRUE(Plays(core, "wind.wav")) << Captured();
+  EXPECT_TRUE(Plays(core, "water.wav"));
+  core->SetAmbianceSet(1);  // the other set is empty: both go quiet
+  EXPECT_FALSE(Plays(core, "water.wav"));
+  core->SetAmbianceSet(0);
+  EXPECT_TRUE(Plays(core, "water.wav"));
+
+  // A change of scene, then of decor, each at the next frame.
+  ClearTrace(core);
+  core->QueueLevelChange("Town", "Harbour", "Inside");
+  EXPECT_EQ(Global(core, "trace"), "");
+  RunFrames(core, 2);
+  EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;default;INSIDE:init;");
+  EXPECT_EQ(core->GetLastSceneName(), "Warp_1");
+  EXPECT_TRUE(Plays(core, "wind.wav"));
+  EXPECT_FALSE(Plays(core, "water.wav"));
+  ClearTrace(core);
+  core->QueueLevelChange("Town", "Cellar", "Dark");
+  RunFrames(core, 2);
+  EXPECT_EQ(Global(core, "trace"), "INSIDE:uninit;default;CELLAR:init;");
+  EXPECT_EQ(std::string(core->GetCurDecorName()), "Cellar");
+  EXPECT_FALSE(Plays(core, "wind.wav"));
+  EXPECT_EQ(core->GetSoundManagers().size(), managers + 1);  // only the current decor's
+}
+
+TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
+  coretest::CProbeCore* core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  core->GetCurScenePtr()->SetCameraView(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(1.0f, 2.0f, 3.0f), 0.75f);
+  core->GetCurLevel()->SaveWarpState();
+  EXPECT_EQ(Global(core, "CurLevelFile"), "lvl\\town.lvl");
+  EXPECT_EQ(Global(core, "CurLevel"), "Town");
+  EXPECT_EQ(Global(core, "CurDecor"), "Harbour");
+  EXPECT_EQ(Global(core, "CurScene"), "Warp_1");
+  EXPECT_EQ(Global(core, "CurViewFOV"), "0.75");
+  EXPECT_EQ(Global(core, "CurViewQuaternion3"), "1");
+
+  // Unloaded, then loaded again from the saved names.
+  ClearTrace(core);
+  core->QueueDestroyAllLevels();
+  RunFrames(core, 1);
+  EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
+  EXPECT_FALSE(core->HasCurLevel());
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+  core->QueueLoadLevel(Global(core, "CurLevelFile").c_str());
+  core->QueueSetCurLevel(Global(core, "CurLevel").c_str(), Global(core, "CurDecor").c_str(),
+                         Global(core, "CurScene").c_str(), "");
+  RunFrames(core, 3);
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
+  EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;default;WARP_1:init;");
+
+  // A pending orientation turns the panorama camera at the next frame.
+  core->SetPendingOrientation(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(0.0f, 0.0f, 0.0f), 0.5f);
+  RunFrames(core, 2);
+  EXPECT_FLOAT_EQ(core->GetCurScenePtr()->GetCameraFOV(), 0.5f);
+
+  // A view asked with a change is applied once, not again with the next one.
+  Captured().clear();
+  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "nowhere");
+  RunFrames(core, 2);
+  core->QueueLevelChange("Town", "Harbour", "Warp_1");
+  RunFrames(core, 2);
+  size_t views = 0;
+  for (size_t at = Captured().find("Erreur view introuvable"); at != std::string::npos;
+       at = Captured().find("Erreur view introuvable", at + 1))
+    ++views;
+  EXPECT_EQ(views, 1u) << Captured();
+
+  // A fixed view keeps the view globals as they were.
+  core->QueueLevelChange("Town", "Harbour", "Inside");
+  RunFrames(core, 2);
+  core->GetScriptManager().DoString("CurViewFOV = 9");
+  core->GetCurLevel()->SaveWarpState();
+  EXPECT_EQ(Global(core, "CurScene"), "Inside");
+  EXPECT_EQ(Global(core, "CurViewFOV"), "9");
+}
+
+TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
+  coretest::CProbeCore* core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  const size_t managers = core->GetSoundManagers().size() - 1;  // less the decor's
+  ClearTrace(core);
+  core->QueueLoadLevel("lvl\\town.lvl");
+  RunFrames(core, 1);
+  EXPECT_EQ(core->GetLevels().size(), 1u);
+  EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
+  EXPECT_FALSE(core->HasCurLevel());
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+
+  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+  RunFrames(core, 3);
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  ClearTrace(core);
+  core->QueueDestroyLevel("Town");
+  RunFrames(core, 1);
+  EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
+  EXPECT_TRUE(core->GetLevels().empty());
+  EXPECT_EQ(core->GetCurScenePtr(), nullptr);
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+  EXPECT_EQ(core->GetSoundManagers().size(), managers);
+
+  // A damaged file logs the core's line and loads nothing.
+  Put("lvl/cut.lvl", std::vector<uint8_t>{5, 0, 0, 0, 'T'});
+  Captured().clear();
+  core->QueueLoadLevel("lvl\\cut.lvl");
+  RunFrames(core, 1);
+  EXPECT_NE(Captured().find("Erreur( CCore \\ LoadLevel ) : Erreur lecture level lvl\\cut.lvl. !"), std::string::npos)
+      << Captured();
+  EXPECT_TRUE(core->GetLevels().empty());
+}
+
+TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
+  coretest::CProbeCore* core = Start();
+  SetPictureItemFactory(&RedPicture);
+  RunFrames(core, 1);
+  ASSERT_TRUE(core->BuildMenu()) << Captured();
+  EXPECT_EQ(Global(core, "trace"), "menu;");
+  CMenu* menu = core->GetMenu();
+  auto* page = new CPage();
+  ASSERT_TRUE(page->Create("Main", "main.jpg", &core->GetScreenSurface(), "scp\\act.scp", "", menu));
+  ASSERT_TRUE(menu->AddPage("Main", page));
+  ASSERT_TRUE(menu->ActivePage("Main"));
+  core->SetMenuActive(true);
+  RunFrames(core, 2);
+  EXPECT_EQ(core->Pixel(320, 240), 0xFF0000u);
+  menu->RequestClose();
+  RunFrames(core, 1);
+  EXPECT_EQ(core->GetMenu(), nullptr);
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+}
+
+}  // namespace
