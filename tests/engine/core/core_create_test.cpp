@@ -25,15 +25,11 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
+#include "tests/support/core_data_fixture.h"
 #include "tools/files/strtable_writer.h"
 
 namespace {
 
-std::string& Captured() {
-  static std::string log;
-  return log;
-}
-void Capture(const char* text) { Captured() += text; }
 
 // An interface that shows one text on a widget of its root.
 class CLabelInterface : public CInterface {
@@ -79,42 +75,16 @@ class CProbeCore : public CCore {
   int presented = 0;
 };
 
-class CoreCreate : public ::testing::Test {
+class CoreCreate : public CoreDataFixture {
  protected:
+  CoreCreate() : CoreDataFixture("corecreate") {}
   void SetUp() override {
-    setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
-    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
-    Captured().clear();
-    win32::SetDebugOutputSink(&Capture);
+    CoreDataFixture::SetUp();
     dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
     PutData("Scp/Global.scp", "started = 1\n");
     PutData("Scp/Interface.scp",
             "INTERFACE = {}\nfunction INTERFACE:Initialize() initialized = 1 return 1 end\n");
     PutData("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
-  }
-  void TearDown() override {
-    SetCoreInstance(nullptr);
-    CDisplay::Destroy();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    win32::SetDebugOutputSink(nullptr);
-    unsetenv("ORVEX_SKIP_CPU_CLOCK");
-    unsetenv("ORVEX_HOME");
-  }
-  template <class T>
-  void PutData(const std::string& name, const T& data) {
-    // In developer mode the data is loose under the program's folder.
-    dir_.Put("home/CMN/CMN/" + name, data);
-  }
-  CCoreCreateParams Params(CInterface* root) {
-    root_ = (dir_.path() / "home").string() + "/";
-    CCoreCreateParams params;
-    params.dataRoot = root_.c_str();
-    params.rootInterface = root;
-    params.stringTableFile = "Txt\\Game.bin";
-    params.fontCount = 1;
-    params.fontTable = &font_;
-    return params;
   }
   // Runs the scheduler until the core has presented that many more frames
   // (the window's pump, which delivers the activation, runs in between).
@@ -124,10 +94,6 @@ class CoreCreate : public ::testing::Test {
     const int target = core->presented + count;
     for (int tick = 0; tick < 2000 && core->presented < target; ++tick) RunDueTasks();
   }
-
-  files_test::ScratchDir dir_{"corecreate"};
-  std::string root_;
-  CFontTableEntry font_{"DejaVu Sans", -32, 700, 0, 0, 0};
 };
 
 TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {
