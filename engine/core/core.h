@@ -420,6 +420,22 @@ class CCore : public CCoreConfig {
   // rand() / 32767.0 * n, truncated toward zero.
   int32_t Random(int32_t n);
 
+  // ---- Settings that scripts change --------------------------------------------
+  // Frames drawn but not presented, counted down by the frame.
+  void SetFramesToSkip(int32_t count) { m_framesToSkip = count; }
+  int32_t GetFramesToSkip() const { return m_framesToSkip; }
+  // Whether the mouse handling shows a link while no cursor is shown;
+  // answers the previous value.
+  bool SetShowLinkWhenNoCursor(bool on) {
+    const bool previous = m_bShowLinkWhenNoCursor != 0;
+    m_bShowLinkWhenNoCursor = on ? 1 : 0;
+    return previous;
+  }
+  bool IsShowLinkWhenNoCursor() const { return m_bShowLinkWhenNoCursor != 0; }
+  // Asks the next frame to take the mouse focus from the item holding it.
+  void RequestResetFocus() { m_bResetFocusRequested = 1; }
+  bool IsResetFocusRequested() const { return m_bResetFocusRequested != 0; }
+
   // ---- Window and display -----------------------------------------------------
   // Turns the configuration into a display, attaches the back-buffer and
   // depth surfaces, installs the default transforms and subclasses the
@@ -567,6 +583,8 @@ class CCore : public CCoreConfig {
   std::string m_requestedCameraView;
   int32_t m_framesToSkip = 0;
   uint8_t m_bIgnoredItemsChanged = 0;
+  uint8_t m_bShowLinkWhenNoCursor = 0;
+  uint8_t m_bResetFocusRequested = 0;
 };
 
 // The core instance; a plain core is created on first use when none is set.

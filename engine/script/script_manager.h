@@ -144,3 +144,7 @@ bool SetScriptVarString(const char* name, const char* text);
 // name) and "LoadGlobalArray" (file) with an open save file.
 bool CallSaveGlobalArray(win32::FILE* file, const char* tableName);
 bool CallLoadGlobalArray(win32::FILE* file);
+// The save file that one of the two calls above handed to the script, while
+// that call runs; null otherwise. The script functions that read and write
+// saved arrays act on no other file, whatever pointer a script passes them.
+win32::FILE* GetLentArrayFile();

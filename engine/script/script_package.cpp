@@ -61,12 +61,17 @@ int PushNew(lua_State* L, CQuaternion* q) {
 
 
 // The object of a field accessor or member: a userdata of the class's tag or
-// its const form, else null.
+// its const form that holds a live object of the class, else null. A script
+// may keep an object after deleting it; what it holds then is freed memory.
 void* SelfOf(lua_State* L, int pos, const char* type) {
   if (!lua_isuserdata(L, pos)) return nullptr;
   const int tag = lua_tag(L, pos);
   if (tag != tolua_tag(L, type) && tag != tolua_tag(L, (std::string("const ") + type).c_str())) return nullptr;
-  return lua_touserdata(L, pos);
+  void* object = lua_touserdata(L, pos);
+  const auto it = LiveObjects().find(object);
+  const bool quaternion = std::string(type) == "Quaternion3D";
+  if (it == LiveObjects().end() || it->second.quaternion != quaternion) return nullptr;
+  return object;
 }
 
 // ---- Vector3D ---------------------------------------------------------
@@ -90,7 +95,7 @@ int Vector3D_new02(lua_State* L) {
 
 int Vector3D_delete(lua_State* L) {
   if (!CheckArgs(L, 1, {Arg("Vector3D")})) return ReportError(L, "delete");
-  void* self = tolua_getusertype(L, 1, nullptr);
+  void* self = SelfOf(L, 1, "Vector3D");
   if (!self) tolua_error(L, "invalid 'self' in function 'delete'");
   FreeObject(self);
   return 0;
@@ -105,8 +110,8 @@ template <bool Add>
 int Vector3D_operator(lua_State* L) {
   const char* name = Add ? "operator+" : "operator-";
   if (!CheckArgs(L, 1, {Arg("Vector3D"), Arg("const Vector3D")})) return ReportError(L, name);
-  const auto* self = static_cast<const C3DVector*>(tolua_getusertype(L, 1, nullptr));
-  const auto* other = static_cast<const C3DVector*>(tolua_getusertype(L, 2, nullptr));
+  const auto* self = static_cast<const C3DVector*>(SelfOf(L, 1, "Vector3D"));
+  const auto* other = static_cast<const C3DVector*>(SelfOf(L, 2, "Vector3D"));
   if (!self) tolua_error(L, (std::string("invalid 'self' in function '") + name + "'").c_str());
   if (!other) tolua_error(L, (std::string("invalid argument #2 in function '") + name + "'").c_str());
   return PushVector3DResult(L, Add ? *self + *other : *self - *other);
@@ -159,7 +164,7 @@ int Quaternion3D_new01(lua_State* L) {
 
 int Quaternion3D_delete(lua_State* L) {
   if (!CheckArgs(L, 1, {Arg("Quaternion3D")})) return ReportError(L, "delete");
-  void* self = tolua_getusertype(L, 1, nullptr);
+  void* self = SelfOf(L, 1, "Quaternion3D");
   if (!self) tolua_error(L, "invalid 'self' in function 'delete'");
   FreeObject(self);
   return 0;

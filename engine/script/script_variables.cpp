@@ -154,6 +154,20 @@ bool CScriptManager::GetValueWithName(const char* name, int* kind, Value* value)
 }
 
 namespace {
+win32::FILE* g_lentArrayFile = nullptr;
+
+// Lends the file for the length of a call; nested calls restore the outer one.
+class CLentFile {
+ public:
+  explicit CLentFile(win32::FILE* file) : m_previous(g_lentArrayFile) { g_lentArrayFile = file; }
+  ~CLentFile() { g_lentArrayFile = m_previous; }
+  CLentFile(const CLentFile&) = delete;
+  CLentFile& operator=(const CLentFile&) = delete;
+
+ private:
+  win32::FILE* m_previous;
+};
+
 bool CallArrayFunction(const char* function, win32::FILE* file, const char* tableName, bool saving) {
   lua_State* L = GetCurrentLuaState();
   if (!L) return false;
@@ -164,6 +178,7 @@ bool CallArrayFunction(const char* function, win32::FILE* file, const char* tabl
     lua_pushuserdata(L, file);
     if (saving) lua_pushstring(L, tableName);
     CDebugCallScope scope(kSaveArraysFile);
+    CLentFile lent(file);
     lua_call(L, saving ? 2 : 1, 0);  // a Lua error is logged by the library; the save goes on
   } catch (...) {
     LogMessage("Erreur lors de l'execution de %s", function);
@@ -176,5 +191,7 @@ bool CallArrayFunction(const char* function, win32::FILE* file, const char* tabl
 bool CallSaveGlobalArray(win32::FILE* file, const char* tableName) {
   return CallArrayFunction("SaveGlobalArray", file, tableName, true);
 }
+
+win32::FILE* GetLentArrayFile() { return g_lentArrayFile; }
 
 bool CallLoadGlobalArray(win32::FILE* file) { return CallArrayFunction("LoadGlobalArray", file, nullptr, false); }

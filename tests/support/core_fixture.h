@@ -5,7 +5,10 @@
 // the frames it presents. Shared by the core's tests and benchmarks.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,9 @@
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
+#include "platform/win32/win32.h"
 #include "platform/win32/window.h"
+#include "tests/engine/files/test_util.h"
 #include "tools/files/strtable_writer.h"
 
 namespace coretest {
@@ -133,6 +138,45 @@ struct CCoreFixtureParams {
     params.fontTable = &font;
     return params;
   }
+};
+
+// Tests that start the core on a data folder they write: the folder (the
+// program's own in developer mode) with the data of WriteCoreData, which a
+// test may replace file by file, the engine log captured as text, and the
+// core, display and window taken down after each test.
+class CoreDataFixture : public ::testing::Test {
+ protected:
+  explicit CoreDataFixture(const char* tag) : dir_(tag) {}
+
+  void SetUp() override {
+    Captured().clear();
+    win32::SetDebugOutputSink(&Capture);
+    WriteCoreData(dir_.path() / "home");
+  }
+  void TearDown() override {
+    EndCore();
+    win32::SetDebugOutputSink(nullptr);
+    unsetenv("ORVEX_SKIP_CPU_CLOCK");
+    unsetenv("ORVEX_HOME");
+  }
+
+  // The log as one text since the last clear.
+  static std::string& Captured() {
+    static std::string log;
+    return log;
+  }
+  template <class T>
+  void PutData(const std::string& name, const T& data) {
+    // In developer mode the data is loose under the program's folder.
+    dir_.Put("home/CMN/CMN/" + name, data);
+  }
+  CCoreCreateParams Params(CInterface* root) { return params_.Make(dir_.path() / "home", root); }
+
+  files_test::ScratchDir dir_;
+  CCoreFixtureParams params_;
+
+ private:
+  static void Capture(const char* text) { Captured() += text; }
 };
 
 }  // namespace coretest

@@ -30,36 +30,13 @@
 
 namespace {
 
-std::string& Captured() {
-  static std::string log;
-  return log;
-}
-void Capture(const char* text) { Captured() += text; }
 
 using coretest::CLabelInterface;
 using coretest::CProbeCore;
 
-class CoreCreate : public ::testing::Test {
+class CoreCreate : public coretest::CoreDataFixture {
  protected:
-  void SetUp() override {
-    Captured().clear();
-    win32::SetDebugOutputSink(&Capture);
-    coretest::WriteCoreData(dir_.path() / "home");
-  }
-  void TearDown() override {
-    coretest::EndCore();
-    win32::SetDebugOutputSink(nullptr);
-    unsetenv("ORVEX_SKIP_CPU_CLOCK");
-    unsetenv("ORVEX_HOME");
-  }
-  template <class T>
-  void PutData(const std::string& name, const T& data) {
-    dir_.Put("home/CMN/CMN/" + name, data);
-  }
-  CCoreCreateParams Params(CInterface* root) { return params_.Make(dir_.path() / "home", root); }
-
-  files_test::ScratchDir dir_{"corecreate"};
-  coretest::CCoreFixtureParams params_;
+  CoreCreate() : CoreDataFixture("corecreate") {}
 };
 
 TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {

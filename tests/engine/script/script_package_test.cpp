@@ -214,10 +214,32 @@ TEST_F(PackageTest, ResultObjectsAreFreedByTheCollector) {
 }
 
 TEST_F(PackageTest, DeletingTwiceOrDeletingResultsFreesOnce) {
-  Run("a = Vector3D:new(1, 1, 1) b = a + a\n"
-      "a:delete() a:delete()\n"        // the second delete finds nothing to free
-      "b:delete() b = nil collectgarbage()");  // a result object deleted by the script
+  Run("a = Vector3D:new(1, 1, 1) b = a + a a:delete()");
+  // The second delete finds nothing to free and says so.
+  EXPECT_TRUE(Starts(ErrorOf("a:delete()"), "invalid 'self' in function 'delete'"));
+  Run("b:delete() b = nil collectgarbage()");  // a result object deleted by the script
   EXPECT_EQ(CountScriptVectorObjects(manager_->GetLuaState()), 0u);
+}
+
+TEST_F(PackageTest, UsingADeletedObjectIsAScriptError) {
+  struct Case {
+    const char* use;
+    const char* error;
+  } const cases[] = {
+      {"r = v.x", "invalid 'self' in accessing variable 'x'"},
+      {"v.z = 4", "invalid 'self' in accessing variable 'z'"},
+      {"r = v + w", "invalid 'self' in function 'operator+'"},
+      {"r = w - v", "invalid argument #2 in function 'operator-'"},
+      {"v:delete()", "invalid 'self' in function 'delete'"},
+      {"r = q.w", "invalid 'self' in accessing variable 'w'"},
+      {"q.x = 2", "invalid 'self' in accessing variable 'x'"},
+      {"q:delete()", "invalid 'self' in function 'delete'"},
+  };
+  Run("w = Vector3D:new(1, 2, 3) v = Vector3D:new(4, 5, 6) q = Quaternion3D:new() v:delete() q:delete()");
+  for (const Case& c : cases) EXPECT_TRUE(Starts(ErrorOf(c.use), c.error)) << c.use << "\n" << Log();
+  // The live object is untouched and the state goes on.
+  Run("s = w + w r = s.x .. s.y .. s.z w:delete()");
+  EXPECT_EQ(Text("r"), "246");
 }
 
 TEST_F(PackageTest, CloseClearsEveryRegisteredNameButNotTolua) {

@@ -1,0 +1,16 @@
+#include "engine/scriptapi/script_api.h"
+
+void InstallScriptApi() {
+  // The families in their order of registration; the families that come
+  // with the world, the panoramas and the interface items take their places
+  // in this list as they are built.
+  using Family = std::span<const ScriptFunctionEntry> (*)();
+  static const Family kFamilies[] = {
+      scriptapi::GameFunctions,  scriptapi::SoundFunctions,   scriptapi::DatabaseFunctions,
+      scriptapi::SaveFunctions,  scriptapi::CommandFunctions, scriptapi::LogicFunctions,
+  };
+  for (Family family : kFamilies) {
+    const std::span<const ScriptFunctionEntry> entries = family();
+    AddScriptFunctions(entries.data(), entries.size());
+  }
+}

@@ -1,0 +1,27 @@
+// The engine's script API: every global function that the game's scripts
+// call, registered in the Lua state by the binding package.
+//
+// The script state is opened by the core's script manager, below this
+// library, so the functions reach it through the package's registration list
+// (AddScriptFunctions): the program calls InstallScriptApi once before the
+// core is created, and every script state opened afterwards holds the API.
+#pragma once
+
+#include "engine/script/script_package.h"
+
+#include <cstddef>
+#include <span>
+
+// Adds every family of the API to the package's list, in the order the
+// families are registered. A second call changes nothing.
+void InstallScriptApi();
+
+// The families, each in its own order of registration.
+namespace scriptapi {
+std::span<const ScriptFunctionEntry> GameFunctions();      // game control, time, randomness, mouse, cursors
+std::span<const ScriptFunctionEntry> SoundFunctions();     // sounds and volumes
+std::span<const ScriptFunctionEntry> DatabaseFunctions();  // card database, strings, dialogues
+std::span<const ScriptFunctionEntry> SaveFunctions();      // saved games and memo variables
+std::span<const ScriptFunctionEntry> CommandFunctions();   // commands, scripts, input, display settings
+std::span<const ScriptFunctionEntry> LogicFunctions();     // save-array primitives, bitwise logic, conversions
+}  // namespace scriptapi

@@ -1,0 +1,549 @@
+// The script API run from real Lua snippets through the core's script
+// manager, on a core started on a data folder written here: the effect of
+// each family on the running services and the values the scripts receive,
+// and every registered function refusing wrong arguments with its error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/input.h"
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/core/core_host.h"
+#include "engine/scriptapi/script_api.h"
+#include "engine/ui/text_item.h"
+#include "engine/world/interface.h"
+#include "engine/world/save_manager.h"
+#include "lua40/lua.h"
+#include "platform/win32/msvcrt_stdio.h"
+#include "platform/win32/win32.h"
+#include "tests/support/core_fixture.h"
+#include "tools/files/strtable_writer.h"
+
+namespace {
+
+// A mono 16-bit WAV of a short tone.
+std::vector<uint8_t> ToneWav() {
+  const uint32_t rate = 22050, frames = 22050;
+  std::vector<uint8_t> b;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF");
+  put(36 + frames * 2, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(rate, 4);
+  put(rate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(frames * 2, 4);
+  for (uint32_t i = 0; i < frames; ++i) put(uint16_t(int16_t(8000 * std::sin(i * 0.1))), 2);
+  return b;
+}
+
+// The save-array script: a value is written with the primitives, a table as
+// its header, its entry count and its keys and values.
+const char kGlobalScript[] = R"(
+started = (started or 0) + 1
+function SaveValue(f, v)
+  if type(v) == "number" then WriteNumber(f, v)
+  elseif type(v) == "string" then WriteString(f, v)
+  else
+    WriteTableHeader(f)
+    local n = 0
+    for k, x in v do n = n + 1 end
+    WriteNumber(f, n)
+    for k, x in v do SaveValue(f, k) SaveValue(f, x) end
+  end
+end
+function ReadValue(f)
+  local t = ReadType(f)
+  if t == "n" then return ReadNumber(f) end
+  if t == "s" then return ReadString(f) end
+  if t ~= "t" then return nil end
+  local v, n = {}, ReadValue(f)
+  while n > 0 do
+    local k = ReadValue(f)
+    if k == nil then return v end
+    v[k] = ReadValue(f)
+    n = n - 1
+  end
+  return v
+end
+function SaveGlobalArray(f, name) SaveValue(f, name) SaveValue(f, getglobal(name)) end
+function LoadGlobalArray(f) local name = ReadValue(f) setglobal(name, ReadValue(f)) end
+)";
+
+const char kInterfaceScript[] = R"(
+INTERFACE = {}
+function INTERFACE:Initialize() return 1 end
+function INTERFACE.ActionNotify(name, event, data, value) action = event .. "/" .. value return 1 end
+function INTERFACE.SoundNotify(sound, a, b, c) heard = sound return 1 end
+)";
+
+class ScriptApi : public coretest::CoreDataFixture {
+ protected:
+  ScriptApi() : CoreDataFixture("scriptapi") {}
+  void SetUp() override {
+    InstallScriptApi();
+    CoreDataFixture::SetUp();
+    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\n");
+    PutData("Scp/Global.scp", kGlobalScript);
+    PutData("Scp/Interface.scp", kInterfaceScript);
+    PutData("Scp/Extra.scp", "EXTRA = {}\nfunction EXTRA:Initialize() extras = (extras or 0) + 1 return 1 end\n");
+    PutData("Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}, {2, "Second", "Wav\\Tone.wav"}}));
+    PutData("Wav/Tone.wav", ToneWav());
+
+    core_ = new CCore();
+    SetCoreInstance(core_);
+    CCoreCreateParams params = Params(new CInterface(640, 480));
+    ASSERT_TRUE(core_->Create(&params)) << Captured();
+    L_ = core_->GetScriptManager().GetLuaState();
+  }
+  void TearDown() override {
+    g_mouse.buttons = 0;
+    CoreDataFixture::TearDown();
+  }
+  void RunFrames(int count) {
+    ShowWindow(core_->GetWindowHandle(), SW_SHOWNORMAL);
+    for (int tick = 0; tick < count * 20; ++tick) RunDueTasks();
+  }
+
+  // Runs a chunk that must succeed.
+  void Run(const std::string& text) { ASSERT_EQ(core_->GetScriptManager().DoString(text.c_str()), 0) << text << Captured(); }
+  // The value of an expression, as a number, a text or nil.
+  double Number(const std::string& expression) {
+    Run("r_ = " + expression);
+    lua_getglobal(L_, "r_");
+    const double value = lua_isnumber(L_, -1) ? lua_tonumber(L_, -1) : NAN;
+    lua_pop(L_, 1);
+    return value;
+  }
+  std::string Text(const std::string& expression) {
+    Run("r_ = " + expression);
+    lua_getglobal(L_, "r_");
+    const std::string value = lua_isnil(L_, -1) ? "<nil>" : lua_tostring(L_, -1);
+    lua_pop(L_, 1);
+    return value;
+  }
+  // The Lua error text that a failing chunk logged.
+  std::string ErrorOf(const std::string& text) {
+    Captured().clear();
+    EXPECT_NE(core_->GetScriptManager().DoString(text.c_str()), 0) << text;
+    const size_t at = Captured().find("/** LUA ERROR\n");
+    return at == std::string::npos ? std::string() : Captured().substr(at);
+  }
+  std::string SaveFolder() const { return (dir_.path() / "Users" / "Player").string(); }
+
+  CCore* core_ = nullptr;
+  lua_State* L_ = nullptr;
+};
+
+TEST_F(ScriptApi, EveryFunctionRefusesWrongArgumentsAndTheProgramGoesOn) {
+  const std::vector<ScriptFunctionEntry>& functions = GetScriptFunctions();
+  ASSERT_FALSE(functions.empty());
+  // A table fits no argument kind; thirteen nils are one too many for every
+  // function (nil passes only string checks, never the end check).
+  const char* const kWrongCalls[] = {"({})", "(nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil)",
+                                     "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)"};
+  for (const ScriptFunctionEntry& entry : functions) {
+    for (const char* arguments : kWrongCalls) {
+      const std::string call = std::string(entry.name) + arguments;
+      const std::string error = ErrorOf(call);
+      EXPECT_NE(error.find(std::string("error in function '") + entry.name + "'."), std::string::npos)
+          << call << "\n" << error;
+    }
+  }
+  EXPECT_EQ(Number("And(6, 3)"), 2);
+  EXPECT_TRUE(core_->IsCreated());
+}
+
+TEST_F(ScriptApi, GameControlTimeRandomnessMouseAndCursors) {
+  // A seed whose first draw is the generator's maximum: the result stays
+  // below n.
+  unsigned seed = 0;
+  for (;; ++seed) {
+    win32::srand(seed);
+    if (win32::rand() == 32767) break;
+  }
+  EXPECT_EQ(Number("SeedRandom(" + std::to_string(seed) + ")"), seed);
+  EXPECT_EQ(Number("Random(10)"), 9);
+  EXPECT_EQ(Number("SeedRandom(5)"), 5);
+  const std::string first = Text("Random(1000) .. ',' .. Random(1000) .. ',' .. Random(1000)");
+  Run("SeedRandom(5)");
+  EXPECT_EQ(Text("Random(1000) .. ',' .. Random(1000) .. ',' .. Random(1000)"), first);
+  Run("seen = {} for i = 1, 2000 do local r = Random(10) seen[r] = 1 if r < 0 or r > 9 then bad = r end end");
+  EXPECT_EQ(Text("bad"), "<nil>");
+  EXPECT_EQ(Number("getn(seen) + (seen[0] or 0)"), 10);
+  EXPECT_EQ(Number("Random(0) + Random(1)"), 0);
+  EXPECT_NE(Number("SeedRandom(-1)"), 4294967295.0);
+
+  RunFrames(2);
+  EXPECT_EQ(Number("GetTime() - GetTime()"), 0);
+  EXPECT_EQ(Number("GetTime()"), uint32_t(core_->GetCurrentTime()));
+
+  EXPECT_EQ(Number("SetMousePos(10, 20)"), 0);
+  EXPECT_EQ(g_mouse.x, 10);
+  EXPECT_EQ(g_mouse.y, 20);
+  EXPECT_EQ(Number("CenterMouse()"), 0);
+  EXPECT_EQ(g_mouse.x, 320);
+  EXPECT_EQ(g_mouse.y, 240);
+  EXPECT_EQ(Number("IsMouseCollision('Nothing')"), -1);
+
+  // Loose files under the data root only; names that leave it are refused.
+  EXPECT_EQ(Number("IsFileExist('CMN\\\\CMN\\\\Scp\\\\Global.scp')"), 1);
+  EXPECT_EQ(Number("IsFileExist('CMN\\\\CMN\\\\Scp\\\\Missing.scp')"), 0);
+  EXPECT_EQ(Number("IsFileExist('..\\\\home\\\\config.ini')"), 0);
+  EXPECT_EQ(Number("IsFileExist(nil)"), 0);
+
+  Captured().clear();
+  Run("Log('100%s done %d')");
+  EXPECT_NE(Captured().find("100%s done %d"), std::string::npos);
+
+  // A run-time item named like the file serves as the cursor.
+  auto* arrow = new CTxtItem();
+  const CColor32 white(0xFFFFFFFFu);
+  arrow->Create("Arrow", "+", 0, &white, 0.0f, 0.0f, 0, 0, 0.05f, 0.05f);
+  core_->RegisterItem(arrow);
+  EXPECT_EQ(Number("SetCursor(3, 'Arrow')"), 0);
+  Captured().clear();
+  EXPECT_EQ(Number("SetCursor(16, 'Arrow')"), -1);
+  EXPECT_NE(Captured().find("Erreur( CCore \\ Cursor ) : Erreur handle curseur invalide !"), std::string::npos);
+  EXPECT_EQ(Number("SetCursor(4, '..\\\\Arrow')"), -1);
+  // The change waits for the next frame, which also tells the root script.
+  EXPECT_EQ(Number("ChangeCursor(3)"), 0);
+  EXPECT_NE(core_->GetCurCursorIndex(), 3);
+  RunFrames(2);
+  EXPECT_EQ(core_->GetCurCursorIndex(), 3);
+  EXPECT_EQ(Text("action"), "SetCursor/3");
+
+  EXPECT_EQ(Number("ShowCursor(0)"), 0);
+  EXPECT_FALSE(core_->GetCursorState().IsVisible());
+  EXPECT_EQ(Number("ShowCursor(2)"), 0);
+  EXPECT_TRUE(core_->GetCursorState().IsVisible());
+  EXPECT_EQ(Number("GetCurScript()"), -1);
+
+  // Ending the game posts the quit message that ends the main loop.
+  Run("ExitGame()");
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(ScriptApi, SoundsAndVolumes) {
+  CSoundManagerEx* sounds = core_->GetSoundManager();
+  ASSERT_NE(sounds, nullptr);
+  struct Case {
+    const char* call;
+    double result;
+  } const cases[] = {
+      {"CreateSnd('tone', 'Wav\\\\Tone.wav', 2, 0)", -1},  // autoDestroy is 0 or 1
+      {"CreateSnd('tone', '..\\\\Tone.wav', 0, 0)", -1},
+      {"CreateStream('music', 'Wav\\\\Tone.wav', 0, 3)", -1},
+      {"CreateSnd('tone', 'Wav\\\\Tone.wav', 0, 0)", 0},
+      {"PlaySnd('tone', -2)", -1},
+      {"PlaySnd(nil, 0)", -1},
+      {"PlaySnd('tone', 0)", 0},
+      {"IsSndPlaying('tone')", 1},
+      {"SetVolumeSnd('tone', 101)", -1},
+      {"SetVolumeSnd('tone', 50)", 0},
+      {"GetVolumeSnd('tone')", 50},
+      {"SetFrequencySnd('tone', 0)", -1},
+      {"SetFrequencySnd('tone', 44101)", -1},
+      {"SetFrequencySnd('tone', 44100)", 0},
+      {"SetPanSnd('tone', -5)", -1},
+      {"GetVolumeSnd('nothing')", -1},
+      {"GetPanSnd('nothing')", 0},
+      {"GetPanSnd(nil)", -1},
+      {"FadeOutSnd('tone', 100, 20, 80)", -1},  // refused by the sound manager
+      {"StopSnd('tone')", 0},
+      {"IsSndPlaying('tone')", 0},
+      {"FadeInSnd('tone', 100, 80, 20, 0)", -1},
+      {"FadeInSnd('tone', 100, 50, 50, 0)", 0},
+      {"PauseSound('tone')", 0},
+      {"ResumeSnd('tone')", 0},
+      {"PlaySnd3dEntity('tone', 0, 'Nobody', 'Idle')", -1},  // no scene holds the item
+      {"DestroySnd('tone')", 0},
+      {"DestroySnd('tone')", -1},
+      {"SetVolumeVoice(-5)", -1},
+      {"SetVolumeVoice(60)", 0},
+      {"SetVolumeSfx(101)", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Number(c.call), c.result) << c.call << Captured();
+  EXPECT_FALSE(sounds->HasSound("tone"));
+  EXPECT_NEAR(Number("GetVolumeVoice()"), 60.0, 1e-4);
+  EXPECT_NEAR(CSoundManagerEx::GetVoiceVolume(), 60.0f, 1e-4);
+  Run("SetVolumeAmbient(25) SetVolumeSfx3d(75) SetVolumeSfx(10)");
+  EXPECT_NEAR(Number("GetVolumeAmbient()"), 25.0, 1e-4);
+  EXPECT_NEAR(Number("GetVolumeSfx3d()"), 75.0, 1e-4);
+  EXPECT_NEAR(Number("GetVolumeSfx()"), 10.0, 1e-4);
+}
+
+TEST_F(ScriptApi, CardDatabaseStringsAndDialogues) {
+  EXPECT_EQ(Text("GetString(1)"), "First text");
+  EXPECT_EQ(Text("GetString(0)"), "");
+  EXPECT_EQ(Text("GetString(999)"), "");
+
+  EXPECT_EQ(Number("AddSubChapter(7, 1, 10)"), -1);
+  Run("AddChapter(1, 10) AddSubChapter(1, 2, 11)");
+  EXPECT_EQ(Number("AddCard(1, 2, 100, 1, 2, 'Pic\\\\a.jpg', 3, 4)"), 0);
+  EXPECT_EQ(Number("AddCard(1, 2, 101, 1, 2, nil, 3, 4)"), 0);
+  EXPECT_EQ(Number("AddCard(9, 9, 102, 1, 2, nil, 3, 4)"), -1);
+  const CCard* card = core_->GetDataBase().GetCardByHandle(100);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->linked, 1);
+  EXPECT_EQ(card->secondText, 4);
+  EXPECT_EQ(card->picture, "Pic\\a.jpg");
+  EXPECT_EQ(Number("GetNextCard()"), 4294967295.0);
+  EXPECT_EQ(Number("SetCard(100)"), 0);
+  EXPECT_EQ(Number("GetNextCard()"), 101);
+  EXPECT_EQ(Number("GetPrevCard()"), 101);  // the order wraps round
+  EXPECT_EQ(Number("SetCard(555)"), -1);
+  EXPECT_EQ(Number("DestroyDatabase()"), 0);
+  EXPECT_EQ(core_->GetDataBase().GetCardByHandle(100), nullptr);
+
+  CInterface* active = core_->GetActiveInterface();
+  EXPECT_EQ(Number("ShowBaseDoc('card', 100)"), -1);
+  EXPECT_FALSE(active->IsDocumentShown());
+  EXPECT_EQ(Number("ShowBaseDoc('CARD', 100)"), 0);
+  EXPECT_TRUE(active->IsDocumentShown());
+  EXPECT_EQ(Number("CloseBaseDoc()"), 0);
+
+  // No line: the sound manager's script hears the number.
+  EXPECT_EQ(Number("PlayDialog('Talk', 0, -1, 255, 255, 255)"), 0);
+  EXPECT_EQ(Text("heard"), "-1");
+  // A line: its text's sound plays on the interface's sound manager.
+  EXPECT_EQ(Number("PlayDialog('Talk', 0, 2, 300, -1, 0)"), 0) << Captured();
+  EXPECT_TRUE(active->IsDialogPlaying());
+  EXPECT_TRUE(active->GetSoundManager()->IsSndPlaying("2"));
+  EXPECT_EQ(Number("PlayDialog('Talk', 0, 77, 0, 0, 0)"), -1);  // no such line
+  EXPECT_EQ(Number("StopDialog()"), 0);
+  EXPECT_FALSE(active->IsDialogPlaying());
+  EXPECT_EQ(Number("PlayMultipleChoiceDialog('Ask', 1, 2, 3, 4, 5, 0, 0, 0, 255, 255, 255)"), 0);
+}
+
+TEST_F(ScriptApi, SavedGamesAndTheSaveArrayRoundTrip) {
+  std::filesystem::create_directories(SaveFolder());  // the game makes the profile's folder
+  EXPECT_EQ(Number("UpdateTextSav('Player')"), 0);
+  Run("score = 12 title = 'knight' f = function() end "
+      "bag = {1.5, 'abc', '', {deep = 16777217, list = {3, 'x'}}, [7] = -2.25}");
+  EXPECT_EQ(Number("AddVariableSav('score')"), 0);
+  EXPECT_EQ(Number("AddVariableSav('title')"), 0);
+  EXPECT_EQ(Number("AddVariableSav('bag')"), 0);
+  EXPECT_EQ(Number("AddVariableSav('Inventory')"), 0);  // no such global needed
+  Captured().clear();
+  EXPECT_EQ(Number("AddVariableSav('score')"), -1);
+  EXPECT_NE(Captured().find("Erreur ( CScriptFunction \\ AddVariableSav ) : Erreur add variable !"), std::string::npos);
+  EXPECT_EQ(Number("AddVariableSav('f')"), -1);
+  EXPECT_EQ(Number("AddVariableSav('nothing')"), -1);
+  EXPECT_EQ(Number("AddVariableSav(nil)"), -1);
+
+  EXPECT_EQ(Number("SaveGameSav(1, 'First save')"), 0) << Captured();
+  ASSERT_TRUE(std::filesystem::exists(SaveFolder() + "/Save.001"));
+  Run("score = 0 title = 'none' bag = nil");
+  EXPECT_EQ(Number("UpdateTextSav('Player')"), 0);
+  EXPECT_EQ(Text("GetTextSav(1)"), "First save");
+  EXPECT_EQ(Text("GetTextSav(2)"), "<nil>");
+  EXPECT_EQ(Number("IsEmptySav(1)"), 0);
+  EXPECT_EQ(Number("IsEmptySav(5)"), 1);
+  EXPECT_EQ(Number("GetUserdataSav(1)"), 0);
+  EXPECT_EQ(Number("SelectGameSav(1)"), 0);
+  EXPECT_TRUE(std::regex_match(Text("GetSaveTime()"), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
+
+  EXPECT_EQ(Number("RestaureGameSav(1)"), 0) << Captured();
+  EXPECT_EQ(Number("score"), 12);
+  EXPECT_EQ(Text("title"), "knight");
+  // Every kind of value comes back; numbers pass through single precision.
+  EXPECT_EQ(Number("bag[1]"), 1.5);
+  EXPECT_EQ(Text("bag[2]"), "abc");
+  EXPECT_EQ(Text("bag[3]"), "");
+  EXPECT_EQ(Number("bag[4].deep"), 16777216);
+  EXPECT_EQ(Number("bag[4].list[1]"), 3);
+  EXPECT_EQ(Text("bag[4].list[2]"), "x");
+  EXPECT_EQ(Number("bag[7]"), -2.25);
+  EXPECT_EQ(Number("RestaureGameSav(9)"), -1);
+}
+
+TEST_F(ScriptApi, SaveArrayBytesAndDamagedArrays) {
+  const std::string path = (dir_.path() / "array.bin").string();
+  // Runs the save call with a SaveGlobalArray of the test's and answers the
+  // bytes written.
+  auto written = [&](const std::string& body) {
+    Run("function SaveGlobalArray(f, name) " + body + " end");
+    win32::FILE* file = win32::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(CallSaveGlobalArray(file, "unused"));
+    win32::fclose(file);
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  auto load = [&](const std::string& body) {
+    Run("function LoadGlobalArray(f) " + body + " end");
+    win32::FILE* file = win32::fopen(path.c_str(), "rb");
+    EXPECT_TRUE(CallLoadGlobalArray(file));
+    win32::fclose(file);
+  };
+  EXPECT_EQ(written("WriteNumber(f, 1.5) WriteString(f, 'abc') WriteString(f, '') WriteTableHeader(f)"),
+            (std::vector<uint8_t>{0x6E, 0, 0, 0xC0, 0x3F, 0x73, 3, 0, 0, 0, 'a', 'b', 'c', 0x73, 0, 0, 0, 0, 0x74}));
+  load("t1 = ReadType(f) n = ReadNumber(f) t2 = ReadType(f) s = ReadString(f)");
+  EXPECT_EQ(Text("t1 .. n .. t2 .. s"), "n1.5sabc");
+
+  // A stored text longer than the reader's buffer is cut, and the reads
+  // after it start inside it.
+  written("WriteString(f, strrep('a', 5000))");
+  load("t = ReadType(f) s = ReadString(f) rest = ReadType(f)");
+  EXPECT_EQ(Number("strlen(s)"), 4095);
+  EXPECT_EQ(Text("rest"), "a");
+
+  // Damaged arrays: a length past the end, a negative length, nothing left.
+  std::ofstream(path, std::ios::binary).write("s\xff\xff\xff\x7fxyz", 8);
+  load("t = ReadType(f) s = ReadString(f) t2 = ReadType(f) n = ReadNumber(f)");
+  EXPECT_EQ(Text("t .. '|' .. s .. '|' .. t2 .. '|' .. n"), "s|xyz||0");
+  std::ofstream(path, std::ios::binary).write("s\xfe\xff\xff\xff", 5);
+  load("t = ReadType(f) s = ReadString(f)");
+  EXPECT_EQ(Text("s"), "");
+
+  // Pointers other than the lent file reach nothing, even a live object.
+  EXPECT_EQ(written("local v = Vector3D:new() WriteNumber(v, 1) WriteString(v, 'x') v:delete() WriteTableHeader(f)"),
+            std::vector<uint8_t>{0x74});
+  Run("WriteNumber(saved_f, 2)");  // nil, outside any save call
+  Run("function SaveGlobalArray(f, name) saved_f = f end");
+  win32::FILE* file = win32::fopen(path.c_str(), "wb");
+  CallSaveGlobalArray(file, "unused");
+  win32::fclose(file);
+  Run("WriteNumber(saved_f, 2) x = ReadType(saved_f)");  // a file of an earlier call
+  EXPECT_EQ(Text("x"), "");
+}
+
+TEST_F(ScriptApi, MemoVariablesStayInTheConfigurationFile) {
+  EXPECT_EQ(Number("SetMemoVar('sSeen', 1)"), 0);
+  EXPECT_EQ(Text("GetMemoVar('sSeen')"), "1");
+  // A configuration read afresh, as after a restart, holds it.
+  CCoreConfig fresh;
+  std::string value;
+  ASSERT_TRUE(fresh.GetOption("sSeen", value));
+  EXPECT_EQ(value, "1");
+
+  Captured().clear();
+  Run("SetMemoVar('sEmpty', '')");
+  EXPECT_EQ(Text("GetMemoVar('sEmpty')"), "<nil>");
+  EXPECT_NE(Captured().find("\nsEmpty\n"), std::string::npos);
+  EXPECT_NE(Captured().find("Erreur ( CScriptFunction \\ GetMemoVar ) : Erreur lecture variable mémo !"),
+            std::string::npos);
+
+  EXPECT_EQ(Number("SetSectionMemoVar('GAME', 'chapter', 'three')"), 0);
+  EXPECT_EQ(Text("GetSectionMemoVar('game', 'CHAPTER')"), "three");
+  Run("SetSectionMemoVar('GAME', 'chapter', nil)");  // removes the key
+  EXPECT_EQ(Text("GetSectionMemoVar('GAME', 'chapter')"), "<nil>");
+  Run("SetMemoVar('long', strrep('v', 300))");
+  EXPECT_EQ(Number("strlen(GetMemoVar('long'))"), 259);
+
+  // A nil section or key never reaches the profile writer, which would take
+  // it for a whole section and remove the engine's options.
+  Run("SetMemoVar(nil, 'x') SetSectionMemoVar('OPTION', nil, 'x') SetSectionMemoVar(nil, nil, nil)");
+  EXPECT_EQ(Text("GetMemoVar('DEVMODE')"), "1");
+  EXPECT_EQ(Text("GetSectionMemoVar(nil, nil)"), "<nil>");
+}
+
+TEST_F(ScriptApi, CommandsScriptsInputAndDisplaySettings) {
+  EXPECT_EQ(Text("SendCommand('Anything', 'x')"), "<nil>");
+  EXPECT_EQ(Text("SendCommandInterface('Anything', nil)"), "<nil>");
+
+  const size_t scripts = core_->GetScriptManager().GetScriptCount();
+  EXPECT_EQ(Number("ExecuteScript('Scp\\\\Extra.scp') + ExecuteScript('Scp\\\\Extra.scp')"), 0);
+  EXPECT_EQ(core_->GetScriptManager().GetScriptCount(), scripts + 2);
+  EXPECT_EQ(Number("extras"), 2);
+  EXPECT_EQ(Number("ExecuteScript('Scp\\\\Missing.scp')"), -1);
+  EXPECT_EQ(Number("ExecuteScript('..\\\\..\\\\config.ini')"), -1);
+  EXPECT_EQ(core_->GetScriptManager().GetScriptCount(), scripts + 2);
+
+  EXPECT_EQ(Text("BuildCmnPath('Txt\\\\Help.txt')"), core_->GetFileManager().GetRootFolder() + "CMN\\CMN\\Txt\\Help.txt");
+  Run("SetGameVersion(1, 2, 10)");
+  EXPECT_EQ(Text("GetGameVersion()"), "1.2.10");
+  EXPECT_EQ(Text("IsDevMode() .. IsDemoMode() .. IsPreviewMode() .. IsRenderHardware()"), "1001");
+
+  // The mouse buttons as a sum; clearing the click leaves the states.
+  g_mouse.buttons = kMouseLeft;
+  EXPECT_EQ(Number("GetInputEvent()"), 4);
+  Run("ClearInputEvent()");
+  EXPECT_FALSE(core_->GetHost()->IsButtonDown(0, false));
+  EXPECT_EQ(Number("GetInputEvent()"), 4);
+  g_mouse.buttons = kMouseRight | kMouseMiddle;
+  EXPECT_EQ(Number("GetInputEvent()"), 3);
+  g_mouse.buttons = 0;
+
+  // The space key answers once per press.
+  uint8_t& space = g_keyboard.keyDown[g_keyboard.keyMap[57]];
+  space = 1;
+  EXPECT_EQ(Text("IsSpacePressed() .. IsSpacePressed() .. IsSpacePressed()"), "100");
+  space = 0;
+  EXPECT_EQ(Number("IsSpacePressed()"), 0);
+  space = 1;
+  EXPECT_EQ(Number("IsSpacePressed()"), 1);
+  space = 0;
+
+  Run("SkipFlips(2) ResetFocus()");
+  EXPECT_EQ(core_->GetFramesToSkip(), 2);
+  EXPECT_TRUE(core_->IsResetFocusRequested());
+  EXPECT_EQ(Text("DisplayMouseLinkWhenNoCursor(5) .. DisplayMouseLinkWhenNoCursor(0)"), "01");
+
+  // Display settings: written and rebuilt once per change of the compared
+  // values; the 32-bit screen flag alone changes nothing.
+  auto rebuilds = [&] {
+    int n = 0;
+    for (const CDeferredCommand& c : core_->GetDeferredCommands()) n += c.m_kind == CDeferredCommand::kRestoreDevice;
+    return n;
+  };
+  EXPECT_EQ(Number("GfxEngineUpdate(1, 1, 0, 2, 0)"), 1);
+  EXPECT_EQ(rebuilds(), 1);
+  std::string value;
+  ASSERT_TRUE(core_->GetOption("bScreenResolution", value));
+  EXPECT_EQ(value, "2");
+  EXPECT_EQ(Number("GfxEngineUpdate(1, 1, 1, 2, 0)"), 1);
+  EXPECT_EQ(rebuilds(), 1);
+  EXPECT_EQ(Number("GfxEngineUpdate(1, 1, 1, 2, 5)"), 1);
+  EXPECT_EQ(rebuilds(), 2);
+  ASSERT_TRUE(core_->GetOption("bUse32BitsScreen", value));
+  EXPECT_EQ(value, "1");
+
+  // The game logic starts again from the root script; the saved variables
+  // are forgotten.
+  Run("UpdateTextSav('Player') score = 1 AddVariableSav('score')");
+  EXPECT_EQ(Number("ReInitGame()"), 0) << Captured();
+  EXPECT_EQ(Number("started"), 2);
+  EXPECT_TRUE(core_->GetSaveManager()->GetVariables().empty());
+}
+
+TEST_F(ScriptApi, LogicFunctionsAndTheEnginesConversions) {
+  struct Case {
+    const char* expression;
+    const char* result;
+  } const cases[] = {
+      {"Not(0)", "-1"},          {"And(6, 3)", "2"},          {"Or(6, 3)", "7"},
+      {"And(7.9, 3)", "3"},      {"And(-1, 255)", "255"},     {"tonumber('abc')", "0"},
+      {"tonumber('3.9')", "3"},  {"tonumber('-3.9')", "-3"},  {"tonumber('12abc')", "12"},
+      {"tonumber(' 1e2x')", "100"}, {"tonumber('0x10')", "0"}, {"tonumber(nil)", "0"},
+      {"tonumber(1e12)", "-2147483648"},  // the processor's indefinite integer
+      {"tostring(2.9)", "2"},    {"tostring(-2.9)", "-2"},    {"tostring('7')", "7"},
+      {"tostring(16777217)", "16777216"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Text(c.expression), c.result) << c.expression;
+  // The engine's tostring takes numbers only.
+  EXPECT_NE(ErrorOf("x = tostring({})").find("error in function 'tostring'."), std::string::npos);
+}
+
+}  // namespace
