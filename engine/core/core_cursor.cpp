@@ -10,6 +10,7 @@
 #include "engine/core/core.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
+#include "engine/world/scene.h"
 
 namespace {
 // The item that drew the cursor in the last frame; other code reads it.
@@ -242,8 +243,22 @@ void CCore::SetHoverItemName(const char* name) { m_hoverItemName = name ? name :
 void CCore::Update() {
   SetCurCursor(kDefaultCursor);
   if (m_bHoverNotifyPending) {
-    // Without a current scene there is nothing to notify.
-    if (m_hoverItemName.rfind("SPW", 0) == 0 || m_hoverItemName.rfind("ZCN", 0) == 0) m_hoverItemName.clear();
+    // "SPW" and "ZCN" name a sprite and a zone of the current scene; their
+    // scripts hear of the hover once.
+    const bool sprite = m_hoverItemName.rfind("SPW", 0) == 0;
+    const bool zone = m_hoverItemName.rfind("ZCN", 0) == 0;
+    if (sprite || zone) {
+      const std::string name = m_hoverItemName.substr(3);
+      CScene* scene = GetCurScenePtr();
+      CItem* item = scene ? scene->FindItem(name.c_str()) : nullptr;
+      if (item && item->GetScriptHandle() != -1) {
+        if (sprite)
+          m_scriptManager.SpriteNotifyScript(item->GetScriptHandle(), name.c_str(), false, false);
+        else
+          m_scriptManager.ZoneClicNotifyScript(item->GetScriptHandle(), name.c_str(), false, false);
+      }
+      m_hoverItemName.clear();
+    }
     m_bHoverNotifyPending = 0;
   }
   m_lastHoverItemName.clear();

@@ -323,3 +323,36 @@ TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name the scripting layer reports under the mouse reaches the current
+// scene's script once: a zone's as ZoneClicNotify, a sprite's as
+// SpriteNotify; names of items the scene does not have notify nothing.
+TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
+  Put("Scp/WARP_1.scp",
+      "WARP_1 = {}\nfunction WARP_1:Initialize() return 1 end\nfunction WARP_1:UnInitialize() return 1 end\n"
+      "function WARP_1.ZoneClicNotify(zone, a, b) trace = trace .. 'zone:' .. zone .. ';' end\n"
+      "function WARP_1.SpriteNotify(sprite, a, b) trace = trace .. 'sprite:' .. sprite .. ';' end\n");
+  coretest::CProbeCore* core = StartInTown();
+  CScene* scene = core->GetCurScenePtr();
+  ASSERT_NE(scene, nullptr);
+  // The zone and sprite kinds give their items the scene's script; the
+  // test's item kind stands in for them.
+  for (const char* name : {"door", "pano"}) scene->FindItem(name)->SetScriptHandle(scene->GetScriptHandle());
+  const struct {
+    const char* hover;
+    const char* trace;
+  } cases[] = {{"ZCNdoor", "zone:door;"}, {"SPWpano", "sprite:pano;"}, {"ZCNnothing", ""}, {"door", ""}};
+  for (const auto& c : cases) {
+    ClearTrace(core);
+    core->SetHoverItemName(c.hover);
+    core->SetHoverNotifyPending(true);
+    RunFrames(core, 2);
+    EXPECT_EQ(Global(core, "trace"), c.trace) << c.hover;
+    // A prefixed name is used up by its notification.
+    if (c.trace[0]) EXPECT_EQ(core->GetHoverItemName(), "");
+  }
+}
+
+}  // namespace
