@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/draw.h"
+#include "tools/video/hnm_writer.h"
 
 namespace sample {
 
@@ -77,6 +78,17 @@ std::vector<uint8_t> CCanvas::Tga() const {
     out.push_back(uint8_t(p >> 24));
   }
   return out;
+}
+
+std::vector<uint8_t> CCanvas::Jpeg(int32_t quality) const {
+  std::vector<uint8_t> bgr;
+  bgr.reserve(m_pixels.size() * 3);
+  for (uint32_t p : m_pixels) {
+    bgr.push_back(uint8_t(p));
+    bgr.push_back(uint8_t(p >> 8));
+    bgr.push_back(uint8_t(p >> 16));
+  }
+  return hnm_tools::EncodeJpeg(bgr.data(), m_width, m_height, quality);
 }
 
 }  // namespace sample

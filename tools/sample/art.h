@@ -26,6 +26,10 @@ class CCanvas {
 
   // An uncompressed 32-bit TGA, top row first.
   std::vector<uint8_t> Tga() const;
+  // A baseline JPEG of the colours (alpha dropped).
+  std::vector<uint8_t> Jpeg(int32_t quality = 90) const;
+  // The pixels as 0xAARRGGBB, rows top first.
+  const std::vector<uint32_t>& Pixels() const { return m_pixels; }
 
  private:
   int32_t m_width, m_height;

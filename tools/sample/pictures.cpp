@@ -1,27 +1,52 @@
 #include "tools/sample/pictures.h"
 
 #include "tools/sample/art.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace sample {
 
 namespace {
 
-// The title card shown while the game starts: the sample's name over a
-// dusk gradient.
-std::vector<uint8_t> Title() {
+constexpr uint32_t kBrass = 0xFFD8C090u;
+constexpr uint32_t kParchment = 0xFFF0E0B0u;
+
+// The title card and the menu's background: the sample's name over a dusk
+// gradient, framed in brass.
+CCanvas TitleCard() {
   CCanvas canvas(1024, 768);
   canvas.Gradient(0xFF101838u, 0xFF6A3A28u);
-  canvas.Frame(32, 32, 992, 736, 0xFFD8C090u, 4);
-  canvas.TextCentred(512, 280, "ORVEX", 0xFFF0E0B0u, 8);
-  canvas.TextCentred(512, 430, "The Clockmaker's Workshop - a sample adventure", 0xFFE0D0C0u, 2);
-  return canvas.Tga();
+  canvas.Frame(32, 32, 992, 736, kBrass, 4);
+  canvas.TextCentred(512, 120, "ORVEX", kParchment, 8);
+  canvas.TextCentred(512, 270, "The Clockmaker's Workshop", 0xFFE0D0C0u, 3);
+  return canvas;
+}
+
+// A button of the menu in its three looks: at rest, under the pointer and
+// pressed, as the frames of one sprite.
+std::vector<uint8_t> ButtonSprite(const std::string& label) {
+  std::vector<tools::SpriteFrame> frames;
+  const uint32_t faces[3] = {0xFF3A2A20u, 0xFF6A4A30u, 0xFF8A6A40u};
+  for (uint32_t face : faces) {
+    CCanvas canvas(256, 48, face);
+    canvas.Frame(0, 0, 256, 48, kBrass, 3);
+    canvas.TextCentred(128, 8, label, kParchment, 2);
+    tools::SpriteFrame frame;
+    frame.picture.width = canvas.Width();
+    frame.picture.height = canvas.Height();
+    frame.picture.argb = canvas.Pixels();
+    frames.push_back(std::move(frame));
+  }
+  return tools::BuildSprite(frames);
 }
 
 }  // namespace
 
 std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   std::map<std::string, std::vector<uint8_t>> pictures;
-  pictures["Pic\\Title.tga"] = Title();
+  pictures["Pic\\Title.tga"] = TitleCard().Tga();
+  pictures["Pic\\Menu.jpg"] = TitleCard().Jpeg();
+  pictures["Spr\\NewGame.spr"] = ButtonSprite("New game");
+  pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
   return pictures;
 }
 
