@@ -93,6 +93,11 @@ uint16_t CCoreHost::GetScreenWidth() { return static_cast<uint16_t>(m_core.GetSc
 uint16_t CCoreHost::GetScreenHeight() { return static_cast<uint16_t>(m_core.GetScreenHeight()); }
 void CCoreHost::RegisterSoundManager(CSoundManagerEx* manager) { m_core.RegisterSoundManager(manager); }
 void CCoreHost::UnregisterSoundManager(CSoundManagerEx* manager) { m_core.UnRegisterSoundManager(manager); }
+std::string CCoreHost::GetProfileName() {
+  const char* profile = m_core.SendCommand("GetProfile", "");
+  return profile ? profile : "";
+}
+
 CItem* CCoreHost::LookupItem(const char* name) { return m_core.FindAnyItem(name); }
 
 void CCoreHost::GetMousePosition(int32_t& x, int32_t& y) {

@@ -57,6 +57,8 @@ class CCoreHost final : public CWorldHost,
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
   CInterface* GetRootInterface() override;
   CInterface* GetActiveInterface() override;
+  // The current player profile: the core's answer to "GetProfile".
+  std::string GetProfileName() override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;
