@@ -311,9 +311,13 @@ bool CSaveManager::IsEmpty(int32_t slot) {
   win32::FILE* file = win32::fopen(path.c_str(), "rb");
   if (!file) return true;
   FileCloser closer{file};
+  return !IsHeaderReadable(file);
+}
+
+bool CSaveManager::IsHeaderReadable(win32::FILE* file) {
   std::string name;
   int32_t count = 0;
-  return !ReadHeader(file, &name, &count);
+  return ReadHeader(file, &name, &count);
 }
 
 bool CSaveManager::SelectSave(int32_t slot) {

@@ -115,6 +115,9 @@ class CSaveManager {
   // above); a subclass adds its own fields around it.
   virtual bool WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t userValue);
   virtual bool ReadHeaderTail(win32::FILE* file, int32_t slot);
+  // Whether a slot's file reads as a save, for IsEmpty: here its header
+  // up to the date.
+  virtual bool IsHeaderReadable(win32::FILE* file);
   // Whether the shown thumbnail is drawn.
   void SetThumbnailShown(bool shown) { m_thumbnailLoaded = shown && m_shown.data; }
 

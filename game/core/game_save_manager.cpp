@@ -134,28 +134,16 @@ bool CGameSaveManager::SelectSave(int32_t slot) {
     SetThumbnailShown(true);
     return false;
   }
-  win32::FILE* file = win32::fopen(paths[static_cast<size_t>(slot)].c_str(), "rb");
-  if (!file) return false;
-  FileCloser closer{file};
-  std::string name;
-  int32_t count = 0;
-  return ReadHeader(file, &name, &count) && ReadHeaderTail(file, slot);
+  return CSaveManager::SelectSave(slot);
 }
 
-bool CGameSaveManager::IsEmpty(int32_t slot) {
-  if (slot >= 0 && static_cast<size_t>(slot) >= GetSavePaths().size()) return true;
-  if (slot == 0 && !IsSlot0Present()) return true;
-  const std::string path = GetSlotPath(slot, false);
-  if (path.empty()) return true;
-  win32::FILE* file = win32::fopen(path.c_str(), "rb");
-  if (!file) return true;
-  FileCloser closer{file};
+bool CGameSaveManager::IsHeaderReadable(win32::FILE* file) {
   std::string name;
   int32_t count = 0;
   int32_t user = 0;
   char next[3];
-  if (!ReadHeader(file, &name, &count) || !ReadBytes(file, next, 3)) return true;
-  return std::memcmp(next, kUser, 3) == 0 && !ReadInt32(file, &user);
+  if (!ReadHeader(file, &name, &count) || !ReadBytes(file, next, 3)) return false;
+  return std::memcmp(next, kUser, 3) != 0 || ReadInt32(file, &user);
 }
 
 bool CGameSaveManager::GetUserData(int32_t index, int32_t* value) const {

@@ -29,7 +29,6 @@ class CGameSaveManager : public CSaveManager {
   void SetCombiManager(CCombiManager* manager) { m_combiManager = manager; }
 
   bool SelectSave(int32_t slot) override;
-  bool IsEmpty(int32_t slot) override;
   // The user value of numbered save `slot` (1 onwards); 0 when none.
   int32_t GetUserdata(int32_t slot) override;
   bool GetUserData(int32_t index, int32_t* value) const;
@@ -54,6 +53,9 @@ class CGameSaveManager : public CSaveManager {
   // thumbnail, then the area it shows.
   bool WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t userValue) override;
   bool ReadHeaderTail(win32::FILE* file, int32_t slot) override;
+  // The header up to the date, then three more bytes (and the user value
+  // when they are "USR").
+  bool IsHeaderReadable(win32::FILE* file) override;
   // After the engine's header: "USR" and the value, or nothing (the file
   // is left where the block would begin). -1 when there is no block.
   static bool ReadUserBlock(win32::FILE* file, int32_t* value);

@@ -146,6 +146,8 @@ TEST_F(GameSaveManagerTest, DamagedSavesAreLeftOutOfTheListAndNeverLoaded) {
   run.saves.UpdateList("Profile1");
   ClearLog();
   Run("Score = 0");
+  EXPECT_FALSE(run.saves.IsEmpty(1));  // its header still reads
+  EXPECT_TRUE(run.saves.IsEmpty(3));
   EXPECT_FALSE(run.saves.Load(1, 0));
   EXPECT_EQ(CountLogged("\\ Load )"), 1u) << Log();
 }
