@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include "engine/audio/sound_manager_ex.h"
+#include "engine/base/task.h"
+#include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
@@ -116,7 +119,25 @@ class CProbeGameCore : public CGameCore {
     commands.push_back(std::string(name) + " " + (arguments ? arguments : ""));
     return CGameCore::SendCommand(name, arguments);
   }
+  // Keeps the centre pixel of each presented frame.
+  bool OnFrameEnd() override {
+    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
+    back.VirtualLock(0);
+    if (back.data && back.BytesPerPixel() == 4)
+      std::memcpy(&centre, back.Row(back.height / 2) + size_t(back.width / 2) * 4, 4);
+    back.VirtualUnlock();
+    ++presented;
+    return CGameCore::OnFrameEnd();
+  }
+  // Runs the scheduler until that many more frames were presented.
+  void RunFrames(int count) {
+    ShowWindow(GetWindowHandle(), SW_SHOWNORMAL);
+    const int target = presented + count;
+    for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
+  }
   std::vector<std::string> commands;
+  uint32_t centre = 0;
+  int presented = 0;
 };
 
 class GameStartupInProcess : public GameStartupTest {
@@ -172,6 +193,25 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   EXPECT_EQ(saves->RefreshList(), 1);
   ASSERT_TRUE(saves->Load(1, 0));
   EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "1");
+}
+
+TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  core->SendCommand("SetColorFilter", "R=255 G=0 B=0 A=255");
+  core->SendCommand("SetFadeFilter", "R=0 G=0 B=255 A=255");
+  const struct {
+    const char* command;
+    uint32_t centre;
+  } steps[] = {{"DisableColorFilter", 0x000000u},
+               {"EnableColorFilter", 0xFF0000u},
+               {"EnableFadeFilter", 0x0000FFu},
+               {"DisableFadeFilter", 0xFF0000u}};
+  for (const auto& step : steps) {
+    core->SendCommand(step.command, "");
+    core->RunFrames(2);
+    EXPECT_EQ(core->centre & 0xFFFFFFu, step.centre) << step.command;
+  }
 }
 
 TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {
