@@ -19,6 +19,7 @@
 #include "engine/base/task.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
+#include "engine/script/script_manager.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
 #include "game/core/game_dialog_manager.h"
@@ -193,6 +194,14 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   EXPECT_EQ(saves->RefreshList(), 1);
   ASSERT_TRUE(saves->Load(1, 0));
   EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "1");
+
+  // Script files join the running scripts by name.
+  PutData("Scp/Extra.scp", "extraRan = 7\n");
+  core->SendCommand("include", "Scp\\Extra.scp");
+  float ran = 0.0f;
+  EXPECT_TRUE(GetScriptVarFloat("extraRan", &ran));
+  EXPECT_EQ(ran, 7.0f);
+  EXPECT_EQ(core->SendCommand("include", "Scp\\Missing.scp"), nullptr);
 }
 
 TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
