@@ -70,6 +70,8 @@ class CCoreHost final : public CWorldHost,
   int32_t GetClockMs() override;
   bool DestroyRuntimeItem(CItem* item) override;
   void StartTransition(int32_t kind) override;
+  // The current player profile: the core's answer to "GetProfile".
+  std::string GetProfileName() override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;

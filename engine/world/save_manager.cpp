@@ -311,9 +311,13 @@ bool CSaveManager::IsEmpty(int32_t slot) {
   win32::FILE* file = win32::fopen(path.c_str(), "rb");
   if (!file) return true;
   FileCloser closer{file};
+  return !IsHeaderReadable(file);
+}
+
+bool CSaveManager::IsHeaderReadable(win32::FILE* file) {
   std::string name;
   int32_t count = 0;
-  return !ReadHeader(file, &name, &count);
+  return ReadHeader(file, &name, &count);
 }
 
 bool CSaveManager::SelectSave(int32_t slot) {
@@ -328,7 +332,7 @@ bool CSaveManager::SelectSave(int32_t slot) {
   FileCloser closer{file};
   std::string name;
   int32_t count = 0;
-  return ReadHeader(file, &name, &count) && ReadThumbnail(file);
+  return ReadHeader(file, &name, &count) && ReadHeaderTail(file, slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,10 +458,10 @@ int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   return type;
 }
 
-bool CSaveManager::Save(int32_t slot, const char* name, int32_t /*userValue*/) {
+bool CSaveManager::Save(int32_t slot, const char* name, int32_t userValue) {
   if (name && !*name) return false;
   if (!name && slot >= -1) slot = -1;
-  const std::string path = GetSlotPath(slot, true);
+  const std::string path = SaveFilePath(slot, userValue, true);
   if (path.empty()) return false;
   // The save goes to a file beside the target and replaces it only once it
   // is complete, so a failed save leaves the previous one as it was.
@@ -467,8 +471,8 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t /*userValue*/) {
   bool ok = WriteBytes(file, kMagic, 3) && WriteBytes(file, &kVersion, 1);
   const long countPosition = ok ? win32::ftell(file) : -1;
   ok = ok && countPosition >= 0 && WriteInt32(file, static_cast<int32_t>(m_variables.size())) &&
-       WriteText(file, name ? name : kNoName, false) && WriteText(file, FormatDate(true), true);
-  if (ok && slot >= 0) ok = WriteThumbnail(file);
+       WriteText(file, name ? name : kNoName, false) && WriteText(file, FormatDate(true), true) &&
+       WriteHeaderTail(file, slot, userValue);
   const int32_t count = ok ? WriteEntries(file) : -1;
   ok = ok && count >= 0 && win32::fseek(file, countPosition, SEEK_SET) == 0 && WriteInt32(file, count);
   ok = (win32::fclose(file) == 0) && ok;
@@ -481,16 +485,22 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t /*userValue*/) {
   return ok;
 }
 
-bool CSaveManager::Load(int32_t slot, int32_t /*userValue*/) {
+bool CSaveManager::WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t /*userValue*/) {
+  return slot < 0 || WriteThumbnail(file);
+}
+
+bool CSaveManager::ReadHeaderTail(win32::FILE* file, int32_t slot) { return slot < 0 || ReadThumbnail(file); }
+
+bool CSaveManager::Load(int32_t slot, int32_t userValue) {
   m_firstInventoryEntry = true;
-  const std::string path = GetSlotPath(slot, false);
+  const std::string path = SaveFilePath(slot, userValue, false);
   if (path.empty()) return false;
   win32::FILE* file = win32::fopen(path.c_str(), "rb");
   if (!file) return false;
   FileCloser closer{file};
   std::string name;
   int32_t count = 0;
-  bool ok = ReadHeader(file, &name, &count) && count >= 0 && (slot < 0 || ReadThumbnail(file));
+  bool ok = ReadHeader(file, &name, &count) && count >= 0 && ReadHeaderTail(file, slot);
   for (int32_t i = 0; ok && i < count; ++i) ok = ReadEntry(file) >= 1;
   if (!ok) LogMessage("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet !\n");
   return ok;

@@ -106,6 +106,20 @@ class CSaveManager {
   // when it was made at another size.
   bool ReadThumbnail(win32::FILE* file);
   std::string FormatDate(bool seconds) const;
+  // The file a save or a load of the slot uses; a subclass may name its
+  // temporary saves after the user value.
+  virtual std::string SaveFilePath(int32_t slot, int32_t /*userValue*/, bool forSave) const {
+    return GetSlotPath(slot, forSave);
+  }
+  // What follows the date: here the thumbnail of a numbered slot (0 and
+  // above); a subclass adds its own fields around it.
+  virtual bool WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t userValue);
+  virtual bool ReadHeaderTail(win32::FILE* file, int32_t slot);
+  // Whether a slot's file reads as a save, for IsEmpty: here its header
+  // up to the date.
+  virtual bool IsHeaderReadable(win32::FILE* file);
+  // Whether the shown thumbnail is drawn.
+  void SetThumbnailShown(bool shown) { m_thumbnailLoaded = shown && m_shown.data; }
 
   bool m_firstInventoryEntry = false;
 

@@ -1,0 +1,9 @@
+// Hands the game's start, end and error callbacks to the engine's entry.
+// Only the program links this file, so other programs built on the engine
+// (the tests among them) never start the game.
+#include "engine/base/application.h"
+#include "game/core/game_startup.h"
+
+namespace {
+const CApplicationRegistration g_gameRegistration(&GameInitCallback, &GameExitCallback, &GameErrorCallback);
+}  // namespace

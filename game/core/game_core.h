@@ -1,0 +1,162 @@
+// CGameCore: the game's application core. It adds two full-screen colour
+// overlays, the player profiles and their options, the game's screens and
+// transitions by name and kind, the game's text commands, the skip key and
+// a forced click, and owns the game's dialogue manager and combination
+// manager. The start-up installs it as the one core.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/core.h"
+#include "engine/ui/fade_filter.h"
+
+class CCombiManager;
+class CGameDialogManager;
+class CScreen;
+
+// A maker of one of the game's screens; the screen is queued by the factory.
+using GameScreenMaker = CScreen* (*)();
+// Installs the maker of a screen of the game's table (a name outside it is
+// refused); a null maker removes it.
+bool RegisterGameScreen(const char* name, GameScreenMaker maker);
+
+class CGameCore : public CCore {
+ public:
+  static constexpr uint32_t kDefaultFilterColour = 0x80000000u;
+  // The screen space the game's interfaces are laid out for.
+  static constexpr int32_t kScreenSpaceWidth = 1024;
+  static constexpr int32_t kScreenSpaceHeight = 768;
+
+  CGameCore();
+  ~CGameCore() override;
+
+  // ---- The engine's virtual operations -------------------------------------
+  // The input step: the forced left click reaches this frame only.
+  void OnFrameStart() override;
+  // End of frame: on a frame drawn in full the colour filter, then the fade
+  // filter, over everything.
+  void OnFrameHandled(int32_t value) override;
+  void OnActivate(HWND window, bool active) override;
+  void Destroy() override;
+  bool IsSkipRequested(const char* text, bool flag) override;
+  // The screen factory: the game's screens by name, letter case ignored.
+  CScreen* CreateScreen(const char* name) override;
+  // The transition factory: fades of the kind's duration.
+  CScreenTransition* CreateTransition(int32_t kind) override;
+  // The game's text commands; the others go to the engine's.
+  const char* SendCommand(const char* name, const char* arguments) override;
+
+  // ---- The game's operations ------------------------------------------------
+  void Resume();
+  void Pause();
+  // Releases what the game made: subtitle item, filters, dialogue manager.
+  void Shutdown();
+  // Before the scripts restart: the dialogue memories are emptied.
+  void OnReInitGame();
+  // True once for each press of the space bar.
+  bool SkipKeyPressed();
+  // The window title: string-table text 259.
+  const char* GetTitle();
+
+  // ---- Profiles and options ---------------------------------------------------
+  // A profile name is one folder name: slashes, backslashes, colons, a name
+  // of dots only and the empty name are refused.
+  static bool IsValidProfileName(const char* name);
+  // The users' folder ("..\Users\" under the data root) and a profile's.
+  std::string GetUsersFolder() const;
+  std::string GetProfileFolder(const char* name) const;
+  std::string GetProfileOptionsFile(const char* name) const;
+  bool CreateProfile(const char* name);
+  bool SetProfile(const char* name);
+  // Renames a profile's folder; the current profile follows its new name.
+  bool RenameProfile(const char* name, const char* newName);
+  // Deletes a profile's folder with everything in it.
+  bool DeleteProfile(const char* name);
+  const std::string& GetProfileName() const { return m_profileName; }
+  bool GetProfileVar(const char* profile, const char* key, std::string& value) const;
+  bool SetProfileVar(const char* profile, const char* key, const char* value) const;
+  int32_t GetProfileCount() const;
+  // Writes the options a new profile receives.
+  void WriteDefaultOptions(const char* profile) const;
+
+  // ---- State the commands and options set -------------------------------------
+  bool IsColorFilterEnabled() const { return m_colorFilterEnabled; }
+  bool IsFadeFilterEnabled() const { return m_fadeFilterEnabled; }
+  uint32_t GetColorFilterColour() const { return m_colorFilterColour; }
+  uint32_t GetFadeFilterColour() const { return m_fadeFilterColour; }
+  void SetColorFilterEnabled(bool on) { m_colorFilterEnabled = on; }
+  void SetFadeFilterEnabled(bool on) { m_fadeFilterEnabled = on; }
+  // Prepares both filters with their colours (the start-up and Resume).
+  void EnableFilters(uint32_t colourFilter, uint32_t fadeFilter);
+  CFadeFilter& GetColorFilter() { return m_colorFilter; }
+  CFadeFilter& GetFadeFilter() { return m_fadeFilter; }
+  // Panorama turn speed and mouse velocity of the speed step (0 to 4).
+  float GetPanoramaSpeed() const { return m_panoramaSpeed; }
+  float GetMouseVelocity() const { return m_mouseVelocity; }
+  bool ApplySpeedStep(char digit);
+  bool IsShowSubtitles() const { return m_showSubtitles; }
+  void SetShowSubtitles(bool on) { m_showSubtitles = on; }
+  void SendLeftClick() { m_forcedLeftClick = true; }
+  bool IsLeftClickForced() const { return m_forcedLeftClick; }
+  // The display settings last applied from a profile: hardware, 32 bits,
+  // resolution.
+  void GetAppliedDisplay(int32_t& hardware, int32_t& bits32, int32_t& resolution) const {
+    hardware = m_displayHardware;
+    bits32 = m_display32;
+    resolution = m_displayResolution;
+  }
+  // Makes the cursor entry current even before the scripts fill it.
+  void SetStartCursor(int32_t index) {
+    if (index >= 0 && index < m_cursorCount) m_curCursor = index;
+  }
+  // Keep-cursor-on-screen (the engine's default is on).
+  void SetKeepCursorOnScreen(bool on) { m_bCursorClamp = on ? 1 : 0; }
+  bool IsKeepCursorOnScreen() const { return m_bCursorClamp != 0; }
+
+  // The subtitle item the start-up makes; the core takes it over.
+  void SetSubtitleItem(CItem* item) { m_subtitleItem = item; }
+  CItem* GetSubtitleItem() const { return m_subtitleItem; }
+  CGameDialogManager* GetDialogManager() const { return m_dialogManager; }
+  // Installs the dialogue manager as the core's dialogue controller (owned);
+  // the game's save manager then saves it and the combinations.
+  void SetDialogManager(CGameDialogManager* manager);
+  CCombiManager& GetCombiManager() { return *m_combiManager; }
+
+ private:
+  std::string OptionsHostPath(const char* name) const;
+  // Hands the dialogue and combination managers to the game's save manager,
+  // or takes them back.
+  void LinkSaveManager(bool linked);
+  // "GalleryAdd": the line joins the profile's "Media.ini" unless it is there.
+  void AddGalleryLine(const char* line) const;
+  // "include": runs a script file in the core's script state.
+  bool IncludeScript(const char* file);
+  // The colour of "R=%d G=%d B=%d A=%d".
+  static uint32_t ParseFilterColour(const char* arguments);
+
+  std::string m_profileName;
+  bool m_colorFilterEnabled = false;
+  CFadeFilter m_colorFilter{0};
+  uint32_t m_colorFilterColour = kDefaultFilterColour;
+  bool m_fadeFilterEnabled = false;
+  CFadeFilter m_fadeFilter{1};
+  uint32_t m_fadeFilterColour = kDefaultFilterColour;
+  bool m_forcedLeftClick = false;
+  bool m_forcedThisFrame = false;
+  bool m_skipLatch = false;
+  float m_panoramaSpeed = 1.0f;
+  float m_mouseVelocity = 2.0f;
+  bool m_showSubtitles = true;
+  int32_t m_displayHardware = 0;
+  int32_t m_display32 = 0;
+  int32_t m_displayResolution = 0;
+  CGameDialogManager* m_dialogManager = nullptr;
+  std::unique_ptr<CCombiManager> m_combiManager;
+  // The answer of "GetProfileVar", valid until the next one.
+  std::string m_profileVarAnswer;
+};
+
+// The running game core, or null when the core is not the game's.
+CGameCore* GetGameCore();

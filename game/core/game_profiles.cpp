@@ -1,0 +1,171 @@
+// Player profiles: a folder per player under the users' folder beside the
+// data folder, holding the player's options ("config.ini", section
+// OPTIONS), the gallery's list and the saves.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "engine/audio/sound_system.h"
+#include "engine/base/log.h"
+#include "game/core/game_core.h"
+#include "platform/win32/msvcrt_stdio.h"
+#include "platform/win32/path.h"
+#include "platform/win32/win32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSection[] = "OPTIONS";
+constexpr char kOptionsFile[] = "config.ini";
+
+// The option values the selection reads are three characters at most.
+std::string Short(std::string value) {
+  if (value.size() > 3) value.resize(3);
+  return value;
+}
+
+fs::path HostPath(const std::string& path) { return fs::path(win32::ResolvePath(path.c_str())); }
+
+bool FolderExists(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(HostPath(path), error);
+}
+
+}  // namespace
+
+bool CGameCore::IsValidProfileName(const char* name) {
+  if (!name || !*name) return false;
+  const std::string text = name;
+  if (text.find_first_of("\\/:") != std::string::npos) return false;
+  return text.find_first_not_of('.') != std::string::npos;
+}
+
+std::string CGameCore::GetUsersFolder() const { return m_fileManager.GetRootFolder() + "..\\Users\\"; }
+
+std::string CGameCore::GetProfileFolder(const char* name) const { return GetUsersFolder() + (name ? name : ""); }
+
+std::string CGameCore::GetProfileOptionsFile(const char* name) const {
+  return GetProfileFolder(name) + "\\" + kOptionsFile;
+}
+
+// The profile-string functions take the file's path on this machine.
+std::string CGameCore::OptionsHostPath(const char* name) const {
+  return win32::ResolvePath(GetProfileOptionsFile(name).c_str());
+}
+
+int32_t CGameCore::GetProfileCount() const {
+  std::string value;
+  GetOption("nProfiles", value);
+  return std::atoi(value.c_str());
+}
+
+bool CGameCore::GetProfileVar(const char* profile, const char* key, std::string& value) const {
+  if (!IsValidProfileName(profile) || !key) return false;
+  char buffer[260];
+  GetPrivateProfileStringA(kSection, key, "", buffer, sizeof(buffer), OptionsHostPath(profile).c_str());
+  if (!*buffer) return false;
+  value = buffer;
+  return true;
+}
+
+bool CGameCore::SetProfileVar(const char* profile, const char* key, const char* value) const {
+  if (!IsValidProfileName(profile) || !key || !*key) return false;
+  WritePrivateProfileStringA(kSection, key, value, OptionsHostPath(profile).c_str());
+  return true;
+}
+
+void CGameCore::WriteDefaultOptions(const char* profile) const {
+  std::string bits32, hardware, resolution;
+  GetOption("bUse32BitsScreen", bits32);
+  GetOption("bUseHardware", hardware);
+  GetOption("bScreenResolution", resolution);
+  const std::pair<const char*, std::string> options[] = {
+      {"bSubtitle", "1"},   {"bContextualHelp", "1"}, {"bUseHardware", hardware}, {"bUse32", bits32},
+      {"nWarpSpeed", "2"},  {"nResolution", resolution}, {"nVolume", "100"},     {"nVolume1", "60"},
+      {"nVolume2", "100"},  {"nVolume3", "80"},         {"nBright", "45"}};
+  for (const auto& [key, value] : options) SetProfileVar(profile, key, value.c_str());
+}
+
+bool CGameCore::CreateProfile(const char* name) {
+  if (!IsValidProfileName(name)) return false;
+  const int32_t count = GetProfileCount();
+  std::error_code error;
+  fs::create_directories(HostPath(GetUsersFolder()), error);
+  // An existing profile is left as it is.
+  if (FolderExists(GetProfileFolder(name))) return false;
+  if (!fs::create_directory(HostPath(GetProfileFolder(name)), error)) return false;
+  if (win32::FILE* file = win32::fopen(GetProfileOptionsFile(name).c_str(), "w")) win32::fclose(file);
+  WriteDefaultOptions(name);
+  SetOption("nProfiles", std::to_string(count + 1).c_str());
+  return true;
+}
+
+bool CGameCore::SetProfile(const char* name) {
+  if (!IsValidProfileName(name)) return false;
+  m_profileName = name;
+  std::string probe;
+  if (!GetProfileVar(name, "nWarpSpeed", probe) && !GetProfileVar(name, "bSubtitle", probe) &&
+      !GetProfileVar(name, "nVolume", probe)) {
+    // A profile whose options are gone or unreadable gets the defaults.
+    LogMessage("Erreur( CGameCore \\ SetProfile ) : options du profil %s absentes ou endommagees, valeurs par defaut !\n",
+               name);
+    std::error_code error;
+    fs::create_directories(HostPath(GetProfileFolder(name)), error);
+    WriteDefaultOptions(name);
+  }
+
+  std::string bits32, hardware, resolution, speed, volume, subtitles;
+  GetProfileVar(name, "bUse32", bits32);
+  GetProfileVar(name, "bUseHardware", hardware);
+  GetProfileVar(name, "nResolution", resolution);
+  bits32 = Short(bits32);
+  hardware = Short(hardware);
+  resolution = Short(resolution);
+  SetOption("bUse32BitsScreen", bits32.c_str());
+  SetOption("bScreenResolution", resolution.c_str());
+  SetOption("bUseHardware", hardware.c_str());
+  // The display is made from these settings when it is next created.
+  m_displayHardware = std::atoi(hardware.c_str());
+  m_display32 = std::atoi(bits32.c_str());
+  m_displayResolution = std::atoi(resolution.c_str());
+
+  if (GetProfileVar(name, "nWarpSpeed", speed)) ApplySpeedStep(speed[0]);
+  if (GetProfileVar(name, "nVolume", volume))
+    SetWaveOutVolume(static_cast<float>(std::atoi(Short(volume).c_str()) * 0.01));
+  if (GetProfileVar(name, "bSubtitle", subtitles)) {
+    if (subtitles[0] == '1') m_showSubtitles = true;
+    if (subtitles[0] == '0') m_showSubtitles = false;
+  }
+  return true;
+}
+
+bool CGameCore::RenameProfile(const char* name, const char* newName) {
+  if (!IsValidProfileName(name) || !IsValidProfileName(newName)) return false;
+  if (!FolderExists(GetProfileFolder(name)) || FolderExists(GetProfileFolder(newName))) return false;
+  std::error_code error;
+  fs::rename(HostPath(GetProfileFolder(name)), HostPath(GetUsersFolder()) / newName, error);
+  if (error) return false;
+  if (m_profileName == name) m_profileName = newName;
+  return true;
+}
+
+bool CGameCore::DeleteProfile(const char* name) {
+  if (!IsValidProfileName(name) || !FolderExists(GetProfileFolder(name))) return false;
+  std::error_code error;
+  fs::remove_all(HostPath(GetProfileFolder(name)), error);
+  if (error) return false;
+  const int32_t count = GetProfileCount();
+  SetOption("nProfiles", std::to_string(count > 0 ? count - 1 : 0).c_str());
+  if (m_profileName == name) m_profileName.clear();
+  return true;
+}
+
+bool CGameCore::ApplySpeedStep(char digit) {
+  static constexpr float kSpeeds[5][2] = {{0.25f, 1.0f}, {0.5f, 1.5f}, {1.0f, 2.0f}, {1.5f, 2.5f}, {2.5f, 3.0f}};
+  if (digit < '0' || digit > '4') return false;
+  m_panoramaSpeed = kSpeeds[digit - '0'][0];
+  m_mouseVelocity = kSpeeds[digit - '0'][1];
+  return true;
+}

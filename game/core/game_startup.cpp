@@ -1,0 +1,132 @@
+#include "game/core/game_startup.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/sound.h"
+#include "engine/base/application.h"
+#include "engine/base/log.h"
+#include "engine/ui/text_item.h"
+#include "engine/world/interface.h"
+#include "game/core/game_core.h"
+#include "game/core/game_dialog_manager.h"
+#include "game/core/game_save_manager.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+constexpr int32_t kThumbnailWidth = 319;
+constexpr int32_t kThumbnailHeight = 239;
+constexpr int32_t kPathBuffer = 260;
+constexpr char kDataFolder[] = "..\\..\\Datas";
+constexpr char kFirstProfile[] = "Profile1";
+constexpr int32_t kStartCursor = 14;
+
+int32_t ProfileNumber(CGameCore& core, const char* key) {
+  const char* value = core.SendCommand("GetProfileVar", key);
+  return value ? std::atoi(value) : 0;
+}
+
+}  // namespace
+
+const CFontTableEntry* GameFontTable() {
+  static const CFontTableEntry kFonts[kGameFontCount] = {
+      {"Times New Roman", 16, 700, 0, 0, 0}, {"Times New Roman", 20, 700, 0, 0, 0},
+      {"Times New Roman", 30, 700, 0, 0, 0}, {"Times New Roman", 12, 700, 0, 0, 0},
+      {"Times New Roman", 14, 700, 0, 0, 0}, {"Times New Roman", 25, 700, 0, 0, 0},
+      {"Times New Roman", 37, 700, 0, 0, 0}, {"Times New Roman", 15, 700, 0, 1, 0},
+      {"Times New Roman", 20, 700, 0, 0, 0}, {"Times New Roman", 20, 700, 0, 0, 0},
+      {"Times New Roman", 18, 400, 0, 0, 0}, {"Times New Roman", 20, 700, 0, 0, 1},
+      {"Times New Roman", 28, 700, 0, 0, 0}, {"Times New Roman", 20, 700, 0, 0, 1},
+      {"Times New Roman", 18, 400, 0, 0, 0}, {"Times New Roman", 15, 700, 1, 0, 0},
+      {"Times New Roman", 16, 700, 0, 0, 1}, {"Times New Roman", 16, 700, 1, 0, 0},
+      {"Times New Roman", 16, 700, 1, 1, 0}};
+  return kFonts;
+}
+
+std::string GameDataRoot(const char* modulePath) {
+  std::string folder = modulePath ? modulePath : "";
+  const size_t cut = folder.find_last_of("\\/");
+  folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+  // The whole path must fit the engine's path buffers.
+  if (folder.size() + sizeof(kDataFolder) > size_t(kPathBuffer)) return std::string();
+  return folder + kDataFolder;
+}
+
+bool GameStartup() { return GameStartupWith(new CGameCore()); }
+
+bool GameStartupWith(CGameCore* core) {
+  if (!core) return false;
+  SetCoreInstance(core);
+  auto* root = new CInterface(CGameCore::kScreenSpaceWidth, CGameCore::kScreenSpaceHeight);
+  auto* saves = new CGameSaveManager();
+
+  char module[kPathBuffer];
+  GetModuleFileNameA(nullptr, module, kPathBuffer);
+  const std::string dataRoot = GameDataRoot(module);
+  if (dataRoot.empty()) {
+    LogMessage("Erreur( GameStartup ) : chemin du programme trop long !\n");
+    delete root;
+    delete saves;
+    return false;
+  }
+  CCoreCreateParams params;
+  params.dataRoot = dataRoot.c_str();
+  params.rootInterface = root;
+  params.saveManager = saves;
+  params.stringTableFile = "Txt\\Game.bin";
+  params.fontCount = kGameFontCount;
+  params.fontTable = GameFontTable();
+  params.thumbnailWidth = kThumbnailWidth;
+  params.thumbnailHeight = kThumbnailHeight;
+
+  auto* subtitles = new CTxtItem();
+  core->SetSubtitleItem(subtitles);
+  // From here on the core owns the interface, the save manager and the
+  // subtitle item, whatever Create answers.
+  if (!core->Create(&params)) return false;
+
+  const CColor32 white(0xFFFFFFFFu);
+  subtitles->Create("SubTitle", "", 1, &white, 0.03125f, 677.0f / 768.0f, 2, 2, 0.9375f, 91.0f / 768.0f);
+
+  core->SetDialogManager(new CGameDialogManager());
+
+  core->CreateProfile(kFirstProfile);
+  core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
+  core->SetStartCursor(kStartCursor);
+  SetWindowTextA(core->GetWindowHandle(), core->GetTitle());
+
+  core->SendCommand("SetProfile", kFirstProfile);
+  core->SetProfile(kFirstProfile);
+  const int32_t brightness = ProfileNumber(*core, "nBright");
+  core->SendCommand("SetGamma", std::to_string(2 * brightness + 10).c_str());
+  core->SetVolumeAmbient(ProfileNumber(*core, "nVolume1"));
+  const int32_t effects = ProfileNumber(*core, "nVolume2");
+  core->SetVolumeSfx(effects);
+  core->SetVolumeSfx3d(effects);
+  core->SetVolumeVoice(ProfileNumber(*core, "nVolume3"));
+
+  core->CreateScreen("Logos");
+
+  core->SetKeepCursorOnScreen(false);
+  CSound::SetAnalysisParams(4, 8000, 800);
+  return true;
+}
+
+int32_t GameInitCallback(CApplication& application) {
+  Sleep(1000);
+  if (!GameStartup()) application.ExitApplication(0);
+  return 0;
+}
+
+int32_t GameExitCallback(CApplication&) {
+  SetCoreInstance(nullptr);
+  Sleep(1000);
+  return 0;
+}
+
+int32_t GameErrorCallback(const std::exception& error) {
+  LogMessage("%s", error.what());
+  return 0;
+}

@@ -1,0 +1,124 @@
+// The dialogue memories: keys qualified by the current dialogue, the history
+// of ended retorts, and their saved block read back or refused.
+#include "game/core/game_dialog_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/engine/world/world_test_util.h"
+
+using namespace world_test;
+
+namespace {
+
+class GameDialogManagerTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    Open("sDialName = ''");
+  }
+  // Plays the retorts of a one-subject dialogue in the order given.
+  void EndRetorts(CGameDialogManager& dialogs, const std::vector<int32_t>& lines) {
+    for (int32_t line : lines) {
+      dialogs.Clear();
+      dialogs.AddSpeaker("Hugo", 0xFFFFFFFF);
+      dialogs.AddSubject("Talk", 1, false);
+      dialogs.AddRetort("Talk", "Hugo", line);
+      dialogs.StartSubject("Talk");
+      ASSERT_TRUE(dialogs.StartRetort());
+      ASSERT_TRUE(dialogs.EndRetort(line));
+    }
+  }
+  std::string File(const char* name) const { return (dir_.path() / name).string(); }
+  // Writes the block with Save and reads it into `into`.
+  bool RoundTrip(const CGameDialogManager& from, CGameDialogManager& into, const char* name) {
+    win32::FILE* out = win32::fopen(File(name).c_str(), "wb");
+    EXPECT_TRUE(from.Save(out));
+    win32::fclose(out);
+    win32::FILE* in = win32::fopen(File(name).c_str(), "rb");
+    const bool ok = into.Load(in);
+    win32::fclose(in);
+    return ok;
+  }
+};
+
+TEST_F(GameDialogManagerTest, QualifiesQuestionAndRetortKeysByTheCurrentDialogue) {
+  CGameDialogManager dialogs;
+  Run("sDialName = 'Intro'");
+  dialogs.SetRetortTold("Q_3");
+  dialogs.SetRetortTold("q_4");
+  dialogs.SetRetortTold("1042");
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("Q_3"));
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("Intro_Q_3"));
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("q_4"));
+  EXPECT_FALSE(dialogs.HasRetortBeenTold("Intro_q_4"));
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("1042"));
+  EXPECT_FALSE(dialogs.HasRetortBeenTold(""));
+  Run("sDialName = ''");
+  EXPECT_FALSE(dialogs.HasRetortBeenTold("Q_3"));
+  dialogs.SetRetortTold("R_1");
+  EXPECT_EQ(dialogs.GetTold(), (std::set<std::string>{"1042", "Intro_Q_3", "R_1", "q_4"}));
+}
+
+TEST_F(GameDialogManagerTest, EndedRetortsAreToldAndKeptOnceInARow) {
+  CGameDialogManager dialogs;
+  EndRetorts(dialogs, {1042, 1042});
+  EXPECT_EQ(dialogs.GetHistory(), (std::vector<CDialogHistoryRecord>{{1042, "Hugo"}}));
+  EndRetorts(dialogs, {1043, 1042});
+  EXPECT_EQ(dialogs.GetHistory().size(), 3u);
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("1042"));
+  EXPECT_TRUE(dialogs.HasRetortBeenTold("Talk"));  // the subject was started
+  // A retort that is not running marks nothing.
+  EXPECT_FALSE(dialogs.EndRetort(7));
+  EXPECT_FALSE(dialogs.HasRetortBeenTold("7"));
+  dialogs.Reset();
+  EXPECT_TRUE(dialogs.GetTold().empty());
+  EXPECT_TRUE(dialogs.GetHistory().empty());
+}
+
+TEST_F(GameDialogManagerTest, TheSavedBlockReadsBackAndAnEmptyOneIsTwoZeroCounts) {
+  CGameDialogManager empty, reader;
+  reader.SetRetortTold("stale");
+  ASSERT_TRUE(RoundTrip(empty, reader, "empty.bin"));
+  EXPECT_EQ(std::filesystem::file_size(File("empty.bin")), 8u);
+  EXPECT_TRUE(reader.GetTold().empty());
+
+  CGameDialogManager dialogs;
+  EndRetorts(dialogs, {5, 6});
+  dialogs.SetRetortTold("Door");
+  CGameDialogManager copy;
+  ASSERT_TRUE(RoundTrip(dialogs, copy, "full.bin"));
+  EXPECT_EQ(copy.GetTold(), dialogs.GetTold());
+  EXPECT_EQ(copy.GetHistory(), dialogs.GetHistory());
+}
+
+TEST_F(GameDialogManagerTest, ADamagedBlockIsRefusedAndChangesNothing) {
+  CGameDialogManager dialogs;
+  EndRetorts(dialogs, {5});
+  win32::FILE* out = win32::fopen(File("good.bin").c_str(), "wb");
+  dialogs.Save(out);
+  win32::fclose(out);
+  std::ifstream in(File("good.bin"), std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  // Cut short, a key longer than its field, a history count past the end.
+  std::string oversized = good;
+  oversized[4] = '\x00';
+  oversized[5] = '\x01';  // key length 256
+  std::string counted = good;
+  counted[counted.size() - 14] = '\x7F';
+  for (const std::string& damaged : {good.substr(0, good.size() - 2), oversized, counted}) {
+    std::ofstream(File("bad.bin"), std::ios::binary) << damaged;
+    CGameDialogManager target;
+    target.SetRetortTold("kept");
+    win32::FILE* bad = win32::fopen(File("bad.bin").c_str(), "rb");
+    EXPECT_FALSE(target.Load(bad));
+    win32::fclose(bad);
+    EXPECT_EQ(target.GetTold(), std::set<std::string>{"kept"});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The game's start-up: the program's real entry run as a child process on
+// a data folder written here (first start, second start, a failing engine
+// start), and the start-up in this process where its results can be read.
+#include "game/core/game_startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/task.h"
+#include "engine/render/dd_surface.h"
+#include "engine/render/display.h"
+#include "engine/script/script_manager.h"
+#include "engine/world/item.h"
+#include "game/core/game_core.h"
+#include "game/core/game_dialog_manager.h"
+#include "game/core/game_save_manager.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window.h"
+#include "tests/engine/files/test_util.h"
+#include "tests/support/log_capture.h"
+#include "tools/files/strtable_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The installation as the game expects it: the program two folders below
+// the top, the data in "Datas" beside them, the players in "Users".
+class GameStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Put("Bin/Release/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    PutData("Scp/Global.scp", "started = 1\n");
+    PutData("Scp/Interface.scp", "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n");
+    PutData("Txt/Game.bin", tools::BuildStringTable({{185, "Oui", ""}, {186, "Non", ""}, {259, "Orvex Title", ""}}));
+  }
+  template <class T>
+  void PutData(const std::string& name, const T& data) {
+    dir_.Put("Datas/CMN/CMN/" + name, data);
+  }
+  fs::path Home() const { return dir_.path() / "Bin" / "Release"; }
+  fs::path Profile() const { return dir_.path() / "Users" / "Profile1"; }
+
+  // Runs the program for a few frames; its exit code, or -1.
+  int RunProgram() {
+    fs::remove(Home() / "report.log");
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("ORVEX_HOME", Home().c_str(), 1);
+      setenv("ORVEX_FRAMES", "3", 1);
+      setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+      execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 1200; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+
+  files_test::ScratchDir dir_{"gamestartup"};
+};
+
+TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::string log = Read(Home() / "report.log");
+  EXPECT_EQ(Count(log, "Erreur( CCore"), 0u) << log;
+  EXPECT_EQ(Count(log, "Logos"), 1u) << log;  // the first screen is asked for
+  const std::string options = Read(Profile() / "config.ini");
+  for (const char* key : {"bSubtitle=1", "bContextualHelp=1", "bUseHardware=1", "bUse32=1", "nWarpSpeed=2",
+                          "nResolution=", "nVolume=100", "nVolume1=60", "nVolume2=100", "nVolume3=80", "nBright=45"})
+    EXPECT_NE(options.find(key), std::string::npos) << key;
+  EXPECT_NE(Read(Home() / "config.ini").find("nProfiles=1"), std::string::npos);
+
+  std::ofstream(Profile() / "config.ini", std::ios::app) << "sMarker=kept\r\n";
+  const std::string before = Read(Profile() / "config.ini");
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Read(Profile() / "config.ini"), before);
+  EXPECT_NE(Read(Home() / "config.ini").find("nProfiles=1"), std::string::npos);
+}
+
+TEST_F(GameStartupTest, AFailingEngineStartEndsTheProgramCleanlyWithOneLine) {
+  fs::remove(dir_.path() / "Datas/CMN/CMN/Scp/Global.scp");
+  ASSERT_EQ(RunProgram(), 0);
+  const std::string log = Read(Home() / "report.log");
+  EXPECT_EQ(Count(log, "Erreur("), 1u) << log;
+  EXPECT_EQ(Count(log, "Erreur( CCore \\ Create )"), 1u) << log;
+  EXPECT_FALSE(fs::exists(dir_.path() / "Users"));
+}
+
+// The start-up in this process, on a core that keeps the commands it gets.
+class CProbeGameCore : public CGameCore {
+ public:
+  const char* SendCommand(const char* name, const char* arguments) override {
+    commands.push_back(std::string(name) + " " + (arguments ? arguments : ""));
+    return CGameCore::SendCommand(name, arguments);
+  }
+  // Keeps the centre pixel of each presented frame.
+  bool OnFrameEnd() override {
+    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
+    back.VirtualLock(0);
+    if (back.data && back.BytesPerPixel() == 4)
+      std::memcpy(&centre, back.Row(back.height / 2) + size_t(back.width / 2) * 4, 4);
+    back.VirtualUnlock();
+    ++presented;
+    return CGameCore::OnFrameEnd();
+  }
+  // Runs the scheduler until that many more frames were presented.
+  void RunFrames(int count) {
+    ShowWindow(GetWindowHandle(), SW_SHOWNORMAL);
+    const int target = presented + count;
+    for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
+  }
+  std::vector<std::string> commands;
+  uint32_t centre = 0;
+  int presented = 0;
+};
+
+class GameStartupInProcess : public GameStartupTest {
+ protected:
+  void SetUp() override {
+    GameStartupTest::SetUp();
+    setenv("ORVEX_HOME", Home().c_str(), 1);
+    setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+  }
+  void TearDown() override {
+    SetCoreInstance(nullptr);
+    CDisplay::Destroy();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    unsetenv("ORVEX_SKIP_CPU_CLOCK");
+    unsetenv("ORVEX_HOME");
+  }
+};
+
+TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettings) {
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  ASSERT_EQ(GetCoreInstance(), core);
+  char title[64] = "";
+  GetWindowTextA(core->GetWindowHandle(), title, sizeof(title));
+  EXPECT_STREQ(title, "Orvex Title");
+  EXPECT_EQ(core->GetProfileName(), "Profile1");
+  EXPECT_NE(std::find(core->commands.begin(), core->commands.end(), "SetGamma 100"), core->commands.end());
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetAmbientVolume(), 60.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetSfxVolume(), 100.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetSfx3dVolume(), 100.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetVoiceVolume(), 80.0f);
+  EXPECT_EQ(core->GetFontManager().GetFontCount(), kGameFontCount);
+  auto* saves = dynamic_cast<CGameSaveManager*>(core->GetSaveManager());
+  ASSERT_NE(saves, nullptr);
+  EXPECT_EQ(saves->GetThumbnailWidth(), 319);
+  EXPECT_EQ(saves->GetThumbnailHeight(), 239);
+  EXPECT_NE(dynamic_cast<CGameDialogManager*>(core->GetDialogController()), nullptr);
+  ASSERT_NE(core->GetSubtitleItem(), nullptr);
+  EXPECT_FLOAT_EQ(core->GetSubtitleItem()->GetX(), 0.03125f);
+  EXPECT_FLOAT_EQ(core->GetSubtitleItem()->GetY() + core->GetSubtitleItem()->GetH(), 1.0f);
+  EXPECT_FALSE(core->IsKeepCursorOnScreen());
+  EXPECT_EQ(core->GetCurCursorIndex(), 14);
+  // The saves go to the selected profile's folder and carry the dialogue
+  // memory of the running core.
+  EXPECT_EQ(saves->RefreshList(), 0);
+  EXPECT_EQ(saves->GetProfile(), "Profile1");
+  ASSERT_STREQ(core->SendCommand("SetRetortTold", "Gate"), "1");
+  ASSERT_TRUE(saves->Save(1, "First", 4));
+  EXPECT_TRUE(fs::exists(Profile() / "Save.001"));
+  core->OnReInitGame();
+  EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "0");
+  EXPECT_EQ(saves->RefreshList(), 1);
+  ASSERT_TRUE(saves->Load(1, 0));
+  EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "1");
+
+  // Script files join the running scripts by name.
+  PutData("Scp/Extra.scp", "extraRan = 7\n");
+  core->SendCommand("include", "Scp\\Extra.scp");
+  float ran = 0.0f;
+  EXPECT_TRUE(GetScriptVarFloat("extraRan", &ran));
+  EXPECT_EQ(ran, 7.0f);
+  EXPECT_EQ(core->SendCommand("include", "Scp\\Missing.scp"), nullptr);
+}
+
+TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  core->SendCommand("SetColorFilter", "R=255 G=0 B=0 A=255");
+  core->SendCommand("SetFadeFilter", "R=0 G=0 B=255 A=255");
+  const struct {
+    const char* command;
+    uint32_t centre;
+  } steps[] = {{"DisableColorFilter", 0x000000u},
+               {"EnableColorFilter", 0xFF0000u},
+               {"EnableFadeFilter", 0x0000FFu},
+               {"DisableFadeFilter", 0xFF0000u}};
+  for (const auto& step : steps) {
+    core->SendCommand(step.command, "");
+    core->RunFrames(2);
+    EXPECT_EQ(core->centre & 0xFFFFFFu, step.centre) << step.command;
+  }
+}
+
+TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {
+  EXPECT_EQ(GameDataRoot("C:\\Game\\Bin\\Release\\game.exe"), "C:\\Game\\Bin\\Release\\..\\..\\Datas");
+  EXPECT_EQ(GameDataRoot("/opt/game/bin/orvex"), "/opt/game/bin/..\\..\\Datas");
+  const std::string longest = std::string(248, 'x') + "\\";
+  EXPECT_EQ(GameDataRoot((longest + "a.exe").c_str()), "");
+  EXPECT_EQ(GameDataRoot((std::string(247, 'x') + "\\a.exe").c_str()), std::string(247, 'x') + "\\..\\..\\Datas");
+}
+
+}  // namespace
