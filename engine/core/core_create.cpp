@@ -272,7 +272,8 @@ void CCore::Destroy() {
   for (CItem* item : m_runtimeItems) delete item;
   m_runtimeItems.clear();
   EndTransition();
-  m_menu = nullptr;  // menus are built by the world model's menu screens
+  delete m_menu;
+  m_menu = nullptr;
   delete m_saveManager;
   m_saveManager = nullptr;
   FreeTabCursor();

@@ -94,6 +94,7 @@ bool GameStartupWith(CGameCore* core) {
 
   core->CreateProfile(kFirstProfile);
   core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
+  core->BuildMenu();
   core->SetStartCursor(kStartCursor);
   SetWindowTextA(core->GetWindowHandle(), core->GetTitle());
 
@@ -108,6 +109,7 @@ bool GameStartupWith(CGameCore* core) {
   core->SetVolumeVoice(ProfileNumber(*core, "nVolume3"));
 
   core->CreateScreen("Logos");
+  root->SetScreenSize(core->GetScreenWidth(), core->GetScreenHeight());
 
   core->SetKeepCursorOnScreen(false);
   CSound::SetAnalysisParams(4, 8000, 800);

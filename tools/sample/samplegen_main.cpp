@@ -1,11 +1,13 @@
 // orvex_samplegen: builds the bundled sample's data folder from its sources.
 //   orvex_samplegen <sources> <out>
-// Every file under <sources>/data goes into the archive "cd1\cmn_cmn.bf" of
-// <out> under its relative path (backslashes): string listings (Txt\*.txt)
-// are compiled into string tables (Txt\*.bin), everything else is taken as
-// it is. The pictures drawn by code join them. The install table
-// "CMN\CMN\INS\Install.ins" names the archive and every file in it, and
-// "config.ini" makes <out> the installation folder.
+// The layout of an installation: the program's folder <out>/Bin/Release
+// with its "config.ini", the data root <out>/Datas, and the players'
+// profiles in <out>/Users beside it. Every file under <sources>/data goes
+// into the data root's archive "cd1\cmn_cmn.bf" under its relative path
+// (backslashes): string listings (Txt\*.txt) are compiled into string tables
+// (Txt\*.bin), everything else is taken as it is. The pictures drawn by code
+// join them. The install table "CMN\CMN\INS\Install.ins" names the archive
+// and every file in it, and "config.ini" names the data root.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
   }
   const fs::path sources = fs::path(argv[1]) / "data";
   const fs::path out = fs::absolute(argv[2]);
+  const fs::path data = out / "Datas";
+  const fs::path program = out / "Bin" / "Release";
   std::map<std::string, std::vector<uint8_t>> files;  // by engine name
 
   std::error_code walk;
@@ -88,16 +92,16 @@ int main(int argc, char** argv) {
     archive.AddFile(name, bytes, true);
     table.files.push_back({name, 0, 1});
   }
-  fs::create_directories(out / "cd1");
-  if (!archive.WriteTo((out / "cd1" / "cmn_cmn.bf").string())) {
+  fs::create_directories(data / "cd1");
+  if (!archive.WriteTo((data / "cd1" / "cmn_cmn.bf").string())) {
     std::fprintf(stderr, "%s: cannot write the archive\n", out.c_str());
     return 1;
   }
-  std::string root = out.string();
+  std::string root = data.string();
   if (root.back() != '/') root += '/';
   const bool written =
-      WriteAll(out / "CMN" / "CMN" / "INS" / "Install.ins", tools::BuildInstallTable(table)) &&
-      WriteAll(out / "config.ini",
+      WriteAll(data / "CMN" / "CMN" / "INS" / "Install.ins", tools::BuildInstallTable(table)) &&
+      WriteAll(program / "config.ini",
                "[OPTION]\r\nLOG=1\r\nLOC=UK\r\ndataset=0\r\nbFullScreen=0\r\nbScreenResolution=2\r\n"
                "bUseHardware=1\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
                    root + "\r\nLANGUAGE=UK\r\n");

@@ -13,13 +13,13 @@
 namespace {
 
 TEST(SampleData, TheEngineStartsOnIt) {
-  setenv("ORVEX_HOME", ORVEX_SAMPLE_DIR, 1);
+  setenv("ORVEX_HOME", ORVEX_SAMPLE_DIR "/Bin/Release", 1);
   setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
   auto* core = new coretest::CProbeCore();
   SetCoreInstance(core);
   EXPECT_FALSE(core->IsDevMode());
   coretest::CCoreFixtureParams params;
-  CCoreCreateParams create = params.Make(ORVEX_SAMPLE_DIR, new CInterface(1024, 768));
+  CCoreCreateParams create = params.Make(ORVEX_SAMPLE_DIR "/Datas", new CInterface(1024, 768));
   ASSERT_TRUE(core->Create(&create));
   EXPECT_EQ(core->GetScreenWidth(), 1024);
   EXPECT_STREQ(core->GetStringManager().GetString(259), "Orvex - The Clockmaker's Workshop");
