@@ -499,6 +499,33 @@ void CWarpItem::SetCameraOffset(float x, float y, float z) {
   m_cameraOffset[2] = z;
 }
 
+void CWarpItem::ShowWholeFaces() {
+  const int32_t side = s_cubeView ? int32_t(s_cubeView->m_camera.m_width) : GetFaceSizeForTier(1);
+  for (CFaceZone& zone : m_faceZones) {
+    zone.rect = CRectangle(0, side - 1, side - 1, 0);
+    zone.enabled = 1;
+  }
+}
+
+void CWarpItem::SaveFacePixels() {
+  for (Halvane::CSurface* face : s_faceTable.faces)
+    if (face) face->VirtualLock(0);
+  s_faceTable.SaveDirtyPixels(m_dirty);
+  for (Halvane::CSurface* face : s_faceTable.faces)
+    if (face) face->VirtualUnlock();
+}
+
+void CWarpItem::RestoreFacePixels() {
+  for (Halvane::CSurface* face : s_faceTable.faces)
+    if (face) face->VirtualLock(0);
+  s_faceTable.RestoreDirtyPixels(m_dirty);
+  for (int i = 0; i < 6; ++i) {
+    if (s_faceTable.faces[i]) s_faceTable.faces[i]->VirtualUnlock();
+    if (m_dirty[i].IsDirty()) m_faceChanged[i] = 1;
+    m_dirty[i].Clear();
+  }
+}
+
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void CWarpItem::SetCameraFieldOfView(float radians, int32_t aspectW, int32_t aspectH) {

@@ -100,6 +100,14 @@ class CWarpItem : public CSceneItem {
   // Software faces that sprites drew into go back to their textures.
   void MarkFaceChanged(int32_t face) { m_faceChanged[face] = 1; }
   bool HasAlpha() const { return m_hasAlpha != 0; }
+  // The face zones that sprite worlds draw into: every face whole. The
+  // scene may narrow them to what the view shows.
+  void ShowWholeFaces();
+  // The software frame's face pixel steps around the drawing: with the six
+  // faces locked, the pixels under the marked blocks are saved, and after
+  // the frame is shown put back, the regions then cleared.
+  void SaveFacePixels();
+  void RestoreFacePixels();
 
   float GetFocale() const;
   static void SetFocale(float degrees) { s_focal = degrees; }

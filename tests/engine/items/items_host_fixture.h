@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@
 #include "engine/items/warp_item.h"
 #include "engine/render/display.h"
 #include "engine/render/render_state.h"
+#include "engine/script/script_host.h"
+#include "engine/script/script_manager.h"
+#include "lua40/lua.h"
 #include "engine/video/jp6_loader.h"
 #include "engine/video/video_files.h"
 #include "platform/d3d9/d3d9.h"
@@ -207,6 +212,47 @@ class PanoramaFixture : public DataFixture {
   TestSceneHost scenes_;
   std::unique_ptr<CFileManagerAccess> access_;
   bool displayOpen_ = false;
+};
+
+// The same with a script manager: a global script that defines
+// DefaultZoneClicNotify and a scene script given by the test.
+class ScriptFixture : public PanoramaFixture {
+ protected:
+  void TearDown() override {
+    scripts_.reset();
+    SetScriptFileManager(nullptr);
+    PanoramaFixture::TearDown();
+  }
+  // A script manager whose global script defines DefaultZoneClicNotify, and
+  // a scene script of that text.
+  int32_t StartScripts(const std::string& sceneScript) {
+    PutScript("Scp\\Global.scp", "function DefaultZoneClicNotify(a, b, c, d) Default = a .. '|' .. b .. '|' .. c .. "
+                               "'|' .. (d or '-') end\n");
+    SetScriptFileManager(files_.get());
+    scripts_ = std::make_unique<CScriptManager>();
+    EXPECT_TRUE(scripts_->Create("Scp\\Global.scp"));
+    PutScript("Scp\\Room.scp", sceneScript);
+    const int32_t handle = NewScriptHandle();
+    EXPECT_TRUE(scripts_->CreateScript(nullptr, handle, "Scp\\Room.scp"));
+    host_.scripts = scripts_.get();
+    return handle;
+  }
+  // In developer mode scripts are read from the root's CMN\CMN folder.
+  void PutScript(const std::string& name, const std::string& text) {
+    std::string path = files_->GetRootFolder() + std::string("CMN/CMN/") + name;
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string Global(const char* name) {
+    lua_State* L = scripts_->GetLuaState();
+    lua_getglobal(L, name);
+    std::string v = lua_isnil(L, -1) ? "<nil>" : lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return v;
+  }
+  std::unique_ptr<CScriptManager> scripts_;
 };
 
 }  // namespace itemstest

@@ -10,9 +10,6 @@
 #include "engine/items/fixed_view_item.h"
 #include "engine/items/view_item.h"
 #include "engine/items/zone_item.h"
-#include "engine/script/script_host.h"
-#include "engine/script/script_manager.h"
-#include "lua40/lua.h"
 #include "tests/engine/items/items_host_fixture.h"
 
 namespace itemstest {
@@ -41,17 +38,12 @@ struct Bytes {
   }
 };
 
-class SceneItems : public PanoramaFixture {
+class SceneItems : public ScriptFixture {
  protected:
   void SetUp() override {
-    PanoramaFixture::SetUp();
+    ScriptFixture::SetUp();
     CZoneItem::EnableZones(true);
     CZoneItem::SetTargetCursorMode(0);
-  }
-  void TearDown() override {
-    scripts_.reset();
-    SetScriptFileManager(nullptr);
-    PanoramaFixture::TearDown();
   }
   // Reads a record through a type's loader from bytes written as a file.
   template <class T>
@@ -63,35 +55,6 @@ class SceneItems : public PanoramaFixture {
     EXPECT_TRUE(T::Loader(handle, &data));
     files_->Close(handle);
     return static_cast<typename T::Record*>(data);
-  }
-  // A script manager whose global script defines DefaultZoneClicNotify, and
-  // a scene script of that text.
-  int32_t StartScripts(const std::string& sceneScript) {
-    PutScript("Scp\\Global.scp", "function DefaultZoneClicNotify(a, b, c, d) Default = a .. '|' .. b .. '|' .. c .. "
-                               "'|' .. (d or '-') end\n");
-    SetScriptFileManager(files_.get());
-    scripts_ = std::make_unique<CScriptManager>();
-    EXPECT_TRUE(scripts_->Create("Scp\\Global.scp"));
-    PutScript("Scp\\Room.scp", sceneScript);
-    const int32_t handle = NewScriptHandle();
-    EXPECT_TRUE(scripts_->CreateScript(nullptr, handle, "Scp\\Room.scp"));
-    host_.scripts = scripts_.get();
-    return handle;
-  }
-  // In developer mode scripts are read from the root's CMN\CMN folder.
-  void PutScript(const std::string& name, const std::string& text) {
-    std::string path = files_->GetRootFolder() + std::string("CMN/CMN/") + name;
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string Global(const char* name) {
-    lua_State* L = scripts_->GetLuaState();
-    lua_getglobal(L, name);
-    std::string v = lua_isnil(L, -1) ? "<nil>" : lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return v;
   }
   static std::string ZoneBytes(const std::string& name, const float (&c)[4][3], const std::string& decor,
                                uint8_t extra = 0) {
@@ -112,7 +75,6 @@ class SceneItems : public PanoramaFixture {
     host_.hover = host_.claimed;
   }
 
-  std::unique_ptr<CScriptManager> scripts_;
   CFixedViewItem fixedView_;
 };
 
