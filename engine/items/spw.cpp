@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/items/items_seams.h"
+#include "engine/items/render_indices.h"
 #include "engine/items/warp_item.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/dd_surface.h"
@@ -14,6 +15,8 @@
 #include "engine/render/spr.h"
 #include "engine/render/texture_stage.h"
 
+using namespace items;
+
 namespace {
 
 constexpr int32_t kPieceSide = 255;
@@ -21,19 +24,6 @@ constexpr int32_t kLargestWorkSide = 256;
 constexpr uint32_t kWriteLock = 0x20000000u;
 constexpr uint32_t kLockStateKeep = 0x4FFFFFFFu;
 
-// Render-state indices of the engine.
-constexpr int32_t kAddressClamp = 2;
-constexpr int32_t kFilterLinear = 2;
-constexpr int32_t kArgCurrent = 0;
-constexpr int32_t kArgDiffuse = 1;
-constexpr int32_t kArgTexture = 3;
-constexpr int32_t kArgTemp = 4;
-constexpr int32_t kOpSelectArg1 = 1;
-constexpr int32_t kOpModulate = 3;
-constexpr int32_t kFactorOne = 1;
-constexpr int32_t kFactorSourceAlpha = 7;
-constexpr int32_t kFactorInverseSourceAlpha = 9;
-constexpr int32_t kBlendAdd = 0;
 
 int32_t WorkSide(int32_t size) {
   for (int32_t side = 16; side < kLargestWorkSide; side *= 2)
@@ -54,14 +44,8 @@ void CSpw::Release() {
 
 bool CSpw::Load(const char* path) {
   Release();
-  int32_t frames = 0;
-  std::unique_ptr<uint8_t[]> data = LoadSpriteLibraryFile(path, Spw_Load, frames);
-  if (!data) return false;
-  std::strncpy(m_path, path, kMaxPath - 1);
-  m_path[kMaxPath - 1] = '\0';
-  m_data = std::move(data);
-  m_frameCount = frames;
-  return true;
+  m_data = LoadSpriteLibraryFile(path, Spw_Load, m_frameCount, m_path);
+  return m_data != nullptr;
 }
 
 bool CSpw::SetTarget(CWarpItem* item) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/math3d/camera.h"
+#include "engine/render/spr.h"
 #include "platform/sprite/sprite.h"
 
 class CWarpItem;
@@ -21,7 +22,7 @@ class CDirectDrawSurface;
 
 class CSpw {
  public:
-  static constexpr size_t kMaxPath = 260;
+  static constexpr size_t kMaxPath = CSpr::kMaxPath;
   static constexpr int32_t kOpaque = 31;
 
   CSpw();

@@ -11,6 +11,7 @@
 #include "engine/files/file_manager.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/loader.h"
+#include "engine/items/render_indices.h"
 #include "engine/math3d/matrix.h"
 #include "engine/math3d/rotation.h"
 #include "engine/render/convert.h"
@@ -24,6 +25,8 @@
 #include "engine/script/script_manager.h"
 #include "engine/video/jp6_loader.h"
 
+using namespace items;
+
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -34,14 +37,6 @@ constexpr uint32_t kFaceTextureFlags = 0x11;
 constexpr int32_t kMaxFaceSize = 4096;
 constexpr uint32_t kHiddenGrey = 0xff808080u;
 
-// Render-state indices of the engine.
-constexpr int32_t kFilterPoint = 1;
-constexpr int32_t kFilterLinear = 2;
-constexpr int32_t kFactorSourceAlpha = 7;
-constexpr int32_t kFactorInverseSourceAlpha = 9;
-constexpr int32_t kBlendAdd = 0;
-constexpr int32_t kCompareNotEqual = 6;
-constexpr int32_t kCombineTextureOnly = 3;
 
 // Cube corners and the corners of each face, in face order: the planes
 // z = +1, z = -1, y = -1, y = +1, x = -1, x = +1 (y points down).
@@ -507,20 +502,26 @@ void CWarpItem::ShowWholeFaces() {
   }
 }
 
-void CWarpItem::SaveFacePixels() {
-  for (Halvane::CSurface* face : s_faceTable.faces)
+namespace {
+// Runs a step of the face table with its six faces locked.
+template <class Step>
+void WithFacesLocked(CFaceTable& table, Step&& step) {
+  for (Halvane::CSurface* face : table.faces)
     if (face) face->VirtualLock(0);
-  s_faceTable.SaveDirtyPixels(m_dirty);
-  for (Halvane::CSurface* face : s_faceTable.faces)
+  step();
+  for (Halvane::CSurface* face : table.faces)
     if (face) face->VirtualUnlock();
+}
+}  // namespace
+
+void CWarpItem::SaveFacePixels() {
+  WithFacesLocked(s_faceTable, [this] { s_faceTable.SaveDirtyPixels(m_dirty); });
 }
 
 void CWarpItem::RestoreFacePixels() {
-  for (Halvane::CSurface* face : s_faceTable.faces)
-    if (face) face->VirtualLock(0);
-  s_faceTable.RestoreDirtyPixels(m_dirty);
+  WithFacesLocked(s_faceTable, [this] { s_faceTable.RestoreDirtyPixels(m_dirty); });
+  // The restored faces go back to their textures at the next drawing.
   for (int i = 0; i < 6; ++i) {
-    if (s_faceTable.faces[i]) s_faceTable.faces[i]->VirtualUnlock();
     if (m_dirty[i].IsDirty()) m_faceChanged[i] = 1;
     m_dirty[i].Clear();
   }
@@ -694,7 +695,12 @@ void CWarpItem::StartSpaceMovement(int32_t divisor) {
 
 void CWarpItem::StopSpaceMovement() { s_space = false; }
 
-void CWarpItem::SetCameraLimits(bool, const char*, int32_t, int32_t) {}
+void CWarpItem::SetCameraLimits(bool on, const char* name, int32_t a, int32_t b) {
+  m_limitsOn = on ? 1 : 0;
+  m_limitsName = name ? name : "";
+  m_limits[0] = a;
+  m_limits[1] = b;
+}
 
 void CWarpItem::ShakeStep(int32_t elapsed) {
   if (!s_shake || s_shakePeriod == 0.0f) return;

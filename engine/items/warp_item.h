@@ -142,7 +142,8 @@ class CWarpItem : public CSceneItem {
   static void StartSpaceMovement(int32_t divisor);
   static void StopSpaceMovement();
   static void SetCenterMouseMode(bool on) { s_centerMouse = on; }
-  static void SetCameraLimits(bool on, const char* name, int32_t a, int32_t b);
+  // Stored for the scripts; nothing in the panorama reads them.
+  void SetCameraLimits(bool on, const char* name, int32_t a, int32_t b);
 
   bool CenterCameraOn(const CCameraRecord& record, bool smooth);
   bool IsSmoothActive() const { return m_smoothActive != 0; }
@@ -178,6 +179,9 @@ class CWarpItem : public CSceneItem {
   void SetCursor(int32_t index);
   int32_t TrackNow() const;
 
+  uint8_t m_limitsOn = 0;
+  std::string m_limitsName;
+  int32_t m_limits[2] = {0, 0};
   CFaceZone m_faceZones[6];
   CSpanRegion m_dirty[6];
   CDualSurface m_faces[6];

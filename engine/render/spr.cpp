@@ -174,8 +174,9 @@ void CSpr::Release() {
 }
 
 std::unique_ptr<uint8_t[]> LoadSpriteLibraryFile(const char* path, int32_t (*load)(const char*, void*),
-                                                 int32_t& frameCount) {
+                                                 int32_t& frameCount, char (&pathCopy)[CSpr::kMaxPath]) {
   frameCount = 0;
+  pathCopy[0] = '\0';
   if (!path || !g_files || !load) return nullptr;
   const int32_t handle = g_files->Open(path, "rb");
   if (handle <= 0) return nullptr;
@@ -193,22 +194,21 @@ std::unique_ptr<uint8_t[]> LoadSpriteLibraryFile(const char* path, int32_t (*loa
     else Spr_TexturePal16(data.get());
   }
   frameCount = Spr_GetNb(data.get());
-  if (frameCount <= 0) return nullptr;
+  if (frameCount <= 0) {
+    frameCount = 0;
+    return nullptr;
+  }
+  std::strncpy(pathCopy, path, CSpr::kMaxPath - 1);
+  pathCopy[CSpr::kMaxPath - 1] = '\0';
   return data;
 }
 
 bool CSpr::Load(const char* path) {
   // Every failure leaves the sprite empty, the old data included.
   Release();
-  int32_t frames = 0;
-  std::unique_ptr<uint8_t[]> data = LoadSpriteLibraryFile(path, Spr_Load, frames);
-  if (!data) return false;
-  std::strncpy(m_path, path, kMaxPath - 1);
-  m_path[kMaxPath - 1] = '\0';
-  m_data = std::move(data);
-  m_frameCount = frames;
+  m_data = LoadSpriteLibraryFile(path, Spr_Load, m_frameCount, m_path);
   m_transparency = kOpaque;
-  return true;
+  return m_data != nullptr;
 }
 
 void CSpr::SetTransparency(int32_t level) {

@@ -42,6 +42,7 @@ class TestItemsHost : public CItemsHost {
   std::vector<int32_t> cursors;
   std::vector<std::string> jumps;
   CScriptManager* scripts = nullptr;
+  std::map<int32_t, Halvane::CDirectDrawSurface*> work;  // by side
 
   int32_t GetScreenWidth() override { return width; }
   int32_t GetScreenHeight() override { return height; }
@@ -65,6 +66,10 @@ class TestItemsHost : public CItemsHost {
   void SetHoverName(const std::string& name) override { hover = name; }
   std::string GetClaimedName() override { return claimed; }
   void SetClaimedName(const std::string& name) override { claimed = name; }
+  Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override {
+    auto it = work.lower_bound(size);
+    return it == work.end() ? nullptr : it->second;
+  }
   void QueueLevelChange(const char* level, const char* decor, const char* scene) override {
     jumps.push_back(std::string(level) + "/" + decor + "/" + scene);
   }

@@ -38,6 +38,15 @@ struct Bytes {
   }
 };
 
+// Screen points and whether the zone takes them.
+struct HitPoint {
+  int32_t x, y;
+  bool hit;
+};
+void ExpectHits(CZoneItem& zone, std::initializer_list<HitPoint> points) {
+  for (const HitPoint& p : points) EXPECT_EQ(zone.HitTest(p.x, p.y), p.hit) << p.x << "," << p.y;
+}
+
 class SceneItems : public ScriptFixture {
  protected:
   void SetUp() override {
@@ -86,18 +95,8 @@ TEST_F(SceneItems, FlatZoneTakesItsLeftAndTopEdgesOnly) {
   std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall")));
   std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
   auto* zone = static_cast<CZoneItem*>(item.get());
-  struct Point {
-    int32_t x, y;
-    bool hit;
-  };
-  for (const Point& p : std::initializer_list<Point>{{10, 15, true},
-                                                      {20, 15, false},
-                                                      {15, 10, true},
-                                                      {15, 20, false},
-                                                      {19, 19, true},
-                                                      {9, 15, false},
-                                                      {15, 9, false}})
-    EXPECT_EQ(zone->HitTest(p.x, p.y), p.hit) << p.x << "," << p.y;
+  ExpectHits(*zone, {{10, 15, true}, {20, 15, false}, {15, 10, true}, {15, 20, false}, {19, 19, true},
+                     {9, 15, false}, {15, 9, false}});
   zone->SetEnabled(false);
   EXPECT_FALSE(zone->HitTest(15, 15));
   // The rectangle test of an item holds only for its own point.
@@ -159,19 +158,8 @@ TEST_F(SceneItems, PanoramaZoneIsHitThroughTheLineOfSight) {
   std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Arch", corners, "Hall")));
   std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
   auto* zone = static_cast<CZoneItem*>(item.get());
-  struct Point {
-    int32_t x, y;
-    bool hit;
-  };
-  for (const Point& p : std::initializer_list<Point>{{101, 120, true},
-                                                      {99, 120, false},
-                                                      {219, 120, true},
-                                                      {221, 120, false},
-                                                      {160, 81, true},
-                                                      {160, 79, false},
-                                                      {160, 159, true},
-                                                      {160, 161, false}})
-    EXPECT_EQ(zone->HitTest(p.x, p.y), p.hit) << p.x << "," << p.y;
+  ExpectHits(*zone, {{101, 120, true}, {99, 120, false}, {219, 120, true}, {221, 120, false}, {160, 81, true},
+                     {160, 79, false}, {160, 159, true}, {160, 161, false}});
   // Turned away, the zone is behind the eye and not hit.
   view.rotation = CQuaternion(C3DVector(0, 1, 0), 0.6f + 3.14159f);
   pano.CenterCameraOn(view, false);

@@ -38,6 +38,17 @@ CSpwStateRecord Loop(int32_t first, int32_t last, int32_t count, bool isDefault 
   return r;
 }
 
+// Turns the panorama camera to a pixel of a cube face.
+void LookAtFacePixel(CWarpItem& pano, int face, float x, float y) {
+  CCamera& cube = CWarpItem::GetCubeView()->SelectFace(face);
+  CQuaternion q;
+  cube.m_frame.GetRotation(q, CFrame::s_pRootFrame);
+  CCameraRecord view;
+  view.rotation.SetLookAt(RotateVector(q, cube.Unproject(x, y, 0.01f)), C3DVector(0, -1, 0));
+  view.fieldOfView = 1.3264503f;
+  pano.CenterCameraOn(view, false);
+}
+
 class Sprites : public ScriptFixture {
  protected:
   void SetUp() override {
@@ -132,6 +143,32 @@ TEST_F(Sprites, PartsNotifyTheSceneScriptAndChain) {
   EXPECT_FALSE(item->PlayAnim("NoSuchState", -1, true));
   EXPECT_FALSE(item->HasState());
   EXPECT_EQ(item->SetStatePlayType("NoSuchState", 2), 0);
+}
+
+TEST_F(Sprites, AutomatonMovesOnEventsAndRunsTheArmedText) {
+  scene_.script = StartScripts(
+      "ROOM = {}\n"
+      "function ROOM.SpriteAnimNotify(n, s, a, b, c) Got = (Got or '') .. n .. ' ' .. s .. a .. b .. c .. ';' end\n");
+  PutFile("KLaB01.au2",
+          "Idle \"1 4\" \"loop -1\" default break {\n  go Walk\n}\n"
+          "Walk \"5 8\" notifyend {\n  default Idle\n}\n"
+          "Rest \"9 10\" \"loop -1\" {\n  go Walk\n}\n");
+  CSpwItem* item = Make("Bird", "KLaB01.spw", {}, "");
+  ASSERT_EQ(item->GetCurrentStateName(), "Idle");
+  // A break state moves at once; the text waits for the next step.
+  item->SetAnimEvent("go", "Ran = 1");
+  EXPECT_EQ(item->GetCurrentStateName(), "Walk");
+  EXPECT_EQ(Frame(item), 4);
+  EXPECT_EQ(Global("Ran"), "<nil>");
+  item->Update(0);
+  item->Update(1000);
+  EXPECT_EQ(item->GetCurrentStateName(), "Idle");
+  EXPECT_EQ(Global("Got"), "Bird Walk001;");
+  EXPECT_EQ(Global("Ran"), "1");
+  // Without the break flag an event waits for the end of the part.
+  ASSERT_TRUE(item->PlayAnim("Rest", -1, true));
+  item->SetAnimEvent("go", nullptr);
+  EXPECT_EQ(item->GetCurrentStateName(), "Rest");
 }
 
 TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
@@ -238,20 +275,7 @@ TEST_F(Sprites, SpriteWorldDrawsOnSoftwareFacesAndIsPutBack) {
   EXPECT_EQ(reinterpret_cast<uint32_t*>(face.Row(108))[108] & 0xFFFFFF, kMark & 0xFFFFFF);
   face.VirtualUnlock();
   // Looking at face 0's pixel (108, 108): the sprite shows on screen.
-  CCamera& camera = CWarpItem::GetCamera();
-  const C3DVector onFace = CWarpItem::GetCubeView()->SelectFace(0).Unproject(108.0f, 108.0f, 0.01f);
-  CQuaternion look;
-  look.SetLookAt(RotateVector([] {
-                   CQuaternion q;
-                   CWarpItem::GetCubeView()->SelectFace(0).m_frame.GetRotation(q, CFrame::s_pRootFrame);
-                   return q;
-                 }(), onFace),
-                 C3DVector(0, -1, 0));
-  CCameraRecord view;
-  view.rotation = look;
-  view.fieldOfView = 1.3264503f;
-  pano->CenterCameraOn(view, false);
-  (void)camera;
+  LookAtFacePixel(*pano, 0, 108, 108);
   auto frame = DrawFrame(*pano);
   EXPECT_EQ(At(frame, 160, 120), kMark & 0xFFFFFF) << std::hex << At(frame, 160, 120);
   pano->RestoreFacePixels();
@@ -265,6 +289,39 @@ TEST_F(Sprites, SpriteWorldDrawsOnSoftwareFacesAndIsPutBack) {
   item->GetSpriteWorld()->Draw(nullptr, Frame(item));
   EXPECT_TRUE(item->HitTest(160, 120));
   EXPECT_FALSE(item->HitTest(5, 5));
+}
+
+TEST_F(Sprites, SpriteWorldDrawsAsAQuadOnTheHardwareFace) {
+  spriteHost_.hardware = true;
+  OpenDisplay();
+  std::vector<std::unique_ptr<Halvane::CDirectDrawSurface>> work;
+  for (int32_t side = 16; side <= 256; side *= 2) {
+    work.push_back(std::make_unique<Halvane::CDirectDrawSurface>());
+    work.back()->Create(side, side, CPixelFormat::A8R8G8B8,
+                        Halvane::CDirectDrawSurface::kCreateTexture);
+    host_.work[side] = work.back().get();
+  }
+  PutTgaCube("Warp\\Room", 64);
+  CWarpItem pano;
+  ASSERT_TRUE(pano.Create("Pano", "Warp\\Roomft_000.tga", 0, 0, 320, 240));
+  scene_.panorama = &pano;
+  pano.ShowWholeFaces();
+  CSpwItem* item = Make("Bird", "KLaB01.spw", {{"Fly", Loop(0, 19, -1, true)}}, "Fly");
+  LookAtFacePixel(pano, 0, 108, 108);
+  CDisplay::ClearViewport(3, CColor32(0xFF000000u), 1.0f, 0);
+  pano.OnPaint();
+  item->OnPaint();
+  CDisplay::Present();
+  std::vector<uint32_t> frame(320 * 240);
+  UINT w = 0, h = 0;
+  ASSERT_TRUE(d3d9::ReadPresentedFrame(CDisplay::GetD3DDevice(), &w, &h, frame.data(), frame.size()));
+  EXPECT_EQ(frame[120 * 320 + 160] & 0xFFFFFF, kMark & 0xFFFFFF) << std::hex << frame[120 * 320 + 160];
+  // Beside the square the face shows through.
+  EXPECT_EQ(frame[120 * 320 + 300] & 0xFFFFFF, kFaceColours[0]) << std::hex << frame[120 * 320 + 300];
+  // Hardware drawing marks no dirty region.
+  item->PrePaint();
+  EXPECT_FALSE(pano.GetDirtyRegions()[0].IsDirty());
+  work.clear();
 }
 
 TEST_F(Sprites, RecordIsReadFromSceneBytes) {

@@ -9,6 +9,7 @@
 
 #include "engine/items/warp_item.h"
 #include "engine/math3d/rotation.h"
+#include "tools/scene3d/db_writer.h"
 #include "tests/engine/items/items_host_fixture.h"
 
 namespace itemstest {
@@ -33,7 +34,7 @@ float CameraYaw(CFrame& frame = CWarpItem::GetCamera().m_frame) {
   return std::atan2(f.x, f.z) * 180.0f / kPi;
 }
 
-class Panorama : public PanoramaFixture {
+class Panorama : public ScriptFixture {
  protected:
   std::unique_ptr<CWarpItem> Make(const std::string& file) {
     auto item = std::make_unique<CWarpItem>();
@@ -221,6 +222,13 @@ TEST_F(Panorama, TgaFaceNamesReplaceTheTwoLettersTenFromTheEnd) {
 
 class ViewControl : public Panorama {
  protected:
+  // A scene script that records the end of camera tracks, for the item.
+  void ScriptsFor(CWarpItem& item) {
+    item.SetScriptHandle(StartScripts("ROOM = {}\n"
+                                      "function ROOM.ActionNotify(n, e, d, v) Ended = n .. ' ' .. e end\n"));
+  }
+
+ protected:
   void SetUp() override {
     Panorama::SetUp();
     host_.hardware = false;
@@ -346,6 +354,35 @@ TEST_F(ViewControl, CameraTrackWithoutDatabaseEndsAtTheNextUpdate) {
   EXPECT_TRUE(item_->IsTrackRunning());
   item_->Update(100);
   EXPECT_FALSE(item_->IsTrackRunning());
+}
+
+TEST_F(ViewControl, CameraTrackTurnsTowardsItsPointAndEndsOnTime) {
+  ScriptsFor(*item_);
+  CAnimationRecord point;
+  point.version = 18;
+  point.name = "Target";
+  point.frameCount = 30;
+  point.linearPositionKeys = {{0, C3DVector(100, 0, 0)}, {29, C3DVector(100, 0, 0)}};
+  tools::CDbContent content;
+  content.animations.push_back({"Target", point});
+  const auto db = tools::WriteDbFile(content, 18, 18);
+  PutFile("db\\Track.db", std::string(db.begin(), db.end()));
+  host_.gameTime = 100.0;
+  item_->CameraTrack("Track");
+  ASSERT_TRUE(item_->IsTrackRunning());
+  // Every update restarts the smooth change towards the point (+x: yaw 90).
+  int32_t t = 0;
+  for (int32_t ms = 0; ms < 1990; ms += 100) {
+    host_.gameTime = 100.0 + ms / 1000.0;
+    item_->Update(t += 100);
+    EXPECT_TRUE(item_->IsTrackRunning()) << ms;
+  }
+  EXPECT_GT(CameraYaw(), 10.0f);
+  EXPECT_EQ(Global("Ended"), "<nil>");
+  host_.gameTime = 102.0;  // frame 30 of 30
+  item_->Update(t += 100);
+  EXPECT_FALSE(item_->IsTrackRunning());
+  EXPECT_EQ(Global("Ended"), "Target CameraTrackEnd");
 }
 
 // ---- Face pixel save and restore ----------------------------------------------------------------
