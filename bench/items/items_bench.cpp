@@ -1,6 +1,7 @@
-// The panorama at 1024 x 768 on the headless display: one frame (update,
-// cube drawing, presentation) with hardware and with software faces, and
-// the load of a six-face JP6 panorama of 1024-pixel faces (a scene change).
+// The panorama at 1024 x 768 on the headless display: the time of one
+// frame (update, cube drawing, presentation) with hardware and with software
+// faces, and of the load of a six-face JP6 panorama of 1024-pixel faces (a
+// scene change).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -99,13 +100,13 @@ void Frame(benchmark::State& state, bool hardware) {
     return;
   }
   int32_t t = 0;
+  // The first frame brings software faces to their textures.
+  item.OnPaint();
   for (auto _ : state) {
     item.Update(t += 16);  // the mouse at the left edge: the view turns
     item.OnPaint();
     CDisplay::Present();
   }
-  state.counters["frame_ms"] =
-      benchmark::Counter(double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PanoramaFrameHardwareFaces(benchmark::State& state) { Frame(state, true); }

@@ -942,7 +942,11 @@ void CWarpItem::CameraTrack(const char* name) {
 
 bool CWarpItem::LoadCameraTrack(const char* name) {
   m_trackFrame = CFrame();
-  return LoadFirstDatabaseTrack(name ? name : "", m_track);
+  const bool loaded = LoadFirstDatabaseTrack(name ? name : "", m_track);
+  // Such a track plays empty: it ends at the next update.
+  if (!loaded || m_track.frameCount == 0)
+    LogMessage("Erreur( CWarpItem \\ LoadCameraTrack ) : Piste camera %s vide ou illisible !\n", name ? name : "");
+  return loaded;
 }
 
 void CWarpItem::UpdateCameraTrack(int32_t now) {

@@ -207,6 +207,22 @@ TEST_F(SceneItems, ClickGoesToTheScriptThenJumps) {
     EXPECT_EQ(host_.jumps.empty() ? "" : host_.jumps.front(), std::string(c.jump));
     EXPECT_EQ(Global("Default"), c.fallback);
   }
+  // A scene script that does not answer (no ZoneClicNotify): the jump is made.
+  const int32_t silent = NewScriptHandle();
+  PutScript("Scp\\Quiet.scp", "QUIET = {}\n");
+  ASSERT_TRUE(scripts_->CreateScript(nullptr, silent, "Scp\\Quiet.scp"));
+  {
+    TestScene scene;
+    scene.script = silent;
+    scene.panorama = &fixedView_;
+    host_.jumps.clear();
+    std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall")));
+    std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
+    host_.leftClick = true;
+    Frame(*item, 50, 50, 10);
+    ASSERT_EQ(host_.jumps.size(), 1u);
+    EXPECT_EQ(host_.jumps[0], "Level1/Hall/Hall");
+  }
   // Without a script, a fixed-view scene runs the three-target default.
   TestScene scene;
   scene.type = 2;

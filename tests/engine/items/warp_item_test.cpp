@@ -348,12 +348,25 @@ TEST_F(ViewControl, ShakeMovesTheCentreWithinItsAmplitude) {
   CWarpItem::StopShake();
 }
 
-TEST_F(ViewControl, CameraTrackWithoutDatabaseEndsAtTheNextUpdate) {
-  host_.gameTime = 10.0;
-  item_->CameraTrack("NoSuchTrack");
-  EXPECT_TRUE(item_->IsTrackRunning());
-  item_->Update(100);
-  EXPECT_FALSE(item_->IsTrackRunning());
+TEST_F(ViewControl, EmptyCameraTracksEndAtTheNextUpdateWithALogLine) {
+  CAnimationRecord still;
+  still.version = 18;
+  still.name = "Still";
+  tools::CDbContent content;
+  content.animations.push_back({"Still", still});
+  const auto db = tools::WriteDbFile(content, 18, 18);
+  PutFile("db\\Still.db", std::string(db.begin(), db.end()));
+  PutFile("db\\Broken.db", "not a database");
+  for (const char* name : {"NoSuchTrack", "Still", "Broken"}) {
+    SCOPED_TRACE(name);
+    LogLines().clear();
+    host_.gameTime = 10.0;
+    item_->CameraTrack(name);
+    EXPECT_TRUE(item_->IsTrackRunning());
+    EXPECT_EQ(CountLogged("vide ou illisible"), 1u);
+    item_->Update(100);
+    EXPECT_FALSE(item_->IsTrackRunning());
+  }
 }
 
 TEST_F(ViewControl, CameraTrackTurnsTowardsItsPointAndEndsOnTime) {
