@@ -12,6 +12,7 @@
 #include "engine/items/zone_item.h"
 #include "engine/math3d/camera.h"
 #include "engine/math3d/matrix.h"
+#include "engine/render/debug_draw3d.h"
 #include "engine/render/display.h"
 #include "engine/render/render_state.h"
 #include "engine/script/script_manager.h"
@@ -793,6 +794,16 @@ void CSpwItem::OnPaint() {
     m_world->Draw(host->GetDrawSurface(), frame);
   }
   PopRenderState();
+  // Developers see the anchor's axes, labelled with the sprite's file.
+  Halvane::CSurface* surface = host->GetDrawSurface();
+  if (m_scene && surface && items::DeveloperKeyDown("f")) {
+    CCamera* axesCamera =
+        (m_sprite && camera && scenes->GetSceneType(m_scene) != 0) ? camera : &CWarpItem::GetCamera();
+    const char* label = m_sprite ? m_sprite->GetPath() : m_world->GetPath();
+    surface->VirtualLock(0);
+    DrawFrameAxes(*surface, *axesCamera, &m_anchorFrame, label);
+    surface->VirtualUnlock();
+  }
 }
 
 void CSpwItem::SetVisible(bool show) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/base/input.h"
 #include "engine/items/warp_item.h"
 #include "engine/math3d/rotation.h"
 #include "tools/scene3d/db_writer.h"
@@ -113,6 +114,25 @@ TEST_F(Panorama, HiddenPanoramaFillsTheScreenWithGrey) {
   EXPECT_EQ(At(frame, 0, 0), 0x808080u);
   EXPECT_EQ(At(frame, 200, 150), 0x808080u);
   EXPECT_FALSE(item->IsInside(0.5f, 0.5f));
+}
+
+// Holding a key changes the focal setting by one degree per drawn frame,
+// in developer mode only.
+TEST_F(Panorama, DeveloperKeysWidenTheFocalSettingPerDrawnFrame) {
+  OpenDisplay();
+  PutTgaCube("Warp\\Room", 16);
+  auto item = Make("Warp\\Roomft_000.tga");
+  const CKeyboardState saved = g_keyboard;
+  for (bool developer : {true, false}) {
+    SCOPED_TRACE(developer);
+    MakeCore(developer);
+    CWarpItem::SetFocale(76.0f);
+    g_keyboard.keyDown[g_keyboard.keyMap[GetKeyCode("numpadAdd")]] = 1;
+    for (int i = 0; i < 10; ++i) item->OnPaint();
+    g_keyboard = saved;
+    EXPECT_NEAR(CWarpItem::GetFocalSetting(), developer ? 86.0f : 76.0f, 1e-4);
+    EXPECT_NEAR(item->GetFocale(), developer ? 86.0f : 76.0f, 1e-3);
+  }
 }
 
 TEST_F(Panorama, SoftwareFacesAreDrawnThroughTheirMemorySurfaces) {
