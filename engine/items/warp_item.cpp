@@ -822,36 +822,14 @@ int32_t CWarpItem::Update(int32_t ms) {
     m_lookRates[1] = s_lockY ? 0.0f : s_mouseVelocity * (float(dy) / float(sh));
     host->SetMousePosition(sw / 2, sh / 2);
   } else {
-    int32_t cursor;
-    if (fx < left) {
-      m_mouseOffset[0] = fx - left;
-      if (fy < top) {
-        m_mouseOffset[1] = fy - top;
-        cursor = m_hoverCursors[0];
-      } else if (fy > bottom) {
-        m_mouseOffset[1] = fy - bottom;
-        cursor = m_hoverCursors[6];
-      } else {
-        cursor = m_hoverCursors[7];
-      }
-    } else if (fx > right) {
-      m_mouseOffset[0] = fx - right;
-      if (fy < top) {
-        m_mouseOffset[1] = fy - top;
-        cursor = m_hoverCursors[2];
-      } else if (fy > bottom) {
-        m_mouseOffset[1] = fy - bottom;
-        cursor = m_hoverCursors[4];
-      } else {
-        cursor = m_hoverCursors[3];
-      }
-    } else if (fy < top) {
-      m_mouseOffset[1] = fy - top;
-      cursor = m_hoverCursors[1];
-    } else {
-      m_mouseOffset[1] = fy - bottom;
-      cursor = m_hoverCursors[5];
-    }
+    // The eight regions around the dead rectangle: columns left, within and
+    // right of it, rows above, beside and below it.
+    static constexpr int kRegionCursor[3][3] = {{0, 1, 2}, {7, 8, 3}, {6, 5, 4}};
+    const int column = fx < left ? 0 : fx > right ? 2 : 1;
+    const int row = fy < top ? 0 : fy > bottom ? 2 : 1;
+    m_mouseOffset[0] = column == 0 ? fx - left : column == 2 ? fx - right : 0.0f;
+    m_mouseOffset[1] = row == 0 ? fy - top : row == 2 ? fy - bottom : 0.0f;
+    const int32_t cursor = m_hoverCursors[kRegionCursor[row][column]];
     SetCursor(cursor);
     if (step != 0.0f && left != 0.0f && top != 0.0f) {
       m_lookRates[0] = step / left * m_mouseOffset[0];

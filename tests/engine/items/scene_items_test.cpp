@@ -84,6 +84,22 @@ class SceneItems : public ScriptFixture {
     host_.hover = host_.claimed;
   }
 
+  // A zone read from its record bytes and created in the scene; the record
+  // lives as long as the zone.
+  struct Zone {
+    std::unique_ptr<CZoneItem::Record> record;
+    std::unique_ptr<CItem> item;
+    CZoneItem* get() const { return static_cast<CZoneItem*>(item.get()); }
+    CZoneItem& operator*() const { return *get(); }
+    CZoneItem* operator->() const { return get(); }
+  };
+  Zone MakeZone(TestScene& scene, const std::string& bytes) {
+    Zone zone;
+    zone.record.reset(Read<CZoneItem>(bytes));
+    zone.item.reset(CZoneItem::Creater(zone.record.get(), TestSceneHost::Handle(scene)));
+    return zone;
+  }
+
   CFixedViewItem fixedView_;
 };
 
@@ -92,9 +108,8 @@ TEST_F(SceneItems, FlatZoneTakesItsLeftAndTopEdgesOnly) {
   scene.type = 2;
   scene.panorama = &fixedView_;
   const float square[4][3] = {{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}};
-  std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall")));
-  std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
-  auto* zone = static_cast<CZoneItem*>(item.get());
+  Zone item = MakeZone(scene, ZoneBytes("Door", square, "Hall"));
+  CZoneItem* zone = item.get();
   ExpectHits(*zone, {{10, 15, true}, {20, 15, false}, {15, 10, true}, {15, 20, false}, {19, 19, true},
                      {9, 15, false}, {15, 9, false}});
   zone->SetEnabled(false);
@@ -120,11 +135,10 @@ TEST_F(SceneItems, BadQuadrilateralsNeverHitAndAreLoggedOnce) {
     LogLines().clear();
     float corners[4][3];
     std::memcpy(corners, c.corners, sizeof(corners));
-    std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes(c.name, corners, "Hall")));
-    std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
-    ASSERT_NE(item, nullptr);
+    Zone item = MakeZone(scene, ZoneBytes(c.name, corners, "Hall"));
+    ASSERT_NE(item.get(), nullptr);
     EXPECT_EQ(CountLogged("degeneree"), c.logged ? 1u : 0u);
-    auto* zone = static_cast<CZoneItem*>(item.get());
+    CZoneItem* zone = item.get();
     if (c.logged) {
       for (int32_t y : {0, 5, 10, 15})
         for (int32_t x : {0, 5, 10, 15, 25}) EXPECT_FALSE(zone->HitTest(x, y));
@@ -155,9 +169,8 @@ TEST_F(SceneItems, PanoramaZoneIsHitThroughTheLineOfSight) {
     const C3DVector p = RotateVector(q, camera.Unproject(float(px[i][0]), float(px[i][1]), 0.01f));
     corners[i][0] = p.x, corners[i][1] = p.y, corners[i][2] = p.z;
   }
-  std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Arch", corners, "Hall")));
-  std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
-  auto* zone = static_cast<CZoneItem*>(item.get());
+  Zone item = MakeZone(scene, ZoneBytes("Arch", corners, "Hall"));
+  CZoneItem* zone = item.get();
   ExpectHits(*zone, {{101, 120, true}, {99, 120, false}, {219, 120, true}, {221, 120, false}, {160, 81, true},
                      {160, 79, false}, {160, 159, true}, {160, 161, false}});
   // Turned away, the zone is behind the eye and not hit.
@@ -197,8 +210,7 @@ TEST_F(SceneItems, ClickGoesToTheScriptThenJumps) {
     scene.type = c.type;
     scene.script = handle;
     scene.panorama = &fixedView_;
-    std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall", c.extra)));
-    std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
+    Zone item = MakeZone(scene, ZoneBytes("Door", square, "Hall", c.extra));
     host_.hover = host_.claimed = "";
     host_.leftClick = true;
     Frame(*item, 50, 50, 10);
@@ -216,8 +228,7 @@ TEST_F(SceneItems, ClickGoesToTheScriptThenJumps) {
     scene.script = silent;
     scene.panorama = &fixedView_;
     host_.jumps.clear();
-    std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall")));
-    std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
+    Zone item = MakeZone(scene, ZoneBytes("Door", square, "Hall"));
     host_.leftClick = true;
     Frame(*item, 50, 50, 10);
     ASSERT_EQ(host_.jumps.size(), 1u);
@@ -227,8 +238,7 @@ TEST_F(SceneItems, ClickGoesToTheScriptThenJumps) {
   TestScene scene;
   scene.type = 2;
   scene.panorama = &fixedView_;
-  std::unique_ptr<CZoneItem::Record> record(Read<CZoneItem>(ZoneBytes("Door", square, "Hall")));
-  std::unique_ptr<CItem> item(CZoneItem::Creater(record.get(), TestSceneHost::Handle(scene)));
+  Zone item = MakeZone(scene, ZoneBytes("Door", square, "Hall"));
   host_.leftClick = true;
   Frame(*item, 50, 50, 10);
   EXPECT_EQ(Global("Default"), "Level1|Hall|Hall|-");
@@ -245,10 +255,8 @@ TEST_F(SceneItems, HoverIsAnnouncedOnceAndItsLeaveFollows) {
   scene.panorama = &fixedView_;
   const float left[4][3] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
   const float right[4][3] = {{100, 0, 0}, {200, 0, 0}, {200, 100, 0}, {100, 100, 0}};
-  std::unique_ptr<CZoneItem::Record> ra(Read<CZoneItem>(ZoneBytes("A", left, "Hall")));
-  std::unique_ptr<CZoneItem::Record> rb(Read<CZoneItem>(ZoneBytes("B", right, "unknow")));
-  std::unique_ptr<CItem> a(CZoneItem::Creater(ra.get(), TestSceneHost::Handle(scene)));
-  std::unique_ptr<CItem> b(CZoneItem::Creater(rb.get(), TestSceneHost::Handle(scene)));
+  Zone a = MakeZone(scene, ZoneBytes("A", left, "Hall"));
+  Zone b = MakeZone(scene, ZoneBytes("B", right, "unknow"));
   host_.hover = "SPWBird";  // a sprite had the mouse
   for (int32_t t = 0; t < 3; ++t) Frame(*a, 50, 50, t * 10);
   EXPECT_EQ(Global("Got"), "spw Bird00;A10;");
@@ -283,10 +291,8 @@ TEST_F(SceneItems, FirstZoneUnderTheMouseTakesItAndTheCursor) {
   scene.type = 2;
   scene.panorama = &fixedView_;
   const float square[4][3] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
-  std::unique_ptr<CZoneItem::Record> ra(Read<CZoneItem>(ZoneBytes("A", square, "UNKNOW")));
-  std::unique_ptr<CZoneItem::Record> rb(Read<CZoneItem>(ZoneBytes("B", square, "Hall")));
-  std::unique_ptr<CItem> a(CZoneItem::Creater(ra.get(), TestSceneHost::Handle(scene)));
-  std::unique_ptr<CItem> b(CZoneItem::Creater(rb.get(), TestSceneHost::Handle(scene)));
+  Zone a = MakeZone(scene, ZoneBytes("A", square, "UNKNOW"));
+  Zone b = MakeZone(scene, ZoneBytes("B", square, "Hall"));
   host_.claimed.clear();
   host_.claimedCursor = false;
   host_.mouseX = host_.mouseY = 50;
