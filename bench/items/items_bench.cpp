@@ -112,8 +112,9 @@ void Frame(benchmark::State& state, bool hardware) {
 void BM_PanoramaFrameHardwareFaces(benchmark::State& state) { Frame(state, true); }
 void BM_PanoramaFrameSoftwareFaces(benchmark::State& state) { Frame(state, false); }
 
-void BM_LoadJp6Panorama(benchmark::State& state) {
+void Load(benchmark::State& state, bool hardware) {
   World world;
+  world.host.hardware = hardware;
   for (auto _ : state) {
     CWarpItem item;
     if (!item.Create("Pano", "Warp\\Bench.jp6", 0, 0, kWidth, kHeight)) {
@@ -123,8 +124,12 @@ void BM_LoadJp6Panorama(benchmark::State& state) {
   }
 }
 
+void BM_LoadJp6PanoramaHardwareFaces(benchmark::State& state) { Load(state, true); }
+void BM_LoadJp6PanoramaSoftwareFaces(benchmark::State& state) { Load(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_PanoramaFrameHardwareFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PanoramaFrameSoftwareFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadJp6Panorama)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadJp6PanoramaHardwareFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadJp6PanoramaSoftwareFaces)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "engine/base/input_recorder.h"
 #include "engine/base/log.h"
@@ -316,35 +317,43 @@ bool CWarpItem::Create(const char* name, const char* file, float x, float y, flo
 
 bool CWarpItem::AllocJP6Loader() { return true; }
 
-bool CWarpItem::UploadFace(int32_t face, Halvane::CSurface& source, Halvane::CSurface* alpha, int32_t faceSize,
-                           bool resize) {
+Halvane::CSurface* CWarpItem::FaceTarget(int32_t face, int32_t faceSize, bool withAlpha, bool resize) {
   CItemsHost* host = GetItemsHost();
-  CDualSurface& target = m_faces[face];
   if (host->IsHardware()) {
-    Halvane::CDirectDrawSurface& texture = target.Device();
+    // 768-pixel faces sit in the top-left corner of 1024 x 1024 textures,
+    // without their alpha.
+    Halvane::CDirectDrawSurface& texture = m_faces[face].Device();
     const bool padded = faceSize == 768;
     const int32_t side = padded ? 1024 : faceSize;
-    const CPixelFormat format = (!padded && alpha) ? CPixelFormat::A8R8G8B8 : host->GetTextureFormat();
+    const CPixelFormat format = (!padded && withAlpha) ? CPixelFormat::A8R8G8B8 : host->GetTextureFormat();
     if (resize || !texture.GetTexture() || texture.width != side || texture.format != format) {
       texture.ReleaseDeviceObjects();
       texture.Create(side, side, format, kFaceTextureFlags);
     }
-    if (!texture.GetTexture()) return false;
-    Locked lockTarget(texture), lockSource(padded || !alpha ? source : *alpha);
-    if (texture.data) ConvertPixels(texture, padded || !alpha ? source : *alpha, nullptr, false, 0);
-    return true;
+    return texture.GetTexture() ? &texture : nullptr;
   }
-  CMemorySurface& memory = target.Memory();
-  if (resize || !memory.data || memory.width != faceSize) {
+  CMemorySurface& memory = m_faces[face].Memory();
+  if (resize || !memory.AlignedStart() || memory.width != faceSize) {
     memory.Free();
     memory.Create(faceSize, faceSize, host->GetTextureFormat(), faceSize + 32, 1);
   }
-  {
-    Locked lockTarget(memory), lockSource(source);
-    if (memory.data) ConvertPixels(memory, source, nullptr, false, 0);
-  }
   m_faceChanged[face] = 1;
-  return memory.data != nullptr;
+  return memory.AlignedStart() ? &memory : nullptr;
+}
+
+Halvane::CSurface& CWarpItem::FaceSource(Halvane::CSurface& colours, Halvane::CSurface* alpha, int32_t faceSize) {
+  const bool fromAlpha = alpha && faceSize != 768 && GetItemsHost()->IsHardware();
+  return fromAlpha ? *alpha : colours;
+}
+
+bool CWarpItem::UploadFace(int32_t face, Halvane::CSurface& source, Halvane::CSurface* alpha, int32_t faceSize,
+                           bool resize) {
+  Halvane::CSurface* target = FaceTarget(face, faceSize, alpha != nullptr, resize);
+  if (!target) return false;
+  Halvane::CSurface& from = FaceSource(source, alpha, faceSize);
+  Locked lockTarget(*target), lockSource(from);
+  if (target->data && from.data) ConvertPixels(*target, from, nullptr, false, 0);
+  return true;
 }
 
 bool CWarpItem::Loadpanorama(const char* file) {
@@ -370,37 +379,69 @@ bool CWarpItem::Loadpanorama(const char* file) {
     return false;
   }
   const bool resize = size != s_faceTextureSize;
-  CMemorySurface work(size, size, CPixelFormat::R8G8B8);
+  auto fail = [&](int32_t face) {
+    LogMessage("Erreur( CWarpItem \\ Loadpanorama ) : Face %d illisible dans %s !\n", face, file);
+    loader->Close();
+    s_faceTextureSize = -1;
+    return false;
+  };
+  // The file is read face after face (the decor's ambient sounds kept
+  // running in between); the six pictures are then decoded side by side.
+  std::unique_ptr<CJpegReader> streams[6];
+  std::unique_ptr<CMemorySurface> alphas[6];
   m_hasAlpha = 0;
   for (int32_t face = 0; face < 6; ++face) {
     host->UpdateAmbiance();
-    bool read;
-    {
-      Locked lock(work);
-      read = work.data && loader->ReadFace(&work);
+    if (!loader->ReadFaceStream(streams[face])) return fail(face);
+    auto alpha = std::make_unique<CMemorySurface>(size, size, CPixelFormat::A8R8G8B8);
+    Locked lock(*alpha);
+    if (alpha->data) std::memset(alpha->data, 0, size_t(alpha->pitch) * size_t(size) * 4);
+    if (alpha->data && loader->ReadExtra(alpha.get(), CJP6Loader::kAlpha)) {
+      m_hasAlpha = 1;
+      alphas[face] = std::move(alpha);
     }
-    if (!read) {
-      LogMessage("Erreur( CWarpItem \\ Loadpanorama ) : Face %d illisible dans %s !\n", face, file);
-      loader->Close();
-      s_faceTextureSize = -1;
-      return false;
-    }
-    CMemorySurface alpha(size, size, CPixelFormat::A8R8G8B8);
-    bool withAlpha;
-    {
-      Locked lockAlpha(alpha), lockWork(work);
-      if (alpha.data) std::memset(alpha.data, 0, size_t(alpha.pitch) * size_t(size) * 4);
-      withAlpha = alpha.data && loader->ReadExtra(&alpha, CJP6Loader::kAlpha);
-      if (withAlpha) MergeColours(work, alpha);
-    }
-    if (withAlpha) m_hasAlpha = 1;
-    if (!UploadFace(face, work, m_hasAlpha ? &alpha : nullptr, size, resize)) {
-      loader->Close();
+  }
+  loader->Close();
+  // Each face is decoded, merged with its alpha and converted into its
+  // locked target on a thread of its own; the targets are made and locked
+  // here, on the drawing thread.
+  std::vector<std::unique_ptr<CMemorySurface>> work;
+  Halvane::CSurface* targets[6] = {};
+  int32_t results[6] = {};
+  for (int32_t face = 0; face < 6; ++face) {
+    work.push_back(std::make_unique<CMemorySurface>(size, size, CPixelFormat::R8G8B8));
+    targets[face] = FaceTarget(face, size, alphas[face] != nullptr, resize);
+    if (!targets[face]) {
       s_faceTextureSize = -1;
       return false;
     }
   }
-  loader->Close();
+  for (int32_t face = 0; face < 6; ++face) {
+    work[size_t(face)]->VirtualLock(0);
+    if (alphas[face]) alphas[face]->VirtualLock(0);
+    targets[face]->VirtualLock(0);
+  }
+  {
+    std::vector<std::thread> decoders;
+    for (int32_t face = 0; face < 6; ++face)
+      decoders.emplace_back([&, face] {
+        CMemorySurface& picture = *work[size_t(face)];
+        if (!picture.data) return;
+        // A damaged face that is skipped shows black.
+        std::memset(picture.data, 0, size_t(picture.pitch) * size_t(size) * 3);
+        if (streams[face]) results[face] = streams[face]->DecodeQuietly(ViewOf(&picture));
+        if (alphas[face]) MergeColours(picture, *alphas[face]);
+        Halvane::CSurface& from = FaceSource(picture, alphas[face].get(), size);
+        if (targets[face]->data && from.data) ConvertPixels(*targets[face], from, nullptr, false, 0);
+      });
+    for (std::thread& decoder : decoders) decoder.join();
+  }
+  for (int32_t face = 0; face < 6; ++face) {
+    targets[face]->VirtualUnlock();
+    if (alphas[face]) alphas[face]->VirtualUnlock();
+    work[size_t(face)]->VirtualUnlock();
+    if (results[face] != 0) LogMessage("Jpg %d\n", results[face]);
+  }
   s_faceTextureSize = size;
   return true;
 }

@@ -168,6 +168,10 @@ class CWarpItem : public CSceneItem {
   static void ResetStatics();
 
  private:
+  // The surface a face is filled into ((re)made when the size or format
+  // changed), the picture it is filled from, and the two together.
+  Halvane::CSurface* FaceTarget(int32_t face, int32_t faceSize, bool withAlpha, bool resize);
+  static Halvane::CSurface& FaceSource(Halvane::CSurface& colours, Halvane::CSurface* alpha, int32_t faceSize);
   bool UploadFace(int32_t face, Halvane::CSurface& source, Halvane::CSurface* alpha, int32_t faceSize,
                   bool resize);
   void SyncSoftwareFace(int32_t face);
