@@ -376,6 +376,8 @@ class CCore : public CCoreConfig {
   void DetachCursorItems();
   // The scripting layer asks for a hover notification of the current name.
   void SetHoverItemName(const char* name);
+  // The item that took the mouse in this frame ("ZCN" or "SPW" and its name).
+  void SetClaimedItemName(const char* name) { m_lastHoverItemName = name ? name : ""; }
   void SetHoverNotifyPending(bool on) { m_bHoverNotifyPending = on ? 1 : 0; }
   // This frame's hover name becomes the last frame's.
   void ShiftHoverNames() { m_lastHoverItemName = m_hoverItemName; }

@@ -14,6 +14,11 @@
 #include "engine/core/core.h"
 #include "engine/world/menu.h"
 #include "engine/core/core_host.h"
+#include "engine/items/fixed_view_item.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/view_item.h"
+#include "engine/items/warp_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"
 #include "engine/render/spr.h"
@@ -61,7 +66,11 @@ int32_t DataSetFromOption(const std::string& value) {
 }  // namespace
 
 const std::vector<SItemLoaderRegistration>& ItemLoaderRegistrations() {
-  static const std::vector<SItemLoaderRegistration> kinds;
+  static const std::vector<SItemLoaderRegistration> kinds = {
+      {"CFixedView", &CFixedViewItem::RegisterLoader}, {"CWarpItem", &CWarpItem::RegisterLoader},
+      {"CSpwItem", &CSpwItem::RegisterLoader},         {"CZoneItem", &CZoneItem::RegisterLoader},
+      {"CViewItem", &CViewItem::RegisterLoader},
+  };
   return kinds;
 }
 
@@ -195,6 +204,7 @@ bool CCore::Create(const CCoreCreateParams* params) {
 
   // The panorama's camera and dead-screen rectangles.
   m_host->SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+  CWarpItem::SetDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
 
   CInterface* root = m_rootInterface;
   if (!root->PreCreate("Scp\\Interface.scp")) {
@@ -277,6 +287,7 @@ void CCore::Destroy() {
   delete m_saveManager;
   m_saveManager = nullptr;
   FreeTabCursor();
+  CWarpItem::FreeStatics();
   m_dataBase.Clear();
   m_stringManager.Clear();
   if (m_activeInterface && m_activeInterface != m_rootInterface) delete m_activeInterface;

@@ -9,6 +9,9 @@
 #include "engine/base/window.h"
 #include "engine/core/core.h"
 #include "engine/items/items_seams.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/warp_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
@@ -40,7 +43,7 @@ void ActionHook(int32_t handle, const char* name, const char* event, void* data,
 }  // namespace
 
 CCoreHost::CCoreHost(CCore& core)
-    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())) {}
+    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())), m_items(core) {}
 
 CCoreHost::~CCoreHost() {
   Uninstall();
@@ -64,6 +67,7 @@ void CCoreHost::Install() {
   m_core.GetDataBase().SetStringManager(&m_core.GetStringManager());
   m_core.GetDataBase().SetScriptHost(this);
   items::SetFileManager(&m_core.GetFileManager());
+  SetItemsHost(&m_items);
   audio::SetFileManager(&m_core.GetFileManager());
   audio::SetSoundNotifyHandler([this](int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
     m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
@@ -91,6 +95,7 @@ void CCoreHost::Uninstall() {
   SetLuaDebugServerFactory(nullptr);
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
+  SetItemsHost(nullptr);
   audio::SetFileManager(nullptr);
   audio::SetSoundNotifyHandler(nullptr);
   audio::SetRootInterfaceScriptSource(nullptr);
@@ -372,3 +377,57 @@ CSpriteCameraSizes CCoreHost::GetCameraSizes() {
 }
 
 Halvane::CDirectDrawSurface* CCoreHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }
+
+void CCoreHost::EnableZones(bool on) { CZoneItem::EnableZones(on); }
+void CCoreHost::EnableSprites(bool on) { CSpwItem::EnableSprites(on); }
+void CCoreHost::SetCameraScreen(float left, float right, float top, float bottom) {
+  CWarpItem::SetCameraScreen(left, right, top, bottom);
+}
+
+// ---- The scene items' host ---------------------------------------------------------------
+
+int32_t CCoreItemsHost::GetScreenWidth() { return m_core.GetScreenWidth(); }
+int32_t CCoreItemsHost::GetScreenHeight() { return m_core.GetScreenHeight(); }
+Halvane::CSurface* CCoreItemsHost::GetDrawSurface() { return &m_core.GetScreenSurface(); }
+CPixelFormat CCoreItemsHost::GetTextureFormat() { return m_core.GetWorkSurfaceFormat(); }
+int32_t CCoreItemsHost::GetDataSet() { return m_core.GetDataSet(); }
+bool CCoreItemsHost::IsHardware() { return m_core.IsUseHardware(); }
+bool CCoreItemsHost::IsFullScreen() { return m_core.IsFullScreen(); }
+double CCoreItemsHost::GetGameTime() { return m_core.GetGameTime(); }
+CScriptManager* CCoreItemsHost::GetScriptManager() { return &m_core.GetScriptManager(); }
+
+void CCoreItemsHost::GetMousePosition(int32_t& x, int32_t& y) {
+  x = g_mouse.x;
+  y = g_mouse.y;
+}
+
+void CCoreItemsHost::SetMousePosition(int32_t x, int32_t y) {
+  g_mouse.x = x;
+  g_mouse.y = y;
+}
+
+void CCoreItemsHost::GetMouseMovement(int32_t& dx, int32_t& dy) {
+  dx = g_mouse.deltaX;
+  dy = g_mouse.deltaY;
+}
+
+bool CCoreItemsHost::IsLeftClick() {
+  CWorldHost* world = GetWorldHost();
+  return world->IsButtonDown(0, false) && !world->IsButtonDown(0, true);
+}
+
+void CCoreItemsHost::ClearButtons() { GetUiHost()->ConsumeClick(); }
+bool CCoreItemsHost::IsCursorShown() { return m_core.GetCursorState().IsVisible(); }
+bool CCoreItemsHost::SetCurCursor(int32_t index) { return m_core.SetCurCursor(index); }
+bool CCoreItemsHost::IsCursorClaimed() { return m_core.IsCursorClaimed(); }
+void CCoreItemsHost::SetCursorClaimed(bool on) { m_core.SetCursorClaimed(on); }
+std::string CCoreItemsHost::GetHoverName() { return m_core.GetHoverItemName(); }
+void CCoreItemsHost::SetHoverName(const std::string& name) { m_core.SetHoverItemName(name.c_str()); }
+std::string CCoreItemsHost::GetClaimedName() { return m_core.GetLastHoverItemName(); }
+void CCoreItemsHost::SetClaimedName(const std::string& name) { m_core.SetClaimedItemName(name.c_str()); }
+
+void CCoreItemsHost::QueueLevelChange(const char* level, const char* decor, const char* scene) {
+  m_core.QueueLevelChange(level, decor, scene);
+}
+
+Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }

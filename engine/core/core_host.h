@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/files/database.h"
+#include "engine/items/items_seams.h"
 #include "engine/render/spr.h"
 #include "engine/video/video_files.h"
 #include "engine/ui/font_manager.h"
@@ -18,6 +19,41 @@
 
 class C2DTexture;
 class CCore;
+
+// The core as the scene items see it (screen, mouse and cursor, hover
+// names, jumps, work surfaces); installed with the core's host.
+class CCoreItemsHost final : public CItemsHost {
+ public:
+  explicit CCoreItemsHost(CCore& core) : m_core(core) {}
+
+  int32_t GetScreenWidth() override;
+  int32_t GetScreenHeight() override;
+  Halvane::CSurface* GetDrawSurface() override;
+  CPixelFormat GetTextureFormat() override;
+  int32_t GetDataSet() override;
+  bool IsHardware() override;
+  bool IsFullScreen() override;
+  double GetGameTime() override;
+  CScriptManager* GetScriptManager() override;
+  void GetMousePosition(int32_t& x, int32_t& y) override;
+  void SetMousePosition(int32_t x, int32_t y) override;
+  void GetMouseMovement(int32_t& dx, int32_t& dy) override;
+  bool IsLeftClick() override;
+  void ClearButtons() override;
+  bool IsCursorShown() override;
+  bool SetCurCursor(int32_t index) override;
+  bool IsCursorClaimed() override;
+  void SetCursorClaimed(bool on) override;
+  std::string GetHoverName() override;
+  void SetHoverName(const std::string& name) override;
+  std::string GetClaimedName() override;
+  void SetClaimedName(const std::string& name) override;
+  void QueueLevelChange(const char* level, const char* decor, const char* scene) override;
+  Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
+
+ private:
+  CCore& m_core;
+};
 
 class CCoreHost final : public CWorldHost,
                         public CUiHost,
@@ -72,6 +108,9 @@ class CCoreHost final : public CWorldHost,
   void StartTransition(int32_t kind) override;
   // The current player profile: the core's answer to "GetProfile".
   std::string GetProfileName() override;
+  void EnableZones(bool on) override;
+  void EnableSprites(bool on) override;
+  void SetCameraScreen(float left, float right, float top, float bottom) override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;
@@ -119,6 +158,7 @@ class CCoreHost final : public CWorldHost,
   HBITMAP m_textBitmap = nullptr;
   HGDIOBJ m_textPrevious = nullptr;
   void FreeTextSurface();
+  CCoreItemsHost m_items;
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;

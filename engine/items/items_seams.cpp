@@ -1,5 +1,8 @@
 #include "engine/items/items_seams.h"
 
+#include "engine/base/config.h"
+#include "engine/base/input.h"
+
 namespace items {
 namespace {
 CFileManager* g_files = nullptr;
@@ -7,4 +10,26 @@ CFileManager* g_files = nullptr;
 
 void SetFileManager(CFileManager* files) { g_files = files; }
 CFileManager* GetFileManager() { return g_files; }
+
+bool DeveloperKeyDown(const char* keyName) {
+  const CCoreConfig* config = GetCoreConfig();
+  if (!config || !config->IsDevMode()) return false;
+  const int32_t code = GetKeyCode(keyName);
+  return code != 0 && IsKeyDown(code);
+}
 }  // namespace items
+
+CItemsHost::~CItemsHost() = default;
+CItemSceneHost::~CItemSceneHost() = default;
+
+namespace {
+CItemsHost g_neutralHost;
+CItemSceneHost g_neutralSceneHost;
+CItemsHost* g_host = nullptr;
+CItemSceneHost* g_sceneHost = nullptr;
+}  // namespace
+
+CItemsHost* GetItemsHost() { return g_host ? g_host : &g_neutralHost; }
+void SetItemsHost(CItemsHost* host) { g_host = host; }
+CItemSceneHost* GetItemSceneHost() { return g_sceneHost ? g_sceneHost : &g_neutralSceneHost; }
+void SetItemSceneHost(CItemSceneHost* host) { g_sceneHost = host; }

@@ -173,40 +173,42 @@ void CSpr::Release() {
   m_frameCount = 0;
 }
 
+std::unique_ptr<uint8_t[]> LoadSpriteLibraryFile(const char* path, int32_t (*load)(const char*, void*),
+                                                 int32_t& frameCount, char (&pathCopy)[CSpr::kMaxPath]) {
+  frameCount = 0;
+  pathCopy[0] = '\0';
+  if (!path || !g_files || !load) return nullptr;
+  const int32_t handle = g_files->Open(path, "rb");
+  if (handle <= 0) return nullptr;
+  const int64_t size = RestOfFile(*g_files, handle);
+  g_files->Close(handle);
+  if (size <= 0 || size > INT32_MAX) return nullptr;
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(size)]);
+  if (!data) return nullptr;
+  g_loadBuffer = {data.get(), size_t(size)};
+  const int32_t result = load(path, data.get());
+  g_loadBuffer = {};
+  if (result != SPR_OK) return nullptr;
+  if (g_host && g_host->IsHardware()) {
+    if (g_host->GetDisplayFormat().GetBitsPerPixel() == 32) Spr_TexturePal32(data.get());
+    else Spr_TexturePal16(data.get());
+  }
+  frameCount = Spr_GetNb(data.get());
+  if (frameCount <= 0) {
+    frameCount = 0;
+    return nullptr;
+  }
+  std::strncpy(pathCopy, path, CSpr::kMaxPath - 1);
+  pathCopy[CSpr::kMaxPath - 1] = '\0';
+  return data;
+}
+
 bool CSpr::Load(const char* path) {
   // Every failure leaves the sprite empty, the old data included.
   Release();
-  if (!path || !g_files) return false;
-  const int32_t handle = g_files->Open(path, "rb");
-  if (handle <= 0) return false;
-  const int64_t size = RestOfFile(*g_files, handle);
-  if (size <= 0 || size > INT32_MAX) {
-    g_files->Close(handle);
-    return false;
-  }
-  std::strncpy(m_path, path, kMaxPath - 1);
-  m_path[kMaxPath - 1] = '\0';
-  g_files->Close(handle);
-
-  m_data.reset(new (std::nothrow) uint8_t[size_t(size)]);
-  if (!m_data) {
-    Release();
-    return false;
-  }
-  g_loadBuffer = {m_data.get(), size_t(size)};
-  const int32_t result = Spr_Load(path, m_data.get());
-  g_loadBuffer = {};
-  if (result == SPR_OK) {
-    if (g_host && g_host->IsHardware()) {
-      if (g_host->GetDisplayFormat().GetBitsPerPixel() == 32) Spr_TexturePal32(m_data.get());
-      else Spr_TexturePal16(m_data.get());
-    }
-    m_frameCount = Spr_GetNb(m_data.get());
-    m_transparency = kOpaque;
-    if (m_frameCount > 0) return true;
-  }
-  Release();
-  return false;
+  m_data = LoadSpriteLibraryFile(path, Spr_Load, m_frameCount, m_path);
+  m_transparency = kOpaque;
+  return m_data != nullptr;
 }
 
 void CSpr::SetTransparency(int32_t level) {

@@ -163,3 +163,11 @@ class CSpr {
   CItem* m_sceneItem = nullptr;
   int32_t m_clip[4] = {-1, -1, -1, -1};
 };
+
+// Reads a sprite or sprite-world file whole through the installed file
+// access with the library's loader (Spr_Load or Spw_Load) and, with hardware
+// rendering, prepares its palette for the display depth. The data, its
+// frame count and a copy of the path; null (0 frames, an empty path) when
+// the file does not load or has no frame.
+std::unique_ptr<uint8_t[]> LoadSpriteLibraryFile(const char* path, int32_t (*load)(const char*, void*),
+                                                 int32_t& frameCount, char (&pathCopy)[CSpr::kMaxPath]);

@@ -210,6 +210,14 @@ bool CJP6Loader::ReadChunkHeader() {
 
 bool CJP6Loader::ReadFace(Halvane::CSurface* target) {
   const CSurfaceView surface = ViewOf(target);
+  std::unique_ptr<CJpegReader> stream;
+  if (!ReadFaceStream(stream)) return false;
+  if (stream) stream->Decode(surface);
+  return true;
+}
+
+bool CJP6Loader::ReadFaceStream(std::unique_ptr<CJpegReader>& stream) {
+  stream.reset();
   if (!m_versionAccepted || m_faceIndex >= m_faceCount || m_handle == 0 || !m_stream) return false;
   const FaceRecord& face = m_header.faces[m_faceIndex];
   // A face whose record or picture length points outside its data counts as
@@ -229,10 +237,10 @@ bool CJP6Loader::ReadFace(Halvane::CSurface* target) {
       return SkipDamagedFace("longueur d'image hors de la face");
     length = m_chunkValue - 4;
   }
-  m_stream->SetReadSize(length);
-  m_stream->ReadHeader();
+  stream = std::make_unique<CJpegReader>(m_handle);
+  stream->SetReadSize(length);
+  stream->ReadHeader();
   ++m_faceIndex;
-  m_stream->Decode(surface);
   return true;
 }
 

@@ -81,6 +81,11 @@ class CJP6Loader {
   // stream was found and handed to the decoder (whose errors are logged).
   // The surfaces' pixels must be addressable (locked) during the calls.
   virtual bool ReadFace(Halvane::CSurface* surface);
+  // The reading half of ReadFace: the next face's JPEG stream is read into
+  // a reader of its own, which decodes it later and reads nothing more from
+  // the file. True and false as ReadFace; a damaged face that ReadFace
+  // would skip leaves the reader null.
+  bool ReadFaceStream(std::unique_ptr<CJpegReader>& stream);
   // The alpha plane (0x100) of the face read last into the fourth byte of a
   // 32-bit surface's pixels; a face without one gets alpha 255 everywhere
   // and false. A depth request (0x80) finds the chunk and stores nothing.

@@ -48,6 +48,11 @@ void CJpegReader::ReadHeader() {
 void CJpegReader::Decode(Halvane::CSurface* surface) { Decode(ViewOf(surface)); }
 
 void CJpegReader::Decode(const CSurfaceView& surface) {
+  const int32_t result = DecodeQuietly(surface);
+  if (result != JPEGLIB_OK) LogMessage("Jpg %d\n", result);
+}
+
+int32_t CJpegReader::DecodeQuietly(const CSurfaceView& surface) {
   int32_t result = JPEGLIB_ERR_BAD_OUTPUT;
   // The output is the surface itself: rows at its pitch, and the library
   // refuses a picture larger than the surface before writing anything.
@@ -63,9 +68,9 @@ void CJpegReader::Decode(const CSurfaceView& surface) {
     m_properties.jpgSizeBytes = m_buffered;
     result = JpegLib_Read(&m_properties, JPEGLIB_READ_IMAGE_BUFFER);
   }
-  if (result != JPEGLIB_OK) LogMessage("Jpg %d\n", result);
   JpegLib_Free(&m_properties);
   ReleaseBuffer();
+  return result;
 }
 
 bool CJpegReader::Read(void* buffer, uint32_t count) {

@@ -31,6 +31,10 @@ class CJpegReader {
   // untouched. The surface's pixels must be addressable.
   void Decode(Halvane::CSurface* surface);
   void Decode(const CSurfaceView& surface);
+  // The same without the log line: the library's code (JPEGLIB_OK on
+  // success). Touches nothing but this reader and the surface, so readers
+  // of different pictures may decode on different threads.
+  int32_t DecodeQuietly(const CSurfaceView& surface);
 
   bool Read(void* buffer, uint32_t count);
   bool Write(const void* data, uint32_t count);

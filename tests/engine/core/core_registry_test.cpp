@@ -1,6 +1,7 @@
 // The core's registries and configuration access.
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
+#include "engine/world/item.h"
 #include "platform/win32/win32.h"
 #include "tests/support/log_capture.h"
 
@@ -163,6 +164,29 @@ TEST_F(CoreRegistry, RegisteredSoundManagersFollowTheCore) {
   ASSERT_EQ(core.GetSoundManagers().size(), 1u);
   EXPECT_EQ(*core.GetSoundManagers().begin(), &other);
   core.SetVolumeSfx(100);  // reaches only the live manager
+}
+
+}  // namespace
+
+namespace {
+
+// The scene items register in the core's order; a second registration of
+// the first kind fails with the core's line and stops the list there.
+TEST_F(CoreRegistry, ItemLoadersRegisterInOrderAndStopAtTheFirstFailure) {
+  std::vector<std::string> names;
+  for (const SItemLoaderRegistration& kind : ItemLoaderRegistrations()) names.push_back(kind.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CFixedView", "CWarpItem", "CSpwItem", "CZoneItem", "CViewItem"}));
+  CItem::ClearLoaders();
+  CCore core;
+  EXPECT_TRUE(core.InitialisalizeLoader());
+  for (const char* type : {"CFixedViewItem", "CWarpItem", "CSpwItem", "CZoneItem", "CViewItem"})
+    EXPECT_EQ(CItem::GetLoaderRecordSize(type), 0) << type;
+  LogCapture log;
+  EXPECT_FALSE(core.InitialisalizeLoader());
+  ASSERT_FALSE(LogCapture::Lines().empty());
+  EXPECT_EQ(LogCapture::Lines().back(),
+            "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CFixedView. !");
+  CItem::ClearLoaders();
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The sprite item: a plain sprite drawn on the screen or a sprite-world
+// animation drawn on the faces of the scene's panorama, played as named
+// states of up to three parts (start once, loop N times or forever, end
+// once). Scripts play, continue, pause and stop states; the automaton
+// chains them; random tics make partner sprites of one family play short
+// states. The item notifies its scene's script at part ends, reacts to the
+// mouse, follows a 3D anchor, plays a sound set per state and keeps its
+// state per decor, restored when it is shown again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/frame.h"
+#include "engine/base/vector.h"
+#include "engine/items/items_seams.h"
+#include "engine/items/spw.h"
+#include "engine/items/spw_automata.h"
+#include "engine/render/spr.h"
+#include "engine/scene3d/animation_track.h"
+#include "engine/world/item.h"
+
+// A random partner animation of a looping state.
+struct CSpwTicRecord {
+  // First character: the partner's member code; from the third: its state.
+  std::string partner;
+  std::string state;
+  int32_t probability = 0;
+  int32_t period = 0;
+  int32_t lastTime = -1;
+};
+
+// What a scene file (or a script) describes of a sprite item.
+struct CSpwItemDescription {
+  std::string name;
+  std::string file;
+  CSpwStateTable states;
+  std::string defaultState;
+  uint8_t hover = 0;
+  int32_t cursorKind = 0;
+  std::vector<CSpwTicRecord> tics;
+};
+
+class CSpwItem;
+
+// The tics in progress, by partner family, member and tic state.
+class CSpwTicManager {
+ public:
+  struct Entry {
+    CSpwTicRecord* record = nullptr;
+    std::string savedState;
+  };
+
+  bool StartTic(CSpwItem* initiator, int32_t time);
+  bool EndTic(CSpwItem* item, int32_t time);
+  bool CanUpdate(CSpwItem* item) const;
+  void Reset() { m_table.clear(); }
+  void SetLastStep(bool last) { m_lastStep = last; }
+  bool IsLastStep() const { return m_lastStep; }
+  const std::map<std::string, Entry>& GetTable() const { return m_table; }
+
+ private:
+  std::map<std::string, Entry> m_table;
+  bool m_lastStep = true;
+};
+
+extern CSpwTicManager g_SpwTicManager;
+
+class CSpwItem : public CItem {
+ public:
+  CSpwItem();
+  ~CSpwItem() override;
+
+  static bool RegisterLoader();
+  static bool Loader(int32_t file, void** data);
+  static CItem* Creater(void* data, CScene* scene);
+  static void Destroyer(void* data, CScene* scene);
+
+  virtual bool Create(const char* name, const char* file, int32_t period);
+  // Script-made sprites and animated cursors; null when the file does not
+  // load (the caller deletes the item).
+  CSpwItem* CreateSprite(const char* name, const char* file, bool hover, int32_t cursorKind, int32_t period,
+                         CScene* scene);
+  // An instance sharing this item's sprite and sounds, with its own states.
+  CSpwItem* Clone(const char* name) const;
+
+  void Release() override;
+  void OnPaint() override;
+  int32_t Update(int32_t ms) override;
+  void PrePaint() override { UpdateZones(); }
+  void UpdateZones();
+  void SetPosition(float x, float y) override;
+  void SetVisible(bool show) override;
+  virtual bool HitTest(int32_t x, int32_t y);
+  virtual int32_t SetStatePlayType(const char* state, int32_t part);
+
+  bool PlayAnim(const char* state, int32_t frame, bool resetLoops);
+  bool PlayAnimNoTimeReset(const char* state, int32_t frame, bool resetLoops);
+  bool ContinueAnim(const char* state);
+  int32_t StopAnim();
+  int32_t PauseAnim();
+  void SetPaused(bool paused) { m_paused = paused; }
+  bool IsPaused() const { return m_paused != 0; }
+  int32_t GetCurrentFrame() const;
+  int32_t GetStateFrame(const char* state, int32_t part) const;
+  void SetAnimEvent(const char* event, const char* scriptText);
+  void SetTransparence(int32_t level) { m_transparency = level; }
+  void SetTransparence255(int32_t level) { m_transparency255 = level; }
+  const CSoundEntity* GetStateSoundSet(const char* state) const;
+  void ResetAutomaton();
+
+  // Anchor and state memory.
+  bool InitAnchor();
+  bool SetDummyFrame(const char* node);
+  bool SetFakeFrame(int32_t depth);
+  void ProjectToScreen(int32_t& x, int32_t& y) const;
+  void GetStateKey(std::string& family, std::string& member) const;
+  std::string GetStateKey() const { return m_family + m_member; }
+  void SaveAnimState(CSpwStateMemory* memory);
+  bool RestoreAnimState(CSpwStateMemory* memory);
+
+  // Reading the item's state.
+  bool HasState() const { return m_hasState != 0; }
+  const std::string& GetCurrentStateName() const;
+  CSpwStateRecord* GetCurrentState();
+  const CSpwStateTable* GetStateTable() const { return m_states; }
+  const std::vector<CSpwTicRecord>* GetTics() const { return m_tics; }
+  const std::string& GetFamilyCode() const { return m_family; }
+  const std::string& GetMemberCode() const { return m_member; }
+  std::string GetSpriteBaseName() const;
+  const C3DVector& GetAnchorPosition() const { return m_anchorPosition; }
+  CFrame& GetAnchorFrame() { return m_anchorFrame; }
+  int32_t GetFrameCount() const { return m_frameCount; }
+  int32_t GetFramePeriod() const { return m_period; }
+  bool IsSpriteWorld() const { return m_kind == 0; }
+  CSpw* GetSpriteWorld() const { return m_world; }
+  CSpr* GetSprite() const { return m_sprite; }
+  CScene* GetScene() const { return m_scene; }
+  bool IsClone() const { return m_clone != 0; }
+
+  static void SetFPS(int8_t fps) { s_fps = fps; }
+  static int8_t GetFPS() { return s_fps; }
+  static void EnableSprites(bool on) { s_spritesEnabled = on; }
+  static bool AreSpritesEnabled() { return s_spritesEnabled; }
+
+ private:
+  void TakeDescription(CSpwItemDescription* description, CScene* scene);
+  void Notify(const std::string& state, bool start, bool loop, bool end);
+  void LeaveState() { m_hasState = 0; }
+  void PlayDefaultOrLeave();
+  bool StepFrames(int32_t ticTime);
+  void EndOfPart(int32_t ticTime);
+  void AutomatonStep(bool start, bool loop, bool end);
+  void EvaluateAnchor();
+  void StopStateSound(const CSpwStateRecord& record);
+  void HandleMouse();
+  CSpwStateMemory* DecorMemory() const;
+  // The first state in name order with the default flag becomes current.
+  bool SelectDefaultState();
+
+  const std::vector<CSpwTicRecord>* m_tics = nullptr;
+  C3DVector m_anchorPosition;
+  int32_t m_kind = 1;
+  CSpw* m_world = nullptr;
+  CSpr* m_sprite = nullptr;
+  int32_t m_frameCount = 0;
+  int32_t m_period = 0;
+  int32_t m_countdown = -1;
+  uint8_t m_hover = 0;
+  uint8_t m_paused = 0;
+  int32_t m_cursorKind = 0;
+  uint8_t m_firstStep = 1;
+  CSpwStateTable* m_states = nullptr;
+  CSpwStateTable::iterator m_current;
+  uint8_t m_hasState = 0;
+  CFrame m_anchorFrame;
+  CAnimationTrack m_dummyTrack;
+  CScene* m_scene = nullptr;
+  uint8_t m_hasAutomaton = 0;
+  std::string m_pendingEvent;
+  std::string m_pendingScript;
+  uint8_t m_scriptArmed = 0;
+  CSpwAnimationAutomata m_automaton;
+  CSpwAnimationAutomataState m_cursor;
+  uint8_t m_positioned = 0;
+  int32_t m_transparency = 31;
+  int32_t m_transparency255 = 255;
+  uint8_t m_clone = 0;
+  CSpwItemDescription* m_description = nullptr;
+  // Script-made items own their description; a scene's record stays the
+  // scene's and must outlive the item.
+  uint8_t m_ownsDescription = 1;
+  std::unique_ptr<CSpwStateTable> m_ownStates;
+  std::string m_family, m_member;
+
+  static int8_t s_fps;
+  static bool s_spritesEnabled;
+};
