@@ -32,14 +32,30 @@ function(orvex_test_precompiled_header)
     <sstream> <string> <vector>)
 endfunction()
 
-# orvex_test(<target> SOURCES ... [DEPS ...])
+# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...])
 # A GoogleTest executable registered with CTest, one CTest entry per test.
+# Its source files are compiled in batches, several files to one compiler
+# run (a unity build): the instrumented code GoogleTest's templates generate
+# is then compiled once per batch instead of once per file. Files of one
+# batch share one translation unit, so file-local helpers (anonymous
+# namespace, static) of two files of one executable must not have the same
+# name; a file whose helpers do is listed under ALONE and compiled by itself.
+# ORVEX_UNITY_TESTS=OFF compiles every file by itself.
+option(ORVEX_UNITY_TESTS "Compile the test files of one executable in batches" ON)
 function(orvex_test target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${target} ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS" ${ARGN})
+  add_executable(${target} ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
+  list(LENGTH A_SOURCES batched)
+  if(ORVEX_UNITY_TESTS AND batched GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
+  if(A_ALONE)
+    set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
