@@ -203,21 +203,10 @@ class MockDirect3D : public IDirect3D9 {
 
 // The mocks' code (every mocked method, the vtables, the Nice and Strict
 // wrappers) is compiled once, in d3d_mocks.cpp, not in every test file.
-extern template class ::testing::NiceMock<render_test::MockVertexBuffer>;
-extern template class ::testing::StrictMock<render_test::MockVertexBuffer>;
-extern template class ::testing::NiceMock<render_test::MockIndexBuffer>;
-extern template class ::testing::StrictMock<render_test::MockIndexBuffer>;
-extern template class ::testing::NiceMock<render_test::MockSurface>;
-extern template class ::testing::StrictMock<render_test::MockSurface>;
-extern template class ::testing::NiceMock<render_test::MockTexture>;
-extern template class ::testing::StrictMock<render_test::MockTexture>;
-extern template class ::testing::NiceMock<render_test::MockVolumeTexture>;
-extern template class ::testing::StrictMock<render_test::MockVolumeTexture>;
-extern template class ::testing::NiceMock<render_test::MockCubeTexture>;
-extern template class ::testing::StrictMock<render_test::MockCubeTexture>;
-extern template class ::testing::NiceMock<render_test::MockEffect>;
-extern template class ::testing::StrictMock<render_test::MockEffect>;
-extern template class ::testing::NiceMock<render_test::MockDevice>;
-extern template class ::testing::StrictMock<render_test::MockDevice>;
-extern template class ::testing::NiceMock<render_test::MockDirect3D>;
-extern template class ::testing::StrictMock<render_test::MockDirect3D>;
+#define ORVEX_D3D_MOCKS(X)                                                      \
+  X(MockVertexBuffer) X(MockIndexBuffer) X(MockSurface) X(MockTexture)          \
+  X(MockVolumeTexture) X(MockCubeTexture) X(MockEffect) X(MockDevice) X(MockDirect3D)
+#define ORVEX_D3D_MOCK_WRAPPERS_ELSEWHERE(mock)                         \
+  extern template class ::testing::NiceMock<render_test::mock>; \
+  extern template class ::testing::StrictMock<render_test::mock>;
+ORVEX_D3D_MOCKS(ORVEX_D3D_MOCK_WRAPPERS_ELSEWHERE)
