@@ -13,16 +13,70 @@ function(orvex_library target)
   endif()
 endfunction()
 
-# orvex_test(<target> SOURCES ... [DEPS ...])
+# orvex_test_precompiled_header()
+# GoogleTest, GoogleMock and the standard headers the tests use most cost
+# seconds to parse in every test file; they are compiled once, into the
+# header of orvex_test_pch, and every orvex_test reuses it. Reuse needs the
+# same compile flags, so the target lives at the top, where the tests' flags
+# are set, and nothing adds flags to the test folders. It is an (empty) test
+# executable itself: a library would be compiled with -fPIC, the tests with
+# -fPIE, and the compiler refuses a header built with the other setting.
+function(orvex_test_precompiled_header)
+  add_executable(orvex_test_pch ${PROJECT_SOURCE_DIR}/tests/support/precompiled.cpp)
+  target_include_directories(orvex_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(orvex_test_pch PRIVATE GTest::gmock GTest::gtest_main)
+  target_precompile_headers(orvex_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <limits> <map> <memory> <random>
+    <sstream> <string> <vector>)
+endfunction()
+
+# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...])
 # A GoogleTest executable registered with CTest, one CTest entry per test.
+# Its source files are compiled in batches, several files to one compiler
+# run (a unity build): the instrumented code GoogleTest's templates generate
+# is then compiled once per batch instead of once per file. Files of one
+# batch share one translation unit, so file-local helpers (anonymous
+# namespace, static) of two files of one executable must not have the same
+# name; a file whose helpers do is listed under ALONE and compiled by itself.
+# ORVEX_UNITY_TESTS=OFF compiles every file by itself.
+option(ORVEX_UNITY_TESTS "Compile the test files of one executable in batches" ON)
 function(orvex_test target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${target} ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS" ${ARGN})
+  add_executable(${target} ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
+  list(LENGTH A_SOURCES batched)
+  if(ORVEX_UNITY_TESTS AND batched GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
+  if(A_ALONE)
+    set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  # Headless display and sound. The software GL driver draws on the test's
+  # own thread: its worker threads, still running while the process exits,
+  # make the leak checker's thread walk crash on small machines.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+endfunction()
+
+# orvex_test_support(<target> SOURCES ... [DEPS ...])
+# Code that several test executables share (mocks, fixtures), compiled once
+# into a static library instead of inline in every test file that uses it.
+# It is compiled like the test executables (-fPIE, not -fPIC) so that it
+# shares their precompiled header.
+function(orvex_test_support target)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} STATIC ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_DEPS} GTest::gmock GTest::gtest)
+  target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
 endfunction()
 
 # orvex_fuzz(<target> SOURCES ... [DEPS ...] [SEEDS files...])

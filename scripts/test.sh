@@ -6,6 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/asan"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BENCH=ON >/dev/null
 cmake --build "$build"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# LP_NUM_THREADS=0: the software GL driver draws on the calling thread (see
+# orvex_test in cmake/Orvex.cmake).
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300

@@ -18,6 +18,8 @@ namespace render_test {
 
 class MockVertexBuffer : public IDirect3DVertexBuffer9 {
  public:
+  MockVertexBuffer();
+  ~MockVertexBuffer() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(HRESULT, Lock, (UINT, UINT, void**, DWORD), (override));
   MOCK_METHOD(HRESULT, Unlock, (), (override));
@@ -26,6 +28,8 @@ class MockVertexBuffer : public IDirect3DVertexBuffer9 {
 
 class MockIndexBuffer : public IDirect3DIndexBuffer9 {
  public:
+  MockIndexBuffer();
+  ~MockIndexBuffer() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(HRESULT, Lock, (UINT, UINT, void**, DWORD), (override));
   MOCK_METHOD(HRESULT, Unlock, (), (override));
@@ -34,6 +38,8 @@ class MockIndexBuffer : public IDirect3DIndexBuffer9 {
 
 class MockSurface : public IDirect3DSurface9 {
  public:
+  MockSurface();
+  ~MockSurface() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(HRESULT, GetDesc, (D3DSURFACE_DESC*), (override));
   MOCK_METHOD(HRESULT, LockRect, (D3DLOCKED_RECT*, const RECT*, DWORD), (override));
@@ -44,6 +50,8 @@ class MockSurface : public IDirect3DSurface9 {
 
 class MockTexture : public IDirect3DTexture9 {
  public:
+  MockTexture();
+  ~MockTexture() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(DWORD, GetLevelCount, (), (override));
   MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*), (override));
@@ -54,6 +62,8 @@ class MockTexture : public IDirect3DTexture9 {
 
 class MockVolumeTexture : public IDirect3DVolumeTexture9 {
  public:
+  MockVolumeTexture();
+  ~MockVolumeTexture() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(DWORD, GetLevelCount, (), (override));
   MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DVOLUME_DESC*), (override));
@@ -63,6 +73,8 @@ class MockVolumeTexture : public IDirect3DVolumeTexture9 {
 
 class MockCubeTexture : public IDirect3DCubeTexture9 {
  public:
+  MockCubeTexture();
+  ~MockCubeTexture() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(DWORD, GetLevelCount, (), (override));
   MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*), (override));
@@ -73,6 +85,8 @@ class MockCubeTexture : public IDirect3DCubeTexture9 {
 
 class MockEffect : public ID3DXEffect {
  public:
+  MockEffect();
+  ~MockEffect() override;
   ORVEX_MOCK_UNKNOWN();
   MOCK_METHOD(HRESULT, GetParameterDesc, (D3DXHANDLE, D3DXPARAMETER_DESC*), (override));
   MOCK_METHOD(D3DXHANDLE, GetParameterByName, (D3DXHANDLE, const char*), (override));
@@ -96,6 +110,8 @@ class MockEffect : public ID3DXEffect {
 
 class MockDevice : public IDirect3DDevice9 {
  public:
+  MockDevice();
+  ~MockDevice() override;
   ORVEX_MOCK_UNKNOWN();
   MOCK_METHOD(HRESULT, TestCooperativeLevel, (), (override));
   MOCK_METHOD(UINT, GetAvailableTextureMem, (), (override));
@@ -168,6 +184,8 @@ class MockDevice : public IDirect3DDevice9 {
 
 class MockDirect3D : public IDirect3D9 {
  public:
+  MockDirect3D();
+  ~MockDirect3D() override;
   ORVEX_MOCK_UNKNOWN();
   MOCK_METHOD(UINT, GetAdapterCount, (), (override));
   MOCK_METHOD(HRESULT, GetAdapterIdentifier, (UINT, DWORD, D3DADAPTER_IDENTIFIER9*), (override));
@@ -182,3 +200,13 @@ class MockDirect3D : public IDirect3D9 {
 };
 
 }  // namespace render_test
+
+// The mocks' code (every mocked method, the vtables, the Nice and Strict
+// wrappers) is compiled once, in d3d_mocks.cpp, not in every test file.
+#define ORVEX_D3D_MOCKS(X)                                                      \
+  X(MockVertexBuffer) X(MockIndexBuffer) X(MockSurface) X(MockTexture)          \
+  X(MockVolumeTexture) X(MockCubeTexture) X(MockEffect) X(MockDevice) X(MockDirect3D)
+#define ORVEX_D3D_MOCK_WRAPPERS_ELSEWHERE(mock)                         \
+  extern template class ::testing::NiceMock<render_test::mock>; \
+  extern template class ::testing::StrictMock<render_test::mock>;
+ORVEX_D3D_MOCKS(ORVEX_D3D_MOCK_WRAPPERS_ELSEWHERE)
