@@ -274,6 +274,7 @@ void CCore::Destroy() {
   m_menu = nullptr;  // menus are built by the world model's menu screens
   delete m_saveManager;
   m_saveManager = nullptr;
+  DestroyMask();
   FreeTabCursor();
   m_dataBase.Clear();
   m_stringManager.Clear();

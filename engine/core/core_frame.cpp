@@ -17,6 +17,7 @@
 #include "engine/ui/transition.h"
 #include "engine/world/dialog_controller.h"
 #include "engine/world/interface.h"
+#include "engine/world/item.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -288,7 +289,10 @@ int32_t CCore::MenuStage() {
 
 int32_t CCore::LevelStage() {
   m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
-  if (!m_bCurLevelValid) CDisplay::ClearViewport(3, CColor32(0), 1.0f, 0);
+  if (!m_bCurLevelValid)
+    CDisplay::ClearViewport(3, CColor32(0), 1.0f, 0);
+  else if (m_maskItem)
+    m_maskItem->OnPaint();
   OnInterfaceDrawing();
   if (m_activeInterface) m_activeInterface->Draw();
   OnInterfaceDrawn();

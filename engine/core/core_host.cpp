@@ -17,6 +17,8 @@
 #include "engine/script/lua_debug_bridge.h"
 #include "engine/script/script_host.h"
 #include "engine/ui/screen_fx_host.h"
+#include "engine/ui/sprite_item.h"
+#include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
@@ -52,6 +54,7 @@ void CCoreHost::Install() {
   SetSpriteHost(this);
   SetWorldHost(this);
   SetUiHost(this);
+  SetSpritePartMaker(GetSprItemMaker());
   m_core.GetFontManager().SetHost(this);
   SetScriptManager(&m_core.GetScriptManager());
   SetScriptFileManager(&m_core.GetFileManager());
@@ -81,6 +84,7 @@ void CCoreHost::Uninstall() {
   SetSpriteHost(nullptr);
   SetWorldHost(nullptr);
   SetUiHost(nullptr);
+  if (GetSpritePartMaker() == GetSprItemMaker()) SetSpritePartMaker(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
   SetScriptManager(nullptr);
   SetScriptFileManager(nullptr);
