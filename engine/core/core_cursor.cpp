@@ -163,6 +163,10 @@ int32_t CCore::CursorStage() {
   CCursorEntry& entry = m_cursorTable[index];
   CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
 
+  // A cursor shown anew starts its animation from the first frame; the
+  // temporary cursor always shows its first frame.
+  if (auto* sprite = dynamic_cast<CSprItem*>(shown); sprite && (temporary || shown != g_frameCursorItem))
+    sprite->Restart();
   const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
   const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
   float x = float(g_mouse.x) / width;

@@ -44,6 +44,11 @@ class CSprItem : public CItem {
   // A new item sharing this item's sprite (owned by the caller; it must not
   // outlive this item unless a display reset gave it its own sprite).
   CSprItem* Clone(const char* name, float x, float y);
+  // Back to the first frame, the countdown armed again at the next update.
+  void Restart() {
+    m_frame = 0;
+    if (m_period > 0) m_countdown = -1;
+  }
   // Starts or stops an animated sprite; a still one stays still.
   void Animate(bool on);
   void SetTransparency(int32_t level);

@@ -213,6 +213,25 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   EXPECT_EQ(core_->Lit(624, 464, 640, 480), 16 * 16);
   EXPECT_EQ(core_->Lit(0, 0, 624, 464), 0);
 
+  // The animated picture shows both frames in turn; as the temporary
+  // cursor it stays on its first.
+  std::string shown;
+  for (int i = 0; i < 6; ++i) {
+    Pointer(100, 50, false);
+    shown += core_->Count(100, 50, 116, 66, kGreen) == 256 ? 'g' : core_->Count(100, 50, 116, 66, kBlue) == 256 ? 'b' : '?';
+  }
+  EXPECT_NE(shown.find('b'), std::string::npos) << shown;
+  EXPECT_NE(shown.find('g'), std::string::npos) << shown;
+  ASSERT_TRUE(core_->Cursor(14, "Spr\\Arrow.spr"));
+  core_->SetTempCursor(true);
+  shown.clear();
+  for (int i = 0; i < 6; ++i) {
+    Pointer(100, 50, false);
+    shown += core_->Count(100, 50, 116, 66, kGreen) == 256 ? 'g' : '?';
+  }
+  EXPECT_EQ(shown, "gggggg");
+  core_->SetTempCursor(false);
+
   EXPECT_FALSE(core_->Cursor(4, "Spr\\Missing.spr"));
   EXPECT_EQ(core_->FindItem("Spr\\Missing.spr"), nullptr);
 }
