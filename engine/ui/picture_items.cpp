@@ -167,8 +167,7 @@ void CJpegItem::SetSourceOrigin(float x, float y) {
 
 bool CJpegItem::ComputeQuad(Quad& quad) const {
   const CDisplaySettings* settings = CDisplay::GetSettings();
-  if (!m_visible || !m_created || !m_texture || !settings || m_pictureWidth == 0 || m_pictureHeight == 0)
-    return false;
+  if (!m_visible || !m_created || !m_texture || !settings || m_pictureWidth == 0 || m_pictureHeight == 0) return false;
   const float pw = float(m_pictureWidth), ph = float(m_pictureHeight);
   if (m_fullScreen) {
     const float width = float(settings->width), height = float(settings->height);
@@ -188,7 +187,8 @@ bool CJpegItem::ComputeQuad(Quad& quad) const {
   top = std::max(top, 0.0f);
   right = std::min(right, tw - 1);
   bottom = std::min(bottom, th - 1);
-  const bool clipLeft = X < 0, clipTop = Y < 0, clipRight = X + dw > tw, clipBottom = Y + dh > th;
+  const bool clipLeft = (X < 0), clipTop = (Y < 0);
+  const bool clipRight = (X + dw > tw), clipBottom = (Y + dh > th);
   const float vw = right - left + 1, vh = bottom - top + 1;
   const float a = std::max(-X, 0.0f), b = std::max(-Y, 0.0f);
   float sl = 0, st = 0, sr = 0, sb = 0;
@@ -305,8 +305,8 @@ bool CTgaItem::Load(const char* file) {
   const std::string name = file ? file : "";
   const CPixelFormat format = m_target ? m_target->format : CPixelFormat(CPixelFormat::X8R8G8B8);
   CFileManager* files = GetWorldHost()->GetFileManager();
-  std::istream* stream = !name.empty() && files ? files->OpenStream(name.c_str(), std::ios::in | std::ios::binary)
-                                                : nullptr;
+  std::istream* stream =
+      !name.empty() && files ? files->OpenStream(name.c_str(), std::ios::in | std::ios::binary) : nullptr;
   CMemorySurface pixels;
   bool read = false;
   if (stream) {
@@ -334,8 +334,8 @@ bool CTgaItem::Create(const char* name, const char* file, Halvane::CDirectDrawSu
   m_colour = colour;
   m_target = target;
   if (!Load(file)) return false;
-  const bool made = CItem::Init(name, x, y, float(m_picture.width) / ScreenWidth(),
-                                float(m_picture.height) / ScreenHeight());
+  const bool made =
+      CItem::Init(name, x, y, float(m_picture.width) / ScreenWidth(), float(m_picture.height) / ScreenHeight());
   if (target) m_surface = target;
   m_loaded = made;
   return made;

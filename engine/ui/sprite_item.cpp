@@ -164,8 +164,7 @@ float CSprItem::GetMaxW() {
 
 float CSprItem::GetMaxH() {
   float highest = 0.0f;
-  for (int32_t frame = 0; frame < m_frameCount; ++frame)
-    highest = std::max(highest, FrameSize(frame, 1, m_refHeight));
+  for (int32_t frame = 0; frame < m_frameCount; ++frame) highest = std::max(highest, FrameSize(frame, 1, m_refHeight));
   return highest;
 }
 

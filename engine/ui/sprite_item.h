@@ -110,8 +110,8 @@ class CCursorItem : public CSprItem {
   ~CCursorItem() override;
   void OnPaint() override;
   void Refresh() override;
-  bool Create(const char* name, const char* file, int32_t period, float x, float y, int32_t refWidth,
-              int32_t refHeight, bool unused, bool fit) override;
+  bool Create(const char* name, const char* file, int32_t period, float x, float y, int32_t refWidth, int32_t refHeight,
+              bool unused, bool fit) override;
 };
 
 // The maker through which the widgets build their sprite parts as sprite

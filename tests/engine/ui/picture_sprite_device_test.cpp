@@ -1,11 +1,12 @@
-// Sprite, cursor and picture items on the real headless device: sprite
-// files written with the packer's writer, JPEG pictures encoded here, TGA
-// bytes built here, the items drawn by a started core and the pixels read
-// back.
+// Sprite, cursor and picture items and the message box on the real
+// headless device: sprite files written with the packer's writer, JPEG
+// pictures encoded here, TGA bytes built here, the items drawn by a started
+// core and the pixels read back.
 #include <cstdio>
 #include <functional>
 
 #include "engine/render/spr.h"
+#include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "platform/jpeg/jpeg.h"
@@ -80,7 +81,8 @@ TEST_F(SpriteDevice, SpriteItemMeasuresDrawsAndAnimatesItsFrames) {
     int32_t period;
     bool loop;
     std::vector<int32_t> frames;
-  } cases[] = {{100, true, {0, 2, 2, 1}}, {100, false, {0, 2, 2, 2}}, {0, true, {0, 0, 0, 0}}, {-1, true, {0, 0, 0, 0}}};
+  } cases[] = {
+      {100, true, {0, 2, 2, 1}}, {100, false, {0, 2, 2, 2}}, {0, true, {0, 0, 0, 0}}, {-1, true, {0, 0, 0, 0}}};
   for (const auto& c : cases) {
     std::unique_ptr<CSprItem> item(NewSprite("Spr\\Three.spr", c.period));
     item->SetLoop(c.loop);
@@ -173,8 +175,8 @@ TEST_F(SpriteDevice, ClonesShareTheSpriteUntilADisplayResetGivesThemTheirOwn) {
 
 TEST_F(SpriteDevice, ButtonsAreBuiltOnTheCoresSpriteItems) {
   // Normal, hovered, disabled and pressed faces of 64 x 32.
-  PutData("Spr\\Btn.spr", tools::BuildSprite({Flat(64, 32, kRed), Flat(64, 32, kGreen), Flat(64, 32, kBlue),
-                                              Flat(64, 32, kWhite)}));
+  PutData("Spr\\Btn.spr",
+          tools::BuildSprite({Flat(64, 32, kRed), Flat(64, 32, kGreen), Flat(64, 32, kBlue), Flat(64, 32, kWhite)}));
   auto* button = Add(new CButtonItem());
   ASSERT_TRUE(button->Create("Ok", "Spr\\Btn.spr", nullptr, 0, 0.0f, 0.25f, 0.25f, 640, 480, 0.0f, 3));
   const auto face = [&](uint32_t rgb) { return core_->Count(160, 120, 224, 152, rgb); };
@@ -218,7 +220,9 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   std::string shown;
   for (int i = 0; i < 6; ++i) {
     Pointer(100, 50, false);
-    shown += core_->Count(100, 50, 116, 66, kGreen) == 256 ? 'g' : core_->Count(100, 50, 116, 66, kBlue) == 256 ? 'b' : '?';
+    shown += core_->Count(100, 50, 116, 66, kGreen) == 256  ? 'g'
+             : core_->Count(100, 50, 116, 66, kBlue) == 256 ? 'b'
+                                                            : '?';
   }
   EXPECT_NE(shown.find('b'), std::string::npos) << shown;
   EXPECT_NE(shown.find('g'), std::string::npos) << shown;
@@ -375,9 +379,8 @@ std::vector<uint8_t> Tga(int32_t w, int32_t h, const std::function<uint32_t(int,
 
 TEST_F(PictureDevice, TgaItemAndTheCoresMaskDrawTheirPictureBesideTheKeyColour) {
   // A frame of green with a magenta middle, the mask's key colour.
-  PutData("Pic\\Mask.tga", Tga(640, 480, [](int x, int y) {
-            return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : 0xFF00FFu;
-          }));
+  PutData("Pic\\Mask.tga",
+          Tga(640, 480, [](int x, int y) { return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : 0xFF00FFu; }));
   ASSERT_TRUE(core_->CreateMask("Pic\\Mask.tga"));
   CItem* mask = core_->GetMaskItem();
   ASSERT_NE(mask, nullptr);
@@ -421,6 +424,97 @@ TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
   CTgaItem bad;
   ASSERT_TRUE(bad.Create("T", "Pic\\Bad.tga", &core_->GetBackBufferSurface(), 0.0f, 0.0f, CColor32(0)));
   EXPECT_EQ(bad.GetPicture().height, 32);
+}
+
+// ---- Message box ---------------------------------------------------------------
+
+// Sprites whose position is their centre, as the game's are.
+tools::SpriteFrame Centred(int32_t w, int32_t h, uint32_t rgb) {
+  tools::SpriteFrame frame = Flat(w, h, rgb);
+  frame.exportX = -w / 2;
+  frame.exportY = -h / 2;
+  return frame;
+}
+
+// An 800 x 600 screen, the game's reference size: a 400 x 300 picture
+// centred at (200, 150)..(600, 450) with buttons of 80 x 30 at its bottom.
+class MessageBoxDevice : public SpriteDevice {
+ protected:
+  MessageBoxDevice() { wide_ = true; }
+  void SetUp() override {
+    SpriteDevice::SetUp();
+    PutData("Spr\\Box.spr", tools::BuildSprite({Centred(400, 300, kGrey)}));
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kYellow};
+    const char* const files[4] = {"Spr\\W.spr", "Spr\\X.spr", "Spr\\Y.spr", "Spr\\Z.spr"};
+    CMsgBox& box = CMsgBox::Instance();
+    box.SetBackground("Spr\\Box.spr");
+    for (int slot = 0; slot < 4; ++slot) {
+      PutData(files[slot], tools::BuildSprite({Centred(80, 30, colours[slot])}));
+      box.SetSlot(slot, slot % 2 == 0 ? 2 : 3, files[slot]);
+    }
+    answers.clear();
+  }
+  void Show(int32_t kind, const char* text) {
+    CMessageBoxRequest request;
+    request.kind = kind;
+    request.value = 7;
+    request.scriptHandle = 0;
+    request.callback = [](int32_t answer, int32_t value) { answers.push_back({answer, value}); };
+    core_->GetActiveInterface()->ShowMessageBoxText(request, text);
+  }
+  // Most of the button at that left edge shows the colour (its caption
+  // lies over it).
+  bool Shows(int left, uint32_t rgb) { return core_->Count(left, 420, left + 80, 450, rgb) > 80 * 30 / 2; }
+
+  static constexpr uint32_t kGrey = 0x404040, kYellow = 0xFFFF00;
+  static inline std::vector<std::pair<int32_t, int32_t>> answers;
+};
+
+TEST_F(MessageBoxDevice, ButtonsSitAtTheBottomCornersAndCentreAndAnswerWithTheirNumber) {
+  Show(3, "Quitter ?");
+  CInterface* ui = core_->GetActiveInterface();
+  ASSERT_TRUE(ui->IsMessageBoxShown());
+  Pointer(10, 10, false);
+  EXPECT_GT(core_->Count(200, 150, 600, 420, kGrey), 400 * 200) << "the picture, centred";
+  EXPECT_GT(core_->Lit(300, 200, 500, 300) - core_->Count(300, 200, 500, 300, kGrey), 0) << "the message, centred";
+  EXPECT_TRUE(Shows(200, kBlue)) << "slot Y at the bottom left";
+  EXPECT_TRUE(Shows(360, kYellow)) << "slot Z at the bottom centre";
+  EXPECT_TRUE(Shows(520, kGreen)) << "slot X at the bottom right";
+  EXPECT_EQ(core_->Lit(0, 0, 200, 600) + core_->Lit(600, 0, 800, 600) + core_->Lit(0, 0, 800, 150), 0);
+
+  // Pressing and releasing over the second button answers 2; the button
+  // also tells the interface's script.
+  Pointer(400, 435, true);
+  Pointer(400, 435, false);
+  EXPECT_EQ(answers, (std::vector<std::pair<int32_t, int32_t>>{{2, 7}}));
+  EXPECT_NE(std::find(core_->notices.begin(), core_->notices.end(), Notice{"MsgBox_Button2", "Clic", 0}),
+            core_->notices.end());
+  EXPECT_TRUE(ui->IsMessageBoxShown()) << "the owner closes the box";
+
+  // The next box replaces this one, hovered button and all.
+  Pointer(240, 435, false);
+  Show(0, "Encore");
+  Pointer(240, 435, false);
+  EXPECT_TRUE(Shows(200, kRed)) << "kind 0: slot W alone, bottom left";
+  EXPECT_FALSE(Shows(520, kGreen));
+  // A kind outside the table leaves the box as it is.
+  Show(9, "Rien");
+  Pointer(240, 435, false);
+  EXPECT_TRUE(Shows(200, kRed));
+  ui->CloseMessageBox();
+  Pointer(240, 435, false);
+  EXPECT_EQ(core_->Lit(0, 0, 800, 600), 0);
+}
+
+TEST_F(MessageBoxDevice, LabelWithoutTextStopsTheBoxAfterTheButtonsBeforeIt) {
+  CMsgBox::Instance().SetSlot(CMsgBox::kSlotX, 99, "Spr\\X.spr");
+  Show(1, "Sauver ?");
+  Pointer(10, 10, false);
+  EXPECT_NE(Log().find("Erreur ( CMsgBox \\ Init ) : Creation TxtItem (handle : 99) impossible."), std::string::npos);
+  EXPECT_TRUE(Shows(200, kRed));
+  EXPECT_EQ(core_->Count(520, 420, 600, 450, kGreen), 0);
+  EXPECT_NE(CMsgBox::Instance().GetButton(1), nullptr);
+  EXPECT_EQ(CMsgBox::Instance().GetButton(2), nullptr);
 }
 
 }  // namespace

@@ -135,18 +135,20 @@ class DeviceItems : public ::testing::Test {
   void SetUp() override {
     setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
     setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
-    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n"
+                                "bScreenResolution=" + std::string(wide_ ? "1" : "0") + "\r\n");
     dir_.Put("home/CMN/CMN/Scp/Global.scp", "started = 1\n");
     // The interface script records the sprite notifications it receives.
     dir_.Put("home/CMN/CMN/Scp/Interface.scp",
              "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nnotes = \"\"\n"
              "function INTERFACE.SpriteNotify(name, inside, clicked)\n"
              "  notes = notes .. name .. \":\" .. inside .. clicked .. \" \"\nend\n");
-    dir_.Put("home/CMN/CMN/Txt/Game.bin", tools::BuildStringTable({{1, "First text", ""}}));
+    dir_.Put("home/CMN/CMN/Txt/Game.bin",
+             tools::BuildStringTable({{1, "First text", ""}, {2, "Oui", ""}, {3, "Non", ""}}));
     root_ = (dir_.path() / "home").string() + "/";
     CCoreCreateParams params;
     params.dataRoot = root_.c_str();
-    params.rootInterface = new CInterface(640, 480);
+    params.rootInterface = wide_ ? new CInterface(800, 600) : new CInterface(640, 480);
     params.stringTableFile = "Txt\\Game.bin";
     params.fontCount = 1;
     params.fontTable = &font_;
@@ -231,6 +233,8 @@ class DeviceItems : public ::testing::Test {
   BoxMaker maker_;
   // Sprite parts are the boxes above; when cleared, the core's sprite items.
   bool boxes_ = true;
+  // An 800 x 600 screen and interface instead of 640 x 480.
+  bool wide_ = false;
   bool held_ = false;
 };
 
