@@ -37,6 +37,7 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
+#include "tests/support/core_fixture.h"
 #include "tools/files/strtable_writer.h"
 
 namespace uiitems_device {
@@ -96,14 +97,7 @@ class ItemsCore : public CCore {
     time += 40;
     for (CItem* item : items) item->Update(time);
     for (CItem* item : items) item->OnPaint();
-    Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-    back.VirtualLock(0);
-    pixels.assign(size_t(back.width) * size_t(back.height), 0);
-    if (back.data && back.BytesPerPixel() == 4)
-      for (int32_t y = 0; y < back.height; ++y)
-        std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-    width = back.width;
-    back.VirtualUnlock();
+    width = coretest::ReadPixels(GetBackBufferSurface(), pixels);
     ++presented;
     return CCore::OnFrameEnd();
   }
