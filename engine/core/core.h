@@ -351,6 +351,11 @@ class CCore : public CCoreConfig {
   bool Cursor(int32_t index, const char* file);
   // Builds the item of a cursor file; null when it cannot be made.
   CItem* CreateCursorItem(const char* file);
+  // The full-screen "Mask" picture drawn over the level; a new one replaces
+  // the previous one.
+  bool CreateMask(const char* file);
+  void DestroyMask();
+  CItem* GetMaskItem() const { return m_maskItem; }
   bool SetCurCursor(int32_t index);
   int32_t GetCurCursorIndex() const { return m_curCursor; }
   void ReleaseCursor() { m_bCursorReleased = 1; }

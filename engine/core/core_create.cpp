@@ -286,6 +286,7 @@ void CCore::Destroy() {
   m_menu = nullptr;
   delete m_saveManager;
   m_saveManager = nullptr;
+  DestroyMask();
   FreeTabCursor();
   CWarpItem::FreeStatics();
   m_dataBase.Clear();

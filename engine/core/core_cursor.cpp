@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/ui/picture_items.h"
+#include "engine/ui/sprite_item.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
 #include "engine/world/scene.h"
@@ -68,10 +71,39 @@ bool CCore::Cursor(int32_t index, const char* file) {
   return true;
 }
 
-CItem* CCore::CreateCursorItem(const char*) {
-  // The sprite and animated-sprite items make cursors once they are part of
-  // the engine; until then no cursor picture can be built.
-  return nullptr;
+CItem* CCore::CreateCursorItem(const char* file) {
+  // A plain cursor: the sprite file drawn at the pointer, in the root
+  // interface's screen space.
+  const int32_t width = m_rootInterface ? m_rootInterface->GetScreenSpaceWidth() : m_screenWidth;
+  const int32_t height = m_rootInterface ? m_rootInterface->GetScreenSpaceHeight() : m_screenHeight;
+  auto* item = new CCursorItem();
+  if (!item->Create(file, file, CCursorItem::kFramePeriod, 0.0f, 0.0f, width, height, true, false)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+bool CCore::CreateMask(const char* file) {
+  DestroyMask();
+  auto* mask = new (std::nothrow) CTgaItem();
+  if (!mask) {
+    LogMessage("Erreur( CCore \\ CreateMask ) : Erreur allocation tga !\n");
+    return false;
+  }
+  const CColor32 magenta(255, 0, 255, 255);
+  if (!mask->Create("Mask", file, &m_backBufferSurface, 0.0f, 0.0f, magenta)) {
+    LogMessage("Erreur( CCore \\ CreateMask ) : Erreur creation tga !\n");
+    delete mask;
+    return false;
+  }
+  m_maskItem = mask;
+  return true;
+}
+
+void CCore::DestroyMask() {
+  delete m_maskItem;
+  m_maskItem = nullptr;
 }
 
 bool CCore::SetCurCursor(int32_t index) {
@@ -132,6 +164,10 @@ int32_t CCore::CursorStage() {
   CCursorEntry& entry = m_cursorTable[index];
   CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
 
+  // A cursor shown anew starts its animation from the first frame; the
+  // temporary cursor always shows its first frame.
+  if (auto* sprite = dynamic_cast<CSprItem*>(shown); sprite && (temporary || shown != g_frameCursorItem))
+    sprite->Restart();
   const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
   const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
   float x = float(g_mouse.x) / width;

@@ -21,6 +21,7 @@
 #include "engine/world/level.h"
 #include "engine/world/menu.h"
 #include "engine/world/scene.h"
+#include "engine/world/item.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -20,7 +20,10 @@
 #include "engine/render/texture_stage.h"
 #include "engine/script/lua_debug_bridge.h"
 #include "engine/script/script_host.h"
+#include "engine/ui/message_box.h"
 #include "engine/ui/screen_fx_host.h"
+#include "engine/ui/sprite_item.h"
+#include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
@@ -58,6 +61,7 @@ void CCoreHost::Install() {
   SetSpriteHost(this);
   SetWorldHost(this);
   SetUiHost(this);
+  SetSpritePartMaker(GetSprItemMaker());
   m_core.GetFontManager().SetHost(this);
   SetScriptManager(&m_core.GetScriptManager());
   SetScriptFileManager(&m_core.GetFileManager());
@@ -88,6 +92,7 @@ void CCoreHost::Uninstall() {
   SetSpriteHost(nullptr);
   SetWorldHost(nullptr);
   SetUiHost(nullptr);
+  if (GetSpritePartMaker() == GetSprItemMaker()) SetSpritePartMaker(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
   SetScriptManager(nullptr);
   SetScriptFileManager(nullptr);
@@ -172,6 +177,24 @@ CItem* CCoreHost::CreateHintText(const char* text, uint8_t font, uint32_t colour
   return NewHintTextItem(text, font, colour, background);
 }
 
+
+CWidgetBase* CCoreHost::OpenMessageBox(const CMessageBoxRequest& request) {
+  CMsgBox& box = CMsgBox::Instance();
+  CMsgBox::ResultFunction result;
+  if (request.callback)
+    result = [callback = request.callback](int32_t, int32_t button, int32_t value) { callback(button, value); };
+  if (request.hasText)
+    box.OpenText(0, request.kind, request.text.c_str(), std::move(result), request.value, request.scriptHandle);
+  else
+    box.Open(0, request.kind, request.textId, std::move(result), request.value, request.scriptHandle);
+  return box.GetBox();
+}
+
+void CCoreHost::DeleteMessageBox() { CMsgBox::Instance().Destroy(); }
+
+void CCoreHost::MessageBoxEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
+  CMsgBox::Instance().OnSignal(widget, code, argument);
+}
 
 CSaveManager* CCoreHost::GetSaveManager() { return m_core.GetSaveManager(); }
 

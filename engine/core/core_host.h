@@ -92,6 +92,10 @@ class CCoreHost final : public CWorldHost,
   CCamera* GetInterfaceCamera() override;
   CWidgetBase* CreateWidget(const char* name, float x, float y, float w, float h, bool container) override;
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
+  // The program's message box.
+  CWidgetBase* OpenMessageBox(const CMessageBoxRequest& request) override;
+  void DeleteMessageBox() override;
+  void MessageBoxEvent(CWidgetBase* widget, int32_t code, intptr_t argument) override;
   CInterface* GetRootInterface() override;
   CInterface* GetActiveInterface() override;
   void DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) override;

@@ -222,6 +222,10 @@ void CSpr::SetClip(int32_t right, int32_t bottom, int32_t left, int32_t top) {
   m_clip[kClipTop] = top;
 }
 
+void CSpr::SetFrameOffset(int32_t dx, int32_t dy, int32_t frame) {
+  if (HasFrame(frame)) Spr_Modoff(m_data.get(), dx, dy, frame);
+}
+
 void CSpr::GetZone(Halvane::CSurface* surface, int32_t x, int32_t y, int32_t frame, SprZone* zone) const {
   if (!HasFrame(frame) || !surface || !zone) return;
   int32_t info[4] = {};

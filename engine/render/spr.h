@@ -119,6 +119,9 @@ class CSpr {
 
   // Levels 0 to 31 (31 opaque); other values are ignored.
   void SetTransparency(int32_t level);
+  // Draws the frame with this offset instead of the one stored in the file;
+  // nothing for a frame out of range.
+  void SetFrameOffset(int32_t dx, int32_t dy, int32_t frame);
   int32_t GetTransparency() const { return m_transparency; }
 
   // The rectangle the frame covers when drawn at (x, y) on the surface;

@@ -424,10 +424,18 @@ void CInterface::SetScreenSize(int32_t width, int32_t height) {
 
 void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   CWorldHost* host = GetWorldHost();
+  // Opening destroys the previous box: it leaves the tree first. A request
+  // that opens nothing hands the previous box back, and it returns.
+  // The hovered and pressed widgets may lie in that box.
+  if (m_messageBox && m_root) m_root->RemoveChild(m_messageBox);
+  m_messageBox = nullptr;
+  m_hovered = m_leftPressed = m_rightPressed = nullptr;
   CWidgetBase* box = host->OpenMessageBox(request);
-  if (!box) return;
-  if (m_messageBox && m_messageBox != box && m_root) m_root->RemoveChild(m_messageBox);
-  if (m_root && m_messageBox != box) m_root->AddChild(box);
+  if (!box) {
+    m_messageBoxShown = false;
+    return;
+  }
+  if (m_root) m_root->AddChild(box);
   m_messageBoxShown = true;
   m_messageBox = box;
   box->SetDrawn(true);

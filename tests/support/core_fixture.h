@@ -74,20 +74,25 @@ class CLabelInterface : public CInterface {
   int m_count;
 };
 
+// The 32-bit pixels of a device surface, rows top first (none for another
+// depth); answers its width.
+inline int32_t ReadPixels(Halvane::CDirectDrawSurface& surface, std::vector<uint32_t>& pixels) {
+  surface.VirtualLock(0);
+  pixels.assign(size_t(surface.width) * size_t(surface.height), 0);
+  if (surface.data && surface.BytesPerPixel() == 4)
+    for (int32_t y = 0; y < surface.height; ++y)
+      std::memcpy(&pixels[size_t(y) * size_t(surface.width)], surface.Row(y), size_t(surface.width) * 4);
+  surface.VirtualUnlock();
+  return surface.width;
+}
+
 // A core that counts its presented frames and, when asked, keeps the
 // pixels of the last one.
 class CProbeCore : public CCore {
  public:
   bool OnFrameEnd() override {
     if (keepPixels) {
-      Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
-      back.VirtualLock(0);
-      pixels.assign(size_t(back.width) * size_t(back.height), 0);
-      if (back.data && back.BytesPerPixel() == 4)
-        for (int32_t y = 0; y < back.height; ++y)
-          std::memcpy(&pixels[size_t(y) * size_t(back.width)], back.Row(y), size_t(back.width) * 4);
-      width = back.width;
-      back.VirtualUnlock();
+      width = ReadPixels(GetBackBufferSurface(), pixels);
     }
     ++presented;
     return CCore::OnFrameEnd();
