@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -44,6 +45,36 @@ const char* Env(const char* name) {
 
 bool CupsAllowed() { return Env("ORVEX_PRINT_DIR") == nullptr; }
 
+// libcups, loaded the first time a printing service is looked for: a
+// program that never prints, and the tests (which keep PDFs in a folder),
+// never load it or the libraries it pulls in.
+struct Cups {
+  const char* (*getDefault)() = nullptr;
+  cups_dest_t* (*getNamedDest)(http_t*, const char*, const char*) = nullptr;
+  void (*freeDests)(int, cups_dest_t*) = nullptr;
+  int (*printFile)(const char*, const char*, const char*, int, cups_option_t*) = nullptr;
+  const char* (*lastErrorString)() = nullptr;
+  bool loaded = false;
+};
+
+const Cups* LoadCups() {
+  static Cups cups;
+  static bool tried = false;
+  if (!CupsAllowed()) return nullptr;
+  if (!tried) {
+    tried = true;
+    if (void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL)) {
+      cups.getDefault = reinterpret_cast<decltype(cups.getDefault)>(dlsym(lib, "cupsGetDefault"));
+      cups.getNamedDest = reinterpret_cast<decltype(cups.getNamedDest)>(dlsym(lib, "cupsGetNamedDest"));
+      cups.freeDests = reinterpret_cast<decltype(cups.freeDests)>(dlsym(lib, "cupsFreeDests"));
+      cups.printFile = reinterpret_cast<decltype(cups.printFile)>(dlsym(lib, "cupsPrintFile"));
+      cups.lastErrorString = reinterpret_cast<decltype(cups.lastErrorString)>(dlsym(lib, "cupsLastErrorString"));
+      cups.loaded = cups.getDefault && cups.getNamedDest && cups.freeDests && cups.printFile && cups.lastErrorString;
+    }
+  }
+  return cups.loaded ? &cups : nullptr;
+}
+
 // The folder finished PDFs are kept in.
 std::string PrintFolder() {
   if (const char* dir = Env("ORVEX_PRINT_DIR")) return dir;
@@ -57,8 +88,8 @@ std::string PrintFolder() {
 
 std::string DeviceEntry() {
   if (const char* entry = std::getenv("ORVEX_PRINT_DEVICE")) return entry;
-  if (CupsAllowed()) {
-    if (const char* dest = cupsGetDefault()) return std::string(dest) + ",cups," + dest;
+  if (const Cups* cups = LoadCups()) {
+    if (const char* dest = cups->getDefault()) return std::string(dest) + ",cups," + dest;
   }
   return "PDF,pdf,FILE:";
 }
@@ -257,9 +288,10 @@ int PdfPage::EndDoc() {
     return SP_ERROR;
   }
   if (sink_ == Sink::kCups) {
-    int id = cupsPrintFile(destination_.c_str(), temporary_.c_str(), docName_.c_str(), 0, nullptr);
+    const Cups* cups = LoadCups();
+    int id = cups ? cups->printFile(destination_.c_str(), temporary_.c_str(), docName_.c_str(), 0, nullptr) : 0;
     if (id == 0) {
-      Fail("the printer " + destination_ + " refused it: " + cupsLastErrorString());
+      Fail("the printer " + destination_ + " refused it: " + (cups ? cups->lastErrorString() : "no CUPS"));
       return SP_ERROR;
     }
     ::unlink(temporary_.c_str());
@@ -436,9 +468,10 @@ BOOL OpenPrinterA(LPSTR name, HANDLE* printer, void*) {
   if (std::strcmp(name, "PDF") == 0) {
     p->sink = Sink::kFolder;
   } else {
-    cups_dest_t* dest = CupsAllowed() ? cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr) : nullptr;
+    const Cups* cups = LoadCups();
+    cups_dest_t* dest = cups ? cups->getNamedDest(CUPS_HTTP_DEFAULT, name, nullptr) : nullptr;
     if (!dest) return FALSE;
-    cupsFreeDests(1, dest);
+    cups->freeDests(1, dest);
     p->sink = Sink::kCups;
   }
   void* key = p.get();
@@ -473,7 +506,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA* settings) {
   } else if (std::strcmp(driver, "pdf-textonly") == 0) {
     sink = Sink::kFolder;
     bitmaps = false;
-  } else if (std::strcmp(driver, "cups") == 0 && CupsAllowed()) {
+  } else if (std::strcmp(driver, "cups") == 0 && LoadCups()) {
     sink = Sink::kCups;
   } else {
     return nullptr;
