@@ -383,6 +383,13 @@ class CCore : public CCoreConfig {
   // rand() / 32767.0 * n, truncated toward zero.
   int32_t Random(int32_t n);
 
+  // The card-printing manager: Build replaces any previous one (false, with
+  // a log line, when it cannot be made or created; a manager whose creation
+  // failed stays stored); Destroy deletes it when present.
+  bool BuildPrintManager();
+  void DestroyPrintManager();
+  CPrintManager* GetPrintManager() const { return m_printManager; }
+
   // ---- Window and display -----------------------------------------------------
   // Turns the configuration into a display, attaches the back-buffer and
   // depth surfaces, installs the default transforms and subclasses the

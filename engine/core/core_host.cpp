@@ -148,6 +148,8 @@ CItem* CCoreHost::CreateHintText(const char* text, uint8_t font, uint32_t colour
 
 
 CSaveManager* CCoreHost::GetSaveManager() { return m_core.GetSaveManager(); }
+HWND CCoreHost::GetMainWindow() { return m_core.GetWindowHandle(); }
+int32_t CCoreHost::GetCharacterSet() { return CCore::GetCharacterSet(); }
 
 void CCoreHost::DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) {
   const CDisplaySettings* settings = CDisplay::GetSettings();

@@ -60,6 +60,8 @@ class CCoreHost final : public CWorldHost,
   CInterface* GetActiveInterface() override;
   void DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) override;
   CSaveManager* GetSaveManager() override;
+  HWND GetMainWindow() override;
+  int32_t GetCharacterSet() override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;
