@@ -124,6 +124,13 @@ DEVMODEA DefaultSettings(const std::string& name) {
   return dm;
 }
 
+// The fields `in` names, over the settings.
+void Merge(DEVMODEA& dm, const DEVMODEA& in) {
+  if (in.dmFields & DM_ORIENTATION) dm.dmOrientation = in.dmOrientation;
+  if (in.dmFields & DM_PRINTQUALITY) dm.dmPrintQuality = in.dmPrintQuality;
+  if (in.dmFields & DM_COLOR) dm.dmColor = in.dmColor;
+}
+
 int DotsPerInch(short quality) {
   switch (quality) {
     case DMRES_HIGH: return 600;
@@ -304,25 +311,21 @@ int PdfPage::EndDoc() {
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
-  // link() refuses a taken name, so an earlier print is never replaced.
+  // link() refuses a taken name, so an earlier print is never replaced; a
+  // folder without hard links gets a rename onto a name not taken.
   for (int n = 1; n < 1000; ++n) {
     std::string target = folder_ + "/" + docName_ + " " + stamp + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ".pdf";
-    if (::link(temporary_.c_str(), target.c_str()) == 0) {
+    bool linked = ::link(temporary_.c_str(), target.c_str()) == 0;
+    if (!linked && errno == EEXIST) continue;
+    if (linked) {
       ::unlink(temporary_.c_str());
-      temporary_.clear();
-      Report("Printing \"" + docName_ + "\": kept in " + target);
-      return 1;
-    }
-    if (errno != EEXIST) {
-      // A folder without hard links: a rename that replaces nothing.
+    } else {
       struct stat st;
-      if (::stat(target.c_str(), &st) != 0 && ::rename(temporary_.c_str(), target.c_str()) == 0) {
-        temporary_.clear();
-        Report("Printing \"" + docName_ + "\": kept in " + target);
-        return 1;
-      }
-      break;
+      if (::stat(target.c_str(), &st) == 0 || ::rename(temporary_.c_str(), target.c_str()) != 0) break;
     }
+    temporary_.clear();
+    Report("Printing \"" + docName_ + "\": kept in " + target);
+    return 1;
   }
   Fail("cannot name the PDF in " + folder_ + ": " + std::strerror(errno));
   return SP_ERROR;
@@ -488,11 +491,7 @@ LONG DocumentPropertiesA(HWND, HANDLE printer, LPSTR, DEVMODEA* out, DEVMODEA* i
   if (mode == 0) return LONG(sizeof(DEVMODEA));
   if (!(mode & DM_OUT_BUFFER) || !out) return -1;
   DEVMODEA dm = DefaultSettings(p->name);
-  if ((mode & DM_IN_BUFFER) && in) {
-    if (in->dmFields & DM_ORIENTATION) dm.dmOrientation = in->dmOrientation;
-    if (in->dmFields & DM_PRINTQUALITY) dm.dmPrintQuality = in->dmPrintQuality;
-    if (in->dmFields & DM_COLOR) dm.dmColor = in->dmColor;
-  }
+  if ((mode & DM_IN_BUFFER) && in) Merge(dm, *in);
   *out = dm;
   return IDOK;
 }
@@ -512,11 +511,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA* settings) {
     return nullptr;
   }
   DEVMODEA dm = DefaultSettings(device);
-  if (settings) {
-    if (settings->dmFields & DM_ORIENTATION) dm.dmOrientation = settings->dmOrientation;
-    if (settings->dmFields & DM_PRINTQUALITY) dm.dmPrintQuality = settings->dmPrintQuality;
-    if (settings->dmFields & DM_COLOR) dm.dmColor = settings->dmColor;
-  }
+  if (settings) Merge(dm, *settings);
   int dpi = DotsPerInch(dm.dmPrintQuality);
   if (dpi == 0) return nullptr;
   return gdi::CreatePageDc(std::make_unique<PdfPage>(sink, device, dpi, dm.dmOrientation == DMORIENT_LANDSCAPE,

@@ -136,6 +136,18 @@ TEST_F(PrintManagerTest, ACardPageHoldsItsTitlesTextAndAWidthLimitedPicture) {
     EXPECT_EQ(r.At(300, 147 + 198 + 2), 0xFFFFFFu);  // below the picture: the first caption's line, blank there
     std::filesystem::remove(pdf);
   }
+  // The picture part alone is centred down the page with its captions: the
+  // picture (198 high) and two caption lines of 14 move 308 down from 17.
+  manager_.SetGreyscale(false);
+  ASSERT_TRUE(manager_.PrintCard(nullptr, nullptr, nullptr, nullptr, "Alone", "Below", pic.c_str()));
+  std::string pdf = OnlyPdf();
+  EXPECT_NE(pdf_tools::Text(pdf).find("Alone"), std::string::npos);
+  pdf_tools::Raster r = pdf_tools::Rasterise(pdf, 1, kDpi);
+  ASSERT_EQ(r.width, kWp);
+  EXPECT_TRUE(Near(r.At(12 + 99, 325 + 99), 0xFF0000));
+  EXPECT_EQ(r.At(12 + 99, 17 + 99), 0xFFFFFFu);
+  EXPECT_EQ(r.At(12 + 99, 324), 0xFFFFFFu);
+  EXPECT_EQ(r.At(12 + 99, 325), 0x000000u);  // the picture's frame
 }
 
 TEST_F(PrintManagerTest, ALongCardTextStopsAfterTenPagesWithoutLosingWords) {

@@ -148,6 +148,27 @@ TEST_F(PrintTest, PagesHoldTextFillsAndMirroredPictures) {
   EXPECT_EQ(r.At(370, 150), 0x00FF00u);
 }
 
+TEST_F(PrintTest, DocumentsOfOneNameNeverReplaceEachOther) {
+  for (int i = 0; i < 3; ++i) {
+    HDC dc = OpenDc(DMRES_DRAFT);
+    DOCINFOA info{sizeof(DOCINFOA), "Twice", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    StartPage(dc);
+    EndPage(dc);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+  }
+  EXPECT_EQ(folder_.Pdfs().size(), 3u);
+  EXPECT_EQ(pdf_tools::Files(folder_.Path()).size(), 3u);
+  // A document abandoned half-way leaves nothing.
+  HDC dc = OpenDc(DMRES_DRAFT);
+  DOCINFOA info{sizeof(DOCINFOA), "Dropped", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  StartPage(dc);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(pdf_tools::Files(folder_.Path()).size(), 3u);
+}
+
 TEST_F(PrintTest, AFolderThatCannotBeWrittenFailsTheDocument) {
   std::string blocker = folder_.Path() + "/file";
   std::ofstream(blocker) << "x";
