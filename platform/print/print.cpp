@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -229,7 +230,8 @@ int PdfPage::StartDoc(const char* name) {
   for (char& c : docName_)
     if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
   writeError_ = 0;
-  folder_ = sink_ == Sink::kFolder ? PrintFolder() : std::string(Env("TMPDIR") ? Env("TMPDIR") : "/tmp");
+  std::error_code noTemp;
+  folder_ = sink_ == Sink::kFolder ? PrintFolder() : std::filesystem::temp_directory_path(noTemp).string();
   if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
     Fail("cannot make the folder " + folder_ + ": " + std::strerror(errno));
     return SP_ERROR;
