@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-ipafont-gothic
   libjpeg62-turbo-dev libvorbis-dev libogg-dev libxvidcore-dev
+  libcairo2-dev libcups2-dev poppler-utils
   lua5.1
 )
 missing=()

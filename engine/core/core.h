@@ -442,6 +442,12 @@ class CCore : public CCoreConfig {
   // Asks the next frame to take the mouse focus from the item holding it.
   void RequestResetFocus() { m_bResetFocusRequested = 1; }
   bool IsResetFocusRequested() const { return m_bResetFocusRequested != 0; }
+  // The card-printing manager: Build replaces any previous one (false, with
+  // a log line, when it cannot be made or created; a manager whose creation
+  // failed stays stored); Destroy deletes it when present.
+  bool BuildPrintManager();
+  void DestroyPrintManager();
+  CPrintManager* GetPrintManager() const { return m_printManager; }
 
   // ---- Window and display -----------------------------------------------------
   // Turns the configuration into a display, attaches the back-buffer and

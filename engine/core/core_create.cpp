@@ -262,6 +262,7 @@ void CCore::Destroy() {
   // that was never created, one whose Create stopped half-way, and a second
   // call from the destructor.
   m_bFlaresVisible = 0;  // no flare kind is part of the build: the map stays empty
+  DestroyPrintManager();
   delete m_musicManager;
   m_musicManager = nullptr;
   // No movie item is made until movies join the engine.

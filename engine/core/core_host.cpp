@@ -197,6 +197,8 @@ void CCoreHost::MessageBoxEvent(CWidgetBase* widget, int32_t code, intptr_t argu
 }
 
 CSaveManager* CCoreHost::GetSaveManager() { return m_core.GetSaveManager(); }
+HWND CCoreHost::GetMainWindow() { return m_core.GetWindowHandle(); }
+int32_t CCoreHost::GetCharacterSet() { return CCore::GetCharacterSet(); }
 
 void CCoreHost::DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) {
   const CDisplaySettings* settings = CDisplay::GetSettings();

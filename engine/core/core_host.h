@@ -115,6 +115,8 @@ class CCoreHost final : public CWorldHost,
   void EnableZones(bool on) override;
   void EnableSprites(bool on) override;
   void SetCameraScreen(float left, float right, float top, float bottom) override;
+  HWND GetMainWindow() override;
+  int32_t GetCharacterSet() override;
 
   // Interface items' host.
   CFontManager* GetFontManager() override;

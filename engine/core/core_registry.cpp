@@ -1,11 +1,14 @@
 // The core's small registries: sound managers, ignored item names, the lens
 // flares' visibility, the rotating 3D work surfaces, the ambiance set and the
-// scripts' random numbers.
+// scripts' random numbers, and the print manager.
+#include <new>
+
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
 #include "engine/world/decor.h"
 #include "engine/world/scene.h"
 #include "engine/base/log.h"
+#include "engine/ui/print_manager.h"
 #include "platform/win32/win32.h"
 
 void CCore::RegisterSoundManager(CSoundManagerEx* manager) { m_soundManagers.insert(manager); }
@@ -99,3 +102,22 @@ void CCore::SetAmbianceSet(int32_t index) {
 }
 
 int32_t CCore::Random(int32_t n) { return static_cast<int32_t>(win32::rand() / 32767.0 * n); }
+
+bool CCore::BuildPrintManager() {
+  DestroyPrintManager();
+  m_printManager = new (std::nothrow) CPrintManager();
+  if (!m_printManager) {
+    LogMessage("Erreur( CCore \\ BuildPrintManager ) : Erreur allocation gestionaire d'impression !\n");
+    return false;
+  }
+  if (!m_printManager->Create()) {
+    LogMessage("Erreur( CCore \\ BuildPrintManager ) : Erreur creation gestionaire d'impression !\n");
+    return false;
+  }
+  return true;
+}
+
+void CCore::DestroyPrintManager() {
+  delete m_printManager;
+  m_printManager = nullptr;
+}

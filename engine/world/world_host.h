@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/render/surface.h"
+#include "platform/win32/win32.h"
 
 class CCamera;
 class CFileManager;
@@ -127,6 +128,11 @@ class CWorldHost {
   virtual void DrawThumbnail(const Halvane::CSurface&, int32_t /*x*/, int32_t /*y*/) {}
   // The core's save manager; null when there is none.
   virtual CSaveManager* GetSaveManager() { return nullptr; }
+
+  // Printing: the window a screenshot copies (null when there is none) and
+  // the character set of the current language, which printed fonts use.
+  virtual HWND GetMainWindow() { return nullptr; }
+  virtual int32_t GetCharacterSet() { return 0; }
 };
 
 // The installed host, or a default one; never null.

@@ -14,6 +14,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/page_device.h"
 #include "platform/gdi/pixels.h"
 #include "platform/win32/sdl_window.h"
 
@@ -36,7 +37,7 @@ struct Brush {
   bool null = false;
 };
 
-enum class DcKind { kMemory, kSurface, kWindow };
+enum class DcKind { kMemory, kSurface, kWindow, kPage };
 
 struct Dc {
   DcKind kind = DcKind::kMemory;
@@ -50,6 +51,7 @@ struct Dc {
   int bkMode = OPAQUE;
   int mapMode = MM_TEXT;
   gdi::TextState text;
+  std::unique_ptr<gdi::PageDevice> device;  // a page DC's
 };
 
 // The picture drawn into a device window through its DC, with the device's
@@ -319,7 +321,22 @@ bool gdi::FindDcText(HDC handle, DcText* out) {
   out->textColour = dc->textColour;
   out->bkColour = dc->bkColour;
   out->bkMode = dc->bkMode;
+  out->device = dc->device.get();
   return true;
+}
+
+HDC gdi::CreatePageDc(std::unique_ptr<PageDevice> device) {
+  if (!device) return nullptr;
+  auto dc = std::make_unique<Dc>();
+  dc->kind = DcKind::kPage;
+  dc->device = std::move(device);
+  dc->brush = &S().stockBrushes[WHITE_BRUSH];
+  return Register(std::move(dc));
+}
+
+gdi::PageDevice* gdi::FindPageDevice(HDC handle) {
+  Dc* dc = FindDc(handle);
+  return dc ? dc->device.get() : nullptr;
 }
 
 void gdi::InstallSurfaceDcProvider() {
@@ -377,7 +394,7 @@ HDC CreateCompatibleDC(HDC) {
 
 BOOL DeleteDC(HDC handle) {
   Dc* dc = FindDc(handle);
-  if (!dc || dc->kind != DcKind::kMemory) return FALSE;
+  if (!dc || (dc->kind != DcKind::kMemory && dc->kind != DcKind::kPage)) return FALSE;
   if (dc->bitmap) dc->bitmap->selectedIn = nullptr;
   S().dcs.erase(handle);
   return TRUE;
@@ -480,11 +497,14 @@ int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeigh
                   DWORD rop) {
   Dc* dc = FindDc(handle);
   gdi::DibFormat f;
-  if (!dc || !dc->bitmap || !bits || rop != SRCCOPY || !gdi::ParseDib(info, usage, true, &f)) return 0;
+  if (!dc || !(dc->bitmap || dc->device) || !bits || rop != SRCCOPY || !gdi::ParseDib(info, usage, true, &f))
+    return 0;
   Pixels src = gdi::DibPixels(f, bits);
   // A bottom-up DIB's source rectangle counts from its bottom row.
   int64_t top = f.bottomUp ? int64_t(f.height) - ySrc - srcHeight : ySrc;
-  gdi::Stretch(dc->bitmap->pixels, {xDest, yDest, destWidth, destHeight}, src, {xSrc, top, srcWidth, srcHeight});
+  gdi::SignedRect to{xDest, yDest, destWidth, destHeight}, from{xSrc, top, srcWidth, srcHeight};
+  if (dc->device) dc->device->Image(src, from, to);
+  else gdi::Stretch(dc->bitmap->pixels, to, src, from);
   return int(std::min<int64_t>(srcHeight < 0 ? -int64_t(srcHeight) : srcHeight, INT_MAX));
 }
 
@@ -492,8 +512,12 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
                 int srcWidth, int srcHeight, DWORD rop) {
   Dc* d = FindDc(dest);
   Dc* s = FindDc(source);
-  if (!d || !s || !d->bitmap || !s->bitmap || rop != SRCCOPY) return FALSE;
+  if (!d || !s || !(d->bitmap || d->device) || !s->bitmap || rop != SRCCOPY) return FALSE;
   Pixels src = s->bitmap->pixels;
+  if (d->device) {
+    d->device->Image(src, {xSrc, ySrc, srcWidth, srcHeight}, {xDest, yDest, destWidth, destHeight});
+    return TRUE;
+  }
   std::unique_ptr<Bitmap> copy;
   if (s->bitmap == d->bitmap) {
     // Reading and writing one picture: read from a copy, so overlapping
@@ -524,26 +548,38 @@ HGDIOBJ GetStockObject(int which) {
   return &S().stockBrushes[which];
 }
 
+namespace {
+
+// Fills on the DC's picture or hands the fill to its page.
+void FillArea(Dc& dc, int left, int top, int right, int bottom, uint32_t rgb) {
+  if (dc.device) {
+    if (right > left && bottom > top) dc.device->Fill(left, top, right, bottom, rgb);
+  } else {
+    FillPixels(dc.bitmap->pixels, left, top, right, bottom, rgb);
+  }
+}
+
+}  // namespace
+
 int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   Dc* dc = FindDc(handle);
   Brush* b = FindBrush(brush);
-  if (!dc || !rect || !b || !dc->bitmap) return 0;
-  if (!b->null) FillPixels(dc->bitmap->pixels, rect->left, rect->top, rect->right, rect->bottom, RgbOf(b->colour));
+  if (!dc || !rect || !b || !(dc->bitmap || dc->device)) return 0;
+  if (!b->null) FillArea(*dc, rect->left, rect->top, rect->right, rect->bottom, RgbOf(b->colour));
   return 1;
 }
 
 int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
   Dc* dc = FindDc(handle);
   Brush* b = FindBrush(brush);
-  if (!dc || !rect || !b || !dc->bitmap) return 0;
+  if (!dc || !rect || !b || !(dc->bitmap || dc->device)) return 0;
   const RECT& r = *rect;
   if (b->null || r.right <= r.left || r.bottom <= r.top) return 1;
-  const Pixels& p = dc->bitmap->pixels;
   uint32_t rgb = RgbOf(b->colour);
-  FillPixels(p, r.left, r.top, r.right, r.top + 1, rgb);
-  FillPixels(p, r.left, r.bottom - 1, r.right, r.bottom, rgb);
-  FillPixels(p, r.left, r.top, r.left + 1, r.bottom, rgb);
-  FillPixels(p, r.right - 1, r.top, r.right, r.bottom, rgb);
+  FillArea(*dc, r.left, r.top, r.right, r.top + 1, rgb);
+  FillArea(*dc, r.left, r.bottom - 1, r.right, r.bottom, rgb);
+  FillArea(*dc, r.left, r.top, r.left + 1, r.bottom, rgb);
+  FillArea(*dc, r.right - 1, r.top, r.right, r.bottom, rgb);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // decoding through iconv, glyph coverage and ABC widths, and the text calls.
 // Main thread only.
 #include "platform/gdi/font.h"
+#include "platform/gdi/page_device.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -37,6 +38,9 @@ struct Glyph {
 
 struct Font {
   FT_Face face = nullptr;
+  std::string file;  // where the face came from, for pages that embed it
+  int fileIndex = 0;
+  double emPixels = 0;
   int ascent = 0, descent = 0, aveWidth = 0, maxWidth = 0;
   int underlinePos = 0, underlineThick = 1, strikePos = 0, strikeThick = 1;
   bool boldSynth = false, italicSynth = false;
@@ -368,17 +372,54 @@ void Fill(const Pixels& p, const Clip& clip, int64_t left, int64_t top, int64_t 
 // cell unless the text alignment says otherwise; right-to-left, the first
 // character takes the right end of the string's extent. Nothing lands
 // outside `rect` when one is given.
+// A page DC takes the glyphs as they are placed, with the face they come
+// from, instead of their coverage.
+bool DrawOnPage(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, const std::vector<uint32_t>& glyphIndices,
+                const std::vector<int>& advances, const std::string& utf8, const RECT* rect) {
+  int64_t total = 0;
+  for (int a : advances) total += a;
+  uint32_t fg = RgbOf(dc.textColour);
+  int64_t baseline = y + f.ascent, cellBottom = y + f.ascent + f.descent;
+  auto fill = [&](int64_t l, int64_t t, int64_t r, int64_t b, uint32_t rgb) {
+    if (rect) {
+      l = std::max<int64_t>(l, rect->left);
+      t = std::max<int64_t>(t, rect->top);
+      r = std::min<int64_t>(r, rect->right);
+      b = std::min<int64_t>(b, rect->bottom);
+    }
+    if (r > l && b > t) dc.device->Fill(l, t, r, b, rgb);
+  };
+  if (dc.bkMode == OPAQUE) fill(x, y, x + total, cellBottom, RgbOf(dc.bkColour));
+  gdi::GlyphRun run;
+  run.faceFile = f.file;
+  run.faceIndex = f.fileIndex;
+  run.emPixels = f.emPixels;
+  run.glyphs = glyphIndices;
+  run.utf8 = utf8;
+  run.baseline = baseline;
+  run.rgb = fg;
+  run.clipped = rect != nullptr;
+  if (rect) run.clip = *rect;
+  int64_t pen = x;
+  for (int a : advances) {
+    run.x.push_back(pen);
+    pen += a;
+  }
+  dc.device->Glyphs(run);
+  if (f.underline) {
+    int64_t top = std::min(baseline + f.underlinePos, cellBottom - f.underlineThick);
+    fill(x, top, x + total, top + f.underlineThick, fg);
+  }
+  if (f.strikeOut) fill(x, baseline - f.strikePos, x + total, baseline - f.strikePos + f.strikeThick, fg);
+  return true;
+}
+
 bool Draw(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, std::vector<uint32_t> glyphIndices,
-          std::vector<int> advances, bool rightToLeft, const RECT* rect) {
+          std::vector<int> advances, bool rightToLeft, const RECT* rect, const std::string& utf8) {
   if (rightToLeft) {
     std::reverse(glyphIndices.begin(), glyphIndices.end());
     std::reverse(advances.begin(), advances.end());
   }
-  if (!dc.pixels) return false;
-  const Pixels& p = *dc.pixels;
-  Clip clip{0, 0, p.width, p.height};
-  if (rect) clip = {std::max<int64_t>(rect->left, 0), std::max<int64_t>(rect->top, 0),
-                    std::min<int64_t>(rect->right, p.width), std::min<int64_t>(rect->bottom, p.height)};
   int64_t total = 0;
   for (int a : advances) total += a;
   UINT align = dc.state->align;
@@ -386,6 +427,12 @@ bool Draw(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, std::vector<uint
   else if (align & TA_RIGHT) x -= total;
   if ((align & TA_BASELINE) == TA_BASELINE) y -= f.ascent;
   else if (align & TA_BOTTOM) y -= f.ascent + f.descent;
+  if (dc.device) return DrawOnPage(f, dc, x, y, glyphIndices, advances, utf8, rect);
+  if (!dc.pixels) return false;
+  const Pixels& p = *dc.pixels;
+  Clip clip{0, 0, p.width, p.height};
+  if (rect) clip = {std::max<int64_t>(rect->left, 0), std::max<int64_t>(rect->top, 0),
+                    std::min<int64_t>(rect->right, p.width), std::min<int64_t>(rect->bottom, p.height)};
   uint32_t fg = RgbOf(dc.textColour);
   int64_t cellBottom = y + f.ascent + f.descent;
   if (dc.bkMode == OPAQUE) Fill(p, clip, x, y, x + total, cellBottom, RgbOf(dc.bkColour));
@@ -471,6 +518,8 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
     font->face = nullptr;
     return nullptr;
   }
+  font->file = file;
+  font->fileIndex = index;
   FT_Face f = font->face;
   if (!FT_IS_SCALABLE(f) || FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) return nullptr;
   if (!BuildDecoding(font.get())) return nullptr;
@@ -491,6 +540,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
   int64_t em26 = height < 0 ? int64_t(-height) * 64 : cell * 64 * upem / (winAscent + winDescent);
   em26 = std::clamp<int64_t>(em26, 64, 64 * 4096);
   if (FT_Set_Char_Size(f, 0, FT_F26Dot6(em26), 72, 72) != 0) return nullptr;
+  font->emPixels = double(em26) / 64.0;
   if (height > 0) {
     font->ascent = int(std::llround(double(winAscent) * double(cell) / double(winAscent + winDescent)));
     font->descent = int(cell) - font->ascent;
@@ -570,6 +620,19 @@ bool DrawString(HDC dc, int64_t x, int64_t y, UINT options, LPCSTR text, UINT co
   if (!f || (count > 0 && !text) || count > 0x7FFFFFFF) return false;
   std::vector<uint32_t> glyphs;
   std::vector<int> advances;
+  std::string utf8;  // what a page records as the text shown
+  auto append = [&utf8](char32_t c) {
+    if (c < 0x80) {
+      utf8.push_back(char(c));
+    } else if (c < 0x800) {
+      utf8.push_back(char(0xC0 | c >> 6));
+      utf8.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      utf8.push_back(char(0xE0 | c >> 12));
+      utf8.push_back(char(0x80 | (c >> 6 & 0x3F)));
+      utf8.push_back(char(0x80 | (c & 0x3F)));
+    }
+  };
   if (options & ETO_GLYPH_INDEX) {
     // 16-bit entries, which our GetCharacterPlacementA makes code points.
     for (UINT i = 0; i < count; ++i) {
@@ -577,14 +640,18 @@ bool DrawString(HDC dc, int64_t x, int64_t y, UINT options, LPCSTR text, UINT co
       std::memcpy(&v, text + size_t(i) * 2, 2);
       glyphs.push_back(GlyphIndexOf(*f, v));
       advances.push_back(dx ? dx[i] : GlyphOf(*f, glyphs.back()).advance);
+      append(v);
     }
   } else {
     std::vector<Char> chars = Characters(*f, reinterpret_cast<const uint8_t*>(text), count);
-    for (const Char& c : chars) glyphs.push_back(GlyphIndexOf(*f, c.code));
+    for (const Char& c : chars) {
+      glyphs.push_back(GlyphIndexOf(*f, c.code));
+      append(c.code);
+    }
     advances = Advances(*f, *state.state, chars, dx);
   }
   bool rtl = (options & ETO_RTLREADING) != 0;
-  return Draw(*f, state, x, y, std::move(glyphs), std::move(advances), rtl, clip);
+  return Draw(*f, state, x, y, std::move(glyphs), std::move(advances), rtl, clip, utf8);
 }
 
 }  // namespace

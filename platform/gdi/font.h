@@ -7,6 +7,8 @@
 
 namespace gdi {
 
+class PageDevice;
+
 // The text state each DC keeps.
 struct TextState {
   HGDIOBJ font = nullptr;  // a font of ours, the stock placeholder or null
@@ -22,6 +24,7 @@ struct DcText {
   COLORREF textColour = 0;
   COLORREF bkColour = 0;
   int bkMode = 0;
+  PageDevice* device = nullptr;  // a page DC's, which takes the drawing
 };
 
 // False for a handle that names no DC (defined with the DCs).

@@ -2,6 +2,7 @@
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
 #include "engine/world/item.h"
+#include "engine/ui/print_manager.h"
 #include "platform/win32/win32.h"
 #include "tests/support/log_capture.h"
 
@@ -119,6 +120,21 @@ TEST_F(CoreRegistry, FlareVisibilityAndAmbianceSetAreStored) {
   EXPECT_EQ(core.GetAmbianceSet(), 2);
   core.Destroy();
   EXPECT_FALSE(core.IsFlareVisible());  // shut-down clears the flag
+}
+
+TEST_F(CoreRegistry, ThePrintManagerIsReplacedAndDestroyedWithTheCore) {
+  CCore core;
+  ASSERT_TRUE(core.BuildPrintManager());
+  ASSERT_NE(core.GetPrintManager(), nullptr);
+  core.GetPrintManager()->SetGreyscale(true);
+  ASSERT_TRUE(core.BuildPrintManager());  // a fresh manager with fresh settings
+  EXPECT_FALSE(core.GetPrintManager()->GetGreyscale());
+  EXPECT_EQ(core.GetPrintManager()->GetQuality(), CPrintManager::kQualityMedium);
+  core.DestroyPrintManager();
+  EXPECT_EQ(core.GetPrintManager(), nullptr);
+  ASSERT_TRUE(core.BuildPrintManager());
+  core.Destroy();  // shut-down deletes it (the sanitiser sees any leak)
+  EXPECT_EQ(core.GetPrintManager(), nullptr);
 }
 
 }  // namespace
