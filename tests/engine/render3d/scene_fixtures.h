@@ -1,0 +1,107 @@
+// Scene files for the 3D scene tests: an in-memory file set served through
+// the loader interface, TGA pictures and ".db" databases written by the
+// repository's scene-database writer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/display.h"
+#include "engine/scene3d/loader.h"
+#include "tools/scene3d/db_writer.h"
+
+namespace scene_test {
+
+inline const int32_t kD24S8 = CPixelFormat("d24s8").GetId();
+
+class MemoryFiles final : public CLoader {
+public:
+    std::istream* Open(const char* name, std::ios::openmode) override {
+        asked.emplace_back(name);
+        const auto found = files.find(name);
+        if (found == files.end()) return nullptr;
+        auto stream = std::make_unique<std::istringstream>(found->second);
+        std::istream* out = stream.get();
+        open[out] = std::move(stream);
+        return out;
+    }
+    void Close(std::istream* stream) override { open.erase(stream); }
+
+    void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+        files[name] = std::string(bytes.begin(), bytes.end());
+    }
+
+    std::map<std::string, std::string> files;
+    std::vector<std::string> asked;
+    std::map<std::istream*, std::unique_ptr<std::istringstream>> open;
+};
+
+// An uncompressed true-colour TGA, top-down, every pixel the given colour
+// (0xAARRGGBB; 24-bit files drop the alpha).
+inline std::vector<uint8_t> SolidTga(int width, int height, int bits, uint32_t colour) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = uint8_t(width);
+    out[13] = uint8_t(width >> 8);
+    out[14] = uint8_t(height);
+    out[15] = uint8_t(height >> 8);
+    out[16] = uint8_t(bits);
+    out[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0));
+    for (int i = 0; i < width * height; ++i)
+        for (int b = 0; b < bits / 8; ++b) out.push_back(uint8_t(colour >> (8 * b)));
+    return out;
+}
+
+// A square of two faces in the z = 0 plane of its node, facing -z, one
+// material group per name given.
+inline CMeshRecord Square(const std::string& name, float half, std::vector<std::string> materials) {
+    CMeshRecord m;
+    m.name = name;
+    m.vertices = {C3DVector(-half, -half, 0), C3DVector(half, -half, 0), C3DVector(half, half, 0),
+                  C3DVector(-half, half, 0)};
+    m.vertexCount = 4;
+    m.faceCount = 2;
+    m.cornerCount = 6;
+    m.indices = {0, 2, 1, 0, 3, 2};
+    m.materialNames = std::move(materials);
+    if (m.materialNames.size() >= 2)
+        m.groupFaceCounts = {1, 1};
+    else
+        m.groupFaceCounts = {2};
+    m.faceMaterials = m.materialNames.size() >= 2 ? std::vector<uint8_t>{0, 1} : std::vector<uint8_t>{0, 0};
+    m.bounds = COrientedBox(C3DVector(0, 0, 0), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half,
+                            half, 0.01f);
+    return m;
+}
+
+inline CNodeRecord Node(const std::string& name, const std::string& mesh, const std::string& parent,
+                        const C3DVector& position, uint32_t value = 0) {
+    CNodeRecord n;
+    n.name = name;
+    n.meshName = mesh;
+    n.parentName = parent;
+    n.position = position;
+    n.flags = value;
+    return n;
+}
+
+inline CMaterialRecord Material(const std::string& name, const std::string& texture, uint32_t colour) {
+    CMaterialRecord m;
+    m.name = name;
+    m.textureName = texture;
+    // File order of the colour words: ambient, diffuse, emissive, specular.
+    m.diffuse = colour;
+    m.ambient = colour;
+    m.lastFloat = 1.0f;
+    return m;
+}
+
+inline std::vector<uint8_t> Write(const tools::CDbContent& content) {
+    return tools::WriteDbFile(content, 18, 18);
+}
+
+}  // namespace scene_test
