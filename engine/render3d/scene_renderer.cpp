@@ -462,13 +462,10 @@ uint32_t CSceneRenderer::GenerateTexCoords(CCamera& camera, CFrame& frame, const
                     ComputeVertexNormals(object);
                 } else {
                     const CRelativeTransform r = ComputeRelativeTransform(&camera.m_frame, &frame, kRelativeRotation);
-                    const size_t lit = object.renderVertexNormals.size();
+                    // Built meshes keep one normal per lit vertex.
+                    const size_t lit = object.normals.size();
                     if (work.size() < lit) work.resize(lit);
-                    for (size_t u = 0; u < lit; ++u) {
-                        const uint16_t n = object.renderVertexNormals[u];
-                        work[u] = n < object.normals.size() ? r.rotation.TransformVector(object.normals[n])
-                                                            : C3DVector(0, 0, 0);
-                    }
+                    for (size_t u = 0; u < lit; ++u) work[u] = r.rotation.TransformVector(object.normals[u]);
                 }
                 for (uint32_t f = 0; f < faces; ++f) {
                     if (currentFaceCodes[f] & kCodeHidden) continue;
@@ -677,7 +674,7 @@ uint32_t* CSceneRenderer::LightVertices(CCamera&, CFrame&, const CCollisionMesh&
                 if (normal < vertexNormals.size()) n = ToVector(vertexNormals[normal]);
             } else {
                 if (position < object.vertices.size()) p = object.vertices[position];
-                if (normal < object.normals.size()) n = object.normals[normal];
+                if (u < object.normals.size()) n = object.normals[u];
             }
             for (const CLightWork& r : lightRecords) AddTo(colour, r.litDiffuse, ShadeLight(r, p, n));
             diffuseColours[u] = PackColour255(colour);
@@ -714,7 +711,7 @@ uint32_t* CSceneRenderer::SpecularVertices(CCamera&, CFrame&, const CCollisionMe
                 if (normal < vertexNormals.size()) n = ToVector(vertexNormals[normal]);
             } else {
                 if (position < object.vertices.size()) p = object.vertices[position];
-                if (normal < object.normals.size()) n = object.normals[normal];
+                if (u < object.normals.size()) n = object.normals[u];
             }
             // In camera space the eye is the origin.
             const C3DVector eye = deforming ? C3DVector(0.0f, 0.0f, 0.0f) : eyePosition;

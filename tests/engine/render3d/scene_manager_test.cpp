@@ -291,4 +291,113 @@ TEST_F(SceneManagerTest, DamagedScenesFailCleanlyWithTheReadersError) {
     EXPECT_TRUE(files.open.empty());
 }
 
+TEST_F(SceneManagerTest, DrawingAnObjectRunsItsPassesAndWalksItsStreams) {
+    tools::CDbContent c;
+    CMeshRecord split = Square("Split", 10, {"A", "B"});
+    split.groupFaceCounts = {0, 2};
+    split.faceMaterials = {1, 1};
+    c.meshes = {{"Split", split}};
+    CMaterialRecord copied = Material("B", "", 0xFFFFFFFFu);
+    copied.flags = 0x1000000;
+    c.materials = {{"A", Material("A", "", 0xFF000000u)}, {"B", copied}};
+    c.nodes = {{"Away", Node("Away", "Split", "", C3DVector(100000, 0, 100))},
+               {"Marker", Node("Marker", "", "", C3DVector())},
+               {"Split", Node("Split", "Split", "", C3DVector(0, 0, 100))}};
+    files.Put("split.db", Write(c));
+    hardware = 0;
+    C3DScene* scene = Manager().CreateScene("split", "split.db");
+    ASSERT_NE(scene, nullptr);
+    CRenderContext& context = Manager().software;
+    EXPECT_EQ(&Manager().CurrentContext(), &context);
+    const CCollisionMesh& object = Manager().meshes.at("Split").object;
+
+    // A dummy does nothing at all, not even clearing the per-draw state.
+    C3DMaterial override;
+    context.overrideMaterial = &override;
+    context.allClip = 0x1234;
+    scene->DrawObject(*scene->FindDummy("Marker"), 0);
+    EXPECT_EQ(context.allClip, 0x1234u);
+    EXPECT_EQ(context.overrideMaterial, &override);
+
+    // A culled object gets no material list, but its per-draw state ends.
+    context.materials = {&override};
+    context.stageMode[1] = 16;
+    scene->DrawObjectByName("Away", 0);
+    EXPECT_TRUE(context.allClip & kCodeClipMask);
+    EXPECT_EQ(context.materials.size(), 1u);
+    EXPECT_EQ(context.overrideMaterial, nullptr);
+    EXPECT_EQ(context.stageMode[1], 0);
+
+    // The visible object: the mesh's materials, the per-draw material copied
+    // once, a null at the end, and every cursor at the end of the face data.
+    Manager().BeginFrame();
+    const uint32_t faceFlags[2] = {1, 1};
+    context.faceFlags = faceFlags;
+    context.drawnSlots = 0;
+    scene->DrawObjectByName("Split", 0);
+    ASSERT_EQ(context.materials.size(), 3u);
+    EXPECT_EQ(context.materials[0], &Manager().materials.at("A"));
+    ASSERT_EQ(context.materialCopies.size(), 1u);
+    EXPECT_EQ(context.materials[1], &context.materialCopies.back());
+    EXPECT_EQ(context.materials[2], nullptr);
+    EXPECT_EQ(context.drawnSlots, 1u);  // the empty first slot is skipped
+    EXPECT_EQ(context.faceCodeCursor, context.currentFaceCodes + 2);
+    EXPECT_EQ(context.positionCursor, &object.indices[0] + 6);
+    EXPECT_EQ(context.faceFlagCursor, faceFlags + 2);
+    EXPECT_EQ(context.faceFlags, nullptr);
+
+    // An override with the per-draw bit is copied once per object; slot
+    // overrides once per slot.
+    override.flags = 0x1000000;
+    context.overrideMaterial = &override;
+    scene->DrawObjectByName("Split", 0);
+    EXPECT_EQ(context.materialCopies.size(), 2u);
+    EXPECT_EQ(context.materials[0], context.materials[1]);
+    C3DMaterial* slots[2] = {&override, &override};
+    context.slotOverrides = slots;
+    scene->DrawObjectByName("Split", 0);
+    EXPECT_EQ(context.materialCopies.size(), 4u);
+    EXPECT_NE(context.materials[0], context.materials[1]);
+    Manager().EndFrame();
+
+    // The next frame starts without copies. The collision tree draws, for
+    // each of its two nodes, the visual node named after the mesh: "Split"
+    // twice, while DrawAll culls "Away" and draws "Split" once.
+    Manager().BeginFrame();
+    EXPECT_TRUE(context.materialCopies.empty());
+    scene->DrawMatchingObjects(0);
+    EXPECT_EQ(context.materialCopies.size(), 2u);
+    scene->DrawAll(0);
+    EXPECT_EQ(context.materialCopies.size(), 3u);
+    Manager().EndFrame();
+}
+
+TEST_F(SceneManagerTest, ASoftwareFrameKeepsTheScreenInTheBackdrop) {
+    hardware = 0;
+    C3DSceneManager& manager = Manager();
+    screen.flags |= Halvane::CSurface::kLockWrite;
+    screen.VirtualLock(0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) *reinterpret_cast<uint32_t*>(screen.PixelAddress(x, y)) = 0x00FF0000u;
+    screen.flags &= Halvane::CSurface::kKeepMask;
+    screen.VirtualUnlock();
+
+    manager.BeginFrame();
+    EXPECT_TRUE(screen.IsLocked());
+    EXPECT_EQ(*reinterpret_cast<uint16_t*>(manager.backdrop.PixelAddress(5, 7)), 0xF800u);
+    *reinterpret_cast<uint16_t*>(manager.backdrop.PixelAddress(5, 7)) = 0x001F;
+    manager.EndFrame();
+    EXPECT_FALSE(screen.IsLocked());
+    EXPECT_FALSE(manager.backdrop.IsLocked());
+    EXPECT_FALSE(manager.depthSurface.IsLocked());
+    EXPECT_EQ(manager.GetDepthSurface(), &manager.depthSurface);
+
+    screen.flags |= Halvane::CSurface::kLockRead;
+    screen.VirtualLock(0);
+    EXPECT_EQ(*reinterpret_cast<uint32_t*>(screen.PixelAddress(5, 7)) & 0xFFFFFF, 0x0000F8u);
+    EXPECT_EQ(*reinterpret_cast<uint32_t*>(screen.PixelAddress(6, 7)) & 0xFFFFFF, 0xF80000u);
+    screen.flags &= Halvane::CSurface::kKeepMask;
+    screen.VirtualUnlock();
+}
+
 }  // namespace
