@@ -42,6 +42,7 @@ class CSaveManager;
 class CPrintManager;
 class CLevel;
 class C3DSceneManager;
+class CLoader;
 class CDialogController;
 class CDataBase;
 class CScreenTransition;
@@ -238,6 +239,7 @@ class CCore : public CCoreConfig {
   CScriptManager& GetScriptManager() { return m_scriptManager; }
   CFontManager& GetFontManager() { return m_fontManager; }
   CInputRecorder* GetInputRecorder() const { return m_inputRecorder; }
+  C3DSceneManager* GetSceneManager() const { return m_sceneManager; }
   CCamera& GetScreenCamera() { return m_screenCamera; }
   CCamera& GetInterfaceCamera() { return m_interfaceCamera; }
   Halvane::CDirectDrawSurface& GetBackBufferSurface() { return m_backBufferSurface; }
@@ -495,6 +497,7 @@ class CCore : public CCoreConfig {
   int32_t m_languageIndex = 0;
   std::vector<CItem*> m_runtimeItems;
   C3DSceneManager* m_sceneManager = nullptr;
+  CLoader* m_sceneFiles = nullptr;  // the game files as the scene manager opens them
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
   CItem* m_cursorItem = nullptr;

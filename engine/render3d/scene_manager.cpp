@@ -359,11 +359,18 @@ int32_t C3DSceneManager::ScreenHeight() const {
     return host.screen ? host.screen->height : 0;
 }
 
-void C3DSceneManager::CreateRenderSurfaces() {
-    const int32_t width = host.screen ? host.screen->width : ScreenWidth();
-    const int32_t height = host.screen ? host.screen->height : ScreenHeight();
-    depthSurface.Create(width, height, CPixelFormat(CPixelFormat::Unknown), width, 1);
+void C3DSceneManager::CreateBackdrop() {
+    // The screen surface's size; a core that renders in software has no
+    // screen surface made, and its configured resolution stands for it.
+    const bool sized = host.screen && host.screen->width > 0 && host.screen->height > 0;
+    const int32_t width = sized ? host.screen->width : ScreenWidth();
+    const int32_t height = sized ? host.screen->height : ScreenHeight();
     backdrop.Create(width, height, CPixelFormat(CPixelFormat::R5G6B5), width, 1);
+}
+
+void C3DSceneManager::CreateRenderSurfaces() {
+    CreateBackdrop();
+    depthSurface.Create(backdrop.width, backdrop.height, CPixelFormat(CPixelFormat::Unknown), backdrop.width, 1);
 }
 
 std::istream* C3DSceneManager::Open(const std::string& fileName) {
@@ -402,9 +409,7 @@ void C3DSceneManager::RestoreTextures() {
         LoadSceneTexture(entry->name, entry->surface);
         entry->material.deviceTexture = reinterpret_cast<CTexture*>(entry->surface.GetTexture());
     }
-    const int32_t width = host.screen ? host.screen->width : ScreenWidth();
-    const int32_t height = host.screen ? host.screen->height : ScreenHeight();
-    backdrop.Create(width, height, CPixelFormat(CPixelFormat::R5G6B5), width, 1);
+    CreateBackdrop();
 }
 
 void C3DSceneManager::LoadSceneTexture(const std::string& textureName, Halvane::CDirectDrawSurface& surface) {

@@ -31,8 +31,8 @@ struct C3DSceneHost {
     const uint8_t* useHardware = nullptr;              // null reads as software
     Halvane::CDirectDrawSurface* screen = nullptr;     // the frame's screen surface
     Halvane::CDirectDrawSurface* depthStencil = nullptr;
-    const int32_t* screenWidth = nullptr;              // the configured resolution
-    const int32_t* screenHeight = nullptr;
+    const uint16_t* screenWidth = nullptr;             // the configured resolution
+    const uint16_t* screenHeight = nullptr;
     const CPixelFormat* textureFormat = nullptr;       // fallback texture format
 };
 
@@ -216,6 +216,7 @@ public:
 private:
     // Opens a file through the host's loader; null when it does not open.
     std::istream* Open(const std::string& name);
+    void CreateBackdrop();
     void Close(std::istream* stream);
     friend class C3DScene;
 };

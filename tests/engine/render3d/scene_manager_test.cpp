@@ -73,7 +73,7 @@ protected:
         return c;
     }
 
-    int32_t width = 64, height = 48;
+    uint16_t width = 64, height = 48;
     uint8_t hardware = 1;
     CPixelFormat textureFormat = CPixelFormat(CPixelFormat::A8R8G8B8);
     Halvane::CDirectDrawSurface screen;
