@@ -9,6 +9,7 @@
 #include "engine/math3d/light.h"
 #include "engine/render/blit.h"
 #include "engine/render/convert.h"
+#include "engine/render/d3d_textures.h"
 #include "engine/render/display.h"
 #include "engine/render/draw.h"
 #include "engine/render/tga.h"
@@ -38,6 +39,8 @@ void UnlockSurface(Halvane::CSurface& surface) {
     surface.flags &= Halvane::CSurface::kKeepMask;
     surface.VirtualUnlock();
 }
+
+CTexture* DeviceTexture(Halvane::CDirectDrawSurface& surface) { return surface.GetTexture(); }
 
 uint32_t GreenBits(const Halvane::CSurface& surface) { return CountMaskBits(surface.format.GetMask(1)); }
 
@@ -125,11 +128,10 @@ bool C3DScene::Build() {
         it->second = std::make_unique<CTextureEntry>();
         it->second->name = record.textureName;
         owner->LoadSceneTexture(record.textureName, it->second->surface);
-        it->second->material.name = record.textureName;
-        it->second->material.deviceTexture = reinterpret_cast<CTexture*>(it->second->surface.GetTexture());
+        it->second->deviceTexture = DeviceTexture(it->second->surface);
     }
     CMaterialTextureMap textureViews;
-    for (auto& [key, entry] : owner->textures) textureViews.emplace(key, &entry->material);
+    for (auto& [key, entry] : owner->textures) textureViews.emplace(key, entry.get());
     for (const auto& [key, record] : tables.materials) {
         auto [it, added] = owner->materials.try_emplace(record.name);
         if (added) MakeMaterial(record, textureViews, it->second);
@@ -399,7 +401,7 @@ void C3DSceneManager::SetGamma(float factor) { CDisplay::SetGamma(factor); }
 void C3DSceneManager::ReleaseTextures() {
     for (auto& [key, entry] : textures) {
         entry->surface.ReleaseDeviceObjects();
-        entry->material.deviceTexture = nullptr;
+        entry->deviceTexture = nullptr;
     }
     backdrop.Free();
 }
@@ -407,7 +409,7 @@ void C3DSceneManager::ReleaseTextures() {
 void C3DSceneManager::RestoreTextures() {
     for (auto& [key, entry] : textures) {
         LoadSceneTexture(entry->name, entry->surface);
-        entry->material.deviceTexture = reinterpret_cast<CTexture*>(entry->surface.GetTexture());
+        entry->deviceTexture = DeviceTexture(entry->surface);
     }
     CreateBackdrop();
 }

@@ -17,9 +17,9 @@
 #include "engine/math3d/collision_mesh.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/surface.h"
-#include "engine/render3d/scene_material.h"
 #include "engine/render3d/scene_renderer.h"
 #include "engine/scene3d/loader.h"
+#include "engine/scene3d/material.h"
 #include "engine/scene3d/scene_database.h"
 
 class C3DSceneManager;
@@ -37,13 +37,11 @@ struct C3DSceneHost {
 };
 
 // One cached texture: its file name and the device surface holding it.
-struct CTextureEntry {
-    std::string name;
+// Materials point at it through its name and the surface's device texture.
+struct CTextureEntry : CMaterialTexture {
     Halvane::CDirectDrawSurface surface;
     CMemorySurface memory;
     uint32_t counter = 0;
-    // What materials point at: the name and the surface's device texture.
-    CMaterialTexture material;
 };
 
 // A render mesh: the geometry and the material of each face group, in the

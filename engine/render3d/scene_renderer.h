@@ -14,7 +14,7 @@
 #include "engine/math3d/camera.h"
 #include "engine/math3d/collision_mesh.h"
 #include "engine/render/color.h"
-#include "engine/render3d/scene_material.h"
+#include "engine/scene3d/material.h"
 #include "engine/scene3d/records.h"
 
 class COcclusionPyramid;
