@@ -34,6 +34,7 @@ public:
     void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
         files[name] = std::string(bytes.begin(), bytes.end());
     }
+    void Put(const std::string& name, const std::string& text) { files[name] = text; }
 
     std::map<std::string, std::string> files;
     std::vector<std::string> asked;

@@ -1,0 +1,317 @@
+#include "engine/render3d/item3d.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/base/config.h"
+#include "engine/base/input.h"
+#include "engine/items/loader.h"
+#include "engine/math3d/strutil.h"
+#include "engine/render/render_state.h"
+#include "engine/script/script_manager.h"
+#include "engine/world/world_host.h"
+
+namespace {
+
+constexpr float kLightWeightFloor = 0.01f;
+constexpr uint32_t kTrackFlags = 31;
+constexpr uint32_t kApplyFlags = 95;
+constexpr int32_t kKeyWireframe = 17;  // W
+
+// Light flag bits read by the attenuation.
+constexpr uint32_t kLightPoint = 0x8;
+constexpr uint32_t kLightSpot = 0x10;
+constexpr uint32_t kLightConstant = 0x1000;
+constexpr uint32_t kLightLinear = 0x2000;
+constexpr uint32_t kLightQuadratic = 0x4000;
+constexpr uint32_t kLightRanged = 0x20000000;
+
+CScriptManager* Scripts() {
+    CWorldHost* host = GetWorldHost();
+    return host ? host->GetScriptManager() : nullptr;
+}
+
+C3DVector PositionInRoot(CFrame& frame) {
+    C3DVector out;
+    frame.GetPosition(out, CFrame::s_pRootFrame);
+    return out;
+}
+
+CQuaternion Unit(const CQuaternion& q) {
+    const float length = std::sqrt(Dot(q, q));
+    if (!(length > 0.0f)) return CQuaternion();
+    return CQuaternion(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
+}  // namespace
+
+uint32_t Parse3DItemFlags(const std::string& text) {
+    std::string lower = text.empty() ? std::string("nothingspecials") : text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    struct Word {
+        const char* text;
+        uint32_t bit;
+    };
+    static const Word kWords[] = {{"beforescene", k3DItemBeforeScene},
+                                  {"nogravity", k3DItemNoGravity},
+                                  {"centeroncamera", k3DItemCenterOnCamera},
+                                  {"after2dsprites", k3DItemAfter2DSprites}};
+    uint32_t flags = 0;
+    for (const Word& word : kWords)
+        if (lower.find(word.text) != std::string::npos) flags |= word.bit;
+    return flags;
+}
+
+float LightAttenuation(const CSceneLight& light, float d) {
+    const float k0 = light.range, k1 = light.attenuation0, k2 = light.attenuation1;
+    if (light.flags & kLightRanged) {
+        if ((light.flags & kLightPoint) && d < k1) {
+            if (d <= k0) return 1.0f;
+            const float t = (d - k0) / (k1 - k0);
+            return 1.0f - t * t * (3.0f - 2.0f * t);
+        }
+        if ((light.flags & kLightSpot) && d < k1) return 1.0f - d / k1;
+        return 0.0f;
+    }
+    if (light.flags & (kLightConstant | kLightLinear | kLightQuadratic)) {
+        const float sum = k0 + ((light.flags & kLightLinear) ? d * k1 : 0.0f) +
+                          ((light.flags & kLightQuadratic) ? d * d * k2 : 0.0f);
+        return sum != 0.0f ? 1.0f / sum : 0.0f;
+    }
+    return 1.0f;
+}
+
+std::vector<CSceneLight*> ChooseLights(const std::vector<CSceneLight*>& lights, const C3DVector& point,
+                                       size_t count) {
+    std::vector<std::pair<float, CSceneLight*>> weighted;
+    for (CSceneLight* light : lights) {
+        const C3DVector d = PositionInRoot(light->frame) - point;
+        const CColor& c = light->diffuse;
+        const float largest = std::max({c.red, c.green, c.blue});
+        const float smallest = std::min({c.red, c.green, c.blue});
+        const float weight = LightAttenuation(*light, std::sqrt(LengthSquared(d))) * (largest + smallest) * 0.5f;
+        if (weight > kLightWeightFloor) weighted.emplace_back(weight, light);
+    }
+    std::stable_sort(weighted.begin(), weighted.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<CSceneLight*> out;
+    for (size_t i = 0; i < weighted.size() && i < count; ++i) out.push_back(weighted[i].second);
+    return out;
+}
+
+void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const std::string& to) {
+    if (!item) return;
+    if (item->soundEntities) {
+        const auto found = item->soundEntities->find(to);
+        item->currentSoundEntity = found != item->soundEntities->end() ? found->second : nullptr;
+    }
+    item->NotifyAnim3D("End", from);
+    item->NotifyAnim3D("Start", to);
+}
+
+C3DItem::C3DItem() : CItem(kItem3D) { automatonState.item = this; }
+
+C3DItem::~C3DItem() = default;
+
+bool C3DItem::Create(const std::string& itemName, const std::string& modelFile) {
+    CBFLoader loader(ExtractFilePath(modelFile));
+    return Create(itemName, ExtractFileName(modelFile), loader);
+}
+
+bool C3DItem::Create(const std::string& itemName, const std::string& fileName, CLoader& loader) {
+    model.Create(fileName.c_str(), &loader);
+    renderModel.Build(model);
+    const std::string stem = RemoveExtension(fileName);
+    const bool loaded = automaton.Load((stem + ".au2").c_str(), &loader) ||
+                        automaton.Load((stem + ".aut").c_str(), &loader);
+    hasAutomaton = loaded ? 1 : 0;
+    if (loaded) {
+        automatonState.item = this;
+        automatonState.Bind(&automaton, &model.modelRoot, &model.skeletonRoot);
+        animating = 1;
+    }
+    CItem::Init(itemName.c_str(), 0.0f, 0.0f, 0.0f, 0.0f);
+    return true;
+}
+
+CFrame* C3DItem::PoseFrame() {
+    if (hasAutomaton && automatonState.GetRootNode()) return automatonState.GetRootNode();
+    return model.GetRootFrame();
+}
+
+C3DVector C3DItem::GetPosition() { return PositionInRoot(*PoseFrame()); }
+
+void C3DItem::SetPosition(const C3DVector& position, bool retarget) {
+    previousPosition = GetPosition();
+    const bool detach = hasAutomaton && automatonState.GetRootNode();
+    if (detach) automatonState.DetachRoot();
+    PoseFrame()->SetPosition(CFrame::s_pRootFrame, position);
+    if (detach) automatonState.AttachRoot();
+    if (retarget) positionTarget = position;
+}
+
+CQuaternion C3DItem::GetRotation() {
+    CQuaternion out;
+    if (!(hasAutomaton && automatonState.GetRootNode() && automatonState.GetDrivenFrame())) {
+        model.GetRootFrame()->GetRotation(out, CFrame::s_pRootFrame);
+        return out;
+    }
+    CFrame* scene = automatonState.GetDrivenFrame();
+    CQuaternion r;
+    automatonState.GetRootNode()->GetRotation(r, scene);
+    const CQuaternion o = Unit(automatonState.rootRotation);
+    if (!scene->m_worldValid) scene->UpdateWorld();
+    return Unit(scene->m_worldRotation.Multiply(r).Multiply(o.Conjugate()));
+}
+
+void C3DItem::SetRotation(const CQuaternion& q) {
+    if (!(hasAutomaton && automatonState.GetRootNode() && automatonState.GetDrivenFrame())) {
+        model.GetRootFrame()->SetRotation(CFrame::s_pRootFrame, q);
+        return;
+    }
+    CFrame* scene = automatonState.GetDrivenFrame();
+    if (!scene->m_worldValid) scene->UpdateWorld();
+    const CQuaternion w = scene->m_worldRotation;
+    const CQuaternion rotation = w.Multiply(w.Conjugate().Multiply(q).Multiply(automatonState.rootRotation));
+    automatonState.DetachRoot();
+    automatonState.GetRootNode()->SetRotation(CFrame::s_pRootFrame, rotation);
+    automatonState.AttachRoot();
+}
+
+void C3DItem::GetBoundingSphere(C3DVector& centre, float& radius) {
+    const auto place = [this](CFrame& frame) {
+        if (!frame.m_worldValid) frame.UpdateWorld();
+        return RotateVector(frame.m_worldRotation, model.modelBounds.centre * frame.m_worldScale) +
+               frame.m_worldPosition;
+    };
+    radius = model.modelBounds.radius;
+    if (!IsSkinned()) {
+        centre = place(*model.GetRootFrame());
+        return;
+    }
+    CFrame& own = model.modelRoot.frame;
+    const C3DVector c = place(own);
+    CFrame& first = model.skeletonRoot.nodes.front()->frame;
+    if (!first.m_worldValid) first.UpdateWorld();
+    centre = first.m_worldPosition + (c - own.m_worldPosition);
+}
+
+// ---- Animation ----------------------------------------------------------------------------
+
+void C3DItem::PlayAnimation(const std::string& stateName) {
+    animating = 1;
+    animationTime = 0.0f;
+    if (hasAutomaton) automatonState.SetState(stateName);
+}
+
+void C3DItem::StopAnimation() {
+    if (animating && GetScriptHandle() != -1) NotifyAnim3D("End", GetAnimationName());
+    animating = 0;
+}
+
+void C3DItem::SetEvent(const std::string& name) {
+    animating = 1;
+    event = name;
+}
+
+void C3DItem::SetBehaviour(const std::string& name) {
+    animating = 1;
+    behaviour = name;
+    event.clear();
+}
+
+void C3DItem::ApplyAnimation(const std::string& stateName, float time) {
+    if (hasAutomaton) automatonState.ApplyAnimation(stateName, time, 1.0f, kApplyFlags);
+}
+
+std::string C3DItem::GetAnimationName() const { return hasAutomaton ? automatonState.currentStateName : std::string(); }
+
+void C3DItem::NotifyAnim3D(const char* what, const std::string& stateName) {
+    CScriptManager* scripts = Scripts();
+    if (!scripts) return;
+    const int32_t handle = GetScriptHandle();
+    if (handle != -1 && scripts->Notify(handle, "Anim3DNotify", "sss", GetName().c_str(), what, stateName.c_str()))
+        return;
+    scripts->Notify("DefaultAnim3DNotify", "sss", GetName().c_str(), what, stateName.c_str());
+}
+
+void C3DItem::NotifyUpdateAutomaton() {
+    if (CScriptManager* scripts = Scripts())
+        scripts->Notify("UpdateAutomaton", "ssi", GetName().c_str(), behaviour.c_str(), path.empty() ? 1 : 0);
+}
+
+void C3DItem::AdvanceAnimation(float dt, bool loop) {
+    const float end = model.animationLength;
+    animationTime = dt * animationSpeed + animationTime;
+    if (!(animationTime >= 0.0f)) animationTime = end;
+    if (animationTime > end) {
+        animationTime = loop ? 0.0f : end;
+        NotifyAnim3D("End", std::string());
+    }
+    const bool skinned = IsSkinned();
+    CModelTree& tree = skinned ? model.skeletonRoot : model.modelRoot;
+    const std::vector<const CAnimationTrack*>& tracks = skinned ? model.boneTracks : model.nodeTracks;
+    for (size_t i = 0; i < tree.nodes.size() && i < tracks.size(); ++i)
+        if (tracks[i]) CAnimationTrack::Evaluate(*tracks[i], animationTime, &tree.nodes[i]->frame, kTrackFlags);
+}
+
+void C3DItem::AdvanceAutomaton(float dt) {
+    previousPosition = GetPosition();
+    automatonState.SelectEvent(event);
+    automatonState.time += dt * animationSpeed;
+    automatonState.Update(1.0f, kTrackFlags);
+    event.clear();
+}
+
+int32_t C3DItem::Update(int32_t ms) {
+    const int32_t result = CItem::Update(ms);
+    if (lastUpdateTime == -1) lastUpdateTime = ms;
+    const int32_t elapsed = ms - lastUpdateTime;
+    const float dt = elapsed > 0 ? float(elapsed) * 0.001f : 0.0f;
+    lastUpdateTime = ms;
+    if (animating) {
+        if (hasAutomaton) {
+            NotifyUpdateAutomaton();
+            AdvanceAutomaton(dt);
+        } else {
+            AdvanceAnimation(dt, false);
+        }
+    }
+    if (CScriptManager* scripts = Scripts()) {
+        const int32_t handle = GetScriptHandle();
+        if (handle == -1 || !scripts->Notify(handle, "PostUpdate", "s", GetName().c_str()))
+            scripts->Notify("DefaultPostUpdate", "s", GetName().c_str());
+    }
+    return result;
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void C3DItem::DrawLit(CMeshRenderList& list, CCamera& camera, const std::vector<CSceneLight*>& viewLights) {
+    PushRenderState(false);
+    C3DVector centre;
+    float radius = 0.0f;
+    GetBoundingSphere(centre, radius);
+    for (CSceneLight* light : ChooseLights(viewLights, centre, 2)) list.AddLight(light);
+    list.SetCamera(&camera);
+    DrawMeshes(list);
+    list.ClearLights();
+    PopRenderState();
+}
+
+void C3DItem::DrawMeshes(CMeshRenderList& list) {
+    if (GetCoreConfig()->IsDevMode() && IsKeyDown(kKeyWireframe)) SetFillMode(1);
+    list.ClearQueue();
+    if (IsSkinned())
+        list.DrawSkinnedScene(renderModel.skeleton, renderModel.scene);
+    else
+        list.DrawScene(renderModel.scene, true);
+    list.Flush();
+}
+
+void C3DItem::ClearPath() {
+    path.clear();
+    positionTargetPending = 0;
+    rotationTargetPending = 0;
+}
