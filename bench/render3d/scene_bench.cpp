@@ -4,6 +4,7 @@
 // pipeline. The frame time is the time per iteration, in milliseconds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -139,6 +140,9 @@ void BM_SoftwareSceneFrame(benchmark::State& state) {
     for (const C3DSceneNode& node : fixture.scene->visual.nodes)
         if (node.object) faces += static_cast<const C3DMesh*>(node.object)->object.faceCount;
     state.counters["faces"] = faces;
+    // The share of the frame spent lighting, as the contexts time it.
+    state.counters["lighting_ms"] =
+        fixture.manager->software.lightingSeconds * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_SoftwareSceneFrame)->Unit(benchmark::kMillisecond);
 
