@@ -5,31 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/render3d/scene_manager.h"
 #include "tools/scene3d/db_writer.h"
+#include "tools/scene3d/memory_loader.h"
 
 namespace {
-
-// Files served from memory.
-class MemoryFiles final : public CLoader {
-public:
-    std::istream* Open(const char* name, std::ios::openmode) override {
-        const auto found = files.find(name);
-        if (found == files.end()) return nullptr;
-        auto stream = std::make_unique<std::istringstream>(found->second);
-        std::istream* out = stream.get();
-        open[out] = std::move(stream);
-        return out;
-    }
-    void Close(std::istream* stream) override { open.erase(stream); }
-    std::map<std::string, std::string> files;
-    std::map<std::istream*, std::unique_ptr<std::istringstream>> open;
-};
 
 // A wavy grid of side x side squares facing the camera (two faces each).
 CMeshRecord Grid(const std::string& name, int side, float size) {
@@ -121,7 +104,7 @@ struct SceneFixture {
     }
 
     CFrameInitializer root;
-    MemoryFiles files;
+    tools::CMemoryFiles files;
     uint8_t hardware = 0;
     uint16_t width = 1024, height = 768;
     C3DSceneHost host;

@@ -46,6 +46,17 @@ uint32_t GreenBits(const Halvane::CSurface& surface) { return CountMaskBits(surf
 
 }  // namespace
 
+namespace {
+
+// Hands a stream back to the manager's files when it goes out of scope.
+struct CStreamCloser {
+    C3DSceneManager* manager;
+    std::istream* stream;
+    ~CStreamCloser() { manager->CloseStream(stream); }
+};
+
+}  // namespace
+
 // ---- Render contexts ------------------------------------------------------------------
 
 CRenderContext::CRenderContext() : CSceneRenderer(kContextPositions, kContextFaces, kContextLights) {
@@ -114,11 +125,7 @@ bool C3DScene::Build() {
     CSceneDatabase tables;
     std::istream* stream = owner->Open(name);
     if (!stream) return false;
-    struct Closer {
-        C3DSceneManager* manager;
-        std::istream* stream;
-        ~Closer() { manager->Close(stream); }
-    } closer{owner, stream};
+    const CStreamCloser closer{owner, stream};
     tables.Load(*stream);
 
     for (const auto& [key, record] : tables.materials) {
@@ -379,7 +386,7 @@ std::istream* C3DSceneManager::Open(const std::string& fileName) {
     return host.files ? host.files->Open(fileName.c_str(), kLoaderOpenMode) : nullptr;
 }
 
-void C3DSceneManager::Close(std::istream* stream) {
+void C3DSceneManager::CloseStream(std::istream* stream) {
     if (host.files && stream) host.files->Close(stream);
 }
 
@@ -387,11 +394,7 @@ bool C3DSceneManager::LoadDatabase(const std::string& fileName, CSceneDatabase& 
     std::istream* stream = Open("db\\" + fileName + ".db");
     if (!stream) stream = Open(fileName);
     if (!stream) return false;
-    struct Closer {
-        C3DSceneManager* manager;
-        std::istream* stream;
-        ~Closer() { manager->Close(stream); }
-    } closer{this, stream};
+    const CStreamCloser closer{this, stream};
     tables.Load(*stream);
     return true;
 }
@@ -418,11 +421,7 @@ void C3DSceneManager::LoadSceneTexture(const std::string& textureName, Halvane::
     const bool hardware = IsHardware();
     if (!textureName.empty()) {
         if (std::istream* stream = Open("tga\\" + textureName)) {
-            struct Closer {
-                C3DSceneManager* manager;
-                std::istream* stream;
-                ~Closer() { manager->Close(stream); }
-            } closer{this, stream};
+            const CStreamCloser closer{this, stream};
             surface.ReleaseDeviceObjects();
             TgaHeader header{};
             const CPixelFormat source = ReadTgaHeader(*stream, header) ? TgaSourceFormat(header) : CPixelFormat();

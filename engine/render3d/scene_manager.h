@@ -195,6 +195,10 @@ public:
     // empty or the file does not open or cannot be read.
     void LoadSceneTexture(const std::string& name, Halvane::CDirectDrawSurface& surface);
 
+    // Opens a file through the host's loader; null when it does not open.
+    std::istream* Open(const std::string& name);
+    void CloseStream(std::istream* stream);
+
     bool IsHardware() const { return host.useHardware && *host.useHardware; }
     CRenderContext& CurrentContext() { return IsHardware() ? hardware : software; }
     int32_t ScreenWidth() const;
@@ -212,9 +216,6 @@ public:
     CMemorySurface backdrop;
 
 private:
-    // Opens a file through the host's loader; null when it does not open.
-    std::istream* Open(const std::string& name);
     void CreateBackdrop();
-    void Close(std::istream* stream);
     friend class C3DScene;
 };

@@ -627,6 +627,23 @@ void CSceneRenderer::PrepareLights(CCamera& camera, CFrame& frame, const CCollis
     }
 }
 
+void CSceneRenderer::LitVertex(const CCollisionMesh& object, size_t u, bool deforming, C3DVector& position,
+                               C3DVector& normal) const {
+    const uint16_t p = object.renderVertexPositions[u];
+    const uint16_t n = u < object.renderVertexNormals.size() ? object.renderVertexNormals[u] : 0;
+    position = C3DVector();
+    normal = C3DVector();
+    if (deforming) {
+        // Camera space: the transformed position and the computed normal.
+        position = ToVector(viewPositions[p]);
+        if (n < vertexNormals.size()) normal = ToVector(vertexNormals[n]);
+    } else {
+        // Object space: built meshes keep one normal per lit vertex.
+        if (p < object.vertices.size()) position = object.vertices[p];
+        if (u < object.normals.size()) normal = object.normals[u];
+    }
+}
+
 uint32_t* CSceneRenderer::LightVertices(CCamera&, CFrame&, const CCollisionMesh& object, uint32_t flags) {
     const bool deforming = flags & kPassDeforming;
     const size_t lit = std::min<size_t>(object.renderVertexPositions.size(), diffuseColours.size());
@@ -645,14 +662,7 @@ uint32_t* CSceneRenderer::LightVertices(CCamera&, CFrame&, const CCollisionMesh&
     CColor ambientSum(0.0f, 0.0f, 0.0f, 1.0f);
     for (const CLightWork& r : lightRecords)
         if (r.flags & kLightAmbient) AddTo(ambientSum, r.ambient, 1.0f);
-    size_t u = 0;
-    for (size_t s = 0; s < slots; ++s) {
-        const size_t end = std::min(lit, u + object.groupRenderVertexCounts[s]);
-        const C3DMaterial* m = materials[s];
-        if (!m) {
-            u = end;
-            continue;
-        }
+    ForEachLitSlot(object, lit, [&](const C3DMaterial* m, size_t u, size_t end) {
         CColor base = currentDiffuse ? CColor(0.0f, 0.0f, 0.0f, 1.0f) : Scaled(m->emissive, 255.0f);
         base.alpha = currentDiffuse ? 1.0f : base.alpha;
         base.red += m->ambient.red * ambientSum.red;
@@ -668,18 +678,11 @@ uint32_t* CSceneRenderer::LightVertices(CCamera&, CFrame&, const CCollisionMesh&
                 AddTo(colour, earlier, 1.0f);
             }
             C3DVector p, n;
-            const uint16_t normal = u < object.renderVertexNormals.size() ? object.renderVertexNormals[u] : 0;
-            if (deforming) {
-                p = ToVector(viewPositions[position]);
-                if (normal < vertexNormals.size()) n = ToVector(vertexNormals[normal]);
-            } else {
-                if (position < object.vertices.size()) p = object.vertices[position];
-                if (u < object.normals.size()) n = object.normals[u];
-            }
+            LitVertex(object, u, deforming, p, n);
             for (const CLightWork& r : lightRecords) AddTo(colour, r.litDiffuse, ShadeLight(r, p, n));
             diffuseColours[u] = PackColour255(colour);
         }
-    }
+    });
     return diffuseColours.data();
 }
 
@@ -687,15 +690,7 @@ uint32_t* CSceneRenderer::SpecularVertices(CCamera&, CFrame&, const CCollisionMe
     const bool deforming = flags & kPassDeforming;
     if (deforming) ComputeVertexNormals(object);
     const size_t lit = std::min<size_t>(object.renderVertexPositions.size(), specularColours.size());
-    const size_t slots = std::min<size_t>(object.groupRenderVertexCounts.size(), materials.size());
-    size_t u = 0;
-    for (size_t s = 0; s < slots; ++s) {
-        const size_t end = std::min(lit, u + object.groupRenderVertexCounts[s]);
-        const C3DMaterial* m = materials[s];
-        if (!m) {
-            u = end;
-            continue;
-        }
+    ForEachLitSlot(object, lit, [&](const C3DMaterial* m, size_t u, size_t end) {
         for (CLightWork& r : lightRecords) {
             if (!(r.flags & kLightCastsSpecular)) continue;
             r.litSpecular = Times(m->specular, r.specular);
@@ -705,14 +700,7 @@ uint32_t* CSceneRenderer::SpecularVertices(CCamera&, CFrame&, const CCollisionMe
             const uint16_t position = object.renderVertexPositions[u];
             if (position >= positionCount || !(positionCodes[position] & kCodeUsed)) continue;
             C3DVector p, n;
-            const uint16_t normal = u < object.renderVertexNormals.size() ? object.renderVertexNormals[u] : 0;
-            if (deforming) {
-                p = ToVector(viewPositions[position]);
-                if (normal < vertexNormals.size()) n = ToVector(vertexNormals[normal]);
-            } else {
-                if (position < object.vertices.size()) p = object.vertices[position];
-                if (u < object.normals.size()) n = object.normals[u];
-            }
+            LitVertex(object, u, deforming, p, n);
             // In camera space the eye is the origin.
             const C3DVector eye = deforming ? C3DVector(0.0f, 0.0f, 0.0f) : eyePosition;
             CColor colour(0.0f, 0.0f, 0.0f, 1.0f);
@@ -723,7 +711,7 @@ uint32_t* CSceneRenderer::SpecularVertices(CCamera&, CFrame&, const CCollisionMe
                 }
             specularColours[u] = PackColour255(colour);
         }
-    }
+    });
     return specularColours.data();
 }
 

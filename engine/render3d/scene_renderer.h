@@ -5,6 +5,7 @@
 // every result in arrays of its own that the draw walk then steps through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -159,6 +160,22 @@ public:
 private:
     // Camera-space position and clip code of one position.
     uint8_t Classify(CCamera& camera, const C3DVector& v) const;
+    // Visits each material slot that has a material with the run of lit
+    // vertices [begin, end) it owns, limited to the first lit vertices.
+    template <typename Visit>
+    void ForEachLitSlot(const CCollisionMesh& object, size_t lit, Visit&& visit) const {
+        const size_t slots = std::min(size_t(object.groupRenderVertexCounts.size()), materials.size());
+        size_t u = 0;
+        for (size_t s = 0; s < slots; ++s) {
+            const size_t end = std::min(lit, u + object.groupRenderVertexCounts[s]);
+            if (materials[s]) visit(materials[s], u, end);
+            u = end;
+        }
+    }
+    // The position and normal that light lit vertex u, in camera space for
+    // a deforming object, else in the object's space.
+    void LitVertex(const CCollisionMesh& object, size_t u, bool deforming, C3DVector& position,
+                   C3DVector& normal) const;
     void ApplyClip(CCamera& camera, const CRelativeTransform& t, const CCollisionMesh& object, uint32_t from,
                    uint32_t to);
 };

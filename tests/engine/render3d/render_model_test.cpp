@@ -8,7 +8,6 @@
 #include "engine/render/display.h"
 #include "engine/render/render_state.h"
 #include "engine/render3d/render_model.h"
-#include "platform/d3d9/d3d9.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 
 using namespace scene_test;
@@ -52,11 +51,7 @@ protected:
         list.ClearLights();
         PopRenderState();
         CDisplay::Present();
-        std::vector<uint32_t> pixels(256 * 256);
-        UINT w = 0, h = 0;
-        EXPECT_TRUE(d3d9::ReadPresentedFrame(CDisplay::GetD3DDevice(), &w, &h, pixels.data(), pixels.size()));
-        if (w == 0 || h == 0) return 0xDEADBEEF;
-        return pixels[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
+        return PresentedCentrePixel();
     }
 
     CFrameInitializer root;

@@ -1,45 +1,21 @@
-// Scene files for the 3D scene tests: an in-memory file set served through
-// the loader interface, TGA pictures and ".db" databases written by the
-// repository's scene-database writer.
+// Scene files for the 3D scene tests: TGA pictures and ".db" databases
+// written by the repository's scene-database writer, served from memory.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/render/display.h"
-#include "engine/scene3d/loader.h"
+#include "platform/d3d9/d3d9.h"
 #include "tools/scene3d/db_writer.h"
+#include "tools/scene3d/memory_loader.h"
 
 namespace scene_test {
 
 inline const int32_t kD24S8 = CPixelFormat("d24s8").GetId();
 
-class MemoryFiles final : public CLoader {
-public:
-    std::istream* Open(const char* name, std::ios::openmode) override {
-        asked.emplace_back(name);
-        const auto found = files.find(name);
-        if (found == files.end()) return nullptr;
-        auto stream = std::make_unique<std::istringstream>(found->second);
-        std::istream* out = stream.get();
-        open[out] = std::move(stream);
-        return out;
-    }
-    void Close(std::istream* stream) override { open.erase(stream); }
-
-    void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-        files[name] = std::string(bytes.begin(), bytes.end());
-    }
-    void Put(const std::string& name, const std::string& text) { files[name] = text; }
-
-    std::map<std::string, std::string> files;
-    std::vector<std::string> asked;
-    std::map<std::istream*, std::unique_ptr<std::istringstream>> open;
-};
+using MemoryFiles = tools::CMemoryFiles;
 
 // An uncompressed true-colour TGA, top-down, every pixel the given colour
 // (0xAARRGGBB; 24-bit files drop the alpha).
@@ -99,6 +75,17 @@ inline CMaterialRecord Material(const std::string& name, const std::string& text
     m.ambient = colour;
     m.lastFloat = 1.0f;
     return m;
+}
+
+// The colour (0xRRGGBB) at the centre of the frame last presented on the
+// headless device; 0xDEADBEEF when no frame could be read.
+inline uint32_t PresentedCentrePixel() {
+    std::vector<uint32_t> pixels(256 * 256);
+    UINT w = 0, h = 0;
+    if (!d3d9::ReadPresentedFrame(CDisplay::GetD3DDevice(), &w, &h, pixels.data(), pixels.size()) || w == 0 ||
+        h == 0)
+        return 0xDEADBEEF;
+    return pixels[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
 }
 
 inline std::vector<uint8_t> Write(const tools::CDbContent& content) {
