@@ -8,7 +8,10 @@
 #include "engine/base/input.h"
 #include "engine/items/loader.h"
 #include "engine/math3d/strutil.h"
+#include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
+#include "engine/render/texture_stage.h"
+#include "engine/render3d/debug_shapes.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/world_host.h"
 
@@ -308,6 +311,50 @@ void C3DItem::DrawMeshes(CMeshRenderList& list) {
     else
         list.DrawScene(renderModel.scene, true);
     list.Flush();
+}
+
+void C3DItem::DrawDebug(CCamera& camera) {
+    PushRenderState(false);
+    SetMatrix(kMatrixView, FrameWorldMatrix(camera.m_frame).Invert());
+    SetMatrix(kMatrixProjection, camera.GetProjectionMatrix());
+    SetCullMode(0);
+    SetFillMode(1);
+    SetColorOverride(true);
+    SetMatrix(kMatrixWorld, CMatrix());
+    const auto grid = [](std::initializer_list<float> at) {
+        Begin(2);
+        for (float h : at) {
+            Vertex(h, 0.0f, -200.0f);
+            Vertex(h, 0.0f, 200.0f);
+            Vertex(-200.0f, 0.0f, h);
+            Vertex(200.0f, 0.0f, h);
+        }
+        End();
+    };
+    SetConstantColor(CColor(0.0f, 0.0f, 0.0f, 1.0f));
+    grid({-200.0f, -100.0f, 0.0f, 100.0f, 200.0f});
+    SetConstantColor(CColor(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f));
+    grid({-150.0f, -50.0f, 50.0f, 150.0f});
+    SetBlend(true);
+    SetBlendFunc(1, 0, 1);
+    SetColorOverride(false);
+    SetTextureCombine(0, 3, 2, 0, 3, 2, 0);
+    const bool automatonRoot = hasAutomaton && automatonState.GetRootNode();
+    SetMatrix(kMatrixWorld, FrameWorldMatrix(automatonRoot ? *automatonState.GetRootNode() : *model.GetRootFrame()));
+    DrawDebugAxes(100.0f);
+    SetColorOverride(true);
+    SetConstantColor(CColor(1.0f, 1.0f, 0.0f, 1.0f));
+    if (automatonRoot) {
+        DrawDebugSphere(C3DVector(), 10.0f, 24);
+        SetConstantColor(CColor(0.0f, 0.0f, 1.0f, 1.0f));
+        if (CFrame* scene = automatonState.GetDrivenFrame()) SetMatrix(kMatrixWorld, FrameWorldMatrix(*scene));
+    }
+    DrawDebugSphere(C3DVector(), 10.0f, 24);
+    SetMatrix(kMatrixWorld, CMatrix());
+    SetColorOverride(true);
+    SetConstantColor(CColor(1.0f, 0.0f, 0.0f, 1.0f));
+    for (size_t i = 1; i < path.size(); ++i) DrawDebugLine(path[i - 1], path[i]);
+    PopRenderState();
 }
 
 void C3DItem::ClearPath() {

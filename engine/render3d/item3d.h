@@ -97,6 +97,9 @@ public:
     // Drawing: the lights chosen around the item, the camera, the meshes.
     void DrawLit(CMeshRenderList& list, CCamera& camera, const std::vector<CSceneLight*>& viewLights);
     void DrawMeshes(CMeshRenderList& list);
+    // The developer overlay: a ground grid, the item's axes and sphere, its
+    // path.
+    void DrawDebug(CCamera& camera);
 
     void ClearPath();
 
