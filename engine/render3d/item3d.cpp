@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cmath>
 
 #include "engine/base/config.h"
 #include "engine/base/input.h"
 #include "engine/items/loader.h"
+#include "engine/math3d/rotation.h"
 #include "engine/math3d/strutil.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
@@ -33,6 +35,24 @@ constexpr uint32_t kLightRanged = 0x20000000;
 CScriptManager* Scripts() {
     CWorldHost* host = GetWorldHost();
     return host ? host->GetScriptManager() : nullptr;
+}
+
+// Notifies the item's script with the function, else the global fallback;
+// the arguments follow the format, the item's name first.
+void NotifyItem(const C3DItem& item, const char* function, const char* fallback, const char* format, ...) {
+    CScriptManager* scripts = Scripts();
+    if (!scripts) return;
+    va_list args;
+    va_start(args, format);
+    bool handled = false;
+    if (item.GetScriptHandle() != -1) {
+        va_list copy;
+        va_copy(copy, args);
+        handled = scripts->NotifyV(item.GetScriptHandle(), function, format, copy);
+        va_end(copy);
+    }
+    if (!handled) scripts->NotifyGlobalV(fallback, format, args);
+    va_end(args);
 }
 
 C3DVector PositionInRoot(CFrame& frame) {
@@ -101,6 +121,12 @@ std::vector<CSceneLight*> ChooseLights(const std::vector<CSceneLight*>& lights, 
     std::vector<CSceneLight*> out;
     for (size_t i = 0; i < weighted.size() && i < count; ++i) out.push_back(weighted[i].second);
     return out;
+}
+
+bool AreRotationsClose(const CQuaternion& a, const CQuaternion& b, float eps) {
+    const C3DVector up = RotateVector(a, C3DVector(0.0f, 1.0f, 0.0f));
+    const C3DVector back = RotateVector(b, C3DVector(0.0f, 0.0f, -1.0f));
+    return LengthSquared(up - back) < eps * eps;
 }
 
 void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const std::string& to) {
@@ -231,12 +257,7 @@ void C3DItem::ApplyAnimation(const std::string& stateName, float time) {
 std::string C3DItem::GetAnimationName() const { return hasAutomaton ? automatonState.currentStateName : std::string(); }
 
 void C3DItem::NotifyAnim3D(const char* what, const std::string& stateName) {
-    CScriptManager* scripts = Scripts();
-    if (!scripts) return;
-    const int32_t handle = GetScriptHandle();
-    if (handle != -1 && scripts->Notify(handle, "Anim3DNotify", "sss", GetName().c_str(), what, stateName.c_str()))
-        return;
-    scripts->Notify("DefaultAnim3DNotify", "sss", GetName().c_str(), what, stateName.c_str());
+    NotifyItem(*this, "Anim3DNotify", "DefaultAnim3DNotify", "sss", GetName().c_str(), what, stateName.c_str());
 }
 
 void C3DItem::NotifyUpdateAutomaton() {
@@ -281,11 +302,11 @@ int32_t C3DItem::Update(int32_t ms) {
             AdvanceAnimation(dt, false);
         }
     }
-    if (CScriptManager* scripts = Scripts()) {
-        const int32_t handle = GetScriptHandle();
-        if (handle == -1 || !scripts->Notify(handle, "PostUpdate", "s", GetName().c_str()))
-            scripts->Notify("DefaultPostUpdate", "s", GetName().c_str());
+    if (viewScene) {
+        if (!(flags & k3DItemNoGravity)) ApplyGravity();
+        UpdateTriggers();
     }
+    NotifyItem(*this, "PostUpdate", "DefaultPostUpdate", "s", GetName().c_str());
     return result;
 }
 
@@ -361,4 +382,144 @@ void C3DItem::ClearPath() {
     path.clear();
     positionTargetPending = 0;
     rotationTargetPending = 0;
+}
+
+// ---- Movement -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kDirectionFloor = 0.00001f;
+constexpr float kSteerFloor = 0.0001f;
+constexpr float kReachDistance = 1.0f;
+constexpr float kRotationClose = 0.001f;
+constexpr float kGravityShare = 0.1f;
+
+C3DVector Horizontal(const C3DVector& v) { return C3DVector(v.x, 0.0f, v.z); }
+
+CQuaternion LookAlong(const C3DVector& direction) {
+    CQuaternion q;
+    q.SetLookAt(direction, kItemUp);
+    return q;
+}
+
+}  // namespace
+
+void C3DItem::SetPath(const CGroundPath& planned) {
+    path = planned.points;
+    pathTargetOffGround = planned.farGoal;
+    rotationTargetPending = 0;
+    if (!path.empty()) {
+        positionTargetPending = planned.farGoal;
+        positionTarget = path.back();
+    }
+}
+
+void C3DItem::SetPathAndRotation(const CGroundPath& planned, const CQuaternion& rotation) {
+    path = planned.points;
+    pathTargetOffGround = planned.farGoal;
+    rotationTarget = rotation;
+    rotationTargetPending = 1;
+    if (!path.empty()) {
+        positionTargetPending = 1;
+        positionTarget = path.back();
+    }
+}
+
+uint8_t C3DItem::ComputeNextPathPosition(float distance) {
+    CGroundPath walk;
+    walk.points = path;
+    const CGroundPath::CStep step = walk.ComputeNextPosition(GetPosition(), distance);
+    nextPathPosition = step.position;
+    return step.endReached;
+}
+
+void C3DItem::SetDirection(const C3DVector& direction) {
+    const C3DVector w = Horizontal(direction);
+    if (w.x * w.x + w.z * w.z > kDirectionFloor) SetRotation(LookAlong(w));
+}
+
+void C3DItem::SetOrientation(const CQuaternion& q) { SetDirection(RotateVector(q, kItemUp)); }
+
+void C3DItem::SlerpDirection(const C3DVector& direction, float t) {
+    const C3DVector w = Horizontal(direction);
+    if (w.x * w.x + w.z * w.z > kDirectionFloor) SetRotation(QuaternionSlerp(GetRotation(), LookAlong(w), t));
+}
+
+void C3DItem::SlerpOrientation(const CQuaternion& q, float t) { SlerpDirection(RotateVector(q, kItemUp), t); }
+
+void C3DItem::SteerTowards(const C3DVector& target, float t) {
+    const C3DVector p = GetPosition();
+    const C3DVector d(p.x - target.x, 0.0f, p.z - target.z);
+    if (d.x * d.x + d.z * d.z <= kSteerFloor) return;
+    SetRotation(Unit(QuaternionSlerp(GetRotation(), LookAlong(d), t)));
+}
+
+float C3DItem::GetAngleTo(const C3DVector& target) {
+    const C3DVector p = GetPosition();
+    C3DVector d(p.x - target.x, 0.0f, p.z - target.z);
+    if (d.x * d.x + d.z * d.z <= kSteerFloor) return 0.0f;
+    C3DVector f = RotateVector(GetRotation(), C3DVector(0.0f, 0.0f, 1.0f));
+    f = f * (1.0f / std::sqrt(LengthSquared(f)));
+    d = d * (1.0f / std::sqrt(LengthSquared(d)));
+    const float angle = std::acos(std::clamp(Dot(f, d), -1.0f, 1.0f));
+    return Dot(Cross(f, kItemUp), d) > 0.0f ? angle : -angle;
+}
+
+void C3DItem::InterpolatePosition(const C3DVector& target, float t) {
+    SetPosition(target * t + GetPosition() * (1.0f - t), false);
+}
+
+uint8_t C3DItem::FinalizeInterpolation(float positionT, float rotationT) {
+    bool positionDone = true;
+    if (positionTargetPending && LengthSquared(positionTarget - GetPosition()) > kReachDistance * kReachDistance) {
+        InterpolatePosition(positionTarget, positionT);
+        positionDone = false;
+    }
+    bool rotationDone = true;
+    if (rotationTargetPending && !AreRotationsClose(rotationTarget, GetRotation(), kRotationClose)) {
+        SlerpOrientation(rotationTarget, rotationT);
+        rotationDone = false;
+    }
+    if (!(positionDone && rotationDone)) return 0;
+    positionTargetPending = 0;
+    rotationTargetPending = 0;
+    if (!interpolationNotifyName.empty())
+        NotifyItem(*this, "InterpolationNotify", "DefaultInterpolationNotify", "ss", GetName().c_str(),
+                   interpolationNotifyName.c_str());
+    return 1;
+}
+
+void C3DItem::ApplyGravity() {
+    if (!viewScene) return;
+    C3DVector centre;
+    float radius = 0.0f;
+    GetBoundingSphere(centre, radius);
+    const float h = 0.5f * radius;
+    const C3DVector p = GetPosition();
+    const CSegmentHit hit = viewScene->IntersectSegment(C3DVector(p.x, p.y - h, p.z), C3DVector(p.x, p.y + h, p.z), 0.0f);
+    if (!hit.object) return;
+    SetPosition(p * (1.0f - kGravityShare) + C3DVector(p.x, hit.point.y, p.z) * kGravityShare, false);
+}
+
+void C3DItem::UpdateTriggers() {
+    if (!viewScene) return;
+    const C3DVector p = GetPosition();
+    std::set<std::string> current;
+    for (const auto& node : viewScene->modelRoot.nodes) {
+        if (!node->mesh || node->name.compare(0, 8, "#Trigger") != 0) continue;
+        CFrame& frame = node->frame;
+        frame.UpdateWorld();
+        if (frame.m_worldScale == 0.0f) continue;
+        const C3DVector local =
+            RotateVectorInverse(frame.m_worldRotation, p - frame.m_worldPosition) * (1.0f / frame.m_worldScale);
+        if (PointInBox(local, node->mesh->mesh.boundingBox)) current.insert(node->name);
+    }
+    for (const std::string& trigger : current)
+        NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", "sss", GetName().c_str(),
+                   triggersInside.count(trigger) ? "Inside" : "Enter", trigger.c_str());
+    for (const std::string& trigger : triggersInside)
+        if (!current.count(trigger))
+            NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", "sss", GetName().c_str(), "Leave",
+                       trigger.c_str());
+    triggersInside = std::move(current);
 }

@@ -15,6 +15,7 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
+#include "engine/math3d/ground_mesh.h"
 #include "engine/render3d/render_model.h"
 #include "engine/scene3d/anim_desc.h"
 #include "engine/scene3d/anim_machine.h"
@@ -49,6 +50,10 @@ float LightAttenuation(const CSceneLight& light, float distance);
 // 0.01, strongest first (equal weights in arrival order), at most count.
 std::vector<CSceneLight*> ChooseLights(const std::vector<CSceneLight*>& lights, const C3DVector& point,
                                        size_t count);
+
+// True when the rotation a carries (0, 1, 0) within eps of where the
+// rotation b carries (0, 0, -1).
+bool AreRotationsClose(const CQuaternion& a, const CQuaternion& b, float eps);
 
 class C3DItemAnimationAutomataState final : public CAnimationAutomataState {
 public:
@@ -101,7 +106,31 @@ public:
     // path.
     void DrawDebug(CCamera& camera);
 
+    // Movement on the view's ground (paths planned by the view).
     void ClearPath();
+    void SetPath(const CGroundPath& planned);
+    void SetPathAndRotation(const CGroundPath& planned, const CQuaternion& rotation);
+    uint8_t ComputeNextPathPosition(float distance);
+    C3DVector GetNextPathPosition() const { return nextPathPosition; }
+    C3DVector GetPathEndPosition() const { return path.empty() ? C3DVector() : path.back(); }
+    void SetDirection(const C3DVector& direction);
+    void SetOrientation(const CQuaternion& q);
+    void SlerpDirection(const C3DVector& direction, float t);
+    void SlerpOrientation(const CQuaternion& q, float t);
+    void SteerTowards(const C3DVector& target, float t);
+    float GetAngleTo(const C3DVector& target);
+    void InterpolatePosition(const C3DVector& target, float t);
+    // One step of the final interpolation to the path's goal; true, with the
+    // script told, once position and rotation are both there.
+    uint8_t FinalizeInterpolation(float positionT, float rotationT);
+    // Pulls the item a tenth of the way to the ground below it.
+    void ApplyGravity();
+    // Reports the trigger volumes entered, stayed in and left.
+    void UpdateTriggers();
+
+    // The view's scene database (its grounds and trigger nodes), set by the
+    // view that owns the item; gravity and triggers need it.
+    CSceneDatabase* viewScene = nullptr;
 
     CSceneDatabase model;
     CRenderModel renderModel;

@@ -14,9 +14,9 @@ namespace {
 using scene_test::MemoryFiles;
 
 // A model whose node "Body" slides from x = 0 to x = 30 over 30 frames.
-std::vector<uint8_t> SlidingModel(const char* animation = "Body") {
+std::vector<uint8_t> SlidingModel(const char* animation = "Body", float half = 1.0f) {
     tools::CDbContent c;
-    c.meshes = {{"Box", scene_test::Square("Box", 1, {"M"})}};
+    c.meshes = {{"Box", scene_test::Square("Box", half, {"M"})}};
     c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
     CAnimationRecord track;
     track.name = animation;
@@ -38,7 +38,9 @@ protected:
         Open("Log = ''\n"
              "function DefaultAnim3DNotify(n, e, s) Log = Log .. e .. ':' .. s .. ' ' end\n"
              "function UpdateAutomaton(n, b, empty) Updates = (Updates or 0) + 1 Behaviour = b end\n"
-             "function DefaultPostUpdate(n) Posts = (Posts or 0) + 1 end\n");
+             "function DefaultPostUpdate(n) Posts = (Posts or 0) + 1 end\n"
+             "function DefaultInterpolationNotify(n, name) Log = Log .. 'Done:' .. name .. ' ' end\n"
+             "function DefaultTriggerNotify(n, e, t) Log = Log .. e .. ':' .. t .. ' ' end\n");
     }
     float BodyX(C3DItem& item) {
         C3DVector p;
@@ -191,6 +193,107 @@ TEST_F(Item3DTest, TheAutomatonChangesStateOnEventsAndTellsTheScript) {
     EXPECT_NE(Text("Log").find("End:walk Start:idle "), std::string::npos) << Text("Log");
     item.PlayAnimation("nowhere");
     EXPECT_EQ(item.GetAnimationName(), "idle");
+}
+
+// A view with a flat ground at y = 0 (up is -y) and two trigger boxes.
+std::vector<uint8_t> View() {
+    tools::CDbContent c;
+    CMeshRecord ground;
+    ground.name = "Ground";
+    ground.vertices = {C3DVector(-50, 0, -50), C3DVector(50, 0, -50), C3DVector(50, 0, 50), C3DVector(-50, 0, 50)};
+    ground.vertexCount = 4;
+    ground.faceCount = 2;
+    ground.cornerCount = 6;
+    ground.indices = {0, 1, 2, 0, 2, 3};
+    ground.materialNames = {"M"};
+    ground.groupFaceCounts = {2};
+    ground.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 50, 1, 50);
+    CMeshRecord box = scene_test::Square("Box", 5, {"M"});
+    box.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 5, 5, 5);
+    c.meshes = {{"Box", box}, {"Ground", ground}};
+    c.nodes = {{"#Ground", scene_test::Node("#Ground", "Ground", "", C3DVector())},
+               {"#TriggerB", scene_test::Node("#TriggerB", "Box", "", C3DVector(0, -3, 0))},
+               {"#TriggerA", scene_test::Node("#TriggerA", "Box", "", C3DVector(2, -3, 0))},
+               {"TriggerC", scene_test::Node("TriggerC", "Box", "", C3DVector(0, -3, 0))}};
+    return scene_test::Write(c);
+}
+
+TEST_F(Item3DTest, GravityPullsTheItemDownAndTriggersReportEnterInsideLeave) {
+    models.Put("crate.db", SlidingModel("Body", 10.0f));
+    models.Put("view.db", View());
+    CSceneDatabase view;
+    view.Create("view.db", &models);
+    view.CreateObjects({});
+    C3DItem item;
+    ASSERT_TRUE(item.Create("Crate", "crate.db", models));
+    C3DVector centre;
+    float radius = 0.0f;
+    item.GetBoundingSphere(centre, radius);
+    ASSERT_GT(radius * 0.5f, 3.0f);  // the segment reaches the ground
+    item.viewScene = &view;
+    item.SetPosition(C3DVector(0, -3, 0), true);
+
+    item.Update(0);
+    EXPECT_NEAR(item.GetPosition().y, -2.7f, 1e-4f);
+    item.Update(10);
+    EXPECT_NEAR(item.GetPosition().y, -2.43f, 1e-4f);
+    EXPECT_EQ(Text("Log"), "Enter:#TriggerA Enter:#TriggerB Inside:#TriggerA Inside:#TriggerB ");
+
+    // Out of both boxes: each is left once; without gravity the height holds.
+    Run("Log = ''");
+    item.flags |= k3DItemNoGravity;
+    item.SetPosition(C3DVector(40, -2, 40), true);
+    item.Update(20);
+    item.Update(30);
+    EXPECT_EQ(Text("Log"), "Leave:#TriggerA Leave:#TriggerB ");
+    EXPECT_FLOAT_EQ(item.GetPosition().y, -2.0f);
+}
+
+TEST_F(Item3DTest, PathsStepsAndTheFinalInterpolation) {
+    models.Put("crate.db", SlidingModel());
+    C3DItem item;
+    ASSERT_TRUE(item.Create("Crate", "crate.db", models));
+    item.SetPosition(C3DVector(1, 0, 1), true);
+
+    // An empty path walks nowhere and is at its end.
+    EXPECT_EQ(item.ComputeNextPathPosition(5.0f), 1);
+    EXPECT_EQ(item.GetNextPathPosition(), C3DVector(1, 0, 1));
+    EXPECT_EQ(item.GetPathEndPosition(), C3DVector());
+
+    CGroundPath planned;
+    planned.points = {C3DVector(1, 0, 1), C3DVector(1, 0, 21)};
+    item.SetPath(planned);
+    EXPECT_FALSE(item.positionTargetPending);  // on the ground: no final move
+    EXPECT_EQ(item.GetPathEndPosition(), C3DVector(1, 0, 21));
+    EXPECT_EQ(item.ComputeNextPathPosition(5.0f), 0);
+    EXPECT_NEAR(item.GetNextPathPosition().z, 6.0f, 1e-4f);
+    EXPECT_EQ(item.path.size(), 2u);  // the path is not shortened
+
+    // Facing along +z: a target straight ahead is at angle 0, one to the
+    // side at a quarter turn.
+    item.SetDirection(C3DVector(0, 0, 1));
+    item.SetDirection(C3DVector(0, 5, 0));  // vertical: no change
+    const float ahead = item.GetAngleTo(C3DVector(1, 0, -9));
+    const float side = item.GetAngleTo(C3DVector(11, 0, 1));
+    EXPECT_NEAR(std::fabs(ahead), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(side), 1.5707963f, 1e-3f);
+    EXPECT_EQ(item.GetAngleTo(C3DVector(1, 7, 1)), 0.0f);
+
+    // The final move: a target 1.0 away counts as reached and tells the script.
+    item.SetPathAndRotation(planned, item.GetRotation());
+    item.interpolationNotifyName = "Arrived";
+    item.positionTarget = C3DVector(1, 0, 4);
+    EXPECT_EQ(item.FinalizeInterpolation(0.5f, 0.5f), 0);
+    EXPECT_NEAR(item.GetPosition().z, 2.5f, 1e-4f);
+    item.positionTarget = C3DVector(1, 0, 3.5f);
+    // The rotation is there when the item's -z axis points where the
+    // target's +y axis points.
+    item.SetRotation(CQuaternion());
+    item.rotationTarget = CQuaternion(C3DVector(1, 0, 0), -1.5707963f);
+    EXPECT_EQ(item.FinalizeInterpolation(0.5f, 0.5f), 1);
+    EXPECT_NEAR(item.GetPosition().z, 2.5f, 1e-4f);  // not snapped onto the target
+    EXPECT_FALSE(item.positionTargetPending || item.rotationTargetPending);
+    EXPECT_NE(Text("Log").find("Done:Arrived "), std::string::npos) << Text("Log");
 }
 
 }  // namespace
