@@ -24,16 +24,21 @@ void BoxCorners(const C3DVector& centre, const C3DVector axes[3], C3DVector out[
     }
 }
 
+// The twelve edges between corners that differ in one bit.
+void DrawWireEdges(const C3DVector c[8]) {
+    Begin(kLines);
+    for (int k = 0; k < 8; ++k)
+        for (int a = 0; a < 3; ++a)
+            if (!(k >> a & 1)) {
+                Emit(c[k]);
+                Emit(c[k | 1 << a]);
+            }
+    End();
+}
+
 void DrawBoxCorners(const C3DVector c[8], const C3DVector axes[3], bool solid) {
     if (!solid) {
-        Begin(kLines);
-        for (int k = 0; k < 8; ++k)
-            for (int a = 0; a < 3; ++a)
-                if (!(k >> a & 1)) {
-                    Emit(c[k]);
-                    Emit(c[k | 1 << a]);
-                }
-        End();
+        DrawWireEdges(c);
         return;
     }
     // Each face: the corners with bit a fixed, in an order around the face.
@@ -207,14 +212,7 @@ void DrawDebugFrustum(const CCamera& camera, float farDistance, bool solid) {
         c[k] = C3DVector(xs[k & 1] * s, ys[k >> 1 & 1] * s, farSide ? far : nearDistance);
     }
     if (!solid) {
-        Begin(kLines);
-        for (int k = 0; k < 8; ++k)
-            for (int a = 0; a < 3; ++a)
-                if (!(k >> a & 1)) {
-                    Emit(c[k]);
-                    Emit(c[k | 1 << a]);
-                }
-        End();
+        DrawWireEdges(c);
         return;
     }
     // Six sides, two triangles each.
