@@ -17,6 +17,7 @@
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"
 #include "engine/render/spr.h"
+#include "engine/render3d/item3d.h"
 #include "engine/render3d/scene_manager.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/transition.h"
@@ -62,7 +63,9 @@ int32_t DataSetFromOption(const std::string& value) {
 }  // namespace
 
 const std::vector<SItemLoaderRegistration>& ItemLoaderRegistrations() {
-  static const std::vector<SItemLoaderRegistration> kinds;
+  static const std::vector<SItemLoaderRegistration> kinds = {
+      {"C3DItem", &C3DItem::RegisterLoader},
+  };
   return kinds;
 }
 

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <new>
 #include <cmath>
 
 #include "engine/base/config.h"
+#include "engine/audio/sound_entity.h"
 #include "engine/base/input.h"
+#include "engine/base/log.h"
+#include "engine/files/file_manager.h"
 #include "engine/items/loader.h"
 #include "engine/math3d/rotation.h"
 #include "engine/math3d/strutil.h"
@@ -140,6 +144,86 @@ void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const
 }
 
 C3DItem::C3DItem() : CItem(kItem3D) { automatonState.item = this; }
+
+namespace {
+
+// The longest text a record field may hold; a longer length is damage.
+constexpr uint32_t kMaxRecordText = 1u << 16;
+
+bool ReadRecordWord(CFileManager& files, int32_t file, uint32_t& value) {
+    uint8_t bytes[4] = {};
+    if (files.ReadFileData(file, bytes, 4) != 4) return false;
+    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return true;
+}
+
+// A 32-bit length and that many characters; a length below 1 is the empty
+// text. False when the file ends first or the length is not believable.
+bool ReadRecordText(CFileManager& files, int32_t file, std::string& text) {
+    uint32_t length = 0;
+    text.clear();
+    if (!ReadRecordWord(files, file, length)) return false;
+    if (int32_t(length) < 1) return true;
+    if (length > kMaxRecordText) return false;
+    text.resize(length);
+    return files.ReadFileData(file, text.data(), int32_t(length)) == int32_t(length);
+}
+
+}  // namespace
+
+bool C3DItem::Loader(int32_t file, void** data) {
+    CWorldHost* host = GetWorldHost();
+    CFileManager* files = host ? host->GetFileManager() : nullptr;
+    if (!files || !data) return false;
+    auto* record = new (std::nothrow) C3DItemRecord();
+    if (!record) {
+        LogMessage("Erreur( C3DItem \\ Loader ) : Erreur allocation stucture loader  !\n");
+        return false;
+    }
+    uint32_t count = 0;
+    bool complete = ReadRecordText(*files, file, record->name) && ReadRecordText(*files, file, record->modelFile) &&
+                    ReadRecordText(*files, file, record->flagText) && ReadRecordWord(*files, file, count);
+    // A count beyond what the file holds stops at the first state name that
+    // cannot be read: the record is dropped with one line.
+    for (uint32_t i = 0; complete && i < count; ++i) {
+        std::string state;
+        complete = ReadRecordText(*files, file, state);
+        if (!complete) break;
+        auto* entity = new CSoundEntity();
+        entity->Load(file);
+        auto [it, added] = record->soundEntities.emplace(state, entity);
+        if (!added) {
+            delete it->second;
+            it->second = entity;
+        }
+    }
+    if (!complete) {
+        LogMessage("Erreur( C3DItem \\ Loader ) : Erreur lecture item %s !\n", record->name.c_str());
+        Destroyer(record, nullptr);
+        return false;
+    }
+    *data = record;
+    return true;
+}
+
+CItem* C3DItem::Creater(void* data, CScene* scene) {
+    if (!data || !scene) return nullptr;
+    auto* record = static_cast<C3DItemRecord*>(data);
+    auto* item = new C3DItem();
+    item->Create(record->name, record->modelFile);
+    item->flags = Parse3DItemFlags(record->flagText);
+    item->soundEntities = &record->soundEntities;
+    return item;
+}
+
+void C3DItem::Destroyer(void* data, CScene*) {
+    auto* record = static_cast<C3DItemRecord*>(data);
+    if (!record) return;
+    for (auto& [state, entity] : record->soundEntities) delete entity;
+    delete record;
+}
+
+bool C3DItem::RegisterLoader() { return CItem::AddLoader("C3DItem", &Loader, &Creater, &Destroyer, 64); }
 
 C3DItem::~C3DItem() = default;
 

@@ -61,8 +61,23 @@ public:
     C3DItem* item = nullptr;
 };
 
+// What a scene file holds of a 3D item: its name, its model file, its flag
+// text and a sound entity per automaton state (owned by the record).
+struct C3DItemRecord {
+    std::string name;
+    std::string modelFile;
+    std::string flagText;
+    std::map<std::string, CSoundEntity*> soundEntities;
+};
+
 class C3DItem : public CItem {
 public:
+    // The item type's scene-file callbacks, registered under "C3DItem".
+    static bool Loader(int32_t file, void** data);
+    static CItem* Creater(void* data, CScene* scene);
+    static void Destroyer(void* data, CScene* scene);
+    static bool RegisterLoader();
+
     C3DItem();
     ~C3DItem() override;
 

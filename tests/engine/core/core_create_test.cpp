@@ -23,6 +23,7 @@
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
+#include "engine/world/item.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
@@ -194,7 +195,7 @@ TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
   EXPECT_FALSE(core->HasCurLevel());
 }
 
-TEST_F(CoreCreate, TheSceneManagerReadsDatabasesFromTheGameFiles) {
+TEST_F(CoreCreate, TheSceneManagerAndThe3DItemKindStartWithTheCore) {
   tools::CDbContent room;
   CMeshRecord wall;
   wall.name = "Wall";
@@ -214,6 +215,8 @@ TEST_F(CoreCreate, TheSceneManagerReadsDatabasesFromTheGameFiles) {
   EXPECT_TRUE(scenes->LoadDatabase("room", tables));
   EXPECT_EQ(tables.meshes.count("Wall"), 1u);
   EXPECT_FALSE(scenes->LoadDatabase("absent", tables));
+  // Scene files can name 3D items.
+  EXPECT_EQ(CItem::GetLoaderRecordSize("C3DItem"), 64);
 }
 
 TEST_F(CoreCreate, CursorTableAndRunTimeItems) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_seams.h"
 #include "engine/render3d/item3d.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/world/world_test_util.h"
@@ -294,6 +295,51 @@ TEST_F(Item3DTest, PathsStepsAndTheFinalInterpolation) {
     EXPECT_NEAR(item.GetPosition().z, 2.5f, 1e-4f);  // not snapped onto the target
     EXPECT_FALSE(item.positionTargetPending || item.rotationTargetPending);
     EXPECT_NE(Text("Log").find("Done:Arrived "), std::string::npos) << Text("Log");
+}
+
+TEST_F(Item3DTest, SceneFileRecordsAreReadAndDamagedOnesDropped) {
+    audio::SetFileManager(files_.get());
+    std::vector<uint8_t> entity;
+    for (int32_t word : {100, 0, 50, 0, 0, 0, 0}) world_test::PutLe32(entity, word);  // no sounds
+    const auto record = [&](uint32_t count, int stored) {
+        std::vector<uint8_t> bytes;
+        world_test::PutText(bytes, "Hero");
+        world_test::PutText(bytes, "Models\\hero.db");
+        world_test::PutText(bytes, "NoGravity");
+        world_test::PutLe32(bytes, int32_t(count));
+        for (int i = 0; i < stored; ++i) {
+            world_test::PutText(bytes, i == 0 ? "walk" : "idle");
+            bytes.insert(bytes.end(), entity.begin(), entity.end());
+        }
+        return bytes;
+    };
+    PutData("scn\\good.bin", record(2, 2));
+    PutData("scn\\cut.bin", record(1000000, 2));
+    int32_t file = -1;
+    ASSERT_TRUE(files_->Open(&file, "scn\\good.bin", "rb"));
+    void* data = nullptr;
+    ASSERT_TRUE(C3DItem::Loader(file, &data));
+    files_->Close(file);
+    const auto* read = static_cast<C3DItemRecord*>(data);
+    EXPECT_EQ(read->name, "Hero");
+    EXPECT_EQ(read->modelFile, "Models\\hero.db");
+    EXPECT_EQ(Parse3DItemFlags(read->flagText), k3DItemNoGravity);
+    EXPECT_EQ(read->soundEntities.size(), 2u);
+    EXPECT_EQ(read->soundEntities.count("idle"), 1u);
+    EXPECT_EQ(C3DItem::Creater(data, nullptr), nullptr);
+    C3DItem::Destroyer(data, nullptr);
+
+    // A count far beyond the file: one line, no record.
+    ASSERT_TRUE(files_->Open(&file, "scn\\cut.bin", "rb"));
+    data = nullptr;
+    EXPECT_FALSE(C3DItem::Loader(file, &data));
+    files_->Close(file);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(Log().find("Erreur( C3DItem \\ Loader ) : Erreur lecture item Hero !"), std::string::npos) << Log();
+    audio::SetFileManager(nullptr);
+
+    EXPECT_TRUE(C3DItem::RegisterLoader());
+    EXPECT_EQ(CItem::GetLoaderRecordSize("C3DItem"), 64);
 }
 
 }  // namespace
