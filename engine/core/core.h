@@ -44,6 +44,7 @@ class CLevel;
 class CDecor;
 class CScene;
 class C3DSceneManager;
+class CLoader;
 class CDialogController;
 class CDataBase;
 class CScreenTransition;
@@ -240,6 +241,7 @@ class CCore : public CCoreConfig {
   CScriptManager& GetScriptManager() { return m_scriptManager; }
   CFontManager& GetFontManager() { return m_fontManager; }
   CInputRecorder* GetInputRecorder() const { return m_inputRecorder; }
+  C3DSceneManager* GetSceneManager() const { return m_sceneManager; }
   CCamera& GetScreenCamera() { return m_screenCamera; }
   CCamera& GetInterfaceCamera() { return m_interfaceCamera; }
   Halvane::CDirectDrawSurface& GetBackBufferSurface() { return m_backBufferSurface; }
@@ -559,6 +561,7 @@ class CCore : public CCoreConfig {
   int32_t m_languageIndex = 0;
   std::vector<CItem*> m_runtimeItems;
   C3DSceneManager* m_sceneManager = nullptr;
+  CLoader* m_sceneFiles = nullptr;  // the game files as the scene manager opens them
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
   CItem* m_cursorItem = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/audio/music_manager.h"
 #include "engine/core/core.h"
 #include "engine/render/display.h"
+#include "engine/render3d/scene_manager.h"
 #include "engine/world/dialog_controller.h"
 
 namespace {
@@ -51,7 +52,7 @@ const char* CCore::SendCommand(const char* name, const char* arguments) {
   if (Is(name, "SetGamma")) {
     int percent = 0;
     if (std::sscanf(arguments ? arguments : "", "%d", &percent) == EOF) return "0";
-    CDisplay::SetGamma(static_cast<float>(percent * 0.01));
+    if (m_sceneManager) m_sceneManager->SetGamma(static_cast<float>(percent * 0.01));
     return "1";
   }
   return nullptr;

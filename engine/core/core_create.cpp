@@ -19,9 +19,12 @@
 #include "engine/items/view_item.h"
 #include "engine/items/warp_item.h"
 #include "engine/items/zone_item.h"
+#include "engine/items/loader.h"
 #include "engine/render/display.h"
 #include "engine/render/dx_error.h"
 #include "engine/render/spr.h"
+#include "engine/render3d/item3d.h"
+#include "engine/render3d/scene_manager.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
@@ -70,6 +73,7 @@ const std::vector<SItemLoaderRegistration>& ItemLoaderRegistrations() {
       {"CFixedView", &CFixedViewItem::RegisterLoader}, {"CWarpItem", &CWarpItem::RegisterLoader},
       {"CSpwItem", &CSpwItem::RegisterLoader},         {"CZoneItem", &CZoneItem::RegisterLoader},
       {"CViewItem", &CViewItem::RegisterLoader},
+      {"C3DItem", &C3DItem::RegisterLoader},
   };
   return kinds;
 }
@@ -223,6 +227,18 @@ bool CCore::Create(const CCoreCreateParams* params) {
   m_bCreated = 1;
   m_inputRecorder = new CInputRecorder();
 
+  m_sceneFiles = new CBFLoader(std::string(), &m_fileManager);
+  C3DSceneHost sceneHost;
+  sceneHost.files = m_sceneFiles;
+  sceneHost.useHardware = &m_bUseHardware;
+  sceneHost.screen = &m_screenSurface;
+  sceneHost.depthStencil = &m_depthSurface;
+  sceneHost.screenWidth = &m_screenWidth;
+  sceneHost.screenHeight = &m_screenHeight;
+  sceneHost.textureFormat = &m_workSurfaceFormat;
+  m_sceneManager = new C3DSceneManager(sceneHost);
+  m_sceneManager->CreateRenderSurfaces();
+
   const float pi = 3.14159265358979f;
   for (CCamera* camera : {&m_interfaceCamera, &m_screenCamera}) {
     const int32_t width = camera == &m_interfaceCamera ? root->GetScreenSpaceWidth() : m_screenWidth;
@@ -317,6 +333,11 @@ void CCore::Destroy() {
   m_soundSystemStarted = 0;
   delete m_inputRecorder;
   m_inputRecorder = nullptr;
+  // Its textures are device objects: it goes before the display.
+  delete m_sceneManager;
+  m_sceneManager = nullptr;
+  delete m_sceneFiles;
+  m_sceneFiles = nullptr;
   CInputRecorder::SetFileLoader(nullptr);
   ReleaseSprLib();
   m_backBufferSurface.ReleaseDeviceObjects();

@@ -14,6 +14,7 @@
 #include "engine/core/core_host.h"
 #include "engine/render/display.h"
 #include "engine/render/spr.h"
+#include "engine/render3d/scene_manager.h"
 #include "engine/ui/transition.h"
 #include "engine/world/dialog_controller.h"
 #include "engine/world/decor.h"
@@ -241,6 +242,7 @@ void CCore::StopVideo() {
 void CCore::RestoreDevice() {
   PreRefreshItems();
   ReleaseSprLib();
+  if (m_sceneManager) m_sceneManager->ReleaseTextures();
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)
       for (auto& surface : size) surface.ReleaseDeviceObjects();
@@ -253,6 +255,7 @@ void CCore::RestoreDevice() {
     m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
   }
   InitializeSprLib();
+  if (m_sceneManager) m_sceneManager->RestoreTextures();
   if (m_rootInterface) m_rootInterface->Refresh();
   if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
   RefreshItems();

@@ -16,7 +16,7 @@
 #include "engine/math3d/matrix.h"
 #include "engine/math3d/mesh_vertex.h"
 #include "engine/render/resources.h"
-#include "engine/render3d/scene_material.h"
+#include "engine/scene3d/material.h"
 #include "engine/scene3d/records.h"
 
 // A prebuilt hardware batch of one material slot.

@@ -21,6 +21,7 @@
 #include "engine/render/color.h"
 #include "engine/scene3d/animation_track.h"
 #include "engine/scene3d/loader.h"
+#include "engine/scene3d/material.h"
 #include "engine/scene3d/records.h"
 #include "engine/scene3d/texture.h"
 
@@ -34,25 +35,11 @@ inline constexpr const char* kInvalidDatabaseMessage = "Load, invalid .db file";
 // Option of Prepare: spline keys become linear keys.
 inline constexpr uint32_t kPrepareLinearKeys = 0x01;
 
-// The runtime form of a material record.
-struct CSceneMaterial {
-    std::string name;
-    CColor ambient;  // alpha replaced by the opacity
-    CColor specular;
-    CColor diffuse;
-    CColor emissive;
-    float power = 0.0f;
-    float lastFloat = 0.0f;
-    uint32_t flags = 0;
-    int32_t opacityValue = 0;  // opacity x 127.5, 0 to 127
-    CNamedTexture* texture = nullptr;
-};
-
 // A mesh as the renderer draws it: the collision mesh with its drawing data
 // and the runtime material of each of the record's material names.
 struct CSceneMesh {
     CCollisionMesh mesh;
-    std::vector<CSceneMaterial*> materials;  // null where a name is unknown
+    std::vector<C3DMaterial*> materials;  // null where a name is unknown
 };
 
 // A collision object: the mesh's faces and the box tree over them.
@@ -154,7 +141,7 @@ public:
     std::vector<std::unique_ptr<CSceneLight>> lightList;
     CSceneLight* lastLight = nullptr;
     std::map<std::string, CNamedTexture> textures;
-    std::map<std::string, CSceneMaterial> runtimeMaterials;
+    std::map<std::string, C3DMaterial> runtimeMaterials;
     std::map<std::string, CSceneMesh> runtimeMeshes;
     std::map<std::string, CAnimationTrack> tracks;
     CModelTree modelRoot;

@@ -13,26 +13,6 @@ namespace {
 
 bool IsSkeletonNode(const CNodeRecord& node) { return node.flags == 1 || node.user == "skeleton"; }
 
-CSceneMaterial BuildMaterial(const CMaterialRecord& r, CNamedTexture* texture) {
-    CSceneMaterial m;
-    m.name = r.name;
-    const float opacity = 1.0f - r.transparency;
-    m.ambient = CColor(CColor32(r.ambient));
-    m.ambient.alpha = opacity;
-    m.specular = CColor(CColor32(r.specular));
-    m.diffuse = CColor(CColor32(r.diffuse));
-    m.emissive = CColor(CColor32(r.emissive));
-    m.power = r.power;
-    m.lastFloat = r.lastFloat;
-    const uint32_t special = r.flags & 0x70000000u;
-    m.flags = (r.flags & ~0x70000000u) | (special != 0 ? 0x40u : 0u);
-    // Transparencies outside 0..1 (or not numbers) would not convert.
-    const float scaled = opacity * 127.5f;
-    m.opacityValue = scaled >= 0.0f ? static_cast<int32_t>(std::min(scaled, 127.0f)) : 0;
-    m.texture = texture;
-    return m;
-}
-
 // Hangs one node per accepted entry of the walk under the tree's frame, each
 // under the first node already built with its parent's name.
 template <typename Accept, typename Shown>
@@ -78,14 +58,11 @@ void CSceneDatabase::Create(const char* name, CLoader* fileLoader) {
         if (added) CNamedTexture::LoadFromMaterial(record, it->second, loader);
     }
 
+    CMaterialTextureMap textureViews;
+    for (auto& [file, texture] : textures) textureViews.emplace(file, &texture);
     for (const auto& [entry, record] : materials) {
-        if (runtimeMaterials.count(record.name) != 0) continue;
-        CNamedTexture* texture = nullptr;
-        if (!record.textureName.empty()) {
-            const auto found = textures.find(record.textureName);
-            if (found != textures.end()) texture = &found->second;
-        }
-        runtimeMaterials.emplace(record.name, BuildMaterial(record, texture));
+        auto [it, added] = runtimeMaterials.try_emplace(record.name);
+        if (added) MakeMaterial(record, textureViews, it->second);
     }
 
     for (const auto& [entry, record] : meshes) {

@@ -9,6 +9,7 @@
 #include "engine/render/pixel_format.h"
 #include "engine/render/surface.h"
 #include "engine/scene3d/loader.h"
+#include "engine/scene3d/material.h"
 #include "engine/scene3d/records.h"
 
 // The three formats textures are made in: plain pictures, pictures with
@@ -23,8 +24,9 @@ struct CTextureFormats {
 void SetTgaTextureFormats(const CTextureFormats& formats);
 const CTextureFormats& GetTgaTextureFormats();
 
-struct CNamedTexture {
-    std::string name;
+// Materials point at it through its name and device texture (none until the
+// picture is uploaded to the device).
+struct CNamedTexture : CMaterialTexture {
     std::unique_ptr<CMemorySurface> surface;
 
     // Names the texture after the material's texture file and loads it.

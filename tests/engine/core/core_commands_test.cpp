@@ -9,6 +9,7 @@
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/core/core.h"
 #include "engine/render/display.h"
+#include "engine/render3d/scene_manager.h"
 #include "engine/world/dialog_controller.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/window.h"
@@ -19,6 +20,7 @@ namespace {
 class CCommandCore : public CCore {
  public:
   void SetMusicManager(CMusicManager* music) { m_musicManager = music; }
+  void SetSceneManager(C3DSceneManager* scenes) { m_sceneManager = scenes; }
 };
 
 class CoreCommands : public ::testing::Test {
@@ -197,8 +199,10 @@ class CoreCommandsDisplay : public CoreCommands {
     win32::SetWindowsUseOpenGL(true);  // another test of this program may have turned it off
     CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, CPixelFormat("d24s8").GetId(), 0));
     ASSERT_NE(CDisplay::GetD3DDevice(), nullptr);
+    core_.SetSceneManager(&scenes_);
   }
   void TearDown() override {
+    core_.SetSceneManager(nullptr);
     CDisplay::Destroy();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -212,6 +216,8 @@ class CoreCommandsDisplay : public CoreCommands {
     EXPECT_TRUE(d3d9::ReadPresentedFrame(CDisplay::GetD3DDevice(), &w, &h, pixels.data(), pixels.size()));
     return pixels[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
   }
+  // The gamma ramp is the scene manager's.
+  C3DSceneManager scenes_{C3DSceneHost()};
   D3DGAMMARAMP Ramp() {
     D3DGAMMARAMP ramp{};
     CDisplay::GetD3DDevice()->GetGammaRamp(0, &ramp);

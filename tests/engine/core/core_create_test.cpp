@@ -18,15 +18,18 @@
 #include "engine/core/core_host.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
+#include "engine/render3d/scene_manager.h"
 #include "engine/ui/font_manager.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
+#include "engine/world/item.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/core_fixture.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/scene3d/db_writer.h"
 
 namespace {
 
@@ -99,6 +102,30 @@ TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
   EXPECT_NE(Captured().find("Erreur( CCore \\ LoadLevel ) : Erreur lecture level Lvl\\Missing.lvl. !"),
             std::string::npos);
   EXPECT_FALSE(core->HasCurLevel());
+}
+
+TEST_F(CoreCreate, TheSceneManagerAndThe3DItemKindStartWithTheCore) {
+  tools::CDbContent room;
+  CMeshRecord wall;
+  wall.name = "Wall";
+  room.meshes = {{"Wall", wall}};
+  const std::vector<uint8_t> bytes = tools::WriteDbFile(room, 18, 18);
+  PutData("db/room.db", std::string(bytes.begin(), bytes.end()));
+  auto* core = new CProbeCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface());
+  ASSERT_TRUE(core->Create(&params)) << Captured();
+  C3DSceneManager* scenes = core->GetSceneManager();
+  ASSERT_NE(scenes, nullptr);
+  EXPECT_EQ(scenes->backdrop.width, core->GetScreenWidth());
+  EXPECT_EQ(scenes->backdrop.height, core->GetScreenHeight());
+  EXPECT_EQ(scenes->GetDepthSurface(), &core->GetDepthSurface());
+  CSceneDatabase tables;
+  EXPECT_TRUE(scenes->LoadDatabase("room", tables));
+  EXPECT_EQ(tables.meshes.count("Wall"), 1u);
+  EXPECT_FALSE(scenes->LoadDatabase("absent", tables));
+  // Scene files can name 3D items.
+  EXPECT_EQ(CItem::GetLoaderRecordSize("C3DItem"), 64);
 }
 
 TEST_F(CoreCreate, CursorTableAndRunTimeItems) {

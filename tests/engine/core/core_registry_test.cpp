@@ -191,7 +191,7 @@ namespace {
 TEST_F(CoreRegistry, ItemLoadersRegisterInOrderAndStopAtTheFirstFailure) {
   std::vector<std::string> names;
   for (const SItemLoaderRegistration& kind : ItemLoaderRegistrations()) names.push_back(kind.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CFixedView", "CWarpItem", "CSpwItem", "CZoneItem", "CViewItem"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CFixedView", "CWarpItem", "CSpwItem", "CZoneItem", "CViewItem", "C3DItem"}));
   CItem::ClearLoaders();
   CCore core;
   EXPECT_TRUE(core.InitialisalizeLoader());

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "engine/render/render_state.h"
 #include "engine/render3d/mesh_render_list.h"
+#include "tests/engine/render3d/scene_fixtures.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ protected:
     void SetUp() override { CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, kD24S8, 0)); }
     void TearDown() override { CDisplay::Destroy(); }
 
-    uint32_t CentrePixel() {
-        std::vector<uint32_t> pixels(256 * 256);
-        UINT w = 0, h = 0;
-        EXPECT_TRUE(d3d9::ReadPresentedFrame(CDisplay::GetD3DDevice(), &w, &h, pixels.data(), pixels.size()));
-        if (w == 0 || h == 0) return 0xDEADBEEF;
-        return pixels[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
-    }
+    uint32_t CentrePixel() { return scene_test::PresentedCentrePixel(); }
 
     CFrameInitializer root;
 };

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "engine/render3d/scene_material.h"
+#include "engine/scene3d/material.h"
 
 namespace {
 
@@ -33,14 +33,15 @@ TEST(SceneMaterialTest, DefaultMaterial) {
     EXPECT_EQ(m.texture, nullptr);
 }
 
-TEST(SceneMaterialTest, ColourWordsGoByFilePositionAndTheOpacityReplacesTheDiffuseAlpha) {
+TEST(SceneMaterialTest, ColourWordsGoByTheirNamesAndTheOpacityReplacesTheDiffuseAlpha) {
     CMaterialTexture wood{"wood.tga", nullptr};
     const CMaterialTextureMap textures{{"wood.tga", &wood}};
     C3DMaterial m;
     MakeMaterial(Record(), textures, m);
     EXPECT_EQ(m.name, "Wood");
-    EXPECT_EQ(m.ambient, CColor(CColor32(0xFF102030)));
-    CColor diffuse(CColor32(0x80FF0000));
+    // File word 0 is the diffuse colour, word 1 the ambient one.
+    EXPECT_EQ(m.ambient, CColor(CColor32(0x80FF0000)));
+    CColor diffuse(CColor32(0xFF102030));
     diffuse.alpha = 0.75f;
     EXPECT_EQ(m.diffuse, diffuse);
     EXPECT_EQ(m.emissive, CColor(CColor32(0u)));

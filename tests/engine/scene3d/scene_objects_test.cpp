@@ -63,15 +63,16 @@ TEST(SceneDatabaseCreate, BuildsEveryRuntimeObjectFromTheSample) {
 
     ASSERT_EQ(db.textures.size(), 1u);
     EXPECT_EQ(db.textures.begin()->first, "wood.tga");
-    const CSceneMaterial& wood = db.runtimeMaterials.at("Wood");
-    EXPECT_FLOAT_EQ(wood.ambient.alpha, 0.75f);
+    // The one material model: the opacity is the diffuse colour's alpha.
+    const C3DMaterial& wood = db.runtimeMaterials.at("Wood");
+    EXPECT_FLOAT_EQ(wood.diffuse.alpha, 0.75f);
     EXPECT_FLOAT_EQ(wood.ambient.red, 16.0f / 255.0f);
     EXPECT_FLOAT_EQ(wood.diffuse.red, 128.0f / 255.0f);
-    EXPECT_FLOAT_EQ(wood.diffuse.alpha, 1.0f);
-    EXPECT_EQ(wood.opacityValue, 95);
+    EXPECT_FLOAT_EQ(wood.ambient.alpha, 128.0f / 255.0f);
+    EXPECT_EQ(wood.opacityLevel, 95);
     EXPECT_EQ(wood.flags, kMaterialTile | kMaterialOpacity | 0x40u);
     EXPECT_EQ(wood.texture, &db.textures.at("wood.tga"));
-    EXPECT_EQ(db.runtimeMaterials.at("Wood2").opacityValue, 0);
+    EXPECT_EQ(db.runtimeMaterials.at("Wood2").opacityLevel, 0);
 
     ASSERT_EQ(db.runtimeMeshes.size(), 2u);
     const CSceneMesh& quad = db.runtimeMeshes.at("Quad");

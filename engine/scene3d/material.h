@@ -1,6 +1,7 @@
-// The look of 3D geometry as the drawing code takes it from a scene
-// database: the runtime material of a mesh's face group, and the material
-// conversion from a database material record.
+// The one material model of 3D geometry: the runtime material of a mesh's
+// face group, as the scene databases, the 3D scene manager and the mesh
+// render list all hold it, and its conversion from a database material
+// record.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,8 @@ struct C3DMaterial {
 // Textures by file name, as the caller of MakeMaterial holds them.
 using CMaterialTextureMap = std::map<std::string, CMaterialTexture*>;
 
-// Converts a database material record. The record's four colour words are,
-// in file order, the ambient, diffuse, emissive and specular colours.
+// Converts a database material record. The record's colour words are, in
+// file order, the diffuse, ambient, emissive and specular colours; the
+// opacity (1 - transparency) replaces the diffuse alpha, which is what the
+// drawing code blends with.
 void MakeMaterial(const CMaterialRecord& record, const CMaterialTextureMap& textures, C3DMaterial& out);

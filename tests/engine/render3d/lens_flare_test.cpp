@@ -1,0 +1,113 @@
+// Lens flares on the headless device: the flare pictures read from the game
+// files, the quads drawn along the line through the light, and the glare
+// commands by the light's distance from the centre of the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/display.h"
+#include "engine/render3d/lens_flare.h"
+#include "tests/engine/render3d/scene_fixtures.h"
+
+namespace {
+
+// The flare's surroundings: a light at a settable projection, the files and
+// the commands sent.
+class FlareHost final : public CLensFlare::CHost {
+public:
+    bool ProjectLight(const CLensFlare&, C3DVector& projected) override {
+        projected = light;
+        return found;
+    }
+    int32_t GetScreenWidth() override { return 64; }
+    int32_t GetScreenHeight() override { return 48; }
+    void SendCommand(const char* name, const char* arguments) override { commands.emplace_back(name, arguments); }
+    CLoader* GetFiles() override { return &files; }
+    CPixelFormat GetTextureFormat() override { return CPixelFormat(CPixelFormat::A8R8G8B8); }
+
+    C3DVector light;
+    bool found = true;
+    scene_test::MemoryFiles files;
+    std::vector<std::pair<std::string, std::string>> commands;
+};
+
+using Commands = std::vector<std::pair<std::string, std::string>>;
+
+class LensFlareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, scene_test::kD24S8, 0));
+    }
+    void TearDown() override { CDisplay::Destroy(); }
+    FlareHost host;
+};
+
+TEST_F(LensFlareTest, TheGlareGrowsAsTheLightNearsTheCentre) {
+    CLensFlare flare(host);
+    flare.Configure({{"lightmax", "150"}, {"lightdummy", "sun"}, {"skyname", "Sky"}});
+    EXPECT_FLOAT_EQ(flare.strength, 1.5f);
+    EXPECT_EQ(flare.lightDummy, "sun");
+    EXPECT_EQ(flare.skyName, "Sky");
+    flare.strength = 2.0f;
+
+    const Commands off = {{"DisableLightningFilter", ""}, {"SetLightningFilter", "R=255 G=255 B=255 A=0"}};
+    struct Case {
+        C3DVector light;
+        bool found;
+        Commands expected;
+    };
+    const Case cases[] = {
+        {C3DVector(32, 24, 0.5f), true, {{"EnableLightningFilter", ""}, {"SetLightningFilter", "R=255 G=255 B=255 A=510"}}},
+        {C3DVector(32, 18, 0.5f), true, {{"EnableLightningFilter", ""}, {"SetLightningFilter", "R=255 G=255 B=255 A=382"}}},
+        {C3DVector(32, 0, 0.5f), true, off},    // half the height away
+        {C3DVector(32, 24, -0.5f), true, off},  // behind the camera
+        {C3DVector(70, 24, 0.5f), true, off},   // off the screen
+        {C3DVector(32, 24, 0.5f), false, off},  // no light to project
+    };
+    for (const Case& c : cases) {
+        host.light = c.light;
+        host.found = c.found;
+        host.commands.clear();
+        flare.Update();
+        flare.Draw();
+        EXPECT_EQ(host.commands, c.expected) << c.light.x << "," << c.light.y << "," << c.light.z;
+    }
+
+    // A hidden flare sends nothing at all.
+    flare.visible = 0;
+    host.commands.clear();
+    flare.Draw();
+    EXPECT_TRUE(host.commands.empty());
+}
+
+TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
+    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+    CLensFlare flare(host);
+    flare.Configure({{"flare0", "red.tga"}, {"flare7", "red.tga"}, {"flare1", "missing.tga"}});
+    EXPECT_NE(flare.textures[0].GetTexture(), nullptr);
+    EXPECT_EQ(flare.textures[1].GetTexture(), nullptr);
+    EXPECT_TRUE(host.files.open.empty());
+
+    // Entry 0 sits on the light, which is at the centre; the entry naming
+    // texture 9 draws nothing.
+    const CLensFlare::CEntry table[] = {{9, 0.0f, 0.1f}, {0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
+    flare.SetFlareTable(table);
+    host.light = C3DVector(32, 24, 0.5f);
+    flare.Update();
+    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+    flare.Draw();
+    CDisplay::Present();
+    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0xFF0000u);
+
+    // Moved to a corner the quad leaves the centre.
+    host.light = C3DVector(2, 2, 0.5f);
+    flare.Update();
+    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+    flare.Draw();
+    CDisplay::Present();
+    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0x000080u);
+}
+
+}  // namespace
