@@ -199,6 +199,19 @@ TEST_F(ScriptWorld, NamesChangesAndTheWarpStateOfLevels) {
   Frames(2);
   EXPECT_FLOAT_EQ(core_->GetCurScenePtr()->GetCameraFOV(), 0.5f);
 
+  // A view named with a change of scene is looked for once it is applied.
+  Captured().clear();
+  EXPECT_EQ(Number(R"(SetStateDecor("Harbour", "Warp_1", "nowhere"))"), 0);
+  EXPECT_EQ(Captured().find("Erreur view introuvable"), std::string::npos);
+  Frames(2);
+  EXPECT_NE(Captured().find("Erreur view introuvable"), std::string::npos) << Captured();
+
+  // The current scene let go first, then the same place again.
+  EXPECT_EQ(Number("RestaureWarpStateSceneUnactivate()"), 0);
+  Frames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(Text("GetCurSceneName()"), "Warp_1");
+
   // Destroying: the immediate form does nothing, the others wait.
   EXPECT_EQ(Number("DestroyAllLevelIm()"), -1);
   EXPECT_EQ(Number("DestroyLevel(nil)"), -1);
