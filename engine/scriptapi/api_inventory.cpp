@@ -50,7 +50,7 @@ int DestroySpwItemInstance(lua_State* L) {
   CItem* item = scene ? LookupItem(GetString(L, 1)) : nullptr;
   if (!item) return PushNumber(L, 0);
   if (item->GetKind() == kItemSpw) scene->RemoveSpriteItem(item);
-  core->DestroyItem(item);
+  DestroyRuntimeItem(item);
   return PushNumber(L, 1);
 }
 

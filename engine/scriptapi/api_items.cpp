@@ -245,16 +245,15 @@ int EnableItem(lua_State* L) {
 
 int DestroyItem(lua_State* L) {
   SCRIPT_ARGS("DestroyItem", "CItem");
-  CCore* core = Core();
   // Only compared with the run-time list, never followed.
   auto* item = static_cast<CItem*>(tolua_getusertype(L, 1, nullptr));
-  return PushResult(L, core && item && core->DestroyItem(item));
+  return PushResult(L, DestroyRuntimeItem(item));
 }
 
 int DestroyItemByName(lua_State* L) {
   SCRIPT_ARGS("DestroyItemByName", S);
   CCore* core = Core();
-  return PushResult(L, core && core->DestroyItemByName(GetString(L, 1)));
+  return PushResult(L, core && DestroyRuntimeItem(core->FindItem(GetString(L, 1))));
 }
 
 const ScriptFunctionEntry kFunctions[] = {

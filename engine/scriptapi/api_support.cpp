@@ -2,6 +2,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/world/interface.h"
 #include "engine/world/item.h"
 #include "engine/world/menu.h"
 #include "engine/world/scene.h"
@@ -42,6 +43,23 @@ bool IsKnownItem(const CItem* item) {
       if (holds(page->GetItems())) return true;
   CScene* scene = core->GetCurScenePtr();
   return scene && holds(scene->GetSpriteItems());
+}
+
+bool DestroyRuntimeItem(CItem* item) {
+  CCore* core = Core();
+  if (!core || !item) return false;
+  const std::vector<CItem*>& runtime = core->GetRuntimeItems();
+  if (std::find(runtime.begin(), runtime.end(), item) == runtime.end()) return false;
+  if (CInterface* root = core->GetRootInterface())
+    if (root->HasItem(item)) root->RemoveItem(item->GetName().c_str());
+  if (CMenu* menu = core->GetMenu())
+    for (const auto& [name, page] : menu->GetPages()) {
+      const std::vector<CItem*>& items = page->GetItems();
+      // A page holds one item of a name; letting go of it deletes it
+      // through the core.
+      if (std::find(items.begin(), items.end(), item) != items.end()) return page->SupItem(item->GetName().c_str());
+    }
+  return core->DestroyItem(item);
 }
 
 CMenu* MenuAt(lua_State* L, int pos) {

@@ -72,6 +72,10 @@ Item* LookupItemAs(const char* name) {
 // a run-time item, an item on a page of the menu or a sprite of the
 // current scene. A deleted or foreign pointer is never followed.
 bool IsKnownItem(const CItem* item);
+// Deletes a run-time item as a script asks: the pages of the menu and the
+// root interface's inventory let go of it first, so that none of them is
+// left with a deleted item. False, and nothing done, for any other item.
+bool DestroyRuntimeItem(CItem* item);
 // The menu a script passes at `pos` (a raw pointer or a CMenu object):
 // the core's menu when the pointer is that menu, else null, so that a
 // stale or foreign pointer is never followed.

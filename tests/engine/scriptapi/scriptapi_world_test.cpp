@@ -303,6 +303,11 @@ TEST_F(ScriptWorld, MenuPagesShowTheirItems) {
   EXPECT_EQ(Number("SetLinkTextLevel(m, 'Main', 'Links', 50)"), 0);
   EXPECT_EQ(static_cast<CLinkTextItem*>(core_->FindItem("Links"))->GetLevel(), 50.0f);
 
+  // A run-time item destroyed while a page shows it leaves the page first.
+  EXPECT_EQ(Number("DestroyItemByName('Links')"), 0);
+  EXPECT_EQ(core_->GetMenu()->FindPagePtr("Main")->GetItems().size(), 2u);
+  Frames(2);
+
   // Menus that are not the core's, pictures and sounds.
   EXPECT_EQ(Number("ActivatePage(nil, 'Main') + ActivatePage(t, 'Main') + GetScriptPage(t, 'Main')"), -3);
   EXPECT_EQ(Number("ChangeImageItem('Menu', 'Main', 'Title', 'Pic01.jpg', 1)"), -1);
@@ -408,6 +413,8 @@ TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
   EXPECT_EQ(Number("IsItemInInventory('ML_Key')"), 1);
   EXPECT_EQ(Number("SupInventoryItem('ML_Key') + IsItemInInventory('ML_Key')"), 0);
   EXPECT_EQ(Number("SupInventoryItem('ML_Key')"), -1);
+  Run("AddInventoryItem('ML_Key') DestroyItemByName('ML_Key') CreateSprItem('ML_Key', 'box16x16', 1, 0.5, 0.5, 0)");
+  EXPECT_TRUE(root_->GetInventory().empty());
 
   // The drag of the active interface.
   EXPECT_EQ(Text("HasDraggedItem() .. '|' .. (GetDraggedItemName() or 'nil')"), "0|nil");
