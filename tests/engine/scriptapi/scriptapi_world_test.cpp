@@ -83,6 +83,11 @@ class PuzzleScreen : public CScreen {
  public:
   explicit PuzzleScreen(const char* name) { BaseCreate(name, nullptr, 100.0f); }
   bool Load() override { return true; }
+  void Update(int32_t) override { ++Updates(); }
+  static int& Updates() {
+    static int updates = 0;
+    return updates;
+  }
 };
 
 // The game layer: it knows one puzzle, "Chess".
@@ -467,7 +472,15 @@ TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
   EXPECT_EQ(Text("GetPuzzle()"), "");
   Frames(2);
   EXPECT_EQ(Text("GetPuzzle()"), "Chess");
-  Run("PausePuzzle() ResumePuzzle()");
+  // Paused, the puzzle is not updated.
+  Run("PausePuzzle()");
+  Frames(1);
+  const int updates = PuzzleScreen::Updates();
+  Frames(2);
+  EXPECT_EQ(PuzzleScreen::Updates(), updates);
+  Run("ResumePuzzle()");
+  Frames(2);
+  EXPECT_GT(PuzzleScreen::Updates(), updates);
   EXPECT_EQ(Number("StopPuzzle()"), 0);
   EXPECT_EQ(Text("GetPuzzle()"), "Chess");
   Frames(2);
