@@ -303,6 +303,9 @@ class CCore : public CCoreConfig {
   const char* GetCurDecorName();
   const char* GetCurDecorShortCut();
   const char* GetCurSceneName();
+  // The camera view that the queued change selects once applied ("" for
+  // none); a change queued with QueueLevelChange carries no view of its own.
+  void RequestCameraView(const char* view) { m_requestedCameraView = view ? view : ""; }
   // The place current when the last queued change was applied.
   const std::string& GetLastDecorName() const { return m_previousDecor; }
   const std::string& GetLastDecorShortCut() const { return m_previousDecorShortcut; }

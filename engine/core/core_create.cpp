@@ -296,11 +296,15 @@ void CCore::Destroy() {
   m_pendingDestroyLevel.clear();
   DestroyPendingLevel();
   DetachCursorItems();
+  // The menu that BuildMenu made goes first: its pages hand their run-time
+  // items back to the list below and end their scripts while the script
+  // state lives.
+  delete m_menu;
+  m_menu = nullptr;
+  m_bMenuActive = 0;
   for (CItem* item : m_runtimeItems) delete item;
   m_runtimeItems.clear();
   EndTransition();
-  delete m_menu;
-  m_menu = nullptr;
   delete m_saveManager;
   m_saveManager = nullptr;
   DestroyMask();

@@ -21,12 +21,14 @@
 #include "engine/script/lua_debug_bridge.h"
 #include "engine/script/script_host.h"
 #include "engine/ui/message_box.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/screen_fx_host.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
 #include "engine/world/interface.h"
+#include "engine/world/menu.h"
 #include "engine/world/scene.h"
 
 namespace {
@@ -38,6 +40,15 @@ CLuaDebugServer* MakeDebugBridge() {
   CCore* core = GetCoreInstance();
   return new CLuaDebugBridge(core ? core->GetWindowHandle() : nullptr,
                              std::make_unique<luadebug::CLuaDebugSocket>(luadebug::CLuaDebugSocket::DefaultPath()));
+}
+
+// A JPEG picture at its own size: the backgrounds of menu pages and fixed
+// views. Null (the picture's creation logged) when it cannot be shown.
+CItem* MakePicture(const char* name, const char* file, Halvane::CSurface* surface, float x, float y) {
+  auto* picture = new CJpegItem();
+  if (picture->Create(name, file, surface, x, y)) return picture;
+  delete picture;
+  return nullptr;
 }
 
 void ActionHook(int32_t handle, const char* name, const char* event, void* data, uint32_t value) {
@@ -62,6 +73,7 @@ void CCoreHost::Install() {
   SetWorldHost(this);
   SetUiHost(this);
   SetSpritePartMaker(GetSprItemMaker());
+  SetPictureItemFactory(&MakePicture);
   m_core.GetFontManager().SetHost(this);
   SetScriptManager(&m_core.GetScriptManager());
   SetScriptFileManager(&m_core.GetFileManager());
@@ -93,6 +105,7 @@ void CCoreHost::Uninstall() {
   SetWorldHost(nullptr);
   SetUiHost(nullptr);
   if (GetSpritePartMaker() == GetSprItemMaker()) SetSpritePartMaker(nullptr);
+  SetPictureItemFactory(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
   SetScriptManager(nullptr);
   SetScriptFileManager(nullptr);
@@ -456,3 +469,7 @@ void CCoreItemsHost::QueueLevelChange(const char* level, const char* decor, cons
 }
 
 Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }
+
+CItem* CCoreItemsHost::CreatePictureItem(const char* name, const char* file) {
+  return MakePicture(name, file, &m_core.GetScreenSurface(), 0.0f, 0.0f);
+}

@@ -50,6 +50,7 @@ class CCoreItemsHost final : public CItemsHost {
   void SetClaimedName(const std::string& name) override;
   void QueueLevelChange(const char* level, const char* decor, const char* scene) override;
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
+  CItem* CreatePictureItem(const char* name, const char* file) override;
 
  private:
   CCore& m_core;

@@ -26,8 +26,7 @@ int SendCommand(lua_State* L) {
 
 int SendCommandInterface(lua_State* L) {
   SCRIPT_ARGS("SendCommandInterface", S, S);
-  CCore* core = Core();
-  CInterface* active = core ? core->GetActiveInterface() : nullptr;
+  CInterface* active = ActiveInterface();
   return PushText(L, active ? active->Command(GetString(L, 1), GetString(L, 2)) : nullptr);
 }
 

@@ -14,11 +14,6 @@
 namespace scriptapi {
 namespace {
 
-CInterface* ActiveInterface() {
-  CCore* core = Core();
-  return core ? core->GetActiveInterface() : nullptr;
-}
-
 CDataBase* DataBase() {
   CCore* core = Core();
   return core ? &core->GetDataBase() : nullptr;

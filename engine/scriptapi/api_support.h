@@ -11,6 +11,10 @@
 #include <span>
 
 class CCore;
+class CInterface;
+class CItem;
+class CMenu;
+class CPage;
 
 namespace scriptapi {
 
@@ -51,6 +55,41 @@ int PushOutcome(lua_State* L, Service* service, Operation operation) {
 
 // The running core; null before one exists (never creates one).
 CCore* Core();
+
+// The core's active and root interfaces; null without a core or one.
+CInterface* ActiveInterface();
+CInterface* RootInterface();
+
+// An item by name: the items created at run time first, then the current
+// scene's items. Null for a null name or when none has it.
+CItem* LookupItem(const char* name);
+// An item by name of the class; null for any other.
+template <class Item>
+Item* LookupItemAs(const char* name) {
+  return dynamic_cast<Item*>(LookupItem(name));
+}
+// Whether an item handed back by a script is still one the engine holds:
+// a run-time item, an item on a page of the menu or a sprite of the
+// current scene. A deleted or foreign pointer is never followed.
+bool IsKnownItem(const CItem* item);
+// Deletes a run-time item as a script asks: the pages of the menu and the
+// root interface's inventory let go of it first, so that none of them is
+// left with a deleted item. False, and nothing done, for any other item.
+bool DestroyRuntimeItem(CItem* item);
+// The menu a script passes at `pos` (a raw pointer or a CMenu object):
+// the core's menu when the pointer is that menu, else null, so that a
+// stale or foreign pointer is never followed.
+CMenu* MenuAt(lua_State* L, int pos);
+// The core's menu when `name` equals its name exactly; else null.
+CMenu* MenuNamed(const char* name);
+// The page of the menu and the item on it; null for a missing one (the
+// menu and the page log it).
+CItem* MenuItem(CMenu* menu, const char* page, const char* item);
+
+// Objects of the registered user types; null pushes nil.
+int PushItem(lua_State* L, CItem* item);
+int PushMenu(lua_State* L, CMenu* menu);
+int PushPage(lua_State* L, CPage* page);
 
 // Whether a file name given by a script stays inside the folder it is
 // joined to: not null, not absolute, no drive, no ".." component.

@@ -6,8 +6,10 @@ void InstallScriptApi() {
   // in this list as they are built.
   using Family = std::span<const ScriptFunctionEntry> (*)();
   static const Family kFamilies[] = {
-      scriptapi::GameFunctions,  scriptapi::SoundFunctions,   scriptapi::DatabaseFunctions,
-      scriptapi::SaveFunctions,  scriptapi::CommandFunctions, scriptapi::LogicFunctions,
+      scriptapi::GameFunctions,     scriptapi::LevelFunctions,    scriptapi::SoundFunctions,
+      scriptapi::MenuFunctions,     scriptapi::ScreenFunctions,   scriptapi::DatabaseFunctions,
+      scriptapi::SaveFunctions,     scriptapi::ItemFunctions,     scriptapi::CommandFunctions,
+      scriptapi::InventoryFunctions, scriptapi::LogicFunctions,
   };
   for (Family family : kFamilies) {
     const std::span<const ScriptFunctionEntry> entries = family();

@@ -18,10 +18,15 @@ void InstallScriptApi();
 
 // The families, each in its own order of registration.
 namespace scriptapi {
-std::span<const ScriptFunctionEntry> GameFunctions();      // game control, time, randomness, mouse, cursors
-std::span<const ScriptFunctionEntry> SoundFunctions();     // sounds and volumes
-std::span<const ScriptFunctionEntry> DatabaseFunctions();  // card database, strings, dialogues
-std::span<const ScriptFunctionEntry> SaveFunctions();      // saved games and memo variables
-std::span<const ScriptFunctionEntry> CommandFunctions();   // commands, scripts, input, display settings
-std::span<const ScriptFunctionEntry> LogicFunctions();     // save-array primitives, bitwise logic, conversions
+std::span<const ScriptFunctionEntry> GameFunctions();       // game control, time, randomness, mouse, cursors
+std::span<const ScriptFunctionEntry> LevelFunctions();      // levels, decors, scenes, warp state
+std::span<const ScriptFunctionEntry> SoundFunctions();      // sounds and volumes
+std::span<const ScriptFunctionEntry> MenuFunctions();       // menus, pages and their items
+std::span<const ScriptFunctionEntry> ScreenFunctions();     // message boxes, mask, transition, videos, puzzles
+std::span<const ScriptFunctionEntry> DatabaseFunctions();   // card database, strings, dialogues
+std::span<const ScriptFunctionEntry> SaveFunctions();       // saved games and memo variables
+std::span<const ScriptFunctionEntry> ItemFunctions();       // items created at run time, item settings
+std::span<const ScriptFunctionEntry> CommandFunctions();    // commands, scripts, input, display settings
+std::span<const ScriptFunctionEntry> InventoryFunctions();  // items, pages, inventory, dragging
+std::span<const ScriptFunctionEntry> LogicFunctions();      // save-array primitives, bitwise logic, conversions
 }  // namespace scriptapi

@@ -1,0 +1,498 @@
+// The script API's world families run from Lua snippets on a started core:
+// levels loaded and changed at the next frame, the warp state saved and
+// brought back; the menu's pages built, activated and drawn with their
+// items; items created at run time, set up and destroyed; the inventory,
+// the drag and the widgets of the interfaces; and handles that are stale,
+// foreign or of another kind answered without harm.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
+#include "engine/core/core.h"
+#include "engine/ui/button_item.h"
+#include "engine/ui/link_text_item.h"
+#include "engine/ui/sprite_part.h"
+#include "engine/ui/text_item.h"
+#include "engine/world/interface.h"
+#include "engine/world/item.h"
+#include "engine/world/level.h"
+#include "engine/world/menu.h"
+#include "engine/world/scene.h"
+#include "lua40/tolua/tolua.h"
+#include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/engine/world/level_test_util.h"
+
+namespace {
+
+using namespace level_test;
+
+// A still sprite of a file named "box<w>x<h>": that many pixels of the
+// reference screen; any other file makes none.
+class BoxSprite : public CItem {
+ public:
+  BoxSprite() : CItem(kItemSprite) {}
+};
+class BoxMaker : public CSpritePartMaker {
+ public:
+  CItem* Create(const char* name, const char* file, int32_t, float x, float y, int32_t refW, int32_t refH,
+                bool) override {
+    int w = 0, h = 0;
+    if (!file || std::sscanf(file, "box%dx%d", &w, &h) != 2) return nullptr;
+    auto* sprite = new BoxSprite();
+    sprite->Init(name, x, y, float(w) / float(refW), float(h) / float(refH));
+    return sprite;
+  }
+  int32_t GetFrameCount(CItem*) override { return 1; }
+  int32_t GetFrame(CItem*) override { return 0; }
+  void SetFrame(CItem*, int32_t) override {}
+  void SetPixelExact(CItem*, bool) override {}
+  void SetAnimated(CItem*, bool) override {}
+};
+
+// A page's background: the whole screen in black.
+class Backdrop : public CItem {
+ public:
+  Backdrop() : CItem(kItemJpeg) {}
+  void OnPaint() override { DrawFilledRect(GetTargetSurface(), CRectangle::FromLTRB(0, 0, 640, 480), 0xFF000000u); }
+};
+CItem* MakeBackdrop(const char* name, const char* file, Halvane::CSurface* surface, float, float) {
+  if (!file || !*file) return nullptr;
+  auto* item = new Backdrop();
+  item->Init(name, 0.0f, 0.0f, 1.0f, 1.0f);
+  item->SetTargetSurface(surface);
+  return item;
+}
+
+// The root interface: one text on the widget "Label0" of its root, and the
+// commands it receives.
+class RootInterface : public coretest::CLabelInterface {
+ public:
+  const char* Command(const char* command, const char* argument) override {
+    commands.push_back(std::string(command ? command : "") + " " + (argument ? argument : ""));
+    return nullptr;
+  }
+  std::vector<std::string> commands;
+};
+
+// A puzzle screen of the game's, named at its creation.
+class PuzzleScreen : public CScreen {
+ public:
+  explicit PuzzleScreen(const char* name) { BaseCreate(name, nullptr, 100.0f); }
+  bool Load() override { return true; }
+  void Update(int32_t) override { ++Updates(); }
+  static int& Updates() {
+    static int updates = 0;
+    return updates;
+  }
+};
+
+// The game layer: it knows one puzzle, "Chess".
+class GameCore : public coretest::CProbeCore {
+ public:
+  CScreen* CreateScreen(const char* name) override {
+    return std::string(name) == "Chess" ? new PuzzleScreen(name) : nullptr;
+  }
+};
+
+class ScriptWorld : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    auto item = [](const std::string& name, int32_t kind) { return Item(name, kind, 0, 0.0f, "", "CTestItem"); };
+    level_tool::Level level = OneDecor({Scene("Warp_1", 0, {item("pano", kItemWarp), item("Door", kItemSpw)}),
+                                        Scene("Inside", 2, {item("view", kItemFixedView)})},
+                                       "DE");
+    PutData("lvl/town.lvl", level_tool::Write(level));
+    PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
+    PutData("Scp/Page.scp", "PAGE = {}\nfunction PAGE:Initialize() return 1 end\n"
+                            "function PAGE.ActionNotify(name, event, data, value) heard = name .. '/' .. event .. "
+                            "'/' .. value return 1 end\n");
+  }
+  CInterface* NewRootInterface() override { return root_ = new RootInterface(); }
+  coretest::CProbeCore* NewCore() override { return new GameCore(); }
+  void SetUp() override {
+    ScriptApi::SetUp();
+    // After the core started: its host installs the real makers, which
+    // the test's boxes and backdrop replace.
+    SetSpritePartMaker(&maker_);
+    SetPictureItemFactory(&MakeBackdrop);
+    CItem::ClearLoaders();
+    CItem::AddLoader("CTestItem", TestLoader, TestCreater, TestDestroyer, 16);
+  }
+  void TearDown() override {
+    ScriptApi::TearDown();
+    CItem::ClearLoaders();
+    SetPictureItemFactory(nullptr);
+    SetSpritePartMaker(nullptr);
+  }
+  void Frames(int count) { core_->RunFrames(count); }
+  // A core whose current scene is Warp_1 of the town, reached by script.
+  void EnterTown() {
+    Frames(1);
+    EXPECT_EQ(Number(R"(LoadLevel("lvl\\town.lvl") + SetStateLevel("Town", "Harbour", "Warp_1", ""))"), 0);
+    Frames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  }
+  // Sets a global to a user-type object owned by the test.
+  void SetObject(const char* global, void* object, const char* type) {
+    tolua_pushusertype(L_, object, tolua_tag(L_, type));
+    lua_setglobal(L_, global);
+  }
+
+  BoxMaker maker_;
+  RootInterface* root_ = nullptr;
+};
+
+TEST_F(ScriptWorld, NamesChangesAndTheWarpStateOfLevels) {
+  // No level yet: empty texts, or nil where the names say so.
+  Captured().clear();
+  EXPECT_EQ(Text("GetCurLevelName()"), "<nil>");
+  EXPECT_NE(Captured().find("Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !"), std::string::npos);
+  EXPECT_EQ(Text("GetCurDecorName() .. GetCurSceneName() .. GetCurLevelFileName() .. GetCurSceneName2()"), "");
+  EXPECT_EQ(Text("GetCurDecorShortCut()"), "<nil>");
+  EXPECT_EQ(Text("GetLastDecorName() .. GetLastSceneName() .. GetLastDecorShortCut()"), "");
+  EXPECT_EQ(Number(R"(LoadLevel("..\\town.lvl"))"), -1);
+
+  // The level is read and made current at the next frame, not in the call.
+  Frames(1);
+  EXPECT_EQ(Number(R"(LoadLevel("lvl\\town.lvl") + SetStateLevel("Town", "Harbour", "Warp_1", ""))"), 0);
+  EXPECT_FALSE(core_->HasCurLevel());
+  EXPECT_EQ(root_->commands, std::vector<std::string>{"SetHandleIsolatedZone 1"});
+  Frames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(Text("GetCurLevelName()"), "Town");
+  EXPECT_EQ(Text("GetLevelName()"), "<nil>");
+  EXPECT_EQ(Text("GetCurLevelFileName()"), "lvl\\town.lvl");
+  EXPECT_EQ(Text("GetCurSceneName2()"), "DEWarp_1");
+  EXPECT_EQ(Text("GetCurDecorShortCut()"), "DE");
+
+  // The warp state of a panorama: the place and the camera.
+  core_->GetCurScenePtr()->SetCameraView(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(1.0f, 2.0f, 3.0f), 0.75f);
+  EXPECT_EQ(Number("SaveWarpState()"), 0);
+  EXPECT_EQ(Text("CurLevelFile .. CurLevel .. CurDecor .. CurScene"), "lvl\\town.lvlTownHarbourWarp_1");
+  EXPECT_EQ(Number("CurViewFOV"), 0.75);
+  EXPECT_EQ(Number("CurViewQuaternion3"), 1);
+
+  // A change of scene within the decor at the next frame; the place before
+  // it becomes the last place.
+  EXPECT_EQ(Number(R"(SetStateDecor("Harbour", "Inside", ""))"), 0);
+  EXPECT_EQ(Text("GetCurSceneName()"), "Warp_1");
+  Frames(2);
+  EXPECT_EQ(Text("GetCurSceneName()"), "Inside");
+  EXPECT_EQ(Text("GetLastSceneName() .. GetLastDecorName() .. GetLastDecorShortCut()"), "Warp_1HarbourDE");
+
+  // A fixed view updates the names only; the orientation is not restored.
+  Run("CurViewFOV = 9 CurLevel = 'Elsewhere'");
+  EXPECT_EQ(Number("SaveWarpState() + RestaureOrientation()"), 0);
+  EXPECT_EQ(Text("CurScene .. CurLevel"), "InsideTown");
+  EXPECT_EQ(Number("CurViewFOV"), 9);
+
+  // Back to the saved place at the next frame, then to the saved view.
+  CQuaternion rotation(0.0f, 0.0f, 0.0f, 1.0f);
+  C3DVector position(0.0f, 0.0f, 0.0f);
+  SetObject("q", &rotation, "CQuaternion");
+  SetObject("v", &position, "C3DVector");
+  Run(R"(SaveWarpState("lvl\\town.lvl", "Town", "Harbour", "Warp_1", q, v, 0.5))");
+  EXPECT_EQ(Number("RestaureWarpState()"), 0);
+  EXPECT_EQ(Text("GetCurSceneName()"), "Inside");
+  Frames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(Text("GetCurSceneName()"), "Warp_1");
+  Run("CurViewFOV = 0.5");
+  EXPECT_EQ(Number("RestaureOrientation()"), 0);
+  Frames(2);
+  EXPECT_FLOAT_EQ(core_->GetCurScenePtr()->GetCameraFOV(), 0.5f);
+
+  // A view named with a change of scene is looked for once it is applied.
+  Captured().clear();
+  EXPECT_EQ(Number(R"(SetStateDecor("Harbour", "Warp_1", "nowhere"))"), 0);
+  EXPECT_EQ(Captured().find("Erreur view introuvable"), std::string::npos);
+  Frames(2);
+  EXPECT_NE(Captured().find("Erreur view introuvable"), std::string::npos) << Captured();
+
+  // The current scene let go first, then the same place again.
+  EXPECT_EQ(Number("RestaureWarpStateSceneUnactivate()"), 0);
+  Frames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(Text("GetCurSceneName()"), "Warp_1");
+
+  // Destroying: the immediate form does nothing, the others wait.
+  EXPECT_EQ(Number("DestroyAllLevelIm()"), -1);
+  EXPECT_EQ(Number("DestroyLevel(nil)"), -1);
+  EXPECT_EQ(core_->GetLevels().size(), 1u);
+  EXPECT_EQ(Number("DestroyAllLevel()"), 0);
+  EXPECT_EQ(core_->GetLevels().size(), 1u);
+  Frames(1);
+  EXPECT_TRUE(core_->GetLevels().empty());
+  EXPECT_EQ(Number("SaveWarpState()"), 0);
+  EXPECT_EQ(Text("CurScene"), "<nil>");
+  Captured().clear();
+  EXPECT_EQ(Number("RestaureOrientation()"), 0);
+  EXPECT_NE(Captured().find("Bad scene ptr : resaureorientation"), std::string::npos);
+  // Globals that do not hold a place queue nothing.
+  Run("CurLevel = {}");
+  EXPECT_EQ(Number("RestaureWarpState()"), -1);
+}
+
+TEST_F(ScriptWorld, TheSevenArgumentWarpStateAndItsOverloads) {
+  CQuaternion rotation(0.1f, 0.2f, 0.3f, 0.9f);
+  C3DVector position(4.0f, 5.0f, 6.0f);
+  SetObject("q", &rotation, "CQuaternion");
+  SetObject("v", &position, "C3DVector");
+  EXPECT_EQ(Number(R"(SaveWarpState("f.lvl", "L", "D", "S", q, v, 0.25))"), 0);
+  EXPECT_EQ(Text("CurLevelFile .. CurLevel .. CurDecor .. CurScene"), "f.lvlLDS");
+  EXPECT_FLOAT_EQ(float(Number("CurViewQuaternion1")), 0.2f);
+  EXPECT_EQ(Number("CurViewTranslation2"), 6);
+  EXPECT_EQ(Number("CurViewFOV"), 0.25);
+  // Anything else is refused by the first registration's text.
+  for (const char* call : {"SaveWarpState(1)", R"(SaveWarpState("f", "L", "D", "S", v, q, 0.25))",
+                           R"(SaveWarpState("f", "L", "D", "S", nil, v, 0.25))",
+                           R"(SaveWarpState("f", "L", "D", "S", q, v, 0.25, 1))"})
+    EXPECT_NE(ErrorOf(call).find("error in function 'SaveWarpState'."), std::string::npos) << call;
+}
+
+TEST_F(ScriptWorld, MenuPagesShowTheirItems) {
+  EXPECT_EQ(Text("GetMenuPtr()"), "<nil>");
+  EXPECT_EQ(Number("PauseSoundMenu('x') + ResumeSoundMenu('x')"), -2);
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(p = CreatePageMenu(m, "Main", "Pic\\main.jpg", "", "Scp\\Page.scp"))");
+  EXPECT_EQ(Text("type(p)"), "userdata");
+  EXPECT_NE(core_->GetMenu()->FindPagePtr("Main"), nullptr);
+  EXPECT_EQ(Text(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "", ""))"), "<nil>");  // the name is taken
+  EXPECT_EQ(Text(R"(CreatePageMenu(m, "Other", "..\\main.jpg", "", ""))"), "<nil>");
+  Run(R"(CreatePageMenu(m, "Plain", "Pic\\plain.jpg", "", ""))");
+  const double handle = Number("GetScriptPage(m, 'Main')");
+  EXPECT_GE(handle, 0);
+  EXPECT_EQ(Number("GetScriptPage(m, 'Plain')"), -1);
+  EXPECT_EQ(Number("GetScriptPage(m, 'Nowhere')"), -1);
+  Captured().clear();
+  EXPECT_EQ(Number("ChangeScriptPage(m, 'Nowhere', 'Scp\\\\Page.scp')"), 0);
+  EXPECT_NE(Captured().find("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !"), std::string::npos);
+
+  // A red title on the page, drawn once the page is active and the menu shown.
+  Run("t = CreateTextItem('Title', -1, 0, 0.1, 0.1, 0.5, 0.2, 255, 0, 0, 'HA_LEFT', 'VA_TOP')");
+  EXPECT_EQ(Number("SetTxtTxtItem('Menu', 'Main', 'Title', 'HELLO')"), -1);  // not on the page yet
+  EXPECT_EQ(Number("AddItemMenu(m, 'Main', 'Title')"), 0);
+  EXPECT_EQ(Number("AddItemMenu(m, 'Main', 'Title')"), -1);
+  EXPECT_EQ(Number("AddItemMenu(m, 'Main', 'Nothing')"), -1);
+  EXPECT_EQ(Number("SetTxtTxtItem('menu', 'Main', 'Title', 'HELLO')"), -1);  // the name's case counts
+  EXPECT_EQ(Number("SetTxtTxtItem('Menu', 'Main', 'Title', 'HELLO')"), 0);
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  EXPECT_TRUE(core_->IsMenuActive());
+  Frames(2);
+  EXPECT_GT(core_->Lit(64, 48, 384, 144), 0);
+  EXPECT_EQ(Number("ShowItemMenu('Menu', 'Main', 'Title', 2)"), 0);  // only 1 shows
+  Frames(2);
+  EXPECT_EQ(core_->Lit(64, 48, 384, 144), 0);
+  EXPECT_EQ(Number("EnableItemMenu('Menu', 'Main', 'Title', 0)"), 0);
+  EXPECT_FALSE(core_->FindItem("Title")->IsEnabled());
+
+  // A slider's level: clamped to its range, and the page's script hears of it.
+  Run("CreateVerticalSliderItem('Volume', 'box10x10', 0.8, 0.1, 0.05, 0.5)");
+  Run("AddItemMenu(m, 'Main', 'Volume') SetNotifyItem('Volume', m, 1)");
+  Run("SetScriptItem('Volume', " + std::to_string(int(handle)) + ")");
+  EXPECT_EQ(Number("SetSliderLevel(m, 'Main', 'Volume', -5)"), 0);
+  EXPECT_EQ(Number("GetSliderLevel(m, 'Main', 'Volume')"), 0);
+  Frames(2);
+  EXPECT_EQ(Text("heard"), "Volume/Scroll/0");
+  EXPECT_EQ(Number("SetSliderLevel(m, 'Main', 'Volume', 250) + GetSliderLevel(m, 'Main', 'Volume')"), 100);
+  EXPECT_EQ(Number("GetSliderLevel(m, 'Main', 'Title')"), -1);  // not a slider
+
+  // Link texts on a page.
+  Run("CreateLinkTextItem('Links', 'Go @1[north] or @2[south]', 0, 0.1, 0.5, 0.5, 0.05)");
+  Run("AddItemMenu(m, 'Main', 'Links')");
+  EXPECT_EQ(Number("SetLinkTxtItem('Menu', 'Main', 'Links', '@3[west]')"), 0);
+  EXPECT_EQ(static_cast<CLinkTextItem*>(core_->FindItem("Links"))->GetLinkCount(), 1);
+  EXPECT_EQ(Number("SetLinkTextLevel(m, 'Main', 'Links', 50)"), 0);
+  EXPECT_EQ(static_cast<CLinkTextItem*>(core_->FindItem("Links"))->GetLevel(), 50.0f);
+
+  // A run-time item destroyed while a page shows it leaves the page first.
+  EXPECT_EQ(Number("DestroyItemByName('Links')"), 0);
+  EXPECT_EQ(core_->GetMenu()->FindPagePtr("Main")->GetItems().size(), 2u);
+  Frames(2);
+
+  // Menus that are not the core's, pictures and sounds.
+  EXPECT_EQ(Number("ActivatePage(nil, 'Main') + ActivatePage(t, 'Main') + GetScriptPage(t, 'Main')"), -3);
+  EXPECT_EQ(Number("ChangeImageItem('Menu', 'Main', 'Title', 'Pic01.jpg', 1)"), -1);
+  EXPECT_EQ(Number("PauseSoundMenu('nothing') + ResumeSoundMenu('nothing')"), 0);
+  EXPECT_EQ(Number("ActivatePage(m, 'Nowhere')"), -1);
+  EXPECT_EQ(Number("RefreshPage(m, 'Main') + RefreshPage(m, 'Nowhere')"), -1);
+  EXPECT_EQ(Number("DisplayMenu(0)"), 0);
+  EXPECT_FALSE(core_->IsMenuActive());
+}
+
+TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
+  // Texts: -1 is one blank, the size follows the text; alignments exactly.
+  Run("t = CreateTextItem('Blank', -1, 0, 0.1, 0.1, 0, 0, 255, 255, 255, 'HA_CENTER', 'VA_BOTTOM')");
+  auto* blank = static_cast<CTxtItem*>(core_->FindItem("Blank"));
+  ASSERT_NE(blank, nullptr);
+  EXPECT_STREQ(blank->GetText(), " ");
+  EXPECT_GT(blank->GetW(), 0.0f);
+  EXPECT_EQ(Text("GetItemName(t)"), "Blank");
+  EXPECT_EQ(Text("CreateTextItem('Low', 1, 0, 0, 0, 0, 0, 0, 0, 0, 'ha_left', 'VA_TOP')"), "<nil>");
+  EXPECT_EQ(core_->FindItem("Low"), nullptr);
+
+  // A list box without a line limit.
+  Run("CreateLstBoxItem('List', 'box200x150', 0, 0.1, 0.1, 0.4, 0.5)");
+  EXPECT_EQ(Number("AddLstLine('List', 'one') + AddLstLine('List', 'two') + AddLstLine('List', 'three')"), 6);
+  for (int i = 0; i < 40; ++i) Run("AddLstLine('List', 'more')");
+  EXPECT_EQ(Number("AddLstLine('List', 'last')"), 44);
+  EXPECT_EQ(Number("SetLstPos('List', 99) + GetLstPos('List')"), 43);
+  EXPECT_EQ(Number("ClearLstLines('List') + GetLstPos('List')"), 0);
+  EXPECT_EQ(Number("AddLstLine('Blank', 'x') + GetLstPos('Nothing')"), -2);  // not a list, no item
+
+  // Buttons and link texts take their colours modulo 256.
+  Run("CreateButtonItem('Ok', 'box20x20', 1, 0, 0.01, 0.5, 0.5, 0.0, 640, 480)");
+  ASSERT_NE(core_->FindItem("Ok"), nullptr) << Captured();
+  EXPECT_EQ(Number("SetColorTxtButtonItem('Ok', 257, -1, 0, 1, 2, 3, 4, 5, 6)"), 0);
+  auto* ok = static_cast<CButtonItem*>(core_->FindItem("Ok"));
+  EXPECT_EQ(ok->GetNormalColour().value, 0xFF01FF00u);
+  EXPECT_EQ(ok->GetDisabledColour().value, 0xFF040506u);
+  EXPECT_EQ(Number("SetColorTxtButtonItem('Blank', 1, 2, 3, 4, 5, 6, 7, 8, 9)"), -1);
+  Run("CreateLinkTextItem('Links', '@1[north]', 0, 0.1, 0.5, 0.5, 0.05)");
+  EXPECT_EQ(Number("SetColorLinkTextItem('Links', 255, 0, 0, 0, 255, 0, 0, 0, 255)"), 0);
+  EXPECT_EQ(static_cast<CLinkTextItem*>(core_->FindItem("Links"))->GetStateColour(1).value & 0xFFFFFF, 0x00FF00u);
+
+  // Settings by name.
+  EXPECT_EQ(Number("EnableItem('Ok', 0) + SetScriptItem('Ok', 7)"), 0);
+  EXPECT_FALSE(ok->IsEnabled());
+  EXPECT_EQ(ok->GetScriptHandle(), 7);
+  EXPECT_EQ(Number("SetNotifyZone('Ok', 1)"), -1);  // no current scene
+  EXPECT_EQ(Number("SetNotifyItem('Ok', nil, 1)"), -1);
+  EXPECT_EQ(Text("type(CreateSaveItem('Slot', 0.1, 0.1))"), core_->GetSaveManager() ? "userdata" : "nil");
+  // Pictures and sprite-world copies wait for their classes.
+  EXPECT_EQ(Text("CreateJpegItem('Pic', 'Pic01.jpg', 0, 0, 0, 0.5)"), "<nil>");
+  EXPECT_EQ(Text("CreateTgaItem('Mask', 'Mask.tga', 0, 0, 255, 0, 255)"), "<nil>");
+  EXPECT_EQ(Text("CreateSpwItemInstance('Blank', 'Copy')"), "<nil>");
+
+  // Destruction: a stale handle is compared, never followed.
+  EXPECT_EQ(Number("DestroyItem(t)"), 0);
+  EXPECT_EQ(core_->FindItem("Blank"), nullptr);
+  EXPECT_EQ(Number("DestroyItem(t)"), -1);
+  EXPECT_EQ(Text("GetItemName(t)"), "<nil>");
+  EXPECT_EQ(Number("DestroyItemByName('Ok') + DestroyItemByName('Ok')"), -1);
+  EXPECT_EQ(core_->FindItem("Ok"), nullptr);
+}
+
+TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
+  EnterTown();
+  // Scene items are found after the run-time ones; level items are not the
+  // script's to destroy.
+  EXPECT_EQ(Number("IsSpwInScene('Door') + IsSpwInScene('pano') + IsSpwInScene('None')"), 1);
+  EXPECT_EQ(Number("SetNotifyZone('Door', 1)"), 0);
+  CItem* door = core_->GetCurScenePtr()->FindItem("Door");
+  EXPECT_TRUE(door->GetNotify());
+  EXPECT_EQ(door->GetUserData(), core_->GetCurScenePtr());
+  Run("d = CreateSprItem('Door', 'other', 1, 0, 0, 0)");  // the existing item
+  EXPECT_EQ(Text("GetItemName(d)"), "Door");
+  EXPECT_EQ(Number("DestroyItem(d)"), -1);
+  EXPECT_EQ(core_->GetCurScenePtr()->FindItem("Door"), door);
+
+  // Visibility and position.
+  EXPECT_EQ(Number("SetVisibleItem('Door', 0) + IsVisibleItem('Door')"), 0);
+  EXPECT_EQ(Number("SetVisibleItemCond('Door', 0) + SetVisibleItemCond('Door', 5) + IsVisibleItem('Door')"), 1);
+  EXPECT_EQ(Number("IsVisibleItem('None') + SetVisibleItem('None', 1)"), -2);
+  EXPECT_EQ(Number("MoveItem('Door', 0.3, 0.4)"), 1);
+  EXPECT_FLOAT_EQ(door->GetX(), 0.3f);
+  EXPECT_EQ(Number("MoveItem('None', 0, 0)"), 0);
+
+  // Descriptions.
+  EXPECT_EQ(Number("GetItemLocDescr('Door') + GetItemLocDescr('None')"), -2);
+  EXPECT_EQ(Number("SetItemLocDescr2('Door', 1, 2, 3) + SetItemLocDescr('Door', 4, 5)"), 0);
+  EXPECT_EQ(Number("GetItemLocDescr('Door') * 10 + GetItemLocLongDescr('Door')"), 45);
+  EXPECT_EQ(door->GetThirdDescription(), -1);
+
+  // A sprite item made at run time, then destroyed as an instance.
+  Run("s = CreateSprItem('Key', 'box16x16', 1, 0.5, 0.5, 1)");
+  ASSERT_NE(core_->FindItem("Key"), nullptr);
+  EXPECT_EQ(Text("CreateSprItem('Nothing', 'missing', 1, 0, 0, 0)"), "<nil>");
+  EXPECT_EQ(Number("DestroySpwItemInstance('Key') + DestroySpwItemInstance('Key')"), 1);
+  EXPECT_EQ(core_->FindItem("Key"), nullptr);
+
+  // The root interface's inventory.
+  Run("CreateSprItem('ML_Key', 'box16x16', 1, 0.5, 0.5, 0)");
+  EXPECT_EQ(Number("AddInventoryItem('ML_Key')"), 0);
+  EXPECT_EQ(Number("AddInventoryItem('ML_Key') + AddInventoryItem('None')"), -2);
+  EXPECT_EQ(Number("IsItemInInventory('ML_Key')"), 1);
+  EXPECT_EQ(Number("SupInventoryItem('ML_Key') + IsItemInInventory('ML_Key')"), 0);
+  EXPECT_EQ(Number("SupInventoryItem('ML_Key')"), -1);
+  Run("AddInventoryItem('ML_Key') DestroyItemByName('ML_Key') CreateSprItem('ML_Key', 'box16x16', 1, 0.5, 0.5, 0)");
+  EXPECT_TRUE(root_->GetInventory().empty());
+
+  // The drag of the active interface.
+  EXPECT_EQ(Text("HasDraggedItem() .. '|' .. (GetDraggedItemName() or 'nil')"), "0|nil");
+  EXPECT_EQ(Number("SetDraggedItem('ML_Key')"), 0);
+  EXPECT_EQ(Text("GetDraggedItemName()"), "ML_Key");
+  EXPECT_EQ(Text("IsDraggedItem('Key') .. IsDraggedItem('ml_key') .. IsDraggedItem('key') .. HasDraggedItem()"),
+            "1101");
+  EXPECT_EQ(Number("RemDraggedItem('anything') + HasDraggedItem()"), 0);
+  Run("UndoDrag()");
+
+  // The widgets held by "Root".
+  EXPECT_EQ(Text("GetWidgetItem('Label0')"), "Label0");
+  EXPECT_EQ(Text("GetWidgetItem('label0') .. GetWidgetItem('None')"), "");
+  EXPECT_EQ(Number("SetNotifyWidget('Label0', 0) + SetNotifyWidget('Label0', 0)"), 0);
+  EXPECT_EQ(Number("SetNotifyWidget('None', 1)"), -1);
+
+  // Ignored names, and kinds the functions do not serve.
+  Run("AddIgnoredItem('Door') AddIgnoredItem('Wall') RemoveIgnoredItem('Wall')");
+  EXPECT_EQ(Text("IsIgnoredItem('Door') .. IsIgnoredItem('Wall')"), "10");
+  Run("ResetIgnoredItemsList()");
+  EXPECT_EQ(Number("IsIgnoredItem('Door')"), 0);
+  EXPECT_EQ(Number("SetMemoSelectionLinkTextItem('Door', 1) + GetTransparence('Door')"), -1);
+  Run("SetTransparence('Door', 5) SetTransparence255('Door', 7)");
+}
+
+TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
+  EXPECT_EQ(Number("ShowMessageHBox(-1, 'Spr\\\\Box.spr', 1, 1, 1)"), -1);
+  EXPECT_EQ(Number("ShowMessageHBox(3, nil, 1, 1, 0) + ShowMessageTBox(3, nil, 'Sure?', 1, 1)"), 0);
+  EXPECT_EQ(Number("CloseMessageBox()"), 0);
+  EXPECT_FALSE(core_->GetActiveInterface()->IsMessageBoxShown());
+  EXPECT_EQ(Number("SetStateTransition(1)"), 0);
+  Run("CreateColorFilter(1, 2, 3) DestroyColorFilter() DestroyMask()");
+
+  // Videos are queued with their colour; names outside the data refused.
+  const size_t queued = core_->GetDeferredCommands().size();
+  EXPECT_EQ(Number("StartVideo2('Vid\\\\Intro.avi', nil, 300, -1, 16)"), 0);
+  ASSERT_EQ(core_->GetDeferredCommands().size(), queued + 1);
+  const CDeferredCommand& video = core_->GetDeferredCommands().back();
+  EXPECT_EQ(video.m_kind, CDeferredCommand::kPlayVideo);
+  EXPECT_EQ(video.m_arguments, (std::vector<std::string>{"Vid\\Intro.avi", "-1", "-1", "-1", "-1", "", "255", "255",
+                                                         "16"}));
+  EXPECT_EQ(Number("StartVideo('..\\\\Intro.avi', nil) + StartVideo('Vid\\\\a.avi', '\\\\etc\\\\x.srt')"), -2);
+  EXPECT_EQ(core_->GetDeferredCommands().size(), queued + 1);
+
+  // A puzzle starts and stops at the next frame; the immediate stop ends it
+  // during the call.
+  Frames(1);
+  EXPECT_EQ(Text("GetPuzzle()"), "");
+  EXPECT_EQ(Number("StartPuzzle('Unknown') + StartPuzzle('Chess')"), 0);
+  EXPECT_EQ(Text("GetPuzzle()"), "");
+  Frames(2);
+  EXPECT_EQ(Text("GetPuzzle()"), "Chess");
+  // Paused, the puzzle is not updated.
+  Run("PausePuzzle()");
+  Frames(1);
+  const int updates = PuzzleScreen::Updates();
+  Frames(2);
+  EXPECT_EQ(PuzzleScreen::Updates(), updates);
+  Run("ResumePuzzle()");
+  Frames(2);
+  EXPECT_GT(PuzzleScreen::Updates(), updates);
+  EXPECT_EQ(Number("StopPuzzle()"), 0);
+  EXPECT_EQ(Text("GetPuzzle()"), "Chess");
+  Frames(2);
+  EXPECT_EQ(Text("GetPuzzle()"), "");
+  Run("StartPuzzle('Chess')");
+  Frames(2);
+  EXPECT_EQ(Text("GetPuzzle()"), "Chess");
+  EXPECT_EQ(Number("StopPuzzleIm()"), 0);
+  EXPECT_EQ(Text("GetPuzzle()"), "");
+  EXPECT_EQ(Number("StopPuzzleIm()"), 0);
+}
+
+}  // namespace
