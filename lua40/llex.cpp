@@ -66,11 +66,9 @@ void Lexer::errorat(const std::string& msg, int token) {
 }
 
 void Lexer::newline() {
-  // \n, \r, \r\n and \n\r each count as one line end
-  int c = peekc();
+  // Only \n ends a line; a \r (of a DOS line end) is white space, and a
+  // character like any other inside strings.
   p_++;
-  int d = peekc();
-  if ((d == '\n' || d == '\r') && d != c) p_++;
   line++;
 }
 
@@ -111,7 +109,7 @@ void Lexer::readlong(Token& tk) {
       p_ += 2;
       if (--level == 0) break;
       buf_ += "]]";
-    } else if (c == '\n' || c == '\r') {
+    } else if (c == '\n') {
       newline();
       buf_ += '\n';
     } else {
@@ -134,7 +132,7 @@ void Lexer::readstring(int delim, Token& tk) {
       break;
     }
     if (c < 0) stringerror(delim, "unfinished string");
-    if (c == '\n' || c == '\r') stringerror(delim, "unfinished string");
+    if (c == '\n') stringerror(delim, "unfinished string");
     if (c == '\\') {
       p_++;
       c = peekc();
@@ -146,8 +144,7 @@ void Lexer::readstring(int delim, Token& tk) {
         case 'r': buf_ += '\r'; p_++; break;
         case 't': buf_ += '\t'; p_++; break;
         case 'v': buf_ += '\v'; p_++; break;
-        case '\n':
-        case '\r': newline(); buf_ += '\n'; break;
+        case '\n': newline(); buf_ += '\n'; break;
         case -1: stringerror(delim, "unfinished string");
         default:
           if (isdigitc(c)) {
@@ -206,15 +203,15 @@ Token Lexer::scan() {
     int c = peekc();
     switch (c) {
       case -1: tk.t = TK_EOS; return tk;
-      case '\n':
-      case '\r': newline(); continue;
+      case '\n': newline(); continue;
+      case '\r':
       case ' ':
       case '\t':
       case '\f':
       case '\v': p_++; continue;
       case '-':
         if (peekc(1) != '-') { p_++; tk.t = '-'; return tk; }
-        while (peekc() >= 0 && peekc() != '\n' && peekc() != '\r') p_++;
+        while (peekc() >= 0 && peekc() != '\n') p_++;
         continue;
       case '[':
         if (peekc(1) == '[') { readlong(tk); return tk; }

@@ -146,6 +146,10 @@ print(-0, -z, [[
 first]], strlen([[
 x]]))
 
+-- only \n ends a line: a \r is white space, and kept in a long string
+print(dostring("x = [[a\r\nb]]\r\nreturn strlen(x), strlen([[\r\nq]])"))
+print(dostring("\r\n\r\rreturn getinfo(1, 'l').currentline"))
+
 -- names may use letters of the code page (bytes 0x80-0xFF)
 local déjà = "accented"
 print(déjà)
