@@ -481,8 +481,8 @@ struct Parser {
         // `x - k' with a small integer constant k is `x + (-k)', as 4.0
         // compiles it: a tag method sees the "add" event with -k.
         if (auto* c = dynamic_cast<EConst*>(b.get());
-            c && n->op == TM_SUB && c->c.tt == T_NUMBER && c->c.n == double(int32_t(c->c.n)) &&
-            c->c.n >= -kMaxImmediate && c->c.n <= kMaxImmediate) {
+            c && n->op == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
+            c->c.n <= kMaxImmediate && c->c.n == double(int32_t(c->c.n))) {
           n->op = TM_ADD;
           c->c.n = 0.0 - c->c.n;
         }

@@ -93,6 +93,7 @@ settagmethod(S, "add", function(p, q) return "add " .. tostring(q) end)
 settagmethod(S, "sub", function(p, q) return "sub " .. (type(q) == "table" and "table" or q) end)
 local zero, big = 0, 33554432
 print(s - 1, s - -5, s - 2.5, s - zero, s - 33554431, s - big, s + 1, 1 - s)
+print(s - 1e16, s - -1e300, 10 - 1e16)
 
 -- binary events without a method on either operand fall back to tag 0's
 local U = settag({}, newtag())
