@@ -153,12 +153,12 @@ int EFunc::place(int t) {
   return t + 1;
 }
 
-// Items are stored in batches, as 4.0 does: up to 64 list items or 16 record
+// Items are stored in batches, as 4.0 does: up to 64 list items or 31 record
 // items are evaluated in order into consecutive slots and then inserted last
 // first. The insertion order decides where keys land and so the traversal
 // order.
 static constexpr size_t kListBatch = 64;
-static constexpr size_t kRecordBatch = 16;
+static constexpr size_t kRecordBatch = 31;
 
 // The items [i, end) of one batch starting at item i.
 static size_t batchend(const std::vector<ETable::Item>& items, size_t i) {

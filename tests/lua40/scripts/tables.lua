@@ -117,3 +117,19 @@ function refused(f)
   return box.m
 end
 print(refused(function() local t = {} return t[nil] end), refused(function() return rawgettable({}, nil) end))
+
+-- a repeated record key keeps the first value within a batch of 31 record
+-- items; a later batch overwrites it
+function repeated(before, between)
+  local s = "return {"
+  for i = 1, before do s = s .. "p" .. i .. " = 1, " end
+  s = s .. "k = 'first', "
+  for i = 1, between do s = s .. "f" .. i .. " = 1, " end
+  return dostring(s .. "k = 'second'}").k
+end
+local dup = {a = 1, b = 2, a = 3}
+print(dup.a, repeated(0, 0), repeated(0, 29), repeated(0, 30))
+print(repeated(30, 0), repeated(35, 25), repeated(35, 26), repeated(60, 0), repeated(65, 26))
+local sections = {[1] = "record"; "list"}
+local sections2 = {"list"; [1] = "record"}
+print(sections[1], sections2[1])
