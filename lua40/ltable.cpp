@@ -146,8 +146,8 @@ static Value* slotfor(lua_State* L, Table* t, const Value& key) {
   return slotfor(L, t, key);
 }
 
+// A NaN key is stored, as in 4.0, but never found again.
 void tsetnum(lua_State* L, Table* t, double k, const Value& val) {
-  if (k != k) runerror(L, "table index is NaN");
   *slotfor(L, t, Value::num(k)) = val;
 }
 

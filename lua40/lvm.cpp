@@ -499,10 +499,11 @@ Flow SForIn::exec(Frame& f) {
   Value* v = f.base + slot;
   tab->eval(f, v);
   if (v->tt != T_TABLE) runerror(f.L, "`for' table must be a table");
-  size_t pos = 0;
-  for (;;) {
+  // As in 4.0 each step goes on from the loop's key variable, as the body
+  // left it: a key the table does not have (a NaN too) is an error.
+  for (bool first = true;; first = false) {
     if (v->tt != T_TABLE) break;
-    if (!tnext_pos(v->tab(), pos, v + 1, v + 2)) break;
+    if (!tnext(f.L, v->tab(), first ? Value() : v[1], v + 1, v + 2)) break;
     Flow r = body->exec(f);
     if (r == F_BREAK) break;
     if (r == F_RETURN) return r;

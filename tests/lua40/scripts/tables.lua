@@ -133,3 +133,15 @@ print(repeated(30, 0), repeated(35, 25), repeated(35, 26), repeated(60, 0), repe
 local sections = {[1] = "record"; "list"}
 local sections2 = {"list"; [1] = "record"}
 print(sections[1], sections2[1])
+
+-- a NaN key is stored but never found again: a loop cannot go past it
+local nan = {}
+nan[0/0] = 1
+nan[0/0] = 2
+local nk, nv = next(nan)
+print(nan[0/0], nk == nk, refused(function() for k, v in %nan do end end))
+
+-- a loop goes on from its key variable as the body left it
+local steps = 0
+for k, v in {10, 20, 30, 40} do steps = steps + 1 if k == 1 then k = 3 end end
+print(steps, refused(function() for k, v in {a = 1} do k = "zz" end end))
