@@ -97,6 +97,13 @@ function(orvex_fuzz target)
   if(ORVEX_LIBFUZZER)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # The seed files, gathered in <target>.seeds beside the program, which
+    # scripts/fuzz.sh hands to libFuzzer as a second corpus folder.
+    set(seed_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.seeds)
+    file(REMOVE_RECURSE ${seed_dir})
+    if(A_SEEDS)
+      file(COPY ${A_SEEDS} DESTINATION ${seed_dir})
+    endif()
   else()
     if(ORVEX_TESTS)
       add_test(NAME fuzz.${target} COMMAND ${target} -runs=3000 -max_total_time=4 ${A_SEEDS})

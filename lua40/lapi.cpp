@@ -100,10 +100,10 @@ lua_State* lua_open(int stacksize) {
     L->ci_end = L->ci_base + kMaxCallInfo;
     L->gcrunning = true;  // nothing is rooted until the state is built
     strt_init(L);
-    L->globals = newtable(L, 0, 64);
+    L->globals = newtable(L, 10);
     L->tms.resize(NUM_TAGS);
     for (int i = 0; i < TM_N; i++) L->tmnames[i] = newstr(L, kEventNames[i]);
-    L->refs.push_back(Ref{Value::obj(newtable(L, 0, 0)), 1});  // the registry
+    L->refs.push_back(Ref{Value::obj(newtable(L, 0)), 1});  // the registry
     L->gcrunning = false;
     L->gcthreshold = 2 * L->nblocks;
     return L;
@@ -334,7 +334,7 @@ void lua_rawget(lua_State* L, int index) {
   Value* t = checkidx(L, index);
   need(L, 1);
   if (t->tt != T_TABLE) runerror(L, "table expected");
-  L->top[-1] = *tget(t->tab(), L->top[-1]);
+  L->top[-1] = *tget(L, t->tab(), L->top[-1]);
 }
 
 void lua_rawgeti(lua_State* L, int index, int n) {
@@ -369,7 +369,7 @@ int lua_getref(lua_State* L, int ref) {
 
 void lua_newtable(lua_State* L) {
   if (L->top >= L->stack_last) runerror(L, "stack overflow");
-  push(L, Value::obj(newtable(L, 0, 0)));
+  push(L, Value::obj(newtable(L, 0)));
   checkGC(L);
 }
 

@@ -44,7 +44,7 @@ struct Expr {
     tmp = t;
     return t + 1;
   }
-  // For error messages: "global", "local", "field", "method", "upvalue".
+  // For error messages: "global", "local", "field".
   virtual const char* kind() const { return nullptr; }
   virtual const char* name() const { return nullptr; }
 };
@@ -81,9 +81,9 @@ struct Block {
   Flow exec(Frame& f) {
     for (auto& s : stats) {
       f.ci->line = s->line;
-      if (f.L->linehook && f.ci->hookedline != s->line) {
+      if (f.ci->linehook && f.ci->hookedline != s->line) {
         f.ci->hookedline = s->line;
-        runhook(f.L, f.L->linehook, "line", s->line);
+        runhook(f.L, f.ci->linehook, "line", s->line);
       }
       Flow r = s->exec(f);
       if (r != F_NORMAL) return r;

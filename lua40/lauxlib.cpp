@@ -29,13 +29,9 @@ void luaL_openlib(lua_State* L, const luaL_reg* l, int n) {
 
 const char* luaL_funcname(lua_State* L) {
   if (L->ci == L->ci_base) return "?";
-  const Value& fn = *L->ci->func;
-  Table* g = L->globals;
-  size_t pos = 0;
-  Value k, v;
-  while (tnext_pos(g, pos, &k, &v))
-    if (k.tt == T_STRING && rawequal(v, fn)) return k.str()->data;
-  return "?";
+  const char* name;
+  funcname(L, L->ci, &name);
+  return name ? name : "?";
 }
 
 void luaL_argerror(lua_State* L, int numarg, const char* extramsg) {
@@ -65,8 +61,10 @@ const char* luaL_check_lstr(lua_State* L, int narg, size_t* len) {
   return s;
 }
 
+// An optional argument takes its default only when it is absent: an
+// explicit nil is refused, as in 4.0.
 const char* luaL_opt_lstr(lua_State* L, int narg, const char* def, size_t* len) {
-  if (lua_type(L, narg) <= LUA_TNIL && lua_type(L, narg) != LUA_TUSERDATA) {
+  if (lua_isnull(L, narg)) {
     if (len) *len = def ? std::strlen(def) : 0;
     return def;
   }
@@ -79,8 +77,7 @@ double luaL_check_number(lua_State* L, int narg) {
 }
 
 double luaL_opt_number(lua_State* L, int narg, double def) {
-  int t = lua_type(L, narg);
-  if (t == LUA_TNONE || t == LUA_TNIL) return def;
+  if (lua_isnull(L, narg)) return def;
   return luaL_check_number(L, narg);
 }
 

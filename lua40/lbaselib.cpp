@@ -26,22 +26,28 @@ int b_alert(lua_State* L) {
 
 // Describes stack level `ci` for a traceback line.
 std::string describe(lua_State* L, CallInfo* ci) {
-  const Value& fn = *ci->func;
-  std::string name;
-  Table* g = L->globals;
-  size_t pos = 0;
-  Value k, v;
-  while (tnext_pos(g, pos, &k, &v))
-    if (k.tt == T_STRING && rawequal(v, fn)) {
-      name = k.str()->data;
-      break;
-    }
-  if (!ci->p) return name.empty() ? "[C]" : "function `" + name + "' [C]";
-  std::string src = chunkid(ci->p->source ? ci->p->source->data : "?");
-  if (ci->p->linedefined == 0) return "main of " + src + " at line " + std::to_string(ci->line);
-  if (name.empty()) name = "<" + std::to_string(ci->p->linedefined) + ":" + src + ">";
-  else name = "`" + name + "'";
-  return "function " + name + " at line " + std::to_string(ci->line) + " [" + src + "]";
+  const char* name;
+  const char* namewhat = funcname(L, ci, &name);
+  const std::string src = ci->p ? chunkid(ci->p->source ? ci->p->source->data : "?") : "C";
+  std::string out;
+  bool withsrc = true;
+  switch (*namewhat) {
+    case 'g':
+    case 'l': out = vformat("function `%.50s'", name); break;
+    case 'f': out = vformat("method `%.50s'", name); break;
+    case 't': out = vformat("`%.50s' tag method", name); break;
+    default:
+      if (!ci->p)
+        out = src;
+      else if (ci->p->linedefined == 0)
+        out = "main of " + src.substr(0, 70);
+      else
+        out = vformat("function <%d:%.70s>", ci->p->linedefined, src.c_str());
+      withsrc = false;
+  }
+  if (ci->p && ci->line > 0) out += " at line " + std::to_string(ci->line);
+  if (withsrc) out += " [" + src.substr(0, 70) + "]";
+  return out;
 }
 
 // Default error handler: the message and a traceback, sent to _ALERT.
@@ -50,16 +56,16 @@ int b_errormessage(lua_State* L) {
   const char* msg = luaL_check_lstr(L, 1, &n);
   std::string out = "error: " + std::string(msg, n) + "\n";
   // Levels from 1 (where the error was raised) down to the main chunk; a
-  // deep stack shows its first 12 and last 10 levels.
-  int depth = int(L->ci - 1 - L->ci_base);
+  // deep stack shows its first 11 and last 10 levels.
+  const int depth = int(L->ci - 1 - L->ci_base);
   if (depth > 0) out += "stack traceback:\n";
   for (int level = 1; level <= depth; level++) {
-    if (depth > 22 && level == 13) {
-      out += "   ...\n";
+    if (depth > 22 && level == 12) {
+      out += "       ...\n";
       level = depth - 10;
       continue;
     }
-    out += "   " + std::to_string(level) + ":  " + describe(L, L->ci - level) + "\n";
+    out += vformat("%4d:  ", level) + describe(L, L->ci - level) + "\n";
   }
   lua_getglobal(L, "_ALERT");
   if (lua_isfunction(L, -1)) {
@@ -81,7 +87,7 @@ int b_print(lua_State* L) {
     const char* s = lua_tostring(L, -1);
     if (!s) lua_error(L, "`tostring' must return a string to `print'");
     if (i > 1) std::fputs("\t", stdout);
-    std::fwrite(s, 1, lua_strlen(L, -1), stdout);
+    std::fputs(s, stdout);  // as in 4.0, a zero byte ends the text
     lua_pop(L, 1);
   }
   std::fputs("\n", stdout);
@@ -235,7 +241,10 @@ int b_copytagmethods(lua_State* L) {
 }
 
 int b_gettagmethod(lua_State* L) {
-  lua_gettagmethod(L, luaL_check_int(L, 1), luaL_check_string(L, 2));
+  const int tag = luaL_check_int(L, 1);
+  const char* event = luaL_check_string(L, 2);
+  if (std::strcmp(event, "gc") == 0) lua_error(L, "deprecated use: cannot get the `gc' tag method from Lua");
+  lua_gettagmethod(L, tag, event);
   return 1;
 }
 
@@ -342,17 +351,9 @@ int b_call(lua_State* L) {
     }
     lua_error(L, nullptr);  // propagate; the message was reported already
   }
-  int nres = lua_gettop(L) - oldtop;
-  if (std::strchr(options, 'p')) {  // results packed in a table
-    lua_newtable(L);
-    lua_insert(L, oldtop + 1);
-    for (int i = nres; i >= 1; i--) lua_rawseti(L, oldtop + 1, i);
-    lua_pushstring(L, "n");
-    lua_pushnumber(L, nres);
-    lua_rawset(L, oldtop + 1);
-    return 1;
-  }
-  return nres;
+  // Packed results ("p") are refused, once the call has run.
+  if (std::strchr(options, 'p')) lua_error(L, "deprecated option `p' in `call'");
+  return lua_gettop(L) - oldtop;
 }
 
 int b_foreach(lua_State* L) {
@@ -470,13 +471,12 @@ int b_tinsert(lua_State* L) {
   int v = lua_gettop(L);
   double n = lua_getn(L, 1);
   double pos;
+  // The value is the last argument; a position comes before it unless
+  // there are only two.
   if (v == 2)
     pos = n + 1;
-  else {
-    luaL_arg_check(L, v == 3, 2, "wrong number of arguments");
+  else
     pos = luaL_check_int(L, 2);
-  }
-  if (v < 2) luaL_argerror(L, 2, "value expected");
   setn(L, 1, n + 1);
   if (n >= pos) shift(L, 1, pos, n, 1);
   lua_pushnumber(L, pos);

@@ -94,15 +94,14 @@ struct Udata : GCObject {
 struct Node {
   Value key;
   Value val;
+  Node* next = nullptr;  // chain of keys sharing a main position
 };
 
 struct Table : GCObject {
   int tag = LUA_TTABLE;
-  Value* arr = nullptr;
-  uint32_t asize = 0;
   Node* node = nullptr;
-  uint32_t hsize = 0;  // power of two or 0
-  uint32_t hused = 0;  // slots whose key is set (live or emptied)
+  uint32_t hsize = 0;      // node count, a power of two
+  uint32_t firstfree = 0;  // no node above it is free
 };
 
 struct Closure : GCObject {
@@ -125,6 +124,9 @@ struct CallInfo {
   Proto* p;       // null for C functions
   int line;       // current line of a Lua function
   int hookedline; // last line reported to the line hook
+  // The line hook set when the function was entered: a function started
+  // before a line hook was set reports no lines.
+  lua_Hook linehook;
   const char* name;      // how the caller named the function, for debug info
   const char* namewhat;
 };
@@ -215,22 +217,14 @@ void strt_init(lua_State* L);
 void strt_free(lua_State* L);
 
 // ---- tables (ltable.cpp)
-Table* newtable(lua_State* L, uint32_t narr, uint32_t nhash);
+// A table sized for `size' entries.
+Table* newtable(lua_State* L, uint32_t size);
 void freetable(lua_State* L, Table* t);
-const Value* tget(const Table* t, const Value& key);
+const Value* tget(lua_State* L, const Table* t, const Value& key);
 inline Node* findstr(const Table* t, const TString* key) {
-  if (!t->hsize) return nullptr;
-  uint32_t mask = t->hsize - 1;
-  uint32_t i = key->hash & mask;
-  for (;;) {
-    Node* n = &t->node[i];
-    if (n->key.tt == T_STRING) {
-      if (n->key.gc == key) return n;
-    } else if (n->key.tt == T_NIL) {
-      return nullptr;
-    }
-    i = (i + 1) & mask;
-  }
+  for (Node* n = &t->node[key->hash & (t->hsize - 1)]; n; n = n->next)
+    if (n->key.tt == T_STRING && n->key.gc == key) return n;
+  return nullptr;
 }
 extern const Value kNilValue;
 inline const Value* tgetstr(const Table* t, const TString* key) {
@@ -305,7 +299,16 @@ bool arith_try(lua_State* L, int event, const Value& a, const Value& b, Value* d
 bool concat_try(lua_State* L, const Value& a, const Value& b, Value* dst);
 void callgctm(lua_State* L, Udata* u);
 void runhook(lua_State* L, lua_Hook hook, const char* event, int line);
-std::string chunkid(const char* source);
+// How a chunk's source is named in messages, in at most about `size' bytes:
+// syntax errors allow kLexIdSize, debug information and tracebacks
+// kDebugIdSize.
+constexpr size_t kLexIdSize = 80;
+constexpr size_t kDebugIdSize = 60;
+std::string chunkid(const char* source, size_t size = kDebugIdSize);
+// How the function running at ci is named: by its call site ("global",
+// "local", "field"), else by a global holding it ("global"), else by an
+// event it serves as a tag method ("tag-method"); "" and null when unnamed.
+const char* funcname(lua_State* L, const CallInfo* ci, const char** name);
 
 // ---- compiler (lparser.cpp)
 // Compiles a chunk; raises a syntax error (status LUA_ERRSYNTAX).

@@ -57,6 +57,29 @@ void funcinfo(lua_Debug* ar, const Value& fn) {
 
 }  // namespace
 
+const char* lua40::funcname(lua_State* L, const CallInfo* ci, const char** name) {
+  if (ci->name) {
+    *name = ci->name;
+    return ci->namewhat;
+  }
+  const Value& fn = *ci->func;
+  size_t pos = 0;
+  Value k, v;
+  while (tnext_pos(L->globals, pos, &k, &v))
+    if (k.tt == T_STRING && rawequal(v, fn)) {
+      *name = k.str()->data;
+      return "global";
+    }
+  for (int e = 0; e < TM_N; e++)
+    for (const TagMethods& t : L->tms)
+      if (rawequal(t.tm[e], fn)) {
+        *name = kEventNames[e];
+        return "tag-method";
+      }
+  *name = nullptr;
+  return "";
+}
+
 int lua_getstack(lua_State* L, int level, lua_Debug* ar) {
   if (level < 0) return 0;
   CallInfo* ci = L->ci - level;
@@ -86,8 +109,12 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
         ar->nups = fn.tt == T_LFUNC ? fn.lcl()->nup : (fn.tt == T_CFUNC ? fn.ccl()->nup : 0);
         break;
       case 'n':
-        ar->name = ci ? ci->name : nullptr;
-        ar->namewhat = (ci && ci->namewhat) ? ci->namewhat : "";
+        if (ci) {
+          ar->namewhat = funcname(L, ci, &ar->name);
+        } else {
+          ar->name = nullptr;
+          ar->namewhat = "";
+        }
         break;
       case 'f':
         if (L->top >= L->stack_last) runerror(L, "stack overflow");

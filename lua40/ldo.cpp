@@ -51,14 +51,19 @@ void callhandler(lua_State* L, const char* msg) {
 }
 }  // namespace
 
-std::string chunkid(const char* source) {
-  if (*source == '@') return std::string("file `") + (source + 1) + "'";
-  if (*source == '=') return source + 1;
-  const char* nl = std::strchr(source, '\n');
-  size_t len = nl ? size_t(nl - source) : std::strlen(source);
-  bool cut = nl != nullptr || len > 40;
-  if (len > 40) len = 40;
-  return "string \"" + std::string(source, len) + (cut ? "...\"" : "\"");
+std::string chunkid(const char* source, size_t size) {
+  if (*source == '=') return std::string(source + 1, strnlen(source + 1, size - 1));
+  if (*source == '@') {
+    // A long file name keeps its end.
+    const size_t keep = size - 13, len = std::strlen(++source);
+    if (len > keep) return std::string("file `...") + (source + len - keep) + "'";
+    return std::string("file `") + source + "'";
+  }
+  const size_t keep = size - 17;
+  size_t len = std::strcspn(source, "\n");
+  if (len > keep) len = keep;
+  if (source[len] == '\0') return "string \"" + std::string(source, len) + "\"";
+  return "string \"" + std::string(source, len) + "...\"";
 }
 
 [[noreturn]] void throwstatus(lua_State* L, int status) {
@@ -88,8 +93,7 @@ void checkstack(lua_State* L, Value* need) {
 // Calls tm with the given arguments above the current top; one result.
 static void calltm(lua_State* L, const Value& tm, int nargs, const Value* args, Value* res) {
   Value* func = L->top;
-  L->callname = nullptr;
-  L->callwhat = "tag method";
+  L->callname = L->callwhat = nullptr;
   checkstack(L, func + nargs + 1 + LUA_MINSTACK);
   func[0] = tm;
   for (int i = 0; i < nargs; i++) func[1 + i] = args[i];
@@ -139,8 +143,8 @@ static int calllua(lua_State* L, Value* func, int nargs) {
   if (p->vararg) {
     int nextra = nargs > np ? nargs - np : 0;
     L->top = base + std::max(nargs, np);
-    Table* t = newtable(L, uint32_t(nextra), 1);
-    for (int i = 0; i < nextra; i++) t->arr[i] = base[np + i];
+    Table* t = newtable(L, uint32_t(nextra) + 1);
+    for (int i = 0; i < nextra; i++) tsetnum(L, t, i + 1, base[np + i]);
     tsetstr(L, t, newstr(L, "n"), Value::num(nextra));
     for (int i = nargs; i < np; i++) base[i] = Value();
     base[np] = Value::obj(t);
@@ -156,20 +160,23 @@ static int calllua(lua_State* L, Value* func, int nargs) {
   ci->p = p;
   ci->line = p->linedefined;
   ci->hookedline = -1;
+  ci->linehook = L->linehook;
   ci->name = L->callname;
   ci->namewhat = L->callwhat;
   L->callname = L->callwhat = nullptr;
   L->top = ftop;
   if (p->vararg) checkGC(L);
-  if (L->callhook) runhook(L, L->callhook, "call", -1);
+  // The return is reported by the call hook that saw the call.
+  const lua_Hook callhook = L->callhook;
+  if (callhook) runhook(L, callhook, "call", -1);
   Frame f{L, base, cl, ci, 0, 0};
   bool returned = p->body->exec(f) == F_RETURN;
   int nret = returned ? f.nret : 0;
-  if (L->callhook) {
+  if (callhook) {
     // Before the results replace the function; the hook runs above them.
     Value* r = base + f.retslot;
     if (returned && r + nret > L->top) L->top = r + nret;
-    runhook(L, L->callhook, "return", -1);
+    runhook(L, callhook, "return", -1);
   }
   if (returned) {
     Value* r = base + f.retslot;
@@ -193,12 +200,14 @@ static int callc(lua_State* L, Value* func, int nargs) {
   ci->p = nullptr;
   ci->line = -1;
   ci->hookedline = -1;
+  ci->linehook = nullptr;
   ci->name = L->callname;
   ci->namewhat = L->callwhat;
   L->callname = L->callwhat = nullptr;
-  if (L->callhook) runhook(L, L->callhook, "call", -1);
+  const lua_Hook callhook = L->callhook;
+  if (callhook) runhook(L, callhook, "call", -1);
   int n = c->f(L);
-  if (L->callhook) runhook(L, L->callhook, "return", -1);
+  if (callhook) runhook(L, callhook, "return", -1);
   int avail = int(L->top - L->base);
   if (n < 0) n = 0;
   if (n > avail) n = avail;
@@ -278,7 +287,7 @@ void gettable(lua_State* L, const Value& t, const Value& k, Value* dst) {
     Table* h = t.tab();
     const Value* tm = gettm(L, h->tag, TM_GETTABLE);
     if (!tm) {
-      const Value* v = tget(h, k);
+      const Value* v = tget(L, h, k);
       if (v->tt != T_NIL) {
         *dst = *v;
         return;
@@ -335,7 +344,7 @@ void setglobal(lua_State* L, TString* name, const Value& v) {
 static const Value* binmethod(lua_State* L, const Value& a, const Value& b, int event) {
   const Value* tm = gettm(L, tagof(a), event);
   if (!tm) tm = gettm(L, tagof(b), event);
-  if (!tm) tm = gettm(L, LUA_TNIL, event);
+  if (!tm) tm = gettm(L, 0, event);  // the default of every binary event
   return tm;
 }
 

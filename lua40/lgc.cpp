@@ -38,7 +38,6 @@ struct Marker {
       switch (o->tt) {
         case T_TABLE: {
           auto* t = static_cast<Table*>(o);
-          for (uint32_t i = 0; i < t->asize; i++) markv(t->arr[i]);
           for (uint32_t i = 0; i < t->hsize; i++) {
             markv(t->node[i].key);
             markv(t->node[i].val);

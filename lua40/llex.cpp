@@ -21,7 +21,17 @@ static const char* const kReserved[] = {"and", "break", "do", "else", "elseif", 
                                         "while"};
 
 Lexer::Lexer(lua_State* st, const char* buf, size_t len, const char* src)
-    : L(st), source(src ? src : "?"), p_(buf), end_(buf + len) {}
+    : L(st), source(src ? src : "?"), p_(buf), end_(buf + len) {
+  // A first line starting with `#' (as "#!" in a script) is skipped; its
+  // line end still counts.
+  if (p_ < end_ && *p_ == '#')
+    while (p_ < end_ && *p_ != '\n') p_++;
+}
+
+void Lexer::stringerror(int delim, const char* msg) {
+  raw_ = char(delim) + buf_;
+  errorat(msg, TK_STRING);
+}
 
 const char* tokenspelling(int token) {
   if (token >= TK_AND && token <= TK_WHILE) return kReserved[token - TK_AND];
@@ -42,12 +52,7 @@ std::string Lexer::tokentext(int token) const {
   switch (token) {
     case TK_NAME:
     case TK_STRING:
-      return cur.str ? std::string(cur.str->data, std::min<size_t>(cur.str->len, 30)) : buf_;
-    case TK_NUMBER: {
-      char b[64];
-      fmtnumber(cur.num, b, sizeof b);
-      return b;
-    }
+    case TK_NUMBER: return raw_.substr(0, 30);
     default: return "<eof>";
   }
 }
@@ -56,16 +61,14 @@ void Lexer::error(const std::string& msg) { errorat(msg, cur.t); }
 
 void Lexer::errorat(const std::string& msg, int token) {
   std::string text = msg + ";\n  last token read: `" + tokentext(token) + "' at line " +
-                     std::to_string(line) + " in " + chunkid(source.c_str());
+                     std::to_string(line) + " in " + chunkid(source.c_str(), kLexIdSize);
   raise_error(L, text.c_str(), LUA_ERRSYNTAX);
 }
 
 void Lexer::newline() {
-  // \n, \r, \r\n and \n\r each count as one line end
-  int c = peekc();
+  // Only \n ends a line; a \r (of a DOS line end) is white space, and a
+  // character like any other inside strings.
   p_++;
-  int d = peekc();
-  if ((d == '\n' || d == '\r') && d != c) p_++;
   line++;
 }
 
@@ -92,10 +95,12 @@ void Lexer::readlong(Token& tk) {
   p_ += 2;
   buf_.clear();
   int level = 1;
-  if (peekc() == '\n' || peekc() == '\r') newline();  // first newline skipped
   for (;;) {
     int c = peekc();
-    if (c < 0) error("unfinished long string");
+    if (c < 0) {
+      raw_ = "[[" + buf_;
+      errorat("unfinished long string", TK_STRING);
+    }
     if (c == '[' && peekc(1) == '[') {
       level++;
       buf_ += "[[";
@@ -104,7 +109,7 @@ void Lexer::readlong(Token& tk) {
       p_ += 2;
       if (--level == 0) break;
       buf_ += "]]";
-    } else if (c == '\n' || c == '\r') {
+    } else if (c == '\n') {
       newline();
       buf_ += '\n';
     } else {
@@ -112,6 +117,7 @@ void Lexer::readlong(Token& tk) {
       p_++;
     }
   }
+  raw_ = "[[" + buf_ + "]]";
   tk.t = TK_STRING;
   tk.str = newstr(L, buf_.data(), buf_.size());
 }
@@ -125,8 +131,8 @@ void Lexer::readstring(int delim, Token& tk) {
       p_++;
       break;
     }
-    if (c < 0) error("unfinished string");
-    if (c == '\n' || c == '\r') error("unfinished string");
+    if (c < 0) stringerror(delim, "unfinished string");
+    if (c == '\n') stringerror(delim, "unfinished string");
     if (c == '\\') {
       p_++;
       c = peekc();
@@ -138,9 +144,8 @@ void Lexer::readstring(int delim, Token& tk) {
         case 'r': buf_ += '\r'; p_++; break;
         case 't': buf_ += '\t'; p_++; break;
         case 'v': buf_ += '\v'; p_++; break;
-        case '\n':
-        case '\r': newline(); buf_ += '\n'; break;
-        case -1: error("unfinished string");
+        case '\n': newline(); buf_ += '\n'; break;
+        case -1: stringerror(delim, "unfinished string");
         default:
           if (isdigitc(c)) {
             int v = 0, n = 0;
@@ -149,7 +154,7 @@ void Lexer::readstring(int delim, Token& tk) {
               p_++;
               n++;
             }
-            if (v > 255) error("escape sequence too large");
+            if (v > 255) stringerror(delim, "escape sequence too large");
             buf_ += static_cast<char>(v);
           } else {
             buf_ += static_cast<char>(c);
@@ -161,24 +166,33 @@ void Lexer::readstring(int delim, Token& tk) {
     buf_ += static_cast<char>(c);
     p_++;
   }
+  raw_ = char(delim) + buf_ + char(delim);
   tk.t = TK_STRING;
   tk.str = newstr(L, buf_.data(), buf_.size());
 }
 
 void Lexer::readnumber(Token& tk) {
   buf_.clear();
-  while (peekc() >= 0 && (isdigitc(peekc()) || peekc() == '.')) buf_ += char(*p_++);
+  auto digits = [&] {
+    while (peekc() >= 0 && isdigitc(peekc())) buf_ += char(*p_++);
+  };
+  digits();
+  if (peekc() == '.') {
+    buf_ += char(*p_++);
+    if (peekc() == '.') {
+      raw_ = buf_ + '.';
+      errorat("ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
+    }
+  }
+  digits();
   if (peekc() == 'e' || peekc() == 'E') {
     buf_ += char(*p_++);
     if (peekc() == '+' || peekc() == '-') buf_ += char(*p_++);
-    while (peekc() >= 0 && isdigitc(peekc())) buf_ += char(*p_++);
+    digits();
   }
+  raw_ = buf_;
   double d;
-  if (!str2number(buf_.data(), buf_.size(), &d)) {
-    tk.t = TK_NUMBER;
-    cur.str = nullptr;
-    error("malformed number `" + buf_ + "'");
-  }
+  if (!str2number(buf_.data(), buf_.size(), &d)) errorat("malformed number", TK_NUMBER);
   tk.t = TK_NUMBER;
   tk.num = d;
 }
@@ -189,15 +203,15 @@ Token Lexer::scan() {
     int c = peekc();
     switch (c) {
       case -1: tk.t = TK_EOS; return tk;
-      case '\n':
-      case '\r': newline(); continue;
+      case '\n': newline(); continue;
+      case '\r':
       case ' ':
       case '\t':
       case '\f':
       case '\v': p_++; continue;
       case '-':
         if (peekc(1) != '-') { p_++; tk.t = '-'; return tk; }
-        while (peekc() >= 0 && peekc() != '\n' && peekc() != '\r') p_++;
+        while (peekc() >= 0 && peekc() != '\n') p_++;
         continue;
       case '[':
         if (peekc(1) == '[') { readlong(tk); return tk; }
@@ -241,15 +255,13 @@ Token Lexer::scan() {
           }
           tk.t = TK_NAME;
           tk.str = newstr(L, s, n);
+          raw_.assign(s, n);
           return tk;
         }
-        if (c < 32 || c == 127) {
+        if (std::iscntrl(c)) {
           p_++;
-          buf_ = vformat("invalid control char (char(%d))", c);
-          cur.t = TK_NAME;
-          cur.str = nullptr;
-          std::string m = buf_;
-          error(m);
+          raw_ = vformat("0x%02X", c);
+          errorat("invalid control char", TK_NAME);
         }
         p_++;
         tk.t = c;

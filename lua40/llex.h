@@ -46,6 +46,7 @@ class Lexer {
   void readlong(Token& tk);
   void readstring(int delim, Token& tk);
   void readnumber(Token& tk);
+  [[noreturn]] void stringerror(int delim, const char* msg);
   int peekc(size_t k = 0) const { return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : -1; }
   void newline();
 
@@ -54,6 +55,10 @@ class Lexer {
   Token ahead_;
   bool hasahead_ = false;
   std::string buf_;
+  // The text of the last name, number or string scanned, as error messages
+  // quote it: a string with its delimiters and escapes decoded, or as much
+  // of it as was read.
+  std::string raw_;
 };
 
 }  // namespace lua40

@@ -26,9 +26,8 @@ struct EUpval : Expr {
   int idx;
   TString* nm;
   EUpval(int i, TString* n) : idx(i), nm(n) {}
+  // Unnamed in messages, as in 4.0.
   void eval(Frame& f, Value* dst) override { *dst = f.cl->up[idx]; }
-  const char* kind() const override { return "upvalue"; }
-  const char* name() const override { return nm->data; }
 };
 
 struct EGlobal : Expr {
@@ -126,16 +125,6 @@ struct ENeg : Expr {
   Operand a;
   void eval(Frame& f, Value* dst) override;
   int place(int t) override;
-};
-
-// A multi-valued expression cut to one value: `(f())`.
-struct EParen : Expr {
-  ExprP e;
-  void eval(Frame& f, Value* dst) override { e->eval(f, dst); }
-  int place(int t) override {
-    tmp = t;
-    return e->place(t);
-  }
 };
 
 // ---- statements

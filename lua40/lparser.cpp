@@ -19,6 +19,8 @@ constexpr int kMaxLevels = 500;
 // chains (`a + b + c ...`, `t.a.b.c ...`, `f()()()`) are built in a loop, so
 // their height is bounded here, well within a 1 MB thread stack.
 constexpr int kMaxTreeDepth = 1000;
+// Integer constants up to this size are immediate operands in 4.0.
+constexpr double kMaxImmediate = 33554431;
 // Stack slots one function may use.
 constexpr int kMaxStack = 250;
 
@@ -49,6 +51,7 @@ struct Parser {
   void leave() { levels--; }
 
   [[noreturn]] void expected(int tok) {
+    if (tok == TK_NAME) lx.error("<name> expected");
     lx.error("`" + tokenname(tok) + "' expected");
   }
   std::string tokenname(int tok) {
@@ -124,19 +127,25 @@ struct Parser {
     return std::make_unique<EGlobal>(name);
   }
 
+  // `%name': the nearest function with a local of that name must be the
+  // enclosing one; with none, the global is copied.
   ExprP upvalue(TString* name) {
-    if (!fs->prev) lx.error("cannot access upvalue in main");
+    int level = 0;
+    FuncState* owner = fs;
+    while (owner && findlocal(owner, name) < 0) {
+      owner = owner->prev;
+      level++;
+    }
+    if (!owner && !fs->prev) lx.error("cannot access upvalue in main");
+    if (owner && level != 1)
+      lx.error("upvalue must be global or local to immediately outer scope");
     for (size_t i = 0; i < fs->upnames.size(); i++)
       if (fs->upnames[i] == name) return std::make_unique<EUpval>(int(i), name);
     if (int(fs->upnames.size()) >= kMaxUpvalues) lx.error("too many upvalues (limit=32)");
-    int slot = findlocal(fs->prev, name);
     ExprP src;
-    if (slot >= 0) {
-      src = std::make_unique<ELocal>(slot, name);
+    if (owner) {
+      src = std::make_unique<ELocal>(findlocal(owner, name), name);
     } else {
-      for (FuncState* f = fs->prev->prev; f; f = f->prev)
-        if (findlocal(f, name) >= 0)
-          lx.error("cannot access a variable in outer scope");
       src = std::make_unique<EGlobal>(name);
       fs->prev->p->strings.push_back(name);
     }
@@ -238,13 +247,25 @@ struct Parser {
     t->line = lx.line;
     int line = lx.line;
     checknext('{');
-    while (lx.cur.t != '}') {
+    // A list part and a record part, either first, split by `;'; either may
+    // be empty.
+    const int first = constructorpart(*t);
+    if (testnext(';') && constructorpart(*t) == first) lx.error("invalid constructor syntax");
+    checkmatch('}', '{', line);
+    return t;
+  }
+
+  // Items of one kind up to `;' or `}'; returns 1 (list), 2 (record) or,
+  // for an empty part, the token that ends it, so that two parts of one
+  // kind, `;;' included, are told apart from valid pairs.
+  int constructorpart(ETable& t) {
+    if (lx.cur.t == ';' || lx.cur.t == '}') return lx.cur.t;
+    const bool record = lx.cur.t == '[' || (lx.cur.t == TK_NAME && lx.lookahead() == '=');
+    for (;;) {
       ETable::Item it;
-      if (lx.cur.t == TK_NAME && lx.lookahead() == '=') {
-        it.key = std::make_unique<EConst>(Value::obj(conststr(lx.cur.str)));
-        lx.next();
-        lx.next();
+      if (!record) {
         it.val = expr();
+        t.npos++;
       } else if (lx.cur.t == '[') {
         lx.next();
         it.key = expr();
@@ -252,16 +273,18 @@ struct Parser {
         checknext('=');
         it.val = expr();
       } else {
+        if (lx.cur.t != TK_NAME) lx.error("<name> or `[' expected");
+        it.key = std::make_unique<EConst>(Value::obj(conststr(lx.cur.str)));
+        lx.next();
+        checknext('=');
         it.val = expr();
-        t->npos++;
       }
-      nest(t.get(), it.val->depth);
-      if (it.key) nest(t.get(), it.key->depth);
-      t->items.push_back(std::move(it));
-      if (!testnext(',') && !testnext(';')) break;
+      nest(&t, it.val->depth);
+      if (it.key) nest(&t, it.key->depth);
+      t.items.push_back(std::move(it));
+      if (!testnext(',') || lx.cur.t == ';' || lx.cur.t == '}') break;
     }
-    checkmatch('}', '{', line);
-    return t;
+    return record ? 2 : 1;
   }
 
   static Operand operand(ExprP e) {
@@ -279,33 +302,33 @@ struct Parser {
 
   ExprP primaryexp() {
     switch (lx.cur.t) {
-      case TK_NAME: {
-        TString* n = lx.cur.str;
-        lx.next();
-        return singlevar(n);
-      }
+      case TK_NAME: return namedvar(&Parser::singlevar);
       case '%': {
         lx.next();
-        return upvalue(strcheckname());
+        check(TK_NAME);
+        return namedvar(&Parser::upvalue);
       }
       case '(': {
-        int line = lx.line;
+        // As in 4.0, a parenthesized call keeps all its results.
         lx.next();
         ExprP e = expr();
-        checkmatch(')', '(', line);
-        if (e->ismulti()) {
-          auto p = std::make_unique<EParen>();
-          nest(p.get(), e->depth);
-          p->e = std::move(e);
-          return p;
-        }
+        checknext(')');
         return e;
       }
-      default: lx.error("unexpected symbol");
+      default: lx.error("<expression> expected");
     }
   }
 
+  // Resolves the current name (errors quote it as the last token) and
+  // moves past it.
+  ExprP namedvar(ExprP (Parser::*resolve)(TString*)) {
+    ExprP e = (this->*resolve)(lx.cur.str);
+    lx.next();
+    return e;
+  }
+
   ExprP suffixedexp() {
+    if (lx.cur.t == '(') return primaryexp();  // `(e)' takes no suffix
     ExprP e = primaryexp();
     for (;;) {
       int line = lx.line;
@@ -420,7 +443,7 @@ struct Parser {
         n->a = std::move(a);
         e = std::move(n);
       } else if (auto* c = dynamic_cast<EConst*>(a.get()); c && c->c.tt == T_NUMBER) {
-        e = std::make_unique<EConst>(Value::num(-c->c.n));
+        e = std::make_unique<EConst>(Value::num(c->c.n == 0 ? 0.0 : -c->c.n));  // `-0' is 0
       } else {
         auto n = std::make_unique<ENeg>();
         nest(n.get(), da);
@@ -455,6 +478,14 @@ struct Parser {
       } else if (op >= 200) {
         auto n = std::make_unique<EArith>();
         n->op = op - 200;
+        // `x - k' with a small integer constant k is `x + (-k)', as 4.0
+        // compiles it: a tag method sees the "add" event with -k.
+        if (auto* c = dynamic_cast<EConst*>(b.get());
+            c && n->op == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
+            c->c.n <= kMaxImmediate && c->c.n == double(int32_t(c->c.n))) {
+          n->op = TM_ADD;
+          c->c.n = 0.0 - c->c.n;
+        }
         n->a = operand(std::move(e));
         n->b = operand(std::move(b));
         e = std::move(n);
@@ -501,8 +532,8 @@ struct Parser {
         s = std::move(r);
         last = true;
       } else if (lx.cur.t == TK_BREAK) {
-        lx.next();
         if (fs->loops == 0) lx.error("no loop to break");
+        lx.next();
         s = std::make_unique<SBreak>();
         last = true;
       } else {
@@ -631,30 +662,20 @@ struct Parser {
       removelocals(base);
       return s;
     }
-    lx.error("`=' or `in' expected");
+    lx.error("`=' or `,' expected");
   }
 
   StatP funcstat(int line) {
     lx.next();
-    ExprP target = singlevar(strcheckname());
+    check(TK_NAME);
+    ExprP target = namedvar(&Parser::singlevar);
+    // One level only: `function a.b' or `function a:b'.
     bool method = false;
     TString* last = nullptr;
-    while (lx.cur.t == '.' || lx.cur.t == ':') {
-      bool colon = lx.cur.t == ':';
+    if (lx.cur.t == '.' || lx.cur.t == ':') {
+      method = lx.cur.t == ':';
       lx.next();
-      TString* k = conststr(strcheckname());
-      if (last) {
-        auto ix = std::make_unique<EIndex>();
-        nest(ix.get(), target->depth);
-        ix->obj = operand(std::move(target));
-        ix->key = operand(std::make_unique<EConst>(Value::obj(last)));
-        target = std::move(ix);
-      }
-      last = k;
-      if (colon) {
-        method = true;
-        break;
-      }
+      last = conststr(strcheckname());
     }
     Proto* p = body(method, line);
     auto s = std::make_unique<SAssign>();
@@ -696,18 +717,18 @@ struct Parser {
   }
 
   StatP exprstat() {
+    if (lx.cur.t != TK_NAME && lx.cur.t != '%') lx.error("<statement> expected");
     ExprP e = suffixedexp();
-    if (lx.cur.t == '=' || lx.cur.t == ',') {
-      auto s = std::make_unique<SAssign>();
-      s->targets.push_back(totarget(std::move(e)));
-      while (testnext(',')) s->targets.push_back(totarget(suffixedexp()));
-      checknext('=');
-      s->exprs = explist1();
+    if (dynamic_cast<ECall*>(e.get())) {
+      auto s = std::make_unique<SCall>();
+      s->call = std::move(e);
       return s;
     }
-    if (!e->ismulti() || dynamic_cast<EParen*>(e.get())) lx.error("syntax error");
-    auto s = std::make_unique<SCall>();
-    s->call = std::move(e);
+    auto s = std::make_unique<SAssign>();
+    s->targets.push_back(totarget(std::move(e)));
+    while (testnext(',')) s->targets.push_back(totarget(suffixedexp()));
+    checknext('=');
+    s->exprs = explist1();
     return s;
   }
 };

@@ -9,14 +9,14 @@
 
 namespace lua40 {
 
+// 4.0's string hash (32 bits): it decides where a key sits in a table and
+// so the order in which tables are traversed. Long strings are sampled, at
+// most about 32 bytes.
 static uint32_t hashbytes(const char* s, size_t len) {
-  uint32_t h = 2166136261u ^ static_cast<uint32_t>(len);
-  // Long strings: sample at most ~64 bytes so hashing stays cheap.
-  size_t step = (len >> 6) + 1;
-  for (size_t i = 0; i < len; i += step) {
-    h ^= static_cast<unsigned char>(s[i]);
-    h *= 16777619u;
-  }
+  uint32_t h = static_cast<uint32_t>(len);
+  const size_t step = (len >> 5) | 1;
+  for (size_t l = len; l >= step; l -= step)
+    h ^= (h << 5) + (h >> 2) + static_cast<unsigned char>(*s++);
   return h;
 }
 

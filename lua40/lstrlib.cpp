@@ -114,7 +114,6 @@ int s_strchar(lua_State* L) {
 
 constexpr int kMaxCaptures = 32;
 constexpr int kCapUnfinished = -1;
-constexpr int kCapPosition = -2;
 constexpr int kMaxDepth = 200;
 constexpr char kEsc = '%';
 
@@ -299,8 +298,7 @@ const char* do_match(MatchState* ms, const char* s, const char* p, const char* p
   for (;;) {
     if (p >= pend) return s;
     switch (*p) {
-      case '(':
-        if (p + 1 < pend && p[1] == ')') return start_capture(ms, s, p + 2, pend, kCapPosition);
+      case '(':  // `()' captures an empty string; there are no position captures
         return start_capture(ms, s, p + 1, pend, kCapUnfinished);
       case ')': return end_capture(ms, s, p + 1, pend);
       case kEsc:
@@ -346,27 +344,17 @@ const char* do_match(MatchState* ms, const char* s, const char* p, const char* p
   }
 }
 
-void push_onecapture(MatchState* ms, int i, const char* s, const char* e) {
-  if (i >= ms->level) {
-    if (i == 0)
-      lua_pushlstring(ms->L, s, size_t(e - s));  // the whole match
-    else
-      luaL_verror(ms->L, "invalid capture index");
-    return;
-  }
+void push_onecapture(MatchState* ms, int i) {
   long l = ms->capture[i].len;
   if (l == kCapUnfinished) luaL_verror(ms->L, "unfinished capture");
-  if (l == kCapPosition)
-    lua_pushnumber(ms->L, double(ms->capture[i].init - ms->src_init + 1));
-  else
-    lua_pushlstring(ms->L, ms->capture[i].init, size_t(l));
+  lua_pushlstring(ms->L, ms->capture[i].init, size_t(l));
 }
 
-int push_captures(MatchState* ms, const char* s, const char* e) {
-  int n = (ms->level == 0 && s) ? 1 : ms->level;
-  luaL_checkstack(ms->L, n, "too many captures");
-  for (int i = 0; i < n; i++) push_onecapture(ms, i, s, e);
-  return n;
+// The captures only: none when the pattern has none.
+int push_captures(MatchState* ms) {
+  luaL_checkstack(ms->L, ms->level, "too many captures");
+  for (int i = 0; i < ms->level; i++) push_onecapture(ms, i);
+  return ms->level;
 }
 
 const char* find_plain(const char* s, size_t ls, const char* p, size_t lp) {
@@ -383,7 +371,7 @@ int s_strfind(lua_State* L) {
   const char* p = luaL_check_lstr(L, 2, &lp);
   long init = posrelat(luaL_opt_long(L, 3, 1), ls) - 1;
   luaL_arg_check(L, 0 <= init && size_t(init) <= ls, 3, "out of range");
-  bool plain = lua_gettop(L) >= 4 && !lua_isnil(L, 4);
+  bool plain = lua_gettop(L) >= 4;  // any fourth argument, nil too
   bool special = false;
   for (size_t i = 0; i < lp && !special; i++) special = std::strchr("^$*+?.([%-", p[i]) && p[i];
   if (plain || !special) {
@@ -411,17 +399,14 @@ int s_strfind(lua_State* L) {
     if (e) {
       lua_pushnumber(L, double(s1 - s + 1));
       lua_pushnumber(L, double(e - s));
-      int n = ms.level;
-      luaL_checkstack(L, n, "too many captures");
-      for (int i = 0; i < n; i++) push_onecapture(&ms, i, s1, e);
-      return n + 2;
+      return push_captures(&ms) + 2;
     }
   } while (s1++ < ms.src_end && !anchor);
   lua_pushnil(L);
   return 1;
 }
 
-void add_value(MatchState* ms, std::string& b, const char* s, const char* e) {
+void add_value(MatchState* ms, std::string& b) {
   lua_State* L = ms->L;
   switch (lua_type(L, 3)) {
     case LUA_TSTRING:
@@ -435,38 +420,18 @@ void add_value(MatchState* ms, std::string& b, const char* s, const char* e) {
         } else {
           i++;
           if (i < l && is_digit(static_cast<unsigned char>(news[i]))) {
-            int idx = news[i] - '1';
-            if (news[i] == '0') {
-              b.append(s, size_t(e - s));
-            } else {
-              push_onecapture(ms, idx, s, e);
-              size_t cl;
-              const char* cs = lua_tostring(L, -1);
-              cl = lua_strlen(L, -1);
-              b.append(cs, cl);
-              lua_pop(L, 1);
-            }
-          } else if (i < l) {
-            b += news[i];
+            const int idx = check_capture(ms, static_cast<unsigned char>(news[i]));
+            b.append(ms->capture[idx].init, size_t(ms->capture[idx].len));
+          } else {
+            b += i < l ? news[i] : '\0';  // a final `%' adds the string's terminator
           }
         }
       }
       return;
     }
-    case LUA_TTABLE: {
-      push_onecapture(ms, 0, s, e);
-      lua_gettable(L, 3);
-      if (lua_isstring(L, -1)) {
-        b.append(lua_tostring(L, -1), lua_strlen(L, -1));
-      } else {
-        b.append(s, size_t(e - s));  // no replacement: the match stays
-      }
-      lua_pop(L, 1);
-      return;
-    }
     default: {
       lua_pushvalue(L, 3);
-      int n = push_captures(ms, s, e);
+      int n = push_captures(ms);
       lua_rawcall(L, n, 1);
       if (lua_isstring(L, -1)) b.append(lua_tostring(L, -1), lua_strlen(L, -1));
       lua_pop(L, 1);  // a result that is not a string removes the match
@@ -480,9 +445,8 @@ int s_gsub(lua_State* L) {
   const char* src = luaL_check_lstr(L, 1, &srcl);
   const char* p = luaL_check_lstr(L, 2, &lp);
   int rt = lua_type(L, 3);
-  luaL_arg_check(L, rt == LUA_TNUMBER || rt == LUA_TSTRING || rt == LUA_TTABLE ||
-                        rt == LUA_TFUNCTION,
-                 3, "string, table or function expected");
+  luaL_arg_check(L, rt == LUA_TNUMBER || rt == LUA_TSTRING || rt == LUA_TFUNCTION, 3,
+                 "string or function expected");
   long max_s = luaL_opt_long(L, 4, long(srcl) + 1);
   bool anchor = lp > 0 && *p == '^';
   const char* pp = anchor ? p + 1 : p;
@@ -499,7 +463,7 @@ int s_gsub(lua_State* L) {
     const char* e = do_match(&ms, src, pp, pend);
     if (e) {
       n++;
-      add_value(&ms, b, src, e);
+      add_value(&ms, b);
     }
     if (e && e > src)
       src = e;
@@ -536,100 +500,87 @@ void add_quoted(lua_State* L, int arg, std::string& b) {
   b += '"';
 }
 
+// The x86 conversions of a number: to int (out of range: INT_MIN) and to
+// unsigned int (the low 32 bits of its 64-bit conversion).
+int toint32(double v) { return v > -2147483649.0 && v < 2147483648.0 ? int(v) : INT32_MIN; }
+unsigned touint32(double v) {
+  const long long w = v > -9223372036854775808.0 && v < 9223372036854775808.0 ? (long long)v
+                                                                             : INT64_MIN;
+  return unsigned(static_cast<unsigned long long>(w) & 0xFFFFFFFFu);
+}
+
+// The format stops at a zero byte. `%n$' (one digit) picks the argument n
+// (1 is the format itself) and the next item goes on from there. Flags may
+// repeat; width and precision take at most two digits each.
 int s_format(lua_State* L) {
   int arg = 1;
-  size_t sfl;
-  const char* strfrmt = luaL_check_lstr(L, arg, &sfl);
-  const char* end = strfrmt + sfl;
+  const char* strfrmt = luaL_check_string(L, arg);
   std::string b;
-  while (strfrmt < end) {
+  while (*strfrmt) {
     if (*strfrmt != '%') {
       b += *strfrmt++;
       continue;
     }
-    if (++strfrmt < end && *strfrmt == '%') {
+    if (*++strfrmt == '%') {
       b += *strfrmt++;
       continue;
     }
-    // a conversion: flags, width (2 digits), precision (2 digits), option
-    char form[32];
-    const char* start = strfrmt;
-    while (strfrmt < end && std::strchr("-+ #0", *strfrmt)) strfrmt++;
-    if (strfrmt - start > 5) luaL_verror(L, "invalid format (repeat flags)");
-    int digits = 0;
-    while (strfrmt < end && is_digit(static_cast<unsigned char>(*strfrmt))) { strfrmt++; digits++; }
-    if (strfrmt < end && *strfrmt == '.') {
-      strfrmt++;
-      int pd = 0;
-      while (strfrmt < end && is_digit(static_cast<unsigned char>(*strfrmt))) { strfrmt++; pd++; }
-      if (pd > 2) luaL_verror(L, "invalid format (width or precision too long)");
+    if (is_digit(static_cast<unsigned char>(*strfrmt)) && strfrmt[1] == '$') {
+      arg = *strfrmt - '0';
+      strfrmt += 2;
     }
-    if (digits > 2) luaL_verror(L, "invalid format (width or precision too long)");
-    if (strfrmt >= end) luaL_verror(L, "invalid option in `format'");
-    size_t flen = size_t(strfrmt - start);
-    form[0] = '%';
-    std::memcpy(form + 1, start, flen);
-    char opt = *strfrmt++;
-    char buff[512];
     arg++;
+    std::string form = "%";
+    for (; *strfrmt && std::strchr("-+ #0", *strfrmt); strfrmt++)
+      if (form.find(*strfrmt) == std::string::npos) form += *strfrmt;  // a repeat adds nothing
+    const char* num = strfrmt;
+    while (is_digit(static_cast<unsigned char>(*strfrmt))) strfrmt++;
+    bool toolong = strfrmt - num > 2;
+    int precision = 0;
+    if (*strfrmt == '.') {
+      strfrmt++;
+      const char* p = strfrmt;
+      while (is_digit(static_cast<unsigned char>(*strfrmt))) strfrmt++;
+      precision = int(strfrmt - p);
+      toolong = toolong || precision > 2;
+    }
+    if (toolong) luaL_verror(L, "invalid format (width or precision too long)");
+    form.append(num, size_t(strfrmt - num));
+    const char opt = *strfrmt;
+    if (opt) strfrmt++;
+    char buff[512];
     switch (opt) {
       case 'c':
       case 'd':
-      case 'i': {
-        form[flen + 1] = opt == 'c' ? 'c' : 'd';
-        form[flen + 2] = 0;
-        double v = luaL_check_number(L, arg);
-        long long iv = (v >= -9.2e18 && v <= 9.2e18) ? static_cast<long long>(v) : 0;
-        if (opt == 'c') {
-          std::snprintf(buff, sizeof buff, form, static_cast<int>(iv));
-        } else {
-          form[flen + 1] = 'l';
-          form[flen + 2] = 'l';
-          form[flen + 3] = 'd';
-          form[flen + 4] = 0;
-          std::snprintf(buff, sizeof buff, form, iv);
-        }
+      case 'i':
+        form += opt;
+        std::snprintf(buff, sizeof buff, form.c_str(), toint32(luaL_check_number(L, arg)));
         break;
-      }
       case 'o':
       case 'u':
       case 'x':
-      case 'X': {
-        double v = luaL_check_number(L, arg);
-        unsigned long long uv = v < 0 ? static_cast<unsigned long long>(static_cast<long long>(v < -9.2e18 ? 0 : v))
-                                      : (v <= 1.8e19 ? static_cast<unsigned long long>(v) : 0);
-        if (v < 0) uv &= 0xFFFFFFFFull;  // as a 32-bit unsigned int
-        form[flen + 1] = 'l';
-        form[flen + 2] = 'l';
-        form[flen + 3] = opt;
-        form[flen + 4] = 0;
-        std::snprintf(buff, sizeof buff, form, uv);
+      case 'X':
+        form += opt;
+        std::snprintf(buff, sizeof buff, form.c_str(), touint32(luaL_check_number(L, arg)));
         break;
-      }
       case 'e':
       case 'E':
       case 'f':
       case 'g':
-      case 'G': {
-        form[flen + 1] = opt;
-        form[flen + 2] = 0;
-        std::snprintf(buff, sizeof buff, form, luaL_check_number(L, arg));
+      case 'G':
+        form += opt;
+        std::snprintf(buff, sizeof buff, form.c_str(), luaL_check_number(L, arg));
         break;
-      }
-      case 'q':
-        add_quoted(L, arg, b);
-        continue;
+      case 'q': add_quoted(L, arg, b); continue;
       case 's': {
         size_t l;
-        const char* s = luaL_check_lstr(L, arg, &l);
-        form[flen + 1] = 's';
-        form[flen + 2] = 0;
-        if (flen == 0 || l >= 100) {
-          b.append(s, l);  // no formatting, or too long to format: kept whole
+        const char* str = luaL_check_lstr(L, arg, &l);
+        if (precision == 0 && l >= 100) {  // too long to format: kept whole
+          b.append(str, l);
           continue;
         }
-        std::string tmp(s, l);
-        std::snprintf(buff, sizeof buff, form, tmp.c_str());
+        form += 's';
+        std::snprintf(buff, sizeof buff, form.c_str(), str);  // up to a zero byte
         break;
       }
       default: luaL_verror(L, "invalid option in `format'");

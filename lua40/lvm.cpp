@@ -22,7 +22,7 @@ int placeop(Operand& o, int t) {
 
 inline const Value* fastget(lua_State* L, const Value* o, const Value* k) {
   if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_GETTABLE)) {
-    const Value* v = k->tt == T_STRING ? tgetstr(o->tab(), k->str()) : tget(o->tab(), *k);
+    const Value* v = k->tt == T_STRING ? tgetstr(o->tab(), k->str()) : tget(L, o->tab(), *k);
     if (v->tt != T_NIL) return v;
   }
   return nullptr;
@@ -105,7 +105,7 @@ int ECall::evalmulti(Frame& f) {
     }
   }
   if (!fb->isfunc() && !gettm(L, tagof(*fb), TM_FUNCTION)) {
-    if (method) typeerror(L, *fb, "call", "method", method->data);
+    if (method) typeerror(L, *fb, "call", "field", method->data);
     typeerror(L, *fb, "call", fn->kind(), fn->name());
   }
   L->callname = cname;
@@ -132,7 +132,7 @@ int ECall::place(int t) {
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
   lastmulti = !args.empty() && args.back()->ismulti();
   cname = method ? method->data : fn->name();
-  cwhat = method ? "method" : fn->kind();
+  cwhat = method ? "field" : fn->kind();
   return std::max(m, ai + int(args.size()));
 }
 
@@ -140,8 +140,12 @@ int ECall::place(int t) {
 void EFunc::eval(Frame& f, Value* dst) {
   int nup = int(p->upexprs.size());
   LClosure* c = newlclosure(f.L, p, nup);
-  *dst = Value::obj(c);
+  // The upvalues are read before the closure reaches dst, which may be one
+  // of the variables they copy (`f = function() ... %f ... end').
+  Value* anchor = f.base + tmp;
+  *anchor = Value::obj(c);
   for (int i = 0; i < nup; i++) p->upexprs[size_t(i)]->eval(f, &c->up[i]);
+  *dst = *anchor;
   checkGC(f.L);
 }
 int EFunc::place(int t) {
@@ -149,43 +153,67 @@ int EFunc::place(int t) {
   return t + 1;
 }
 
+// Items are stored in batches, as 4.0 does: up to 64 list items or 31 record
+// items are evaluated in order into consecutive slots and then inserted last
+// first. The insertion order decides where keys land and so the traversal
+// order.
+static constexpr size_t kListBatch = 64;
+static constexpr size_t kRecordBatch = 31;
+
+// The items [i, end) of one batch starting at item i.
+static size_t batchend(const std::vector<ETable::Item>& items, size_t i) {
+  const bool record = items[i].key != nullptr;
+  const size_t limit = record ? kRecordBatch : kListBatch;
+  size_t e = i;
+  while (e < items.size() && e - i < limit && (items[e].key != nullptr) == record) e++;
+  return e;
+}
+
 void ETable::eval(Frame& f, Value* dst) {
   lua_State* L = f.L;
   Value* tv = f.base + tmp;
-  Table* h = newtable(L, uint32_t(npos), uint32_t(items.size()) - uint32_t(npos));
+  Table* h = newtable(L, uint32_t(items.size()));
   *tv = Value::obj(h);
   double idx = 1;
-  for (size_t i = 0; i < items.size(); i++) {
-    Item& it = items[i];
-    if (it.key) {
-      it.key->eval(f, tv + 1);
-      it.val->eval(f, tv + 2);
-      if (tv[1].tt == T_NIL) runerror(L, "table index is nil");
-      tset(L, h, tv[1], tv[2]);
-    } else if (i + 1 == items.size() && it.val->ismulti()) {
-      int n = it.val->evalmulti(f);
-      for (int j = 0; j < n; j++) tsetnum(L, h, idx++, tv[1 + j]);
-    } else {
-      it.val->eval(f, tv + 1);
-      tsetnum(L, h, idx++, tv[1]);
+  for (size_t i = 0; i < items.size();) {
+    const size_t end = batchend(items, i);
+    if (items[i].key) {
+      for (size_t j = i; j < end; j++) {
+        items[j].key->eval(f, tv + 1 + 2 * (j - i));
+        items[j].val->eval(f, tv + 2 + 2 * (j - i));
+      }
+      for (size_t j = end; j-- > i;) {
+        const Value* kv = tv + 1 + 2 * (j - i);
+        if (kv->tt == T_NIL) runerror(L, "table index is nil");
+        tset(L, h, kv[0], kv[1]);
+      }
+    } else {  // as in 4.0, a call here gives one value
+      for (size_t j = i; j < end; j++) items[j].val->eval(f, tv + 1 + (j - i));
+      for (size_t j = end; j-- > i;) tsetnum(L, h, idx + double(j - i), tv[1 + (j - i)]);
+      idx += double(end - i);
     }
+    i = end;
   }
   *dst = *tv;
   checkGC(L);
 }
 int ETable::place(int t) {
   tmp = t;
-  int m = t + 2;  // the table and one value; a keyed item needs its key too
-  for (auto& it : items) {
-    if (it.key) m = t + 3;
-  }
-  for (auto& it : items) {
-    if (it.key) {
-      m = std::max(m, it.key->place(t + 1));
-      m = std::max(m, it.val->place(t + 2));
-    } else {
-      m = std::max(m, it.val->place(t + 1));
+  int m = t + 1;
+  for (size_t i = 0; i < items.size();) {
+    const size_t end = batchend(items, i);
+    for (size_t j = i; j < end; j++) {
+      const int b = int(j - i);
+      if (items[j].key) {
+        m = std::max(m, t + 3 + 2 * b);
+        m = std::max(m, items[j].key->place(t + 1 + 2 * b));
+        m = std::max(m, items[j].val->place(t + 2 + 2 * b));
+      } else {
+        m = std::max(m, t + 2 + b);
+        m = std::max(m, items[j].val->place(t + 1 + b));
+      }
     }
+    i = end;
   }
   return m;
 }
@@ -471,10 +499,11 @@ Flow SForIn::exec(Frame& f) {
   Value* v = f.base + slot;
   tab->eval(f, v);
   if (v->tt != T_TABLE) runerror(f.L, "`for' table must be a table");
-  size_t pos = 0;
-  for (;;) {
+  // As in 4.0 each step goes on from the loop's key variable, as the body
+  // left it: a key the table does not have (a NaN too) is an error.
+  for (bool first = true;; first = false) {
     if (v->tt != T_TABLE) break;
-    if (!tnext_pos(v->tab(), pos, v + 1, v + 2)) break;
+    if (!tnext(f.L, v->tab(), first ? Value() : v[1], v + 1, v + 2)) break;
     Flow r = body->exec(f);
     if (r == F_BREAK) break;
     if (r == F_RETURN) return r;

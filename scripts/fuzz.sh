@@ -13,6 +13,11 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build"
 for target in $(find "$build/fuzz" -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do
   echo "== $(basename "$target")"
-  mkdir -p "$build/corpus/$(basename "$target")"
-  "$target" -max_total_time="${FUZZ_SECONDS:-60}" "$build/corpus/$(basename "$target")"
+  corpus="$build/corpus/$(basename "$target")"
+  mkdir -p "$corpus"
+  # New inputs go to the first folder; the target's seed files, if it has
+  # any, are read from the second.
+  seeds=()
+  if [ -d "$target.seeds" ]; then seeds=("$target.seeds"); fi
+  "$target" -max_total_time="${FUZZ_SECONDS:-60}" "$corpus" "${seeds[@]}"
 done

@@ -208,7 +208,7 @@ TEST_F(Lua40Api, ErrorStatuses) {
     int status;
     const char* message_part;
   } cases[] = {
-      {"x = ", LUA_ERRSYNTAX, "unexpected symbol"},
+      {"x = ", LUA_ERRSYNTAX, "<expression> expected"},
       {"x = nil + 1", LUA_ERRRUN, "attempt to perform arithmetic on a nil value"},
       {"error('boom')", LUA_ERRRUN, "boom"},
       {"local t = nil; t.x = 1", LUA_ERRRUN, "attempt to index local `t' (a nil value)"},
@@ -294,7 +294,7 @@ TEST_F(Lua40Api, LogSinkSeesErrorsBeforeTheHandler) {
   EXPECT_EQ(messages[1], "log:first");
   EXPECT_EQ(messages[2], "first");
   EXPECT_EQ(messages[3], "log:\n/** LUA ERROR\n");
-  EXPECT_EQ(messages[4].rfind("log:unexpected symbol", 0), 0u) << messages[4];
+  EXPECT_EQ(messages[4].rfind("log:<expression> expected", 0), 0u) << messages[4];
   EXPECT_EQ(messages[5], messages[4].substr(4));
   // a handled error inside a protected call is not a crash and logs once
   messages.clear();
@@ -651,7 +651,7 @@ TEST_F(Lua40Api, SyntaxErrorsSpellTokens) {
       {"if x y", "`then' expected;\n  last token read: `y'"},
       {"repeat\nx = 1", "`until' expected (to close `repeat' at line 1)"},
       {"for i = 1, 2 x", "`do' expected;\n  last token read: `x'"},
-      {"while 1 == end", "unexpected symbol;\n  last token read: `end'"},
+      {"while 1 == end", "<expression> expected;\n  last token read: `end'"},
       {"local a = ~= 1", "last token read: `~='"},
       {"x = 1 >= <= 2", "last token read: `<='"},
       {"x = a.. == 2", "last token read: `=='"},

@@ -51,13 +51,12 @@ print(try(tinsert, {}), try(tinsert, {}, 1, 2, 3))
 -- call: plain, packed results, error modes, error handler
 function three(a) return a, a + 1, a + 2 end
 print(call(three, {10}))
-local packed = call(three, {1}, "p")
-print(packed.n, packed[3])
+print(try(call, three, {1}, "p"))
 print(call(error, {"oops"}, "x", function(m) print("handler got", m) end))
 print(try(call, error, {"propagated"}))
 local saved = _ERRORMESSAGE
 print(call(function() return 1 end, {}, "x"), _ERRORMESSAGE == saved)
-print(call(print, {n = 2, "with", "n"}))
+print(call(print, {"with", "n"; n = 2}))
 
 -- dostring and dofile results
 print(dostring("return 1, 'two', nil"))
@@ -67,7 +66,7 @@ print(dofile("/nonexistent/file.lua"))
 
 -- foreach / foreachi / foreachvar / next / nextvar
 local count = 0
-foreach({a = 1, b = 2, 3}, function(k, v) %t.sum = (%t.sum or 0) + v end)
+foreach({3; a = 1, b = 2}, function(k, v) %t.sum = (%t.sum or 0) + v end)
 print(t.sum)
 print(foreach({1, 2, 3}, function(k, v) if v == 2 then return "stop at " .. k end end))
 print(foreachi({10, 20, 30}, function(i, v) if i == 3 then return v end end))
@@ -95,7 +94,7 @@ print(newg.x_in_new, x_in_new)
 print(tonumber("10", 2), tonumber("z", 36), tonumber(" 7 "), tonumber("7", 10), tonumber(nil))
 print(try(tonumber, "1", 1), try(tonumber))
 print(tostring(12), tostring(-0.25), type(tostring({})), strsub(tostring(print), 1, 9))
-print(getn({1, 2, nil, 4}), getn({n = 2, 1, 2, 3}))
+print(getn({1, 2, nil, 4}), getn({1, 2, 3; n = 2}))
 print(assert(1), try(assert, nil), try(assert, nil, "why"))
 print(try(error), try(error, "text"))
 print(try(next, {}, {}), try(getn, 5), try(foreach, {}, 5))
@@ -105,3 +104,14 @@ local tg = newtag()
 print(tag(settag({}, tg)) == tg, try(settag, {}, 1), try(newtag, 1) == nil)
 print(type(gettagmethod(tg, "index")), copytagmethods(newtag(), tg) > tg)
 print(_VERSION)
+
+-- print stops at a zero byte
+print("a\0b", "c")
+
+-- an optional argument given as nil is refused; tinsert inserts its last
+-- argument
+print(try(dostring, "return 1", nil), try(call, print, {1}, nil))
+print(try(tremove, {1}, nil), try(collectgarbage, nil), try(error, nil))
+local ins = {}
+tinsert(ins, 1, "x", "y")
+print(ins[1], ins.n, try(tinsert, {}, nil, 1))

@@ -52,3 +52,50 @@ dostring("\n\nlocal x = nil + 1", "=chunk")
 function level2() error("deep") end
 function level1() level2() end
 call(level1, {}, "x")
+
+-- upvalues: only of the enclosing function's locals or of globals
+syntax("function f(x) return %x end")
+syntax("function f() local x = 1; return function() return function() return %x end end end")
+syntax("x = 'a\\300'")
+syntax("x = \1")
+
+-- chunk names: syntax errors allow longer ones than debug information
+local long = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+syntax("x = " .. long .. " y")
+dostring("x = = 1", "@" .. long)
+dostring("x = = 1", "=" .. long)
+dostring("x = = 1", "line one\nline two")
+dostring("function where() return getinfo(1, 'S').short_src end", long)
+print(where())
+dostring("function where() return getinfo(1, 'S').short_src end", "@" .. long)
+print(where())
+dostring("function where() return getinfo(1, 'S').short_src end", "=" .. long)
+print(where())
+
+-- a traceback names each level by its call site, else by a global holding
+-- the function, else by the event it serves as a tag method
+function boom() error("x") end
+fields = {f = function() boom() end}
+function viaLocal() local gg = fields.f gg() end
+function viaUpvalue() return %viaLocal() end
+tg = newtag()
+settagmethod(tg, "add", function() viaUpvalue() end)
+function viaTm() return settag({}, tg) + 1 end
+anon = function() viaTm() end
+function top() local a = %anon a() end
+call(top, {}, "x")
+call(function() fields:f() end, {}, "x")
+local e = error
+error = nil
+call(e, {"unnamed"}, "x")
+error = e
+function who() local i = getinfo(2, "n") return tostring(i.name) .. "/" .. i.namewhat end
+function viaUp() return %who() end
+settagmethod(tg, "sub", who)
+settagmethod(tg, "mul", function() return who() end)
+print(viaUp(), settag({}, tg) * 1, call(who, {}), foreachi({1}, function() return who() end))
+print(call(function() return {} ^ 2 end, {}, "x", function(m) print(m) end))
+
+-- a deep stack shows its first 11 and last 10 levels
+function recurse(n) if n == 0 then error("deep") end return recurse(n - 1) + 0 end
+call(recurse, {25}, "x")

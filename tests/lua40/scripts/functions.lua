@@ -34,7 +34,8 @@ function none() end
 print(three())
 print(three(), 10)
 print((three()))
-print(({three()})[3], ({three(), three()})[4], ({(three())})[2])
+local p1, p2, p3 = {three()}, {three(), three()}, {(three())}
+print(p1[3], p2[4], p3[2])
 local p, q, r, s = three()
 print(p, q, r, s)
 local u, v = none()
@@ -74,3 +75,19 @@ local acc = {total = 0}
 function acc:add(v) self.total = self.total + v; return self end
 acc:add(1):add(2):add(3)
 print(acc.total)
+
+-- a function assigned to the variable it copies as an upvalue reads the
+-- value from before the assignment
+function outer()
+  local f = 1
+  f = function() return %f end
+  local g = "before"
+  g = function(n) return %g end
+  return f(), g()
+end
+print(outer())
+
+-- parentheses keep all the results of a call; a constructor takes one
+-- value from each call
+local one = {three(), three()}
+print((three()), one[2], one[3])

@@ -39,7 +39,7 @@ end
 refused(tag(nil))
 refused(tag(_STDIN))
 refused(newtag())
-print("gc method", gettagmethod(tag(nil), "gc"))
+print("gc method", call(gettagmethod, {tag(nil), "gc"}, "x", function(m) print("refused", m) end))
 
 -- strings and closures are collected too
 function strings() for i = 1, 5000 do local s = strrep and "" or ("s" .. i) end end

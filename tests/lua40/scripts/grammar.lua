@@ -53,12 +53,15 @@ local s = "outer"
 do local s = "inner"; print(s) end
 print(s)
 
--- functions with dotted and method names
+-- functions with dotted and method names (one level; deeper ones are
+-- assigned)
 obj = {inner = {}}
-function obj.inner.get(v) return "get " .. v end
+obj.inner.get = function(v) return "get " .. v end
 function obj:name() return self == obj end
-function obj.inner:me() return self end
+inner = obj.inner
+function inner:me() return self end
 print(obj.inner.get(5), obj:name(), obj.inner:me() == obj.inner)
+print(dostring("function obj.inner.get() end"))
 
 -- call forms: string and table arguments
 function id(v) return v end
@@ -85,6 +88,68 @@ print(early(1), early(nil))
 
 -- comments -- are ignored
 print(1) -- here too
+-- constructors: a list part and a record part, either first, split by `;';
+-- either may be empty; two parts of one kind are refused
+function ok(src)
+  local box = {}
+  local old = _ERRORMESSAGE
+  _ERRORMESSAGE = function(m) %box.m = m end
+  local r = dostring(src)
+  _ERRORMESSAGE = old
+  print(src, box.m or "ok")
+end
+ok("x = {;}")
+ok("x = {1,;}")
+ok("x = {1, 2,}")
+ok("x = {a=1,}")
+ok("x = {n = 1, ; 'a'}")
+ok("x = {'a', ; n = 1}")
+ok("x = {;;}")
+ok("x = {1; 2}")
+ok("x = {a=1; b=2}")
+ok("x = {1, a = 2}")
+ok("x = {a = 2, 1}")
+ok("x = {[1]=1, 2}")
+ok("x = {,}")
+ok("x = {1;a=1;}")
+local mixed = {10, 20; n = 2, [3] = 30}
+print(mixed[1], mixed[2], mixed[3], mixed.n)
+local rev = {n = 1; "a", "b"}
+print(rev[1], rev[2], rev.n)
+
+-- a parenthesized expression takes no suffix: `(e).k' and `(e)(...)' are
+-- read as new statements
+ok("x = (a).b")
+ok("x = (a)[1]")
+ok("x = (a)()")
+ok("(f)()")
+
+-- statements: what is not a call is an assignment
+ok("x y")
+ok("f() = 1")
+ok("x")
+ok("= 1")
+ok("1 = 2")
+ok("x.1 = 2")
+ok("local 1")
+ok("x = 1..2")
+ok("for i do end")
+ok("while 1 do break 1 end")
+
+-- a first line starting with `#' is skipped in any chunk; it still counts
+print(dostring("#!interpreter\nreturn getinfo(1, 'l').currentline"))
+ok("  #c\nreturn 1")
+
+-- `-0' is 0, a long string keeps the newline after `[['
+local z = 0
+print(-0, -z, [[
+first]], strlen([[
+x]]))
+
+-- only \n ends a line: a \r is white space, and kept in a long string
+print(dostring("x = [[a\r\nb]]\r\nreturn strlen(x), strlen([[\r\nq]])"))
+print(dostring("\r\n\r\rreturn getinfo(1, 'l').currentline"))
+
 -- names may use letters of the code page (bytes 0x80-0xFF)
 local déjà = "accented"
 print(déjà)

@@ -21,6 +21,8 @@ print(show(strfind("hello world", "o")))
 print(show(strfind("hello world", "o", 6)))
 print(show(strfind("hello world", "o", -3)))
 print(show(strfind("a.b", ".", 1, 1)))
+-- any fourth argument, nil too, makes the search plain
+print(show(strfind("a.b", ".", 1, nil)), show(strfind("a.b", ".", 1)), show(strfind("a+b", "+")))
 print(show(strfind("hello", "xyz")))
 print(show(strfind("", "")))
 print(show(strfind("abc", "", 10 - 6)))
@@ -57,25 +59,46 @@ local cases = {
   {"0x1F", "%x+$"},
   {"   ", "%S"},
   {"dot.", "%.$"},
+  {"a^b", "[a^]+"},
+  {"x%y", "[%%]"},
+  {"-", "[-]"},
+  {"a", "[a-]"},
+  {"]", "[^]]"},
+  {"abc", "[c-a]+"},
+  {"ab\0cd", "c"},
+  {"abc", "a\0x"},
+  {"x^y", "x^"},
+  {"a$b", "a$b"},
+  {"end$", "$"},
+  {"", "a*"},
+  {"abc", ".-c"},
+  {"abab", "(ab)%1"},
 }
 for i = 1, getn(cases) do
   local c = cases[i]
   print(c[2], show(strfind(c[1], c[2])))
 end
 
--- gsub: string, function and table replacements, %n, count limit
+-- gsub: string and function replacements, %1..%9, count limit. A function
+-- gets the captures only (none when the pattern has none); `%0', a missing
+-- capture and a table are refused; a final `%' adds a zero byte.
 print(gsub("hello world", "o", "0"))
 print(gsub("hello world", "o", "0", 1))
 print(gsub("hello world", "(%w+)", "<%1>"))
 print(gsub("hello", "", "-"))
-print(gsub("abc", "%w", "%0%0"))
+print(try(gsub, "abc", "%w", "%0%0"), try(gsub, "abc", "%w", "%1"), try(gsub, "abc", "(%w)", "%2"))
 print(gsub("abc", "%w", "%%"))
-print(gsub("$name is $age", "%$(%w+)", {name = "Bob", age = 42}))
-print(gsub("$name and $other", "%$(%w+)", {name = "Bob"}))
-print(gsub("1 2 3", "%d", function(d) return d * 2 end))
-print(gsub("a b c", "%a", function(x) if x == "b" then return nil end return strupper(x) end))
+print(strlen(gsub("ab", "%w", "x%")), strbyte(gsub("a", "a", "x%"), 2))
+print(try(gsub, "$name is $age", "%$(%w+)", {name = "Bob", age = 42}))
+print(gsub("a=b c=d", "(%w)=(%w)", function(...) return arg.n .. arg[1] .. arg[2] end))
+print(gsub("a b", "%a", function(...) return "<" .. arg.n .. ">" end))
+print(gsub("a b", "()", function(...) return arg.n .. "[" .. arg[1] .. "]" end))
+print(gsub("1 2 3", "(%d)", function(d) return d * 2 end))
+print(gsub("a b c", "(%a)", function(x) if x == "b" then return nil end return strupper(x) end))
+print(gsub("a b", "%a", function() return 5 end), gsub("a b", "%a", function() return {} end))
 print(gsub("x=1, y=2", "(%w+)=(%w+)", "%2=%1"))
 print(gsub("abc", "^.", "X"))
+print(gsub("abc", "", "X", 2), gsub("abc", "b", "X", 0))
 print(gsub("one two", "(%w+)", function(w) return strlen(w) end))
 
 -- format against C's printf
@@ -86,6 +109,16 @@ print(format("%s|%10s|%-10s|%.2s", "str", "right", "left", "trunc"))
 print(format("%q", "quote\"back\\slash\nnew\0zero"))
 print(format("%%|%s", 12), format("no args"), format("%d", "10"))
 print(format("%s", strrep("long", 50)) == strrep("long", 50))
+-- `%n$' picks an argument and the next item goes on after it
+print(format("%2$s %1$s", "a", "b"), format("%1$s %s", "a", "b"), format("%s %1$s", "a", "b"))
+print(format("%2$d %1$5.2f", 3.14159, 42), format("%0$s", 1), try(format, "%3$s", "a", "b"))
+-- a precision cuts a string of any length; a zero byte ends the format and
+-- a formatted string; flags may repeat
+print(format("%.3s|%5.2s|%-5.2s|%.20s|%.s", "abcdef", "abcdef", "abcdef", "abc", "abc"))
+print(format("%.99s", strrep("x", 150)) == strrep("x", 99), format("%5s", strrep("x", 120)) == strrep("x", 120))
+print(format("%-+ #0-d|%s|%4s|", 1, "a\0b", "a\0b"), strlen(format("abc\0def %s", "x")))
+-- numbers are converted to 32-bit integers
+print(format("%d|%d|%x|%x|%u|%c", 3e9, -3e9, 3e9, 2^32 + 5, -1, 256 + 65))
 
 -- errors
 print(try(strsub))
@@ -98,6 +131,9 @@ print(try(strfind, "a", "[a", 1))
 print(try(strfind, "a", "(()", 1))
 print(try(strfind, "a", "%1", 1))
 print(try(gsub, "a", "a", nil))
+-- an optional argument given as nil is refused
+print(try(strsub, "hello", 2, nil), try(strfind, "abc", "b", nil), try(strrep, "x", nil))
+print(try(strbyte, "A", nil), try(tonumber, "10", nil), try(format, "%s %s", 1))
 print(try(format, "%d", "x"))
 print(try(format, "%y", 1))
 print(try(format, "%123d", 1))

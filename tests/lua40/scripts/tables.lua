@@ -30,7 +30,7 @@ for i = 1, lim do lim = 10; s = s .. i end
 print(s)
 
 -- table for over mixed keys: visit every pair once
-local mixed = {1, 2, 3, x = "a", y = "b", [10] = "ten", [1.5] = "half"}
+local mixed = {1, 2, 3; x = "a", y = "b", [10] = "ten", [1.5] = "half"}
 local keys = {}
 local n = 0
 for k, v in mixed do n = n + 1; keys[n] = tostring(k) .. "=" .. tostring(v) end
@@ -47,14 +47,14 @@ for k, v in {1, 2, 3, 4} do c = c + 1; if c == 2 then break end end
 print(c)
 
 -- next traversal by hand
-local nt = {5, 6, z = 7}
+local nt = {5, 6; z = 7}
 local k, v = next(nt, nil)
 local total = 0
 while k do total = total + v; k, v = next(nt, k) end
 print(total)
 
 -- getn: field n wins, else the highest numeric key
-print(getn({1, 2, 3}), getn({n = 7, 1}), getn({[5] = 1}), getn({}))
+print(getn({1, 2, 3}), getn({1; n = 7}), getn({[5] = 1}), getn({}))
 
 -- numeric keys: 1 and 1.0 are one key; float keys stay apart
 local nk = {}
@@ -79,3 +79,69 @@ local l = {}
 tinsert(l, "a"); tinsert(l, "c"); tinsert(l, 2, "b")
 print(l[1], l[2], l[3], l.n)
 print(tremove(l, 1), tremove(l), l[1], l.n)
+
+-- traversal order: keys sit where 4.0's hash and insertion order put them,
+-- so a script printing a table or taking its first key sees 4.0's order
+function keys(t)
+  local s = ""
+  for k, v in t do s = s .. tostring(k) .. " " end
+  return s
+end
+print(keys({a = 1, b = 2, c = 3, d = 4, e = 5}))
+print(keys({x = 1, y = 2, z = 3}))
+local order = {}
+for i = 1, 20 do order["k" .. i] = i end
+print(keys(order))
+print(keys({1, 2, 3, 4, 5; a = 1}))
+print(keys({[-1] = 1, [0] = 2, [1.5] = 3, [7] = 4}))
+local grow = {}
+grow.alpha = 1; grow.beta = 2; grow.gamma = 3; grow.delta = 4; grow.epsilon = 5
+print(keys(grow))
+local shrink = {}
+shrink.a = 1; shrink.b = 2; shrink.c = 3; shrink.a = nil; shrink.e = 5; shrink.f = 6
+print(keys(shrink))
+local neg = {}
+neg[2.5] = 1; neg[-2.5] = 2; neg[-0.5] = 3; neg[1e10] = 4; neg[-1e10] = 5
+print(keys(neg))
+-- a constructor stores its items in batches, each last item first
+local wide = {}
+for i = 1, 20 do wide[i] = "f" .. i end
+local rec = dostring("return {" .. gsub(strrep("x", 20), "x", function() %wide.n = (%wide.n or 0) + 1 return "f" .. %wide.n .. " = 1, " end) .. "}")
+print(keys(rec))
+print(next({}), next({n = 1}))
+
+-- a nil key is refused for reads too
+function refused(f)
+  local box = {}
+  call(f, {}, "x", function(m) %box.m = m end)
+  return box.m
+end
+print(refused(function() local t = {} return t[nil] end), refused(function() return rawgettable({}, nil) end))
+
+-- a repeated record key keeps the first value within a batch of 31 record
+-- items; a later batch overwrites it
+function repeated(before, between)
+  local s = "return {"
+  for i = 1, before do s = s .. "p" .. i .. " = 1, " end
+  s = s .. "k = 'first', "
+  for i = 1, between do s = s .. "f" .. i .. " = 1, " end
+  return dostring(s .. "k = 'second'}").k
+end
+local dup = {a = 1, b = 2, a = 3}
+print(dup.a, repeated(0, 0), repeated(0, 29), repeated(0, 30))
+print(repeated(30, 0), repeated(35, 25), repeated(35, 26), repeated(60, 0), repeated(65, 26))
+local sections = {[1] = "record"; "list"}
+local sections2 = {"list"; [1] = "record"}
+print(sections[1], sections2[1])
+
+-- a NaN key is stored but never found again: a loop cannot go past it
+local nan = {}
+nan[0/0] = 1
+nan[0/0] = 2
+local nk, nv = next(nan)
+print(nan[0/0], nk == nk, refused(function() for k, v in %nan do end end))
+
+-- a loop goes on from its key variable as the body left it
+local steps = 0
+for k, v in {10, 20, 30, 40} do steps = steps + 1 if k == 1 then k = 3 end end
+print(steps, refused(function() for k, v in {a = 1} do k = "zz" end end))

@@ -84,3 +84,25 @@ try(function() settagmethod(%T, "add", 1) end)
 try(function() settag(1, %T) end)
 try(function() settag({}, 9999) end)
 try(function() settagmethod(tag({}), "gc", print) end)
+
+-- `x - k' with an integer constant k runs the "add" method with -k, as 4.0
+-- compiles it; other subtractions run "sub"
+local S = newtag()
+local s = settag({}, S)
+settagmethod(S, "add", function(p, q) return "add " .. tostring(q) end)
+settagmethod(S, "sub", function(p, q) return "sub " .. (type(q) == "table" and "table" or q) end)
+local zero, big = 0, 33554432
+print(s - 1, s - -5, s - 2.5, s - zero, s - 33554431, s - big, s + 1, 1 - s)
+print(s - 1e16, s - -1e300, 10 - 1e16)
+
+-- binary events without a method on either operand fall back to tag 0's
+local U = settag({}, newtag())
+try(function() return %U * 2 end)
+settagmethod(0, "mul", function(p, q) return "default mul" end)
+settagmethod(0, "lt", function(p, q) return 1 end)
+settagmethod(0, "concat", function(p, q) return "default concat" end)
+settagmethod(0, "unm", function(p, q) return "default unm" end)
+print(U * 2, 2 * {}, "a" * 2, nil * 2, {} < 2, {} .. 2, -{})
+
+-- "gc" methods belong to the host: reading one from Lua is refused too
+try(function() return gettagmethod(tag({}), "gc") end)
