@@ -221,7 +221,7 @@ TEST_F(ScriptApi, SavedGamesAndTheSaveArrayRoundTrip) {
   std::filesystem::create_directories(SaveFolder());  // the game makes the profile's folder
   EXPECT_EQ(Number("UpdateTextSav('Player')"), 0);
   Run("score = 12 title = 'knight' f = function() end "
-      "bag = {1.5, 'abc', '', {deep = 16777217, list = {3, 'x'}}, [7] = -2.25}");
+      "bag = {1.5, 'abc', '', {deep = 16777217, list = {3, 'x'}}; [7] = -2.25}");
   EXPECT_EQ(Number("AddVariableSav('score')"), 0);
   EXPECT_EQ(Number("AddVariableSav('title')"), 0);
   EXPECT_EQ(Number("AddVariableSav('bag')"), 0);
