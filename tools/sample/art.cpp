@@ -43,15 +43,16 @@ int32_t CCanvas::TextWidth(const std::string& text, int32_t scale) {
 }
 
 void CCanvas::Text(int32_t x, int32_t y, const std::string& text, uint32_t argb, int32_t scale) {
-  const int32_t width = GetBitmapFontWidth(), height = GetBitmapFontHeight();
+  // The engine's glyphs: 16 row bytes each, bit j of a row lighting the
+  // column `advance - j` of the character's cell, as the engine draws them.
+  const int32_t advance = GetBitmapFontWidth();
   const uint8_t* glyphs = GetBuiltinFontGlyphs();
-  const int32_t rowBytes = (width + 7) / 8;
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = glyphs + size_t(uint8_t(text[i])) * size_t(height) * size_t(rowBytes);
-    for (int32_t gy = 0; gy < height; ++gy)
-      for (int32_t gx = 0; gx < width; ++gx) {
-        if (!(glyph[gy * rowBytes + gx / 8] & (0x80 >> (gx % 8)))) continue;
-        const int32_t px = x + (int32_t(i) * width + gx) * scale, py = y + gy * scale;
+    const uint8_t* glyph = glyphs + size_t(uint8_t(text[i])) * 16;
+    for (int32_t row = 0; row < 16; ++row)
+      for (int32_t j = 0; j < 8; ++j) {
+        if (!(glyph[row] & (1u << j))) continue;
+        const int32_t px = x + (int32_t(i) * advance + advance - j) * scale, py = y + row * scale;
         Fill(px, py, px + scale, py + scale, argb);
       }
   }
