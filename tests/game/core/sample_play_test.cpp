@@ -1,0 +1,107 @@
+// The bundled sample played by the real program, headless, as a player
+// would: its menu is on screen, and a click on Quit ends the game through
+// the end callback.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/files/test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+  }
+};
+
+// A binary PPM as the device writes its screenshots.
+bool ReadPpm(const fs::path& path, Picture& picture) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> picture.width >> picture.height >> maximum;
+  in.get();
+  if (magic != "P6" || picture.width <= 0 || picture.height <= 0 || maximum != 255) return false;
+  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+  in.read(reinterpret_cast<char*>(picture.rgb.data()), std::streamsize(picture.rgb.size()));
+  return bool(in);
+}
+
+class SamplePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The sample as the run command builds it, copied: the game writes its
+    // players' folder beside the data root.
+    fs::copy(ORVEX_SAMPLE_DIR, dir_.path() / "sample", fs::copy_options::recursive);
+  }
+  fs::path Home() const { return dir_.path() / "sample" / "Bin" / "Release"; }
+
+  // Runs the program with the input script until it ends by itself; its
+  // exit code, or -1 when it had to be stopped.
+  int Play(const std::string& input, int frameLimit) {
+    const fs::path script = dir_.path() / "input.txt";
+    std::ofstream(script) << input;
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("ORVEX_HOME", Home().c_str(), 1);
+      setenv("ORVEX_FRAMES", std::to_string(frameLimit).c_str(), 1);
+      setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+      setenv("ORVEX_SCREENSHOT", (dir_.path() / "last.ppm").c_str(), 1);
+      setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+      execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 2400; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+
+  files_test::ScratchDir dir_{"sampleplay"};
+};
+
+TEST_F(SamplePlay, TheMenuShowsAndQuitEndsTheGame) {
+  // The Quit button spans 384..640 x 499..547 on the 1024 x 768 screen.
+  // The frame limit is far beyond the click: only Quit ends the run in time.
+  ASSERT_EQ(Play("40 move 512 523\n42 down left\n44 up left\n", 1000000), 0);
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  ASSERT_EQ(last.width, 1024);
+  ASSERT_EQ(last.height, 768);
+  // The menu's background (a JPEG: its colours within a few steps) with its
+  // brass frame, and the Quit button's border.
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6) return false;
+    return true;
+  };
+  const uint32_t brass = 0xD8C090;
+  EXPECT_TRUE(near(last.At(33, 400), brass)) << std::hex << last.At(33, 400);
+  EXPECT_EQ(last.At(385, 523), brass);
+  EXPECT_NE(last.At(400, 523), last.At(400, 600)) << "the button covers the background";
+  // The players' folder was made for the first profile.
+  EXPECT_TRUE(fs::exists(dir_.path() / "sample" / "Users" / "Profile1" / "config.ini"));
+}
+
+}  // namespace
