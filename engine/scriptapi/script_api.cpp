@@ -9,7 +9,7 @@ void InstallScriptApi() {
       scriptapi::GameFunctions,     scriptapi::LevelFunctions,    scriptapi::SoundFunctions,
       scriptapi::MenuFunctions,     scriptapi::ScreenFunctions,   scriptapi::DatabaseFunctions,
       scriptapi::SaveFunctions,     scriptapi::ItemFunctions,     scriptapi::CommandFunctions,
-      scriptapi::InventoryFunctions, scriptapi::LogicFunctions,
+      scriptapi::InventoryFunctions, scriptapi::PrintFunctions,     scriptapi::LogicFunctions,
   };
   for (Family family : kFamilies) {
     const std::span<const ScriptFunctionEntry> entries = family();
