@@ -261,7 +261,8 @@ TEST_F(GameCoreTest, ScreensAreMadeByNameInAnyCase) {
   EXPECT_FALSE(RegisterGameScreen("Nowhere", &MakeLogos));
 
   ASSERT_TRUE(RegisterGameScreen("logos", &MakeLogos));
-  std::unique_ptr<CScreen> screen(core_->CreateScreen("lOGOS"));
+  // The queued screen is the core's until its command runs.
+  CScreen* screen = core_->CreateScreen("lOGOS");
   RegisterGameScreen("Logos", nullptr);
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(core_->GetDeferredCommands().size(), 1u);
