@@ -133,6 +133,20 @@ int GetCurScript(lua_State* L) {
   return PushNumber(L, -1);
 }
 
+// The game's screens by name: made by the core's screen factory, which
+// queues the new one; the current one closes at the next frame.
+int StartPuzzle(lua_State* L) {
+  SCRIPT_ARGS("StartPuzzle", S);
+  if (CCore* core = Core()) core->CreateScreen(GetString(L, 1));
+  return PushNumber(L, 0);
+}
+
+int StopPuzzle(lua_State* L) {
+  SCRIPT_ARGS("StopPuzzle");
+  if (CCore* core = Core()) core->CloseTopScreen();
+  return PushNumber(L, 0);
+}
+
 const ScriptFunctionEntry kFunctions[] = {
     {"ExitGame", ExitGame},
     {"Log", Log},
@@ -149,6 +163,8 @@ const ScriptFunctionEntry kFunctions[] = {
     {"ShowCursor", ShowCursor},
     {"IsFileExist", IsFileExist},
     {"GetCurScript", GetCurScript},
+    {"StartPuzzle", StartPuzzle},
+    {"StopPuzzle", StopPuzzle},
 };
 
 }  // namespace
