@@ -17,6 +17,7 @@
 #include "engine/core/core.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/script/script_manager.h"
+#include "engine/ui/list_box_item.h"
 #include "engine/ui/media_viewer_params.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/sprite_part.h"
@@ -297,6 +298,32 @@ TEST_F(MediaViewerTest, QuitOnClickIsQueuedFromTheReleaseOnUntilCleared) {
   viewer_->Command("QuitIfClick", "0");
   core_->RunFrames(2);
   EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(MediaViewerTest, ListsAndTextEntriesAnswerUnderTheirNames) {
+  Open(Cmd("AddPage", "") + Cmd("AddList", "NAME=Choices X=10 Y=10 W=200 H=60 F=0 T=-1 LH=20") +
+       Cmd("AddTextInput", "NAME=Entry X=10 Y=200 T=-1 W=200 H=30") + Cmd("AddPage", "") +
+       Cmd("DisplayPage", "1"));
+  Seen();
+  ASSERT_NE(Widget("WChoices"), nullptr);
+  EXPECT_EQ(Widget("WChoices")->GetItem()->GetName(), "Choices");
+  for (const char* line : {"NAME=Choices TEXT=first line", "NAME=Choices TEXT=second", "NAME=Choices TEXT=third",
+                           "NAME=Choices TEXT=fourth"})
+    viewer_->Command("AddListText", line);
+  viewer_->Command("SetListFirstLine", "NAME=Choices POS=2");
+  EXPECT_STREQ(viewer_->Command("GetListFirstLine", "NAME=Choices"), "2");
+  EXPECT_STREQ(viewer_->Command("GetListFirstLine", "NAME=Nothing"), "-1");
+
+  // A validated entry reaches the script under its widget's name.
+  CItem* entry = Widget("Entry")->GetItem();
+  MediaViewerReturnCallback(entry, "typed words");
+  EXPECT_EQ(Seen(), "Entry:Return;");
+
+  // Shown again, the page is rebuilt from its records: the lines are gone.
+  viewer_->Command("DisplayNextPage", nullptr);
+  viewer_->Command("DisplayPreviousPage", nullptr);
+  EXPECT_STREQ(viewer_->Command("GetListFirstLine", "NAME=Choices"), "0");
+  EXPECT_EQ(dynamic_cast<CLstBoxItem*>(Widget("WChoices")->GetItem())->GetLineCount(), 0);
 }
 
 TEST_F(MediaViewerTest, ClosingTheViewerGivesTheInterfaceBack) {
