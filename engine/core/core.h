@@ -464,6 +464,8 @@ class CCore : public CCoreConfig {
 
   // The deferred command queue: appended at the end, run by the frame.
   void QueueCommand(const CDeferredCommand& command) { m_commands.push_back(command); }
+  // Forgets the commands that have not run; the screens they carry are deleted.
+  void DropPendingCommands();
 
   static double s_savedGameTime;
 

@@ -288,6 +288,7 @@ void CCore::Destroy() {
   m_subtitleItem = nullptr;
   m_bOwnSubtitleItem = 0;
   m_bResumeLevel = 0;
+  DropPendingCommands();
   while (m_topScreen) PopScreen();
   for (CScreen* screen : m_screenStack) {
     if (screen != m_rootInterface && screen != m_activeInterface) delete screen;

@@ -146,6 +146,16 @@ void CCore::OnDisplayLost() {
 
 // ---- Queue writers ------------------------------------------------------------
 
+void CCore::DropPendingCommands() {
+  // A queued screen belongs to its command until the command runs.
+  for (size_t i = g_nextCommand; i < m_commands.size(); ++i)
+    if (m_commands[i].m_kind == CDeferredCommand::kSetInterface && !m_commands[i].m_arguments.empty())
+      delete reinterpret_cast<CScreen*>(
+          static_cast<uintptr_t>(std::strtoull(m_commands[i].m_arguments[0].c_str(), nullptr, 10)));
+  m_commands.clear();
+  g_nextCommand = 0;
+}
+
 void CCore::QueueSetInterface(CScreen* screen) {
   QueueCommand(CDeferredCommand(CDeferredCommand::kSetInterface, {std::to_string(reinterpret_cast<uintptr_t>(screen))}));
 }

@@ -113,10 +113,9 @@ int StartPuzzle(lua_State* L) {
   SCRIPT_ARGS("StartPuzzle", S);
   CCore* core = Core();
   const char* name = GetString(L, 1);
-  // The game makes the screen of that name; a name it does not know
-  // starts nothing.
-  if (core && name)
-    if (CScreen* screen = core->CreateScreen(name)) core->QueueSetInterface(screen);
+  // The game's screen factory makes the screen of that name and queues it
+  // for the next frame; a name it does not know starts nothing.
+  if (core && name) core->CreateScreen(name);
   return PushNumber(L, 0);
 }
 

@@ -49,6 +49,10 @@ class CSprItem : public CItem {
     m_frame = 0;
     if (m_period > 0) m_countdown = -1;
   }
+  // The next update starts the frame period anew, on the same frame.
+  void RearmCountdown() {
+    if (m_period > 0) m_countdown = -1;
+  }
   // Starts or stops an animated sprite; a still one stays still.
   void Animate(bool on);
   void SetTransparency(int32_t level);

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "engine/base/input.h"
 #include "engine/base/log.h"
+#include "engine/ui/media_viewer.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
@@ -21,8 +23,20 @@ namespace {
 constexpr std::array<const char*, 8> kScreenNames = {"Menus",   "Credits", "Avatar", "Logos",
                                                      "Atelier", "Comics",  "MsgBox", "Galerie"};
 
+// The menu-like screens are media viewers, each with its pair of scripts.
+CScreen* MakeMenus() {
+  return new (std::nothrow) CMediaViewer("SCP\\Interface\\Menus.scp", "SCP\\Interface\\MenusInterface.scp");
+}
+CScreen* MakeCredits() {
+  return new (std::nothrow) CMediaViewer("SCP\\Interface\\Credits.scp", "SCP\\Interface\\CreditsInterface.scp");
+}
+CScreen* MakeAvatar() {
+  return new (std::nothrow) CMediaViewer("SCP\\Interface\\Avatar.scp", "SCP\\Interface\\AvatarInterface.scp");
+}
+CScreen* MakeLogos() { return new (std::nothrow) CMediaViewer("SCP\\logos.scp", "SCP\\logosInterface.scp"); }
+
 std::array<GameScreenMaker, kScreenNames.size()>& ScreenMakers() {
-  static std::array<GameScreenMaker, kScreenNames.size()> makers{};
+  static std::array<GameScreenMaker, kScreenNames.size()> makers{&MakeMenus, &MakeCredits, &MakeAvatar, &MakeLogos};
   return makers;
 }
 

@@ -453,7 +453,13 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glActiveTexture(GL_TEXTURE0);
   SDL_GL_SwapWindow(window_);
 
-  if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot) WriteScreenshot(shot);
+  // The last presented frame is kept: with a frame limit, the limit's own
+  // frame and every 60th before it (a run may also end earlier), else every
+  // frame.
+  if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot) {
+    const uint64_t limit = win32::GetFrameLimit(), next = win32::GetPresentedFrameCount() + 1;
+    if (limit == 0 || next >= limit || next % 60 == 0) WriteScreenshot(shot);
+  }
   win32::OnFramePresented();
   return D3D_OK;
 }

@@ -199,6 +199,8 @@ void win32::OnFramePresented() {
 
 uint64_t win32::GetPresentedFrameCount() { return H().presented; }
 
+uint64_t win32::GetFrameLimit() { return Loaded().quitAfter; }
+
 void win32::InjectScriptedInput() {
   Harness& h = Loaded();
   if (h.next >= h.events.size() || h.events[h.next].frame > h.presented) return;

@@ -29,6 +29,8 @@ namespace win32 {
 // The device calls it after each present.
 void OnFramePresented();
 uint64_t GetPresentedFrameCount();
+// The frame limit of ORVEX_FRAMES; 0 when there is none.
+uint64_t GetFrameLimit();
 // Pushes the scripted events that are due; the event pump calls it.
 void InjectScriptedInput();
 // Reads the settings again and starts counting from 0 (tests).

@@ -21,6 +21,14 @@ CCanvas TitleCard() {
   return canvas;
 }
 
+// The opening card: the engine's name, then the sample's.
+CCanvas LogoCard() {
+  CCanvas canvas(1024, 768, 0xFF000000u);
+  canvas.TextCentred(512, 300, "ORVEX ENGINE", kParchment, 6);
+  canvas.TextCentred(512, 440, "presents a sample adventure", 0xFFB0A080u, 2);
+  return canvas;
+}
+
 // A button of the menu in its three looks: at rest, under the pointer and
 // pressed, as the frames of one sprite.
 std::vector<uint8_t> ButtonSprite(const std::string& label) {
@@ -45,6 +53,7 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   std::map<std::string, std::vector<uint8_t>> pictures;
   pictures["Pic\\Title.tga"] = TitleCard().Tga();
   pictures["Pic\\Menu.jpg"] = TitleCard().Jpeg();
+  pictures["Pic\\Logo.jpg"] = LogoCard().Jpeg();
   pictures["Spr\\NewGame.spr"] = ButtonSprite("New game");
   pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
   return pictures;

@@ -94,7 +94,12 @@ class PuzzleScreen : public CScreen {
 class GameCore : public coretest::CProbeCore {
  public:
   CScreen* CreateScreen(const char* name) override {
-    return std::string(name) == "Chess" ? new PuzzleScreen(name) : nullptr;
+    // As the game's factory does, the screen made is queued for the next
+    // frame.
+    if (std::string(name) != "Chess") return nullptr;
+    CScreen* screen = new PuzzleScreen(name);
+    QueueSetInterface(screen);
+    return screen;
   }
 };
 

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "engine/base/input.h"
+#include "engine/ui/media_viewer.h"
 #include "engine/ui/transition.h"
 #include "engine/world/screen.h"
 #include "engine/world/item.h"
@@ -250,22 +253,48 @@ TEST_F(GameCoreTest, TransitionKindsGiveTheirFades) {
   }
 }
 
-CScreen* MakeLogos() { return new CScreen(); }
+CScreen* MakeGallery() { return new CScreen(); }
 
 TEST_F(GameCoreTest, ScreensAreMadeByNameInAnyCase) {
   LogCapture log;
-  EXPECT_EQ(core_->CreateScreen("Logos"), nullptr);  // not part of the game yet
+  EXPECT_EQ(core_->CreateScreen("Galerie"), nullptr);  // not part of the game yet
   EXPECT_EQ(core_->CreateScreen("Nowhere"), nullptr);
   EXPECT_EQ(log.Lines().size(), 2u);
   EXPECT_TRUE(core_->GetDeferredCommands().empty());
-  EXPECT_FALSE(RegisterGameScreen("Nowhere", &MakeLogos));
+  EXPECT_FALSE(RegisterGameScreen("Nowhere", &MakeGallery));
 
-  ASSERT_TRUE(RegisterGameScreen("logos", &MakeLogos));
-  std::unique_ptr<CScreen> screen(core_->CreateScreen("lOGOS"));
-  RegisterGameScreen("Logos", nullptr);
+  ASSERT_TRUE(RegisterGameScreen("galerie", &MakeGallery));
+  // The queued screen is the core's until its command runs.
+  CScreen* screen = core_->CreateScreen("gALERIE");
+  RegisterGameScreen("Galerie", nullptr);
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(core_->GetDeferredCommands().size(), 1u);
   EXPECT_EQ(core_->GetDeferredCommands()[0].m_kind, CDeferredCommand::kSetInterface);
+}
+
+TEST_F(GameCoreTest, TheMenuLikeScreensAreMediaViewersWithTheirScripts) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* interfaceScript;
+  };
+  const Case cases[] = {
+      {"Menus", "SCP\\Interface\\Menus.scp", "SCP\\Interface\\MenusInterface.scp"},
+      {"CREDITS", "SCP\\Interface\\Credits.scp", "SCP\\Interface\\CreditsInterface.scp"},
+      {"avatar", "SCP\\Interface\\Avatar.scp", "SCP\\Interface\\AvatarInterface.scp"},
+      {"logos", "SCP\\logos.scp", "SCP\\logosInterface.scp"},
+  };
+  // Never switched to, the queued screens are deleted with the core.
+  std::vector<CScreen*> made;
+  for (const Case& c : cases) {
+    made.push_back(core_->CreateScreen(c.name));
+    auto* viewer = dynamic_cast<CMediaViewer*>(made.back());
+    ASSERT_NE(viewer, nullptr) << c.name;
+    EXPECT_EQ(viewer->GetViewerScriptFile(), c.script);
+    EXPECT_EQ(viewer->GetInterfaceScriptFile(), c.interfaceScript);
+    ASSERT_EQ(core_->GetDeferredCommands().size(), made.size()) << c.name;
+    EXPECT_EQ(core_->GetDeferredCommands().back().m_kind, CDeferredCommand::kSetInterface);
+  }
 }
 
 TEST_F(GameCoreTest, TheSkipKeyAnswersOncePerPressAndTheClickLastsOneFrame) {

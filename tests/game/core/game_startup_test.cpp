@@ -20,6 +20,8 @@
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
 #include "engine/script/script_manager.h"
+#include "engine/scriptapi/script_api.h"
+#include "engine/ui/media_viewer.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
 #include "game/core/game_dialog_manager.h"
@@ -90,7 +92,8 @@ TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
   ASSERT_EQ(RunProgram(), 0);
   const std::string log = Read(Home() / "report.log");
   EXPECT_EQ(Count(log, "Erreur( CCore"), 0u) << log;
-  EXPECT_EQ(Count(log, "Logos"), 1u) << log;  // the first screen is asked for
+  // The first screen is opened: it looks for its script.
+  EXPECT_EQ(Count(log, "'SCP\\logos.scp'"), 1u) << log;
   const std::string options = Read(Profile() / "config.ini");
   for (const char* key : {"bSubtitle=1", "bContextualHelp=1", "bUseHardware=1", "bUse32=1", "nWarpSpeed=2",
                           "nResolution=", "nVolume=100", "nVolume1=60", "nVolume2=100", "nVolume3=80", "nBright=45"})
@@ -221,6 +224,45 @@ TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
     core->RunFrames(2);
     EXPECT_EQ(core->centre & 0xFFFFFFu, step.centre) << step.command;
   }
+}
+
+TEST_F(GameStartupInProcess, TheLogosOpenTheMenusWhenTheirTimedPageEnds) {
+  InstallScriptApi();
+  PutData("Scp/logos.scp", "LOGOS = {}\nfunction LOGOS:Initialize() return 1 end\n");
+  PutData("Scp/logosInterface.scp",
+          "LOGOSINTERFACE = {}\n"
+          "function LOGOSINTERFACE:Initialize()\n"
+          "  SendCommandInterface(\"AddPage\", \"BACK=- PREV=-1 NEXT=-1 TIME=150\")\n"
+          "  SendCommandInterface(\"AddPage\", \"\")\n"
+          "  SendCommandInterface(\"DisplayPage\", \"1\")\n"
+          "  return 1\n"
+          "end\n"
+          "function LOGOSINTERFACE:UnInitialize() return 1 end\n"
+          "function LOGOSINTERFACE.ActionNotify(name, event, data, value)\n"
+          "  if value == 2 then StopPuzzle() StartPuzzle(\"Menus\") end\n"
+          "  return 1\n"
+          "end\n");
+  PutData("Scp/Interface/Menus.scp", "MENUS = {}\nfunction MENUS:Initialize() return 1 end\n");
+  PutData("Scp/Interface/MenusInterface.scp",
+          "MENUSINTERFACE = {}\nfunction MENUSINTERFACE:Initialize() menusShown = 1 return 1 end\n");
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  core->RunFrames(2);
+  auto* logos = dynamic_cast<CMediaViewer*>(core->GetTopScreen());
+  ASSERT_NE(logos, nullptr);
+  EXPECT_EQ(logos->GetViewerScriptFile(), "SCP\\logos.scp");
+  float shown = 0.0f;
+  for (int i = 0; i < 100 && shown != 1.0f; ++i) {
+    core->RunFrames(1);
+    GetScriptVarFloat("menusShown", &shown);
+  }
+  core->RunFrames(1);
+  EXPECT_EQ(shown, 1.0f);
+  auto* menus = dynamic_cast<CMediaViewer*>(core->GetTopScreen());
+  ASSERT_NE(menus, nullptr);
+  EXPECT_EQ(menus->GetViewerScriptFile(), "SCP\\Interface\\Menus.scp");
+  EXPECT_EQ(core->GetActiveInterface(), menus->GetInterface());
+  EXPECT_TRUE(core->GetScreenStack().empty()) << "the logos closed before the menus opened";
 }
 
 TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {

@@ -1,6 +1,5 @@
-// The bundled sample played by the real program, headless, as a player
-// would: its menu is on screen, and a click on Quit ends the game through
-// the end callback.
+// The bundled sample played by the real program, headless: the opening
+// card, then the menus on screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +49,16 @@ class SamplePlay : public ::testing::Test {
     // The sample as the run command builds it, copied: the game writes its
     // players' folder beside the data root.
     fs::copy(ORVEX_SAMPLE_DIR, dir_.path() / "sample", fs::copy_options::recursive);
+    // The copy's configuration names the copy's data root.
+    const fs::path config = Home() / "config.ini";
+    std::ifstream in(config, std::ios::binary);
+    std::stringstream text;
+    std::string line;
+    while (std::getline(in, line))
+      text << (line.rfind("PATH=", 0) == 0 ? "PATH=" + (dir_.path() / "sample" / "Datas").string() + "/\r" : line)
+           << "\n";
+    in.close();
+    std::ofstream(config, std::ios::binary | std::ios::trunc) << text.str();
   }
   fs::path Home() const { return dir_.path() / "sample" / "Bin" / "Release"; }
 
@@ -81,16 +90,16 @@ class SamplePlay : public ::testing::Test {
   files_test::ScratchDir dir_{"sampleplay"};
 };
 
-TEST_F(SamplePlay, TheMenuShowsAndQuitEndsTheGame) {
-  // The Quit button spans 384..640 x 499..547 on the 1024 x 768 screen.
-  // The frame limit is far beyond the click: only Quit ends the run in time.
-  ASSERT_EQ(Play("40 move 512 523\n42 down left\n44 up left\n", 1000000), 0);
+TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
+  // The opening card shows for two seconds, then the menus; the run ends
+  // by its frame limit, through the end callback.
+  ASSERT_EQ(Play("", 600), 0);
   Picture last;
   ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
   ASSERT_EQ(last.width, 1024);
   ASSERT_EQ(last.height, 768);
-  // The menu's background (a JPEG: its colours within a few steps) with its
-  // brass frame, and the Quit button's border.
+  // The menus' background (a JPEG: its colours within a few steps) with
+  // its brass frame, and the Quit button's border.
   const auto near = [](uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8)
       if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6) return false;
@@ -98,8 +107,8 @@ TEST_F(SamplePlay, TheMenuShowsAndQuitEndsTheGame) {
   };
   const uint32_t brass = 0xD8C090;
   EXPECT_TRUE(near(last.At(33, 400), brass)) << std::hex << last.At(33, 400);
-  EXPECT_EQ(last.At(385, 523), brass);
-  EXPECT_NE(last.At(400, 523), last.At(400, 600)) << "the button covers the background";
+  EXPECT_EQ(last.At(513, 525), brass);
+  EXPECT_NE(last.At(600, 525), last.At(600, 620)) << "the button covers the background";
   // The players' folder was made for the first profile.
   EXPECT_TRUE(fs::exists(dir_.path() / "sample" / "Users" / "Profile1" / "config.ini"));
 }
