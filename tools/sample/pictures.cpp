@@ -42,6 +42,9 @@ std::vector<uint8_t> ButtonSprite(const std::string& label) {
     frame.picture.width = canvas.Width();
     frame.picture.height = canvas.Height();
     frame.picture.argb = canvas.Pixels();
+    // Anchored at their centre: widgets draw sprites around their middle.
+    frame.exportX = -canvas.Width() / 2;
+    frame.exportY = -canvas.Height() / 2;
     frames.push_back(std::move(frame));
   }
   return tools::BuildSprite(frames);

@@ -99,7 +99,7 @@ TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   ASSERT_EQ(last.width, 1024);
   ASSERT_EQ(last.height, 768);
   // The menus' background (a JPEG: its colours within a few steps) with
-  // its brass frame, and the Quit button's border.
+  // its brass frame, and the Quit button at 384..640 x 490..538.
   const auto near = [](uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8)
       if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6) return false;
@@ -107,8 +107,8 @@ TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   };
   const uint32_t brass = 0xD8C090;
   EXPECT_TRUE(near(last.At(33, 400), brass)) << std::hex << last.At(33, 400);
-  EXPECT_EQ(last.At(513, 525), brass);
-  EXPECT_NE(last.At(600, 525), last.At(600, 620)) << "the button covers the background";
+  EXPECT_EQ(last.At(385, 514), brass);
+  EXPECT_NE(last.At(500, 514), last.At(500, 620)) << "the button covers the background";
   // The players' folder was made for the first profile.
   EXPECT_TRUE(fs::exists(dir_.path() / "sample" / "Users" / "Profile1" / "config.ini"));
 }
