@@ -31,9 +31,6 @@ size_t g_nextCommand = 0;
 
 bool AsyncDown(int key) { return GetAsyncKeyState(key) != 0; }
 
-// The engine key's platform key is down in the key-down table.
-bool EngineKeyDown(int32_t code) { return IsKeyDown(code); }
-
 int32_t Component(const std::string& text) {
   // Read as an unsigned number: a component above 255 (a negative one
   // included) counts as 255.
@@ -90,10 +87,10 @@ void CCore::RunFrame(CTimeRecord& rate) {
   if (RunStage(&CCore::MainLoop)) return;
   if (RunStage(&CCore::SceneChangeStage)) return;
 
-  if (IsDevMode() && EngineKeyDown(122) && m_inputRecorder) {
-    if (EngineKeyDown(68)) m_inputRecorder->StartRecording(true);
-    if (EngineKeyDown(85)) m_inputRecorder->Play("scp/sequence.rec");
-    if (EngineKeyDown(84)) m_inputRecorder->Save((m_dataRoot + "cmn/cmn/scp/sequence.rec").c_str());
+  if (IsDevMode() && IsKeyDown(122) && m_inputRecorder) {
+    if (IsKeyDown(68)) m_inputRecorder->StartRecording(true);
+    if (IsKeyDown(85)) m_inputRecorder->Play("scp/sequence.rec");
+    if (IsKeyDown(84)) m_inputRecorder->Save((m_dataRoot + "cmn/cmn/scp/sequence.rec").c_str());
   }
   m_cursorState.ClearChanged();
   if (m_inputRecorder) m_inputRecorder->Update(GetGameTime());

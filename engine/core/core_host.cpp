@@ -265,16 +265,13 @@ Halvane::CSurface* CCoreHost::GetWorkSurface() { return &m_textSurface; }
 void CCoreHost::CreateTextSurface(int32_t width, int32_t height) {
   FreeTextSurface();
   if (width <= 0 || height <= 0) return;
-  struct {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-  } info{};
-  info.header.biSize = 40;
-  info.header.biPlanes = 1;
-  info.header.biCompression = BI_RGB;
-  info.header.biBitCount = 32;
-  info.header.biWidth = width;
-  info.header.biHeight = -height;
+  BITMAPINFOHEADER info{};
+  info.biSize = 40;
+  info.biPlanes = 1;
+  info.biCompression = BI_RGB;
+  info.biBitCount = 32;
+  info.biWidth = width;
+  info.biHeight = -height;  // top row first
   m_textDC = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   if (m_textDC)
@@ -329,9 +326,8 @@ void CCoreHost::DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTile
   Halvane::CDirectDrawSurface* surface = m_core.GetWorkSurface(tileSize);
   if (!surface || !surface->GetTexture() || surface->width < tileSize) return;
   // Only the texels the quad shows are uploaded.
-  const int32_t used = tileSize;
-  const int32_t usedWidth = std::clamp(int32_t(std::ceil(quad.u1 * float(used))), 1, used);
-  const int32_t usedHeight = std::clamp(int32_t(std::ceil(quad.v1 * float(used))), 1, used);
+  const int32_t usedWidth = std::clamp(int32_t(std::ceil(quad.u1 * float(tileSize))), 1, tileSize);
+  const int32_t usedHeight = std::clamp(int32_t(std::ceil(quad.v1 * float(tileSize))), 1, tileSize);
   const CRectangle area(0, usedHeight - 1, usedWidth - 1, 0);
   surface->LockViewport(&area);
   if (!surface->data) {
