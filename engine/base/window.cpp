@@ -4,6 +4,7 @@
 
 #include "engine/base/application.h"
 #include "engine/base/input.h"
+#include "platform/win32/harness.h"
 
 CWindow* CWindow::s_current = nullptr;
 
@@ -111,6 +112,11 @@ void CWindow::OpenWindow(const CWindowSettings& settings, const char* title,
   g_mouse.bounds.bottom = settings.height - 1;
   g_mouse.bounds.right = settings.width - 1;
   g_mouse.bounds.left = 0;
+  // Scripted runs place the pointer where the engine keeps it.
+  win32::SetScriptPointerSource([](int32_t& x, int32_t& y) {
+    x = g_mouse.x;
+    y = g_mouse.y;
+  });
 
   SetWindowLongA(m_hWnd, kObjectSlot, 0);
   SetWindowLongA(m_hWnd, kSecondSlot, 0);

@@ -45,6 +45,8 @@ struct Harness {
   uint32_t buttons = 0;  // SDL button mask held by the script
 };
 
+win32::PointerSource g_pointerSource = nullptr;
+
 Harness& H() {
   static auto* harness = new Harness();
   return *harness;
@@ -208,8 +210,13 @@ void win32::InjectScriptedInput() {
   SDL_Window* window = GetSdlWindow(GetInputWindow());
   if (!window) return;
   const uint32_t id = SDL_GetWindowID(window);
+  // The moves of this batch start from where the program's pointer is now;
+  // within the batch each starts from the one before.
+  if (g_pointerSource) g_pointerSource(h.x, h.y);
   while (h.next < h.events.size() && h.events[h.next].frame <= h.presented)
     Push(h, h.events[h.next++], id);
 }
 
 void win32::ResetHarness() { H() = Harness(); }
+
+void win32::SetScriptPointerSource(PointerSource source) { g_pointerSource = source; }

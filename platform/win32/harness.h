@@ -7,7 +7,12 @@
 //                            so the program ends as when its window closes.
 //   ORVEX_INPUT_SCRIPT=file  input events, one a line, pushed as SDL events
 //                            so that they take the path of real input:
-//                              FRAME move X Y         pointer to X, Y (client pixels)
+//                              FRAME move X Y         pointer to X, Y (client pixels); the
+//                                                     motion's relative part is counted from
+//                                                     the program's own pointer when it has
+//                                                     given one (SetScriptPointerSource), so
+//                                                     that a pointer moved by relative input
+//                                                     lands on X, Y too
 //                              FRAME down left|right  button pressed
 //                              FRAME up left|right    button released
 //                              FRAME wheel N          N notches, away from the user > 0
@@ -35,4 +40,9 @@ uint64_t GetFrameLimit();
 void InjectScriptedInput();
 // Reads the settings again and starts counting from 0 (tests).
 void ResetHarness();
+// The program's pointer, in client pixels, for the scripted moves: a program
+// that keeps its own pointer from relative movements (and may move it itself)
+// installs it, the one call of this header made outside platform/.
+using PointerSource = void (*)(int32_t& x, int32_t& y);
+void SetScriptPointerSource(PointerSource source);
 }  // namespace win32

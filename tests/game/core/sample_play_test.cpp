@@ -113,4 +113,15 @@ TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   EXPECT_TRUE(fs::exists(dir_.path() / "sample" / "Users" / "Profile1" / "config.ini"));
 }
 
+TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
+  // The pointer is moved onto the Quit button once the menus are up and
+  // clicked: the program ends by itself long before its frame limit (a run
+  // that went on to the limit would be stopped by the wait and fail).
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 100000), 0);
+  std::ifstream log(Home() / "report.log", std::ios::binary);
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("Sample: quit from the menus."), std::string::npos) << text.str();
+}
+
 }  // namespace

@@ -181,6 +181,26 @@ TEST_F(ScriptedInput, EventsReachMessagesAndDevicesBeforeTheirFrame) {
   }
 }
 
+TEST_F(ScriptedInput, MovesAreCountedFromTheProgramsOwnPointer) {
+  // A program that keeps its own pointer (here at 100, 50, moved by the
+  // program itself) gets the relative part that brings it to the script's
+  // position; two moves of one frame add up to the last.
+  static int32_t px = 100, py = 50;
+  win32::SetScriptPointerSource([](int32_t& x, int32_t& y) {
+    x = px;
+    y = py;
+  });
+  Use("1 move 40 30\n2 move 10 10\n2 move 30 20\n");
+  OpenWindow();
+  EXPECT_EQ(RunFrame().mouse, "0 0 0 0 0");
+  win32::OnFramePresented();
+  EXPECT_EQ(RunFrame().mouse, "-60 -20 0 0 0");
+  win32::OnFramePresented();
+  px = 200, py = 100;  // the program centred its pointer meanwhile
+  EXPECT_EQ(RunFrame().mouse, "-170 -80 0 0 0");
+  win32::SetScriptPointerSource(nullptr);
+}
+
 TEST_F(ScriptedInput, EventsWaitForAWindowAndFrameZeroComesFirst) {
   Use("0 key a\n");
   // Pumping with no window leaves the events waiting.
