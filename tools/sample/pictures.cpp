@@ -50,6 +50,87 @@ std::vector<uint8_t> ButtonSprite(const std::string& label) {
   return tools::BuildSprite(frames);
 }
 
+// One frame of a sprite from a canvas, its hot spot at (hotX, hotY).
+std::vector<uint8_t> OneFrameSprite(const CCanvas& canvas, int32_t hotX, int32_t hotY) {
+  tools::SpriteFrame frame;
+  frame.picture.width = canvas.Width();
+  frame.picture.height = canvas.Height();
+  frame.picture.argb = canvas.Pixels();
+  frame.exportX = -hotX;
+  frame.exportY = -hotY;
+  return tools::BuildSprite({frame});
+}
+
+// The pointer: a parchment arrow with a dark rim, its tip the hot spot.
+std::vector<uint8_t> ArrowCursor() {
+  CCanvas canvas(24, 32, 0x00000000u);
+  for (int32_t row = 0; row < 24; ++row) {
+    const int32_t width = row * 2 / 3 + 1;
+    canvas.Fill(0, row, width + 1, row + 1, 0xFF201810u);
+    if (row > 1 && width > 2) canvas.Fill(1, row, width, row + 1, kParchment);
+  }
+  canvas.Fill(0, 24, 6, 26, 0xFF201810u);
+  canvas.Fill(6, 20, 10, 31, 0xFF201810u);  // the stem
+  canvas.Fill(7, 21, 9, 30, kParchment);
+  return OneFrameSprite(canvas, 0, 0);
+}
+
+// The cursor over a way to another place: a ring with an arrow pointing
+// ahead, its centre the hot spot.
+std::vector<uint8_t> GoCursor() {
+  CCanvas canvas(32, 32, 0x00000000u);
+  canvas.Frame(2, 2, 30, 30, kBrass, 3);
+  for (int32_t row = 0; row < 10; ++row) canvas.Fill(16 - row, 8 + row, 16 + row + 1, 9 + row, kParchment);
+  canvas.Fill(13, 18, 20, 25, kParchment);
+  return OneFrameSprite(canvas, 16, 16);
+}
+
+// A panorama face of 512 pixels: a wall, a floor or a ceiling of a room.
+struct FaceStyle {
+  uint32_t top, bottom;   // the gradient
+  const char* label;      // written across the middle, or none
+};
+
+CCanvas Face(const FaceStyle& style) {
+  CCanvas canvas(512, 512);
+  canvas.Gradient(style.top, style.bottom);
+  if (style.label) canvas.TextCentred(256, 40, style.label, kParchment, 3);
+  return canvas;
+}
+
+// A door in the middle of a wall: the zone that leads through it covers
+// the same square (a quarter of the width, half the height).
+void Door(CCanvas& canvas, const std::string& sign) {
+  canvas.Fill(192, 128, 320, 384, 0xFF4A2E1Cu);
+  canvas.Frame(192, 128, 320, 384, kBrass, 6);
+  canvas.Fill(296, 250, 306, 262, kBrass);  // the handle
+  canvas.TextCentred(256, 150, sign, kParchment, 2);
+}
+
+// The six faces of a room, named as the panorama reads them: <room>ft_000.tga
+// ahead, then behind, up, down, left and right.
+void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& room, uint32_t wall,
+          uint32_t floor, const char* const (&labels)[4], int32_t doorFace, const std::string& doorSign) {
+  static const char* const kSuffixes[6] = {"ft", "bk", "up", "dn", "lf", "rt"};
+  const uint32_t dark = (wall >> 1 & 0x007F7F7Fu) | 0xFF000000u;
+  for (int32_t face = 0; face < 6; ++face) {
+    CCanvas canvas(512, 512);
+    if (face == 2) {
+      canvas = Face({dark, dark, nullptr});
+      canvas.Frame(96, 96, 416, 416, kBrass, 4);  // a ceiling rose
+    } else if (face == 3) {
+      canvas = Face({floor, floor, nullptr});
+      for (int32_t i = 0; i < 512; i += 64) canvas.Fill(i, 0, i + 4, 512, dark);  // boards
+    } else {
+      const int32_t wallIndex = face < 2 ? face : face - 2;
+      canvas = Face({wall, dark, labels[wallIndex]});
+      canvas.Fill(0, 460, 512, 512, floor);  // the skirting
+      if (face == doorFace) Door(canvas, doorSign);
+    }
+    out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
+  }
+}
+
 }  // namespace
 
 std::map<std::string, std::vector<uint8_t>> DrawPictures() {
@@ -59,6 +140,12 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   pictures["Pic\\Logo.jpg"] = LogoCard().Jpeg();
   pictures["Spr\\NewGame.spr"] = ButtonSprite("New game");
   pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
+  pictures["Spr\\Cursor.spr"] = ArrowCursor();
+  pictures["Spr\\CursorGo.spr"] = GoCursor();
+  static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
+  static const char* const kStudy[4] = {"STUDY - NORTH", "STUDY - SOUTH", "STUDY - WEST", "STUDY - EAST"};
+  Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY");
+  Room(pictures, "Study", 0xFF6E5A48u, 0xFF503828u, kStudy, 4, "HALL");
   return pictures;
 }
 

@@ -5,7 +5,8 @@
 // profiles in <out>/Users beside it. Every file under <sources>/data goes
 // into the data root's archive "cd1\cmn_cmn.bf" under its relative path
 // (backslashes): string listings (Txt\*.txt) are compiled into string tables
-// (Txt\*.bin), everything else is taken as it is. The pictures drawn by code
+// (Txt\*.bin), level sources (Lvl\*.txt, the text form of tools/level) into
+// level files (Lvl\*.lvl), everything else is taken as it is. The pictures drawn by code
 // join them. The install table "CMN\CMN\INS\Install.ins" names the archive
 // and every file in it, and "config.ini" names the data root.
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "tools/files/bigfile_writer.h"
 #include "tools/files/install_writer.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/level/level_writer.h"
 #include "tools/sample/pictures.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,16 @@ int main(int argc, char** argv) {
       fs::path table = relative;
       table.replace_extension(".bin");
       files[EngineName(table)] = tools::BuildStringTable(entries);
+    } else if (relative.extension() == ".txt" && relative.begin()->string() == "Lvl") {
+      level_tool::Level level;
+      std::string error;
+      if (!level_tool::Parse(std::string(bytes.begin(), bytes.end()), level, error)) {
+        std::fprintf(stderr, "%s: %s\n", it->path().c_str(), error.c_str());
+        return 1;
+      }
+      fs::path file = relative;
+      file.replace_extension(".lvl");
+      files[EngineName(file)] = level_tool::Write(level);
     } else {
       files[EngineName(relative)] = std::move(bytes);
     }

@@ -124,4 +124,27 @@ TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
   EXPECT_NE(text.str().find("Sample: quit from the menus."), std::string::npos) << text.str();
 }
 
+TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
+  // "New game" on the menus loads the house and shows its hall: the study's
+  // door in the middle of the wall ahead, drawn from the panorama's faces,
+  // and the pointer, put back in the middle as the menus close, shows over
+  // it the ring of a way through.
+  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n", 300), 0);
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(last.At(420, 560), 0x4A2E1C)) << std::hex << last.At(420, 560);  // the door's wood
+  EXPECT_TRUE(near(last.At(352, 600), 0xD8C090)) << std::hex << last.At(352, 600);  // its brass frame
+  EXPECT_FALSE(near(last.At(150, 384), 0x4A2E1C)) << "the wall beside it";
+  EXPECT_TRUE(near(last.At(512, 389), 0xF0E0B0)) << std::hex << last.At(512, 389);  // the ring's arrow
+  std::ifstream log(Home() / "report.log", std::ios::binary);
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(text.str().find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << text.str();
+}
+
 }  // namespace
