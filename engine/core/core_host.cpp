@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/audio/audio_seams.h"
+#include "engine/audio/sound_entity.h"
 #include "engine/base/input.h"
 #include "engine/base/window.h"
 #include "engine/core/core.h"
@@ -57,7 +58,7 @@ void ActionHook(int32_t handle, const char* name, const char* event, void* data,
 }  // namespace
 
 CCoreHost::CCoreHost(CCore& core)
-    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())), m_items(core) {}
+    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())), m_items(core), m_audio(core) {}
 
 CCoreHost::~CCoreHost() {
   Uninstall();
@@ -84,16 +85,7 @@ void CCoreHost::Install() {
   m_core.GetDataBase().SetScriptHost(this);
   items::SetFileManager(&m_core.GetFileManager());
   SetItemsHost(&m_items);
-  audio::SetFileManager(&m_core.GetFileManager());
-  audio::SetSoundNotifyHandler([this](int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
-    m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
-  });
-  audio::SetRootInterfaceScriptSource([this]() -> int32_t {
-    CInterface* root = m_core.GetRootInterface();
-    return root ? root->GetScriptHandle() : -1;
-  });
-  audio::SetDoStringHandler([this](const char* text) { m_core.GetScriptManager().DoString(text); });
-  audio::SetGameTimeSource([this]() { return static_cast<uint32_t>(m_core.GetGameTime() * 1000.0); });
+  audio::SetHost(&m_audio);
 }
 
 void CCoreHost::Uninstall() {
@@ -114,11 +106,7 @@ void CCoreHost::Uninstall() {
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
   SetItemsHost(nullptr);
-  audio::SetFileManager(nullptr);
-  audio::SetSoundNotifyHandler(nullptr);
-  audio::SetRootInterfaceScriptSource(nullptr);
-  audio::SetDoStringHandler(nullptr);
-  audio::SetGameTimeSource(nullptr);
+  if (audio::GetHost() == &m_audio) audio::SetHost(nullptr);
 }
 
 void CCoreHost::EndFrame() {
@@ -469,3 +457,50 @@ Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { retu
 CItem* CCoreItemsHost::CreatePictureItem(const char* name, const char* file) {
   return MakePicture(name, file, &m_core.GetScreenSurface(), 0.0f, 0.0f);
 }
+
+// ---- Audio ------------------------------------------------------------------------------------
+
+CFileManager* CCoreAudioHost::GetFileManager() { return &m_core.GetFileManager(); }
+
+void CCoreAudioHost::SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
+  m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
+}
+
+int32_t CCoreAudioHost::GetRootInterfaceScript() {
+  CInterface* root = m_core.GetRootInterface();
+  return root ? root->GetScriptHandle() : -1;
+}
+
+void CCoreAudioHost::DoScriptString(const char* text) { m_core.GetScriptManager().DoString(text); }
+
+bool CCoreAudioHost::GetListenerFrame(float position[3], float front[3]) {
+  // Only a scene that has its panorama view places the listener.
+  CScene* scene = m_core.GetCurScenePtr();
+  if (!scene || !scene->GetSceneItem()) return false;
+  CFrame* frame = scene->GetCameraFrame();
+  if (!frame) return false;
+  C3DVector origin;
+  frame->GetPosition(origin, CFrame::s_pRootFrame);
+  const C3DVector axis = frame->TransformToRoot(C3DVector(0.0f, 0.0f, 1.0f));
+  position[0] = origin.x, position[1] = origin.y, position[2] = origin.z;
+  front[0] = axis.x - origin.x, front[1] = axis.y - origin.y, front[2] = axis.z - origin.z;
+  return true;
+}
+
+CSM3DParams* CCoreAudioHost::FindSpritePointParams(const char* item, const char* state) {
+  CScene* scene = m_core.GetCurScenePtr();
+  if (!scene || !item || !state) return nullptr;
+  for (CItem* sprite : scene->GetSpriteItems()) {
+    auto* spw = dynamic_cast<CSpwItem*>(sprite);
+    if (!spw || spw->GetName() != item) continue;
+    const CSoundEntity* entity = spw->GetStateSoundSet(state);
+    return entity ? &const_cast<CSoundEntity*>(entity)->GetParams() : nullptr;
+  }
+  return nullptr;
+}
+
+void CCoreAudioHost::RecordSceneSoundName(const char* name) {
+  if (CScene* scene = m_core.GetCurScenePtr(); scene && name) scene->GetSoundNames().emplace(name, name);
+}
+
+uint32_t CCoreAudioHost::GetGameTimeMs() { return static_cast<uint32_t>(m_core.GetGameTime() * 1000.0); }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/audio/audio_seams.h"
 #include "engine/files/database.h"
 #include "engine/items/items_seams.h"
 #include "engine/render/spr.h"
@@ -51,6 +52,25 @@ class CCoreItemsHost final : public CItemsHost {
   void QueueLevelChange(const char* level, const char* decor, const char* scene) override;
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
   CItem* CreatePictureItem(const char* name, const char* file) override;
+
+ private:
+  CCore& m_core;
+};
+
+// The core as the audio module sees it: its log and configuration, its
+// file manager, scripts, current scene and game time.
+class CCoreAudioHost final : public CAudioHost {
+ public:
+  explicit CCoreAudioHost(CCore& core) : m_core(core) {}
+
+  CFileManager* GetFileManager() override;
+  void SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) override;
+  int32_t GetRootInterfaceScript() override;
+  void DoScriptString(const char* text) override;
+  bool GetListenerFrame(float position[3], float front[3]) override;
+  CSM3DParams* FindSpritePointParams(const char* item, const char* state) override;
+  void RecordSceneSoundName(const char* name) override;
+  uint32_t GetGameTimeMs() override;
 
  private:
   CCore& m_core;
@@ -166,6 +186,7 @@ class CCoreHost final : public CWorldHost,
   HGDIOBJ m_textPrevious = nullptr;
   void FreeTextSurface();
   CCoreItemsHost m_items;
+  CCoreAudioHost m_audio;
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;

@@ -22,10 +22,17 @@ namespace {
 
 std::filesystem::path Folder() { return fuzz_core::Folder(); }
 
+// Sound files read through the fuzzing file manager.
+class FilesHost final : public CAudioHost {
+ public:
+  CFileManager* GetFileManager() override { return &fuzz_core::Files(); }
+};
+
 CFileManager* Files() {
   static CFileManager* files = [] {
     CFileManager* f = &fuzz_core::Files();
-    audio::SetFileManager(f);
+    static FilesHost host;
+    audio::SetHost(&host);
     Adpcm_Init(ADPCM_LIBRARY_VERSION);
     AcquireFastIOProc();
     return f;

@@ -20,9 +20,16 @@ void OrvexFuzzSeeds(FuzzSeeds& seeds) {
   tagged(1, tools::AmbianceRecord({{"rain.wav", 70, 10, 0, 100, -1}}, 3));
 }
 
+// Sound files read through the fuzzing file manager.
+class FilesHost final : public CAudioHost {
+ public:
+  CFileManager* GetFileManager() override { return &fuzz_core::Files(); }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CFileManager& files = [] () -> CFileManager& {
-    audio::SetFileManager(&fuzz_core::Files());
+    static FilesHost host;
+    audio::SetHost(&host);
     return fuzz_core::Files();
   }();
   if (size == 0) return 0;

@@ -19,8 +19,8 @@ class MusicManagerTest : public SoundFixture {
     PutFile("a.wav", Wav(Pcm16(Sine(22050 * 9 / 10, 1)), 22050, 16, 1));  // 0.9 s
     PutFile("b.wav", Wav(Pcm16(Sine(22050 * 9 / 10, 1)), 22050, 16, 1));
     PutFile("over.wav", Wav(Pcm16(Sine(22050 / 2, 1)), 22050, 16, 1));  // 0.5 s
-    audio::SetGameTimeSource([this] { return now; });
-    audio::SetDoStringHandler([this](const char* text) { scripts.emplace_back(text); });
+    audioHost.gameTime = [this] { return now; };
+    audioHost.doString = [this](const char* text) { scripts.emplace_back(text); };
     sounds = std::make_unique<CSoundManagerEx>(library);
     music = std::make_unique<CMusicManager>(sounds.get());
     sounds->Update(now);

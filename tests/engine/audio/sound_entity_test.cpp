@@ -101,7 +101,7 @@ TEST_F(SoundEntityTest, BindResetsTheThreeDRecord) {
 
 TEST_F(SoundEntityTest, CreateSoundsMakesThreeDEffectsOnceAndNamesThemToTheScene) {
   std::vector<std::string> recorded;
-  audio::SetSceneSoundNameRecorder([&recorded](const char* n) { recorded.emplace_back(n); });
+  audioHost.sceneSoundName = [&recorded](const char* n) { recorded.emplace_back(n); };
   ASSERT_TRUE(sounds->CreateSound("frog.wav", "frog.wav", 0, true, true));
   auto e_ = Loaded(Record(100, 0, 100, 1.0f, 10.0f, -1, 2, {"bird.wav", "frog.wav"}));
   CSoundEntity& e = *e_;

@@ -21,6 +21,7 @@
 
 #include "engine/audio/adpcm.h"
 #include "engine/audio/audio_seams.h"
+#include "tests/engine/audio/audio_test_host.h"
 #include "engine/audio/sound.h"
 #include "tests/support/config_fixture.h"
 #include "engine/files/file_manager.h"
@@ -183,28 +184,21 @@ class SoundFixture : public audiotest::AudioFixture {
     files_->SetDataFolder("datas");
     files_->SetRootFolder((root_ / "data").c_str());
     ASSERT_TRUE(files_->LoadFileTable(nullptr));
-    audio::SetFileManager(files_.get());
+    audioHost.files = files_.get();
+    audio::SetHost(&audioHost);
     ASSERT_EQ(Adpcm_Init(ADPCM_LIBRARY_VERSION), 0);
     LogLines().clear();
-    audio::SetLogSink([](const char* line) { LogLines().emplace_back(line); });
-    audio::SetSoundNotifyHandler([this](int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
+    audioHost.log = [](const char* line) { LogLines().emplace_back(line); };
+    audioHost.notify = [this](int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
       notices.push_back({script, name ? name : "", looped, ended, category});
       if (onNotice) onNotice(name ? name : "");
-    });
+    };
     for (int c = 0; c < 4; ++c) CSound::SetCategoryFactor(c, 1.0f);
     library = &Open(CSM_OPEN_3D | CSM_OPEN_POLLED);
   }
   void TearDown() override {
     Cleanup();
-    audio::SetSoundNotifyHandler(nullptr);
-    audio::SetRootInterfaceScriptSource(nullptr);
-    audio::SetDoStringHandler(nullptr);
-    audio::SetListenerFrameSource(nullptr);
-    audio::SetSpritePointSource(nullptr);
-    audio::SetGameTimeSource(nullptr);
-    audio::SetSceneSoundNameRecorder(nullptr);
-    audio::SetLogSink(nullptr);
-    audio::SetFileManager(nullptr);
+    audio::SetHost(nullptr);
     for (int c = 0; c < 4; ++c) CSound::SetCategoryFactor(c, 1.0f);
     files_.reset();
     testsupport::ReleaseCoreConfig();
@@ -249,6 +243,7 @@ class SoundFixture : public audiotest::AudioFixture {
   std::unique_ptr<CFileManager> files_;
   CSoundManager* library = nullptr;
   std::vector<Notice> notices;
+  audiotest::CTestAudioHost audioHost;
   std::function<void(const std::string&)> onNotice;
 };
 

@@ -95,7 +95,7 @@ TEST_F(SoundManagerExTest, LoopsReplayAndReportEachEnd) {
 TEST_F(SoundManagerExTest, NotificationsReachTheOwnerAndTheRootInterface) {
   ASSERT_TRUE(sounds->CreateSound("a", "long.wav", 1, false, true));
   int32_t root = 9;
-  audio::SetRootInterfaceScriptSource([&root] { return root; });
+  audioHost.rootScript = [&root] { return root; };
   struct Case {
     int32_t script, root;
     std::vector<int32_t> told;
@@ -283,11 +283,11 @@ TEST_F(SoundManagerExTest, VoiceSoundsAreDestroyedAndReported) {
 }
 
 TEST_F(SoundManagerExTest, ListenerFollowsTheSceneAndSoundsPlayAtSpritePoints) {
-  audio::SetListenerFrameSource([](float p[3], float f[3]) {
+  audioHost.listener = [](float p[3], float f[3]) {
     p[0] = 1.0f, p[1] = 2.0f, p[2] = 3.0f;
     f[0] = 0.0f, f[1] = 0.0f, f[2] = -1.0f;
     return true;
-  });
+  };
   sounds->Update(now);  // the first update only records the time
   EXPECT_EQ(library->GetListener().params.vPosition.x, 0.0f);
   Frame(10);
@@ -302,9 +302,9 @@ TEST_F(SoundManagerExTest, ListenerFollowsTheSceneAndSoundsPlayAtSpritePoints) {
   CSM3DParams params;
   ASSERT_EQ(library->Set3DDefaults(&params), 1);
   ASSERT_EQ(library->Set3DPosition(&params, 5.0f, 0.0f, 0.0f), 1);
-  audio::SetSpritePointSource([&params](const char* item, const char* state) {
+  audioHost.spritePoint = [&params](const char* item, const char* state) {
     return std::string(item) == "Tree" && std::string(state) == "Sing" ? &params : nullptr;
-  });
+  };
   EXPECT_TRUE(sounds->PlaySoundAtItem("bird", 0, "Tree", "Sing"));
   EXPECT_TRUE(sounds->IsSndPlaying("bird"));
   EXPECT_FALSE(sounds->PlaySoundAtItem("bird", 0, "Tree", "Sleep"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/audio/audio_seams.h"
+#include "tests/engine/audio/audio_test_host.h"
 #include "tests/engine/audio/audio_test_support.h"
 
 using namespace audiotest;
@@ -36,16 +37,17 @@ class SoundSystemTest : public AudioFixture {
   void SetUp() override {
     AudioFixture::SetUp();
     g_log.clear();
-    audio::SetLogSink(&Collect);
-    audio::SetOptionReader(&Option);
+    host_.log = &Collect;
+    host_.option = &Option;
+    audio::SetHost(&host_);
   }
   void TearDown() override {
-    audio::SetLogSink(nullptr);
-    audio::SetOptionReader(nullptr);
+    audio::SetHost(nullptr);
     winmm::SetMixerDeviceCount(1);
     SetWaveOutVolume(1.0f);
     AudioFixture::TearDown();
   }
+  audiotest::CTestAudioHost host_;
 };
 
 TEST(SoundSystemFlags, MixingOptionAddsSoftwareMixing) {

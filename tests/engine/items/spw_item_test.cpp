@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/audio_seams.h"
+#include "tests/engine/audio/audio_test_host.h"
 #include "engine/items/spw_item.h"
 #include "tests/engine/items/items_host_fixture.h"
 #include "tests/engine/render/spr_test_support.h"
@@ -349,13 +350,13 @@ TEST_F(Sprites, RecordIsReadFromSceneBytes) {
   i32(300);
   str("Fly");
   PutFile("Rec.bin", bytes);
-  audio::SetFileManager(files_.get());
+  audiotest::ScopedAudioHost audio;
+  audio.files = files_.get();
   int32_t handle = 0;
   ASSERT_TRUE(files_->Open(&handle, "Rec.bin", "rb"));
   void* data = nullptr;
   ASSERT_TRUE(CSpwItem::Loader(handle, &data));
   files_->Close(handle);
-  audio::SetFileManager(nullptr);
   std::unique_ptr<CSpwItemDescription> d(static_cast<CSpwItemDescription*>(data));
   EXPECT_EQ(d->file, "Spr\\KLaB01.spw");
   EXPECT_EQ(d->cursorKind, 4);

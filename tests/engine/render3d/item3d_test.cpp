@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_seams.h"
+#include "tests/engine/audio/audio_test_host.h"
 #include "engine/render3d/item3d.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/world/world_test_util.h"
@@ -298,7 +299,8 @@ TEST_F(Item3DTest, PathsStepsAndTheFinalInterpolation) {
 }
 
 TEST_F(Item3DTest, SceneFileRecordsAreReadAndDamagedOnesDropped) {
-    audio::SetFileManager(files_.get());
+    audiotest::ScopedAudioHost audio;
+    audio.files = files_.get();
     std::vector<uint8_t> entity;
     for (int32_t word : {100, 0, 50, 0, 0, 0, 0}) world_test::PutLe32(entity, word);  // no sounds
     const auto record = [&](uint32_t count, int stored) {
@@ -336,7 +338,6 @@ TEST_F(Item3DTest, SceneFileRecordsAreReadAndDamagedOnesDropped) {
     files_->Close(file);
     EXPECT_EQ(data, nullptr);
     EXPECT_NE(Log().find("Erreur( C3DItem \\ Loader ) : Erreur lecture item Hero !"), std::string::npos) << Log();
-    audio::SetFileManager(nullptr);
 
     EXPECT_TRUE(C3DItem::RegisterLoader());
     EXPECT_EQ(CItem::GetLoaderRecordSize("C3DItem"), 64);

@@ -5,6 +5,8 @@
 // switched with the decor and the ambiance set, loading a level twice and
 // destroying it while its scene is current, and the menu drawn by its stage.
 #include <gtest/gtest.h>
+
+#include "engine/audio/audio_seams.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -215,6 +217,35 @@ TEST_F(LevelCore, LevelsChangeAtTheNextFrameAndTheSceneIsDrawn) {
   EXPECT_EQ(core->GetSoundManagers().size(), managers + 1);  // only the current decor's
 }
 
+TEST_F(LevelCore, TheAudioModuleReachesTheCoresFilesScriptsAndScene) {
+  coretest::CProbeCore* core = StartInTown();
+  CAudioHost* host = audio::GetHost();
+  EXPECT_EQ(host->GetFileManager(), &core->GetFileManager());
+  EXPECT_EQ(host->GetRootInterfaceScript(), core->GetRootInterface()->GetScriptHandle());
+  host->DoScriptString("trace = 'from audio'");
+  EXPECT_EQ(Global(core, "trace"), "from audio");
+  // The panorama scene places the listener at its camera, looking along
+  // the camera's +Z axis.
+  float position[3] = {}, front[3] = {};
+  ASSERT_TRUE(host->GetListenerFrame(position, front));
+  CFrame* camera = core->GetCurScenePtr()->GetCameraFrame();
+  C3DVector origin;
+  camera->GetPosition(origin, CFrame::s_pRootFrame);
+  const C3DVector ahead = camera->TransformToRoot(C3DVector(0, 0, 1));
+  EXPECT_FLOAT_EQ(position[0], origin.x);
+  EXPECT_FLOAT_EQ(front[2], ahead.z - origin.z);
+  // Sound names go to the current scene's table; no sprite carries points.
+  host->RecordSceneSoundName("bell.wav");
+  EXPECT_EQ(core->GetCurScenePtr()->GetSoundNames().count("bell.wav"), 1u);
+  EXPECT_EQ(host->FindSpritePointParams("pano", "Idle"), nullptr);
+  // A scene without a panorama view leaves the listener alone.
+  core->QueueLevelChange("Town", "Cellar", "Dark");
+  RunFrames(core, 2);
+  EXPECT_FALSE(host->GetListenerFrame(position, front));
+  coretest::EndCore();
+  EXPECT_EQ(audio::GetHost()->GetFileManager(), nullptr) << "the default host is back";
+}
+
 TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   coretest::CProbeCore* core = StartInTown();
   ASSERT_NE(core->GetCurScenePtr(), nullptr);
@@ -351,7 +382,9 @@ TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
     RunFrames(core, 2);
     EXPECT_EQ(Global(core, "trace"), c.trace) << c.hover;
     // A prefixed name is used up by its notification.
-    if (c.trace[0]) EXPECT_EQ(core->GetHoverItemName(), "");
+    if (c.trace[0]) {
+      EXPECT_EQ(core->GetHoverItemName(), "");
+    }
   }
 }
 

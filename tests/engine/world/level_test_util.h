@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/audio/audio_seams.h"
+#include "tests/engine/audio/audio_test_host.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/files/file_manager.h"
 #include "engine/math3d/camera.h"
@@ -241,14 +242,15 @@ class LevelFixture : public script_test::ScriptFixture {
     host_.files = files_.get();
     host_.scripts = manager_.get();
     SetWorldHost(&host_);
-    audio::SetFileManager(files_.get());
+    audioHost_.files = files_.get();
+    audio::SetHost(&audioHost_);
     RegisterTestLoaders();
     Events().clear();
     Open("trace = ''\nfunction DefaultInitialize() trace = trace .. 'default;' end\n");
   }
   void TearDown() override {
     CItem::ClearLoaders();
-    audio::SetFileManager(nullptr);
+    audio::SetHost(nullptr);
     SetWorldHost(nullptr);
     ScriptFixture::TearDown();
   }
@@ -284,6 +286,7 @@ class LevelFixture : public script_test::ScriptFixture {
   }
 
   LevelHost host_;
+  audiotest::CTestAudioHost audioHost_;
 };
 
 // A level with one decor of the given scenes.
