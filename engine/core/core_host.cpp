@@ -23,7 +23,7 @@
 #include "engine/script/script_host.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
@@ -285,12 +285,12 @@ void CCoreHost::FreeTextSurface() {
 
 HDC CCoreHost::GetSurfaceDC(Halvane::CSurface& surface) {
   if (&surface == &m_textSurface && m_textDC) return m_textDC;
-  return CFontManagerHost::GetSurfaceDC(surface);
+  return CUiHost::GetSurfaceDC(surface);
 }
 
 void CCoreHost::ReleaseSurfaceDC(Halvane::CSurface& surface, HDC dc) {
   if (&surface == &m_textSurface && dc == m_textDC) return;  // it stays selected
-  CFontManagerHost::ReleaseSurfaceDC(surface, dc);
+  CUiHost::ReleaseSurfaceDC(surface, dc);
 }
 
 bool CCoreHost::BeginTiles(int32_t tileSize) {

@@ -78,7 +78,6 @@ class CCoreAudioHost final : public CAudioHost {
 
 class CCoreHost final : public CWorldHost,
                         public CUiHost,
-                        public CFontManagerHost,
                         public CDataBaseScriptHost,
                         public CSpriteFileAccess,
                         public CSpriteHost {

@@ -10,7 +10,7 @@
 #include "engine/render/texture_stage.h"
 #include "engine/render/tga.h"
 #include "engine/render3d/debug_shapes.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ CFadeFilter::~CFadeFilter() { Disable(); }
 bool CFadeFilter::Enable(const CColor32& colour) {
   Disable();
   m_colour = colour;
-  CScreenEffectsHost* host = GetScreenEffectsHost();
+  CUiHost* host = GetUiHost();
   if (!host->IsHardware()) {
     CreateWorkingSurface();
     // The tables follow the screen's own 16-bit layout, so that a 5:5:5
@@ -56,7 +56,7 @@ bool CFadeFilter::Enable(const CColor32& colour) {
 void CFadeFilter::Disable() { m_working.Free(); }
 
 bool CFadeFilter::CreateWorkingSurface() {
-  CScreenEffectsHost* host = GetScreenEffectsHost();
+  CUiHost* host = GetUiHost();
   const CPixelFormat format = host->GetDisplayPixelFormat();
   const uint32_t bytes = format.GetBytesPerPixel();
   // Only the two pixel loops below exist.
@@ -100,7 +100,7 @@ uint32_t CFadeFilter::AddColor32(uint32_t pixel, uint32_t red, uint32_t green, u
 }
 
 void CFadeFilter::Draw() {
-  if (GetScreenEffectsHost()->IsHardware())
+  if (GetUiHost()->IsHardware())
     DrawHardware();
   else
     DrawSoftware();
@@ -136,7 +136,7 @@ void CFadeFilter::DrawHardware() {
 
 void CFadeFilter::DrawSoftware() {
   if (m_working.data == nullptr && !CreateWorkingSurface()) return;
-  CScreenEffectsHost* host = GetScreenEffectsHost();
+  CUiHost* host = GetUiHost();
   Halvane::CSurface* screen = host->GetScreenSurface();
   if (screen == nullptr) return;
 

@@ -15,6 +15,7 @@
 #include "engine/render/color.h"
 #include "engine/render/surface.h"
 #include "engine/ui/text_manager.h"
+#include "engine/ui/ui_host.h"
 #include "platform/gdi/gdi.h"
 
 // One line box handed back by a layout: right and bottom one past the box;
@@ -62,55 +63,6 @@ struct CLinkRecord {
   RECT rect{};
 };
 
-// One textured quad of a tile: screen corners (left, top, right, bottom) and
-// texture coordinates inside the tile.
-struct CTextTileQuad {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-};
-
-// What the font manager needs of the application core and its renderer.
-class CFontManagerHost {
- public:
-  virtual ~CFontManagerHost();
-
-  virtual uint16_t GetScreenWidth() = 0;
-  virtual uint16_t GetScreenHeight() = 0;
-  // Told apart from every other surface: no device context is ever taken of
-  // it; measuring for it goes through the work surface.
-  virtual Halvane::CSurface* GetScreenSurface() = 0;
-  // The screen-size work surface.
-  virtual Halvane::CSurface* GetWorkSurface() = 0;
-
-  // A GDI device context over a surface's pixels and its release. The
-  // default works on any surface whose pixels are addressable while locked:
-  // the pixels are copied into a DIB of the same layout and written back on
-  // release. Null for a surface without pixels or of another layout.
-  virtual HDC GetSurfaceDC(Halvane::CSurface& surface);
-  virtual void ReleaseSurfaceDC(Halvane::CSurface& surface, HDC dc);
-  virtual void LockSurface(Halvane::CSurface& surface) { surface.VirtualLock(0); }
-  virtual void UnlockSurface(Halvane::CSurface& surface) { surface.VirtualUnlock(); }
-
-  // Tiles on the current render target: BeginTiles pushes the render state
-  // and sets screen-space drawing through the work texture of the tile's
-  // size in the current rotating set (point filtering, alpha blending, no
-  // culling); DrawTile uploads a tile (size x size words 0xAARRGGBB, the
-  // mask in the top-left corner) into that texture and draws the quad with
-  // the texture multiplied by the colour; EndTiles pops the state.
-  virtual bool BeginTiles(int32_t tileSize) = 0;
-  virtual void DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTileQuad& quad, const CColor& colour) = 0;
-  virtual void EndTiles() = 0;
-
- private:
-  struct SurfaceDC {
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    void* bits = nullptr;
-    size_t rowBytes = 0;
-  };
-  std::map<HDC, SurfaceDC> m_surfaceDCs;
-};
-
 // The tile size for a region: 16, 32, 64, 128 or 256 pixels.
 int32_t TextTileSize(int64_t width, int64_t height);
 // A GDI-painted pixel (0x00RRGGBB) as a white texel whose alpha says how
@@ -124,8 +76,8 @@ class CFontManager {
   CFontManager(const CFontManager&) = delete;
   CFontManager& operator=(const CFontManager&) = delete;
 
-  void SetHost(CFontManagerHost* host) { m_host = host; }
-  CFontManagerHost* GetHost() const { return m_host; }
+  void SetHost(CUiHost* host) { m_host = host; }
+  CUiHost* GetHost() const { return m_host; }
 
   bool CreateFonts(uint32_t count, const CFontTableEntry* table, int32_t charSet);
   HFONT GetFont(uint32_t index) const;
@@ -173,5 +125,5 @@ class CFontManager {
   std::vector<HFONT> m_fonts;
   CTextManager m_text;
   int32_t m_charSet = 0;
-  CFontManagerHost* m_host = nullptr;
+  CUiHost* m_host = nullptr;
 };

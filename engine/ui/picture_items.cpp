@@ -16,7 +16,7 @@
 #include "engine/render/surface_copy.h"
 #include "engine/render/texture_stage.h"
 #include "engine/render/tga.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 #include "engine/video/convert.h"
 #include "engine/video/jpeg_reader.h"
 #include "engine/video/video_files.h"

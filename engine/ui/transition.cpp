@@ -10,7 +10,7 @@
 #include "engine/render/texture_stage.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_manager.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void DropTexture(C2DTexture*& texture) {
 CScreenTransition::~CScreenTransition() = default;
 
 CCaptureTransition::CCaptureTransition() {
-  CScreenEffectsHost* host = GetScreenEffectsHost();
+  CUiHost* host = GetUiHost();
   const uint32_t width = host->GetScreenWidth();
   const uint32_t height = host->GetScreenHeight();
   if (width == 0 || height == 0) return;

@@ -6,11 +6,11 @@
 
 #include "engine/render/blit.h"
 #include "engine/ui/fade_filter.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 
 namespace {
 
-class SoftwareHost : public CScreenEffectsHost {
+class SoftwareHost : public CUiHost {
  public:
   SoftwareHost(int32_t w, int32_t h, CPixelFormat f) : format(f), screen(w, h, f) {}
   bool IsHardware() override { return hardware; }
@@ -40,7 +40,7 @@ class SoftwareHost : public CScreenEffectsHost {
 
 class FadeFilterSoftware : public ::testing::Test {
  protected:
-  void TearDown() override { SetScreenEffectsHost(nullptr); }
+  void TearDown() override { SetUiHost(nullptr); }
 };
 
 uint16_t Pixel565(uint32_t r, uint32_t g, uint32_t b) { return uint16_t(r << 11 | g << 5 | b); }
@@ -71,7 +71,7 @@ TEST_F(FadeFilterSoftware, AddsTheColourWithSaturationForEachScreenFormat) {
   };
   for (const auto& c : cases) {
     SoftwareHost host(6, 4, c.format);
-    SetScreenEffectsHost(&host);
+    SetUiHost(&host);
     host.Fill(c.before);
     CFadeFilter filter(c.mode);
     EXPECT_TRUE(filter.Enable(CColor32(c.colour)));
@@ -82,7 +82,7 @@ TEST_F(FadeFilterSoftware, AddsTheColourWithSaturationForEachScreenFormat) {
 
 TEST_F(FadeFilterSoftware, TheWorkingCopyLivesFromEnableUntilDisableAndComesBackAtDraw) {
   SoftwareHost host(10, 3, CPixelFormat::X8R8G8B8);
-  SetScreenEffectsHost(&host);
+  SetUiHost(&host);
   CFadeFilter filter(0);
   EXPECT_EQ(filter.GetWorkingSurface().data, nullptr);
   filter.Enable(CColor32(0xFF080808));
@@ -107,7 +107,7 @@ TEST_F(FadeFilterSoftware, TheWorkingCopyLivesFromEnableUntilDisableAndComesBack
 TEST_F(FadeFilterSoftware, OddWidthsAndScreensItCannotHandleAreSafe) {
   // An odd width: every pixel changes and nothing beyond the rows is touched.
   SoftwareHost odd(7, 5, CPixelFormat::X8R8G8B8);
-  SetScreenEffectsHost(&odd);
+  SetUiHost(&odd);
   odd.Fill(0x01010101);
   CFadeFilter filter(0);
   filter.Enable(CColor32(0xFF404040));
@@ -116,7 +116,7 @@ TEST_F(FadeFilterSoftware, OddWidthsAndScreensItCannotHandleAreSafe) {
 
   // A 24-bit screen has no pixel loop: nothing is drawn.
   SoftwareHost packed(4, 4, CPixelFormat::R8G8B8);
-  SetScreenEffectsHost(&packed);
+  SetUiHost(&packed);
   packed.Fill(0x102030);
   CFadeFilter other(0);
   other.Enable(CColor32(0xFF404040));
@@ -127,7 +127,7 @@ TEST_F(FadeFilterSoftware, OddWidthsAndScreensItCannotHandleAreSafe) {
   // No screen surface: nothing to draw on.
   SoftwareHost none(4, 4, CPixelFormat::X8R8G8B8);
   none.withScreen = false;
-  SetScreenEffectsHost(&none);
+  SetUiHost(&none);
   CFadeFilter third(0);
   third.Enable(CColor32(0xFF404040));
   third.Draw();
@@ -135,7 +135,7 @@ TEST_F(FadeFilterSoftware, OddWidthsAndScreensItCannotHandleAreSafe) {
   // In hardware mode Enable makes no working copy.
   SoftwareHost hardware(4, 4, CPixelFormat::X8R8G8B8);
   hardware.hardware = true;
-  SetScreenEffectsHost(&hardware);
+  SetUiHost(&hardware);
   CFadeFilter fourth(1);
   fourth.Enable(CColor32(0xFF404040));
   EXPECT_EQ(fourth.GetWorkingSurface().data, nullptr);
@@ -143,14 +143,14 @@ TEST_F(FadeFilterSoftware, OddWidthsAndScreensItCannotHandleAreSafe) {
 
 TEST_F(FadeFilterSoftware, TheTablesFollowTheScreenLayout) {
   SoftwareHost host565(2, 2, CPixelFormat::R5G6B5);
-  SetScreenEffectsHost(&host565);
+  SetUiHost(&host565);
   CFadeFilter filter(0);
   filter.Enable(CColor32(0));
   EXPECT_EQ(CFadeFilter::GetTableFormat(), 16);
   // A filter drawn on a screen whose format changed since its tables were
   // built rebuilds them before the pixel loop.
   SoftwareHost host555(2, 2, CPixelFormat::X1R5G5B5);
-  SetScreenEffectsHost(&host555);
+  SetUiHost(&host555);
   host555.Fill(Pixel555(0, 31, 0));
   CFadeFilter other(0);
   other.SetColor(CColor32(0xFF080000));

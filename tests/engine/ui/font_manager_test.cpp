@@ -16,7 +16,7 @@ namespace {
 
 // A core stand-in: screen and work surfaces of the screen's size, and a
 // render target that composites the drawn tiles so tests can read pixels.
-class FakeHost : public CFontManagerHost {
+class FakeHost : public CUiHost {
  public:
   FakeHost(int w, int h)
       : width(w), height(h), screen(w, h, CPixelFormat::X8R8G8B8), work(w, h, CPixelFormat::X8R8G8B8),
@@ -28,11 +28,11 @@ class FakeHost : public CFontManagerHost {
   Halvane::CSurface* GetWorkSurface() override { return &work; }
   HDC GetSurfaceDC(Halvane::CSurface& surface) override {
     if (&surface == &screen) ++screenDCs;
-    return CFontManagerHost::GetSurfaceDC(surface);
+    return CUiHost::GetSurfaceDC(surface);
   }
   void UnlockSurface(Halvane::CSurface& surface) override {
     flagsAtUnlock = surface.flags;
-    CFontManagerHost::UnlockSurface(surface);
+    CUiHost::UnlockSurface(surface);
   }
 
   bool BeginTiles(int32_t tileSize) override {

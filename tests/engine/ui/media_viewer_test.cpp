@@ -5,9 +5,12 @@
 // size their file name gives ("ff0000_640x480.jpg"), sprites boxes of
 // "box<w>x<h>" pixels; a picture file that names no box does not exist.
 #include "engine/ui/media_viewer.h"
+#include "platform/win32/win32.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <string>
@@ -168,7 +171,18 @@ class MediaViewerTest : public coretest::CoreDataFixture {
   bool held_ = false;
 };
 
+// A clock that moves on by a millisecond at each reading, so that the
+// page's time is counted in frames run, whatever the load of the machine.
+int64_t SteppedCounter() {
+  static std::atomic<int64_t> now{1'000'000'000};
+  return now.fetch_add(1'000'000);
+}
+
 TEST_F(MediaViewerTest, TimedPagesShowTheirPicturesAndTextsInTurn) {
+  win32::SetCounterSource(&SteppedCounter);
+  struct Restore {
+    ~Restore() { win32::SetCounterSource(nullptr); }
+  } restore;
   Open(Cmd("SetTextColor", "R=255 G=255 B=255") + Cmd("AddPicture", "NAME=- X=600 Y=440 T=-1 FILE=00ff00_40x40.jpg") +
        Cmd("AddPage", "BACK=ff0000_640x480.jpg PREV=-1 NEXT=-1 TIME=300") + Cmd("AddText", "NAME=Title X=20 Y=20 T=-1 ID=1") +
        Cmd("AddPage", "BACK=0000ff_640x480.jpg") + Cmd("AddPicture", "NAME=Pic X=100 Y=100 T=-1 FILE=ffff00_50x50.jpg") +

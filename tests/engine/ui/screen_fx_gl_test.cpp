@@ -14,7 +14,7 @@
 #include "engine/script/script_host.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/fade_filter.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 #include "engine/ui/transition.h"
 #include "platform/win32/window.h"
 

@@ -67,7 +67,7 @@ struct DrawnTile {
   CColor colour;
 };
 
-class UiHost : public CWorldHost, public CUiHost, public CFontManagerHost {
+class UiHost : public CWorldHost, public CUiHost {
  public:
   UiHost(int w, int h)
       : width(uint16_t(w)), height(uint16_t(h)), screen(w, h, CPixelFormat::X8R8G8B8),
