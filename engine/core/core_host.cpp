@@ -35,14 +35,6 @@
 namespace {
 CCoreHost* g_installed = nullptr;
 
-// The debugger bridge: made by the script manager when the debugger option
-// is on, talking to the debugger over the user's socket.
-CLuaDebugServer* MakeDebugBridge() {
-  CCore* core = GetCoreInstance();
-  return new CLuaDebugBridge(core ? core->GetWindowHandle() : nullptr,
-                             std::make_unique<luadebug::CLuaDebugSocket>(luadebug::CLuaDebugSocket::DefaultPath()));
-}
-
 // A JPEG picture at its own size: the backgrounds of menu pages and fixed
 // views. Null (the picture's creation logged) when it cannot be shown.
 CItem* MakePicture(const char* name, const char* file, Halvane::CSurface* surface, float x, float y) {
@@ -52,13 +44,10 @@ CItem* MakePicture(const char* name, const char* file, Halvane::CSurface* surfac
   return nullptr;
 }
 
-void ActionHook(int32_t handle, const char* name, const char* event, void* data, uint32_t value) {
-  if (CCore* core = GetCoreInstance()) core->OnAction(handle, name, event, data, static_cast<int32_t>(value));
-}
 }  // namespace
 
 CCoreHost::CCoreHost(CCore& core)
-    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())), m_items(core), m_audio(core) {}
+    : m_core(core), m_files(std::make_unique<CFileManagerAccess>(&core.GetFileManager())), m_items(core), m_audio(core), m_scripts(core) {}
 
 CCoreHost::~CCoreHost() {
   Uninstall();
@@ -76,10 +65,7 @@ void CCoreHost::Install() {
   SetSpritePartMaker(GetSprItemMaker());
   SetPictureItemFactory(&MakePicture);
   m_core.GetFontManager().SetHost(this);
-  SetScriptManager(&m_core.GetScriptManager());
-  SetScriptFileManager(&m_core.GetFileManager());
-  SetScriptActionHook(&ActionHook);
-  SetLuaDebugServerFactory(&MakeDebugBridge);
+  SetScriptHost(&m_scripts);
   SetDataBase(&m_core.GetDataBase());
   m_core.GetDataBase().SetStringManager(&m_core.GetStringManager());
   m_core.GetDataBase().SetScriptHost(this);
@@ -99,10 +85,7 @@ void CCoreHost::Uninstall() {
   if (GetSpritePartMaker() == GetSprItemMaker()) SetSpritePartMaker(nullptr);
   SetPictureItemFactory(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
-  SetScriptManager(nullptr);
-  SetScriptFileManager(nullptr);
-  SetScriptActionHook(nullptr);
-  SetLuaDebugServerFactory(nullptr);
+  if (GetScriptHost() == &m_scripts) SetScriptHost(nullptr);
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
   SetItemsHost(nullptr);
@@ -504,3 +487,19 @@ void CCoreAudioHost::RecordSceneSoundName(const char* name) {
 }
 
 uint32_t CCoreAudioHost::GetGameTimeMs() { return static_cast<uint32_t>(m_core.GetGameTime() * 1000.0); }
+
+// ---- Scripts ----------------------------------------------------------------------------------
+
+CScriptManager* CCoreScriptHost::GetScriptManager() { return &m_core.GetScriptManager(); }
+
+CFileManager* CCoreScriptHost::GetFileManager() { return &m_core.GetFileManager(); }
+
+void CCoreScriptHost::OnAction(int32_t handle, const char* name, const char* event, void* data, uint32_t value) {
+  m_core.OnAction(handle, name, event, data, static_cast<int32_t>(value));
+}
+
+void CCoreScriptHost::OnStateOpened(lua_State* L) { RegisterDataBaseLuaFunctions(L); }
+
+void CCoreScriptHost::OnStateClosing(lua_State* L) { RemoveDataBaseLuaFunctions(L); }
+
+CLuaDebugServer* CCoreScriptHost::CreateDebugServer() { return MakeLuaDebugBridge(m_core.GetWindowHandle()); }

@@ -11,6 +11,7 @@
 
 #include "engine/audio/audio_seams.h"
 #include "engine/files/database.h"
+#include "engine/script/script_host.h"
 #include "engine/items/items_seams.h"
 #include "engine/render/spr.h"
 #include "engine/video/video_files.h"
@@ -71,6 +72,24 @@ class CCoreAudioHost final : public CAudioHost {
   CSM3DParams* FindSpritePointParams(const char* item, const char* state) override;
   void RecordSceneSoundName(const char* name) override;
   uint32_t GetGameTimeMs() override;
+
+ private:
+  CCore& m_core;
+};
+
+// The core as the script module sees it: its script manager and files, its
+// action hook, the card database's functions in every state, the debugger
+// bridge.
+class CCoreScriptHost final : public CScriptHost {
+ public:
+  explicit CCoreScriptHost(CCore& core) : m_core(core) {}
+
+  CScriptManager* GetScriptManager() override;
+  CFileManager* GetFileManager() override;
+  void OnAction(int32_t handle, const char* name, const char* event, void* data, uint32_t value) override;
+  void OnStateOpened(lua_State* L) override;
+  void OnStateClosing(lua_State* L) override;
+  CLuaDebugServer* CreateDebugServer() override;
 
  private:
   CCore& m_core;
@@ -186,6 +205,7 @@ class CCoreHost final : public CWorldHost,
   void FreeTextSurface();
   CCoreItemsHost m_items;
   CCoreAudioHost m_audio;
+  CCoreScriptHost m_scripts;
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;

@@ -154,7 +154,6 @@ constexpr int kMaxRequestNesting = 4;
 
 // The bridge whose hooks are installed in a state.
 CLuaDebugBridge* g_hooked = nullptr;
-HWND g_installWindow = nullptr;
 
 void PutLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -184,16 +183,11 @@ bool DefaultPump() {
   return true;
 }
 
-CLuaDebugServer* MakeInstalledBridge() {
-  return new CLuaDebugBridge(g_installWindow,
-                             std::make_unique<luadebug::CLuaDebugSocket>(luadebug::CLuaDebugSocket::DefaultPath()));
-}
-
 }  // namespace
 
-void InstallLuaDebugBridge(HWND ownWindow) {
-  g_installWindow = ownWindow;
-  SetLuaDebugServerFactory(&MakeInstalledBridge);
+CLuaDebugServer* MakeLuaDebugBridge(HWND ownWindow) {
+  return new CLuaDebugBridge(ownWindow,
+                             std::make_unique<luadebug::CLuaDebugSocket>(luadebug::CLuaDebugSocket::DefaultPath()));
 }
 
 CLuaDebugBridge::CLuaDebugBridge(HWND ownWindow, std::unique_ptr<CLuaDebugTransport> transport)

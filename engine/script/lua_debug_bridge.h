@@ -182,6 +182,6 @@ class CLuaDebugBridge : public CLuaDebugServer {
   PumpFn m_pump;
 };
 
-// Lets the script manager make the bridge when the debugger option is on:
-// bridges then connect through the socket link and report to the window.
-void InstallLuaDebugBridge(HWND ownWindow);
+// A bridge over the user's debugger socket that reports to the window: what
+// the core's script host makes when the debugger option is on.
+CLuaDebugServer* MakeLuaDebugBridge(HWND ownWindow);

@@ -2,8 +2,8 @@
 // host tells it which file is about to run and when the call is over, asks it
 // to connect when the state opens and says farewell when the state closes.
 // The bridge exists only when the configuration's debugger option is on; the
-// window-message transport behind it lives with its own implementation, which
-// the core installs through SetLuaDebugServerFactory.
+// transport behind it lives with its own implementation, which the core's
+// script host makes.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +30,6 @@ class CLuaDebugServer {
 CLuaDebugServer* GetLuaDebugServer();
 void SetLuaDebugServer(CLuaDebugServer* server);
 
-// Makes the bridge when the debugger option is on; without a factory no
-// bridge is made. The created bridge is owned by the script manager.
-using LuaDebugServerFactory = CLuaDebugServer* (*)();
-void SetLuaDebugServerFactory(LuaDebugServerFactory factory);
-LuaDebugServerFactory GetLuaDebugServerFactory();
 
 // Frames a call with the bridge when one exists.
 class CDebugCallScope {

@@ -67,7 +67,6 @@ CScriptManager::CScriptManager() = default;
 
 CScriptManager::~CScriptManager() {
   Destroy();
-  if (GetScriptManager() == this) SetScriptManager(nullptr);
 }
 
 bool CScriptManager::Create(const char* rootScript) {
@@ -86,15 +85,13 @@ bool CScriptManager::Create(const char* rootScript) {
   OpenScriptPackage(m_state);
 
   if (GetCoreConfig()->IsDebugger()) {
-    if (LuaDebugServerFactory factory = GetLuaDebugServerFactory()) {
-      m_debugServer.reset(factory());
-      SetLuaDebugServer(m_debugServer.get());
-      if (m_debugServer) m_debugServer->Connect(m_state);
-    }
+    m_debugServer.reset(GetScriptHost()->CreateDebugServer());
+    SetLuaDebugServer(m_debugServer.get());
+    if (m_debugServer) m_debugServer->Connect(m_state);
   }
 
   g_currentState = m_state;
-  if (ScriptStateHook hook = GetDataBaseRegisterHook()) hook(m_state);
+  GetScriptHost()->OnStateOpened(m_state);
 
   if (!rootScript) return true;
   m_rootScript = rootScript;
@@ -160,7 +157,7 @@ void CScriptManager::Destroy() {
   }
   m_scripts.clear();
   if (m_state) {
-    if (ScriptStateHook hook = GetDataBaseRemoveHook()) hook(m_state);
+    GetScriptHost()->OnStateClosing(m_state);
     CloseScriptPackage(m_state);
     lua_close(m_state);
     tolua_close(m_state);
@@ -397,7 +394,7 @@ void CScriptManager::FlushActions() {
     const CScriptAction action = m_actions[i];  // a copy: delivering may post more
     const char* name = action.name ? action.name->c_str() : nullptr;
     const char* event = action.event ? action.event->c_str() : nullptr;
-    if (ScriptActionHook hook = GetScriptActionHook()) hook(action.handle, name, event, action.data, action.value);
+    GetScriptHost()->OnAction(action.handle, name, event, action.data, action.value);
     if (action.handle != -1) ActionNotifyScript(action.handle, name, event, action.data, action.value);
   }
   m_actions.clear();

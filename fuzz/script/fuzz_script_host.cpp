@@ -9,6 +9,7 @@
 #include "engine/script/script_manager.h"
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
+#include "tests/support/script_test_host.h"
 
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ struct Setup {
     }
     std::ofstream(dir / "root/CMN/CMN/Global.scp") << "function Probe(...) return arg.n end\n";
     files.AddFile("Global.scp", CFileManager::kLooseLocation, 0);
-    SetScriptFileManager(&files);
+    TestScriptHost().files = &files;
   }
   ~Setup() { fs::remove_all(dir); }
 };
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   CScriptManager manager;
   g_manager = &manager;
-  SetScriptManager(&manager);
+  TestScriptHost().manager = &manager;
   OpenState(manager);
   std::vector<int32_t> handles;
   size_t i = 0;
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   manager.Destroy();
-  SetScriptManager(nullptr);
+  TestScriptHost().manager = nullptr;
   g_manager = nullptr;
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "engine/script/script_host.h"
 #include "engine/world/item.h"
 #include "fuzz/files/fuzz_common.h"
+#include "tests/support/script_test_host.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFileManager files;
   files.SetRootFolder(fuzz_files::ScratchFolder().c_str());
   files.AddFile("ITEMS.BIN", CFileManager::kLooseLocation, 0);
-  SetScriptFileManager(&files);
+  TestScriptHost().files = &files;
   int32_t file = 0;
   if (files.Open(&file, "ITEMS.BIN", "rb")) {
     for (int i = 0; i < 32; ++i) {
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     files.Close(file);
   }
-  SetScriptFileManager(nullptr);
+  TestScriptHost().files = nullptr;
   return 0;
 }

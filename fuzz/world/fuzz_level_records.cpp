@@ -16,6 +16,7 @@
 #include "engine/world/scene.h"
 #include "engine/world/scene_loader.h"
 #include "fuzz/files/fuzz_common.h"
+#include "tests/support/script_test_host.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFileManager files;
   files.SetRootFolder(fuzz_files::ScratchFolder().c_str());
   files.AddFile("LEVEL.LVL", CFileManager::kLooseLocation, 0);
-  SetScriptFileManager(&files);
+  TestScriptHost().files = &files;
 #if defined(FUZZ_READER_LEVEL)
   std::string name;
   CLevel* level = nullptr;
@@ -78,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   files.Close(file);
 #endif
-  SetScriptFileManager(nullptr);
+  TestScriptHost().files = nullptr;
   return 0;
 }

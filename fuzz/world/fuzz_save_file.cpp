@@ -8,6 +8,7 @@
 #include "engine/script/script_manager.h"
 #include "engine/world/save_manager.h"
 #include "fuzz/files/fuzz_common.h"
+#include "tests/support/script_test_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One state for the whole run: entries set script variables in it.
@@ -16,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->Create(nullptr);
     return manager;
   }();
-  SetScriptManager(scripts);
+  TestScriptHost().manager = scripts;
   // The profile folder is the root's "..\Users\<profile>".
   fuzz_files::WriteScratch("Users/Fuzz/Save.001", "", 0, data, size);
   fuzz_files::WriteScratch("Users/Fuzz/Save.002", "SAV", 3, data, size);
   CFileManager files;
   files.SetRootFolder((fuzz_files::ScratchFolder() / "root").string().c_str());
-  SetScriptFileManager(&files);
+  TestScriptHost().files = &files;
   CSaveManager saves;
   saves.SetThumbnailSize(20, 16, 12);
   saves.UpdateList("Fuzz");
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saves.SelectSave(slot);
     saves.Load(slot, 0);
   }
-  SetScriptFileManager(nullptr);
-  SetScriptManager(nullptr);
+  TestScriptHost().files = nullptr;
+  TestScriptHost().manager = nullptr;
   return 0;
 }

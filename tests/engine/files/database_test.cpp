@@ -6,6 +6,7 @@
 #include "engine/files/string_manager.h"
 #include "tests/engine/script/script_test_util.h"
 #include "tools/files/strtable_writer.h"
+#include "tests/support/script_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ class DataBaseTest : public ScriptFixture {
     scripts_ = std::make_unique<ManagerScripts>(manager_.get());
     db_.SetScriptHost(scripts_.get());
     SetDataBase(&db_);
-    SetDataBaseLuaHooks(&RegisterDataBaseLuaFunctions, &RemoveDataBaseLuaFunctions);
+    TestScriptHost().opened = &RegisterDataBaseLuaFunctions;
+    TestScriptHost().closing = &RemoveDataBaseLuaFunctions;
     Open();
     lua_State* L = manager_->GetLuaState();
     lua_register(L, "AddChapter", LuaAddChapter);

@@ -28,6 +28,7 @@
 #include "platform/win32/window.h"
 #include "tests/engine/items/items_fixture.h"
 #include "tools/video/hnm_writer.h"
+#include "tests/support/script_test_host.h"
 
 namespace itemstest {
 
@@ -225,7 +226,7 @@ class ScriptFixture : public PanoramaFixture {
  protected:
   void TearDown() override {
     scripts_.reset();
-    SetScriptFileManager(nullptr);
+    TestScriptHost().files = nullptr;
     PanoramaFixture::TearDown();
   }
   // A script manager whose global script defines DefaultZoneClicNotify, and
@@ -233,7 +234,7 @@ class ScriptFixture : public PanoramaFixture {
   int32_t StartScripts(const std::string& sceneScript) {
     PutScript("Scp\\Global.scp", "function DefaultZoneClicNotify(a, b, c, d) Default = a .. '|' .. b .. '|' .. c .. "
                                "'|' .. (d or '-') end\n");
-    SetScriptFileManager(files_.get());
+    TestScriptHost().files = files_.get();
     scripts_ = std::make_unique<CScriptManager>();
     EXPECT_TRUE(scripts_->Create("Scp\\Global.scp"));
     PutScript("Scp\\Room.scp", sceneScript);

@@ -7,6 +7,7 @@
 #include "platform/win32/msgbox.h"
 #include "platform/win32/window.h"
 #include "tests/engine/script/script_test_util.h"
+#include "tests/support/script_test_host.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -150,11 +151,11 @@ class BridgeTest : public ScriptFixture {
     StartCore(true, "DEBUGGER=1\r\n");
     g_boxes = &boxes_;
     g_boxAnswer = nullptr;
-    SetLuaDebugServerFactory(&MakeBridge);
+    TestScriptHost().debugServer = &MakeBridge;
   }
   void TearDown() override {
     if (manager_) manager_->Destroy();
-    SetLuaDebugServerFactory(nullptr);
+    TestScriptHost().debugServer = nullptr;
     g_boxes = nullptr;
     g_boxAnswer = nullptr;
     g_client = nullptr;
@@ -373,11 +374,11 @@ TEST_F(BridgeTest, RetryFindsALateClientAndCancelRunsWithout) {
     g_client->available = true;
     return IDRETRY;
   };
-  SetLuaDebugServerFactory([]() -> CLuaDebugServer* {
+  TestScriptHost().debugServer = []() -> CLuaDebugServer* {
     CLuaDebugServer* b = MakeBridge();
     g_client->available = false;
     return b;
-  });
+  };
   Open();
   EXPECT_TRUE(Bridge()->IsConnected());
   EXPECT_EQ(boxes_, (std::vector<std::string>{"Lua Debugger Server: Lua Debugger client cannot be found."}));

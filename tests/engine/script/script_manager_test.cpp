@@ -1,6 +1,7 @@
 #include "engine/script/lua_debug_server.h"
 #include "engine/script/script_package.h"
 #include "tests/engine/script/script_test_util.h"
+#include "tests/support/script_test_host.h"
 
 #include <string>
 #include <vector>
@@ -195,7 +196,7 @@ struct RecordingBridge : CLuaDebugServer {
 
 TEST_F(ScriptManagerTest, DebuggerBridgeFramesEveryCall) {
   StartCore(true, "DEBUGGER=2\r\n");
-  SetLuaDebugServerFactory(&RecordingBridge::Make);
+  TestScriptHost().debugServer = &RecordingBridge::Make;
   RecordingBridge::Calls().clear();
   dir_.Put("root/CMN/CMN/Scp/Global.scp", "function Hello() return 1 end\n");
   dir_.Put("root/CMN/CMN/SCP/A.SCP", "A = { Update = function() return 1 end }\n function A.Initialize() end\n");
@@ -217,16 +218,16 @@ TEST_F(ScriptManagerTest, DebuggerBridgeFramesEveryCall) {
       "begin ", "end",                                                      // a global function
       "send 3 0", "disconnect"};
   EXPECT_EQ(RecordingBridge::Calls(), expected);
-  SetLuaDebugServerFactory(nullptr);
+  TestScriptHost().debugServer = nullptr;
 }
 
 TEST_F(ScriptManagerTest, NoBridgeWithoutTheDebuggerOption) {
-  SetLuaDebugServerFactory(&RecordingBridge::Make);
+  TestScriptHost().debugServer = &RecordingBridge::Make;
   RecordingBridge::Calls().clear();
   Open();
   EXPECT_EQ(GetLuaDebugServer(), nullptr);
   EXPECT_TRUE(RecordingBridge::Calls().empty());
-  SetLuaDebugServerFactory(nullptr);
+  TestScriptHost().debugServer = nullptr;
 }
 
 int Chapter(lua_State* L) {
@@ -237,19 +238,19 @@ int Chapter(lua_State* L) {
 TEST_F(ScriptManagerTest, CardDatabaseFunctionsOutliveThePackage) {
   static lua_State* removedFrom = nullptr;
   static bool stillThere = false;
-  SetDataBaseLuaHooks([](lua_State* L) { lua_register(L, "SetCurChapter", Chapter); },
-                      [](lua_State* L) {
-                        // Removed before the package closes, the state still open.
-                        lua_getglobal(L, "SetCurChapter");
-                        stillThere = lua_isfunction(L, -1);
-                        lua_pop(L, 1);
-                        lua_getglobal(L, "Vector3D");
-                        stillThere = stillThere && lua_istable(L, -1);
-                        lua_pop(L, 1);
-                        lua_pushnil(L);
-                        lua_setglobal(L, "SetCurChapter");
-                        removedFrom = L;
-                      });
+  TestScriptHost().opened = [](lua_State* L) { lua_register(L, "SetCurChapter", Chapter); };
+  TestScriptHost().closing = [](lua_State* L) {
+    // Removed before the package closes, the state still open.
+    lua_getglobal(L, "SetCurChapter");
+    stillThere = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    lua_getglobal(L, "Vector3D");
+    stillThere = stillThere && lua_istable(L, -1);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setglobal(L, "SetCurChapter");
+    removedFrom = L;
+  };
   Open("c = SetCurChapter(0)");
   EXPECT_EQ(Number("c"), 42);
   lua_State* L = manager_->GetLuaState();

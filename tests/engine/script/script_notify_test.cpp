@@ -1,4 +1,5 @@
 #include "tests/engine/script/script_test_util.h"
+#include "tests/support/script_test_host.h"
 
 #include <string>
 #include <vector>
@@ -103,14 +104,14 @@ class ActionTest : public ScriptFixture {
     ScriptFixture::SetUp();
     HookCalls().clear();
     g_cursor = 0;
-    SetScriptActionHook(&CoreHook);
+    TestScriptHost().action = &CoreHook;
     Open();
-    SetScriptManager(manager_.get());
+    TestScriptHost().manager = manager_.get();
     lua_register(manager_->GetLuaState(), "PostAction", PostAction);
     lua_register(manager_->GetLuaState(), "Cursor", Cursor);
   }
   void TearDown() override {
-    SetScriptManager(nullptr);
+    TestScriptHost().manager = nullptr;
     ScriptFixture::TearDown();
   }
 };

@@ -4,6 +4,7 @@
 #include "lua40/tolua/tolua.h"
 #include "tools/files/bigfile_writer.h"
 #include "tools/files/install_writer.h"
+#include "tests/support/script_test_host.h"
 
 #include <string>
 
@@ -244,12 +245,12 @@ int DestroyByHandle(lua_State* L) {
 
 TEST_F(ScriptTest, AScriptDestroyedFromInsideItsOwnCallIsFreedAfterIt) {
   Open();
-  SetScriptManager(manager_.get());
+  TestScriptHost().manager = manager_.get();
   lua_register(manager_->GetLuaState(), "DestroyByHandle", DestroyByHandle);
   const int32_t h = Load("scp\\Self.scp", "SELF = {}\nfunction SELF.Update(t) DestroyByHandle(t) return 1 end\n");
   EXPECT_TRUE(manager_->ScriptUpdate(h, static_cast<uint32_t>(h)));
   EXPECT_EQ(manager_->GetScript(h), nullptr);
-  SetScriptManager(nullptr);
+  TestScriptHost().manager = nullptr;
 }
 
 TEST_F(ScriptTest, PackedScriptsLoadFromTheirArchive) {

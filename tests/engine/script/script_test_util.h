@@ -10,6 +10,7 @@
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
 #include "tests/engine/files/test_util.h"
+#include "tests/support/script_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,10 @@ class ScriptFixture : public ::testing::Test {
   void TearDown() override {
     manager_.reset();
     files_.reset();
-    SetScriptFileManager(nullptr);
-    SetScriptActionHook(nullptr);
-    SetDataBaseLuaHooks(nullptr, nullptr);
+    TestScriptHost().files = nullptr;
+    TestScriptHost().action = nullptr;
+    TestScriptHost().opened = nullptr;
+    TestScriptHost().closing = nullptr;
     win32::SetDebugOutputSink(nullptr);
     testsupport::ReleaseCoreConfig();
     unsetenv("ORVEX_HOME");
@@ -56,7 +58,7 @@ class ScriptFixture : public ::testing::Test {
     files_ = std::make_unique<CFileManager>();
     files_->SetDataFolder("datas");
     files_->SetRootFolder(Root().c_str());
-    SetScriptFileManager(files_.get());
+    TestScriptHost().files = files_.get();
     manager_ = std::make_unique<CScriptManager>();
   }
 

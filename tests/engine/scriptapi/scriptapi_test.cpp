@@ -194,6 +194,12 @@ TEST_F(ScriptApi, CardDatabaseStringsAndDialogues) {
   EXPECT_EQ(Number("GetNextCard()"), 101);
   EXPECT_EQ(Number("GetPrevCard()"), 101);  // the order wraps round
   EXPECT_EQ(Number("SetCard(555)"), -1);
+  // The card database's own functions are in the core's script state.
+  Run("ok, text, title, picture = GetCard(100)");
+  EXPECT_EQ(Number("ok"), 0);
+  EXPECT_EQ(Text("picture"), "Pic\\a.jpg");
+  EXPECT_EQ(Number("GetCard(555)"), -1);
+  EXPECT_EQ(Number("SetCurChapter(0)"), 1);  // the first chapter's handle
   EXPECT_EQ(Number("DestroyDatabase()"), 0);
   EXPECT_EQ(core_->GetDataBase().GetCardByHandle(100), nullptr);
 

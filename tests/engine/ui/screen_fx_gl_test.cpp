@@ -17,6 +17,7 @@
 #include "engine/ui/ui_host.h"
 #include "engine/ui/transition.h"
 #include "platform/win32/window.h"
+#include "tests/support/script_test_host.h"
 
 namespace {
 
@@ -205,13 +206,13 @@ TEST_F(ScreenFxDisplay, AZeroDurationFinishesAtItsFirstDraw) {
 class RecordedActions {
  public:
   RecordedActions() {
-    SetScriptManager(&m_scripts);
-    SetScriptActionHook(&Hook);
+    TestScriptHost().manager = &m_scripts;
+    TestScriptHost().action = &Hook;
     s_seen.clear();
   }
   ~RecordedActions() {
-    SetScriptActionHook(nullptr);
-    SetScriptManager(nullptr);
+    TestScriptHost().action = nullptr;
+    TestScriptHost().manager = nullptr;
   }
   std::vector<std::string> Flush() {
     m_scripts.FlushActions();

@@ -22,6 +22,7 @@
 #include "engine/world/world_host.h"
 #include "tests/engine/script/script_test_util.h"
 #include "tests/engine/ui/text_fixture.h"
+#include "tests/support/script_test_host.h"
 
 namespace uiitems_test {
 
@@ -179,13 +180,13 @@ class UiFixture : public script_test::ScriptFixture {
     host_.files = files_.get();
     SetWorldHost(&host_);
     SetUiHost(&host_);
-    SetScriptManager(manager_.get());
+    TestScriptHost().manager = manager_.get();
     host_.fonts.SetHost(&host_);
   }
   void TearDown() override {
     SetUiHost(nullptr);
     SetWorldHost(nullptr);
-    SetScriptManager(nullptr);
+    TestScriptHost().manager = nullptr;
     face_.reset();
     ScriptFixture::TearDown();
   }

@@ -16,6 +16,7 @@
 #include "engine/world/widget.h"
 #include "engine/world/world_host.h"
 #include "tests/engine/script/script_test_util.h"
+#include "tests/support/script_test_host.h"
 
 namespace world_test {
 
@@ -224,13 +225,13 @@ class WorldFixture : public script_test::ScriptFixture {
     host_.scripts = manager_.get();
     host_.files = files_.get();
     SetWorldHost(&host_);
-    SetScriptManager(manager_.get());
+    TestScriptHost().manager = manager_.get();
     CItem::ClearLoaders();
   }
   void TearDown() override {
     CItem::ClearLoaders();
     SetWorldHost(nullptr);
-    SetScriptManager(nullptr);
+    TestScriptHost().manager = nullptr;
     ScriptFixture::TearDown();
   }
   // A loose data file the file manager finds.
