@@ -58,7 +58,6 @@ CCoreHost::~CCoreHost() {
 void CCoreHost::Install() {
   g_installed = this;
   SetVideoFileAccess(m_files.get());
-  SetSpriteFileAccess(this);
   SetSpriteHost(this);
   SetWorldHost(this);
   SetUiHost(this);
@@ -78,7 +77,6 @@ void CCoreHost::Uninstall() {
   if (g_installed != this) return;
   g_installed = nullptr;
   SetVideoFileAccess(nullptr);
-  SetSpriteFileAccess(nullptr);
   SetSpriteHost(nullptr);
   SetWorldHost(nullptr);
   SetUiHost(nullptr);

@@ -98,7 +98,6 @@ class CCoreScriptHost final : public CScriptHost {
 class CCoreHost final : public CWorldHost,
                         public CUiHost,
                         public CDataBaseScriptHost,
-                        public CSpriteFileAccess,
                         public CSpriteHost {
  public:
   explicit CCoreHost(CCore& core);

@@ -15,12 +15,10 @@
 #include "engine/render/surface.h"
 #include "engine/render/texture_stage.h"
 
-CSpriteFileAccess::~CSpriteFileAccess() = default;
 CSpriteHost::~CSpriteHost() = default;
 
 namespace {
 
-CSpriteFileAccess* g_files = nullptr;
 CSpriteHost* g_host = nullptr;
 
 // The library's state: started or not, and the layout it was started with.
@@ -51,7 +49,7 @@ constexpr int32_t kFactorSourceAlpha = 7;
 constexpr int32_t kFactorInverseSourceAlpha = 9;
 constexpr int32_t kBlendAdd = 0;
 
-CSpriteFileAccess* FilesOf(void* user) { return static_cast<CSpriteFileAccess*>(user); }
+CSpriteHost* FilesOf(void* user) { return static_cast<CSpriteHost*>(user); }
 
 bool HandleOf(intptr_t value, int32_t* handle) {
   if (value <= 0 || value > INT32_MAX) return false;
@@ -60,7 +58,7 @@ bool HandleOf(intptr_t value, int32_t* handle) {
 }
 
 // The bytes left from the current position; -1 for an unknown handle.
-int64_t RestOfFile(CSpriteFileAccess& files, int32_t handle) {
+int64_t RestOfFile(CSpriteHost& files, int32_t handle) {
   int64_t size = 0, position = 0;
   if (!files.GetExtent(handle, &size, &position)) return -1;
   return std::max<int64_t>(size - position, 0);
@@ -84,8 +82,6 @@ int32_t WorkSide(int32_t size) {
 
 }  // namespace
 
-void SetSpriteFileAccess(CSpriteFileAccess* files) { g_files = files; }
-CSpriteFileAccess* GetSpriteFileAccess() { return g_files; }
 void SetSpriteHost(CSpriteHost* host) { g_host = host; }
 CSpriteHost* GetSpriteHost() { return g_host; }
 
@@ -109,7 +105,7 @@ void InitializeSprLib() {
     LogMessage(
         "Erreur( InitializeSprLib ) : Erreur initialisation lib de sprite( les Dlls doivent être à coté de "
         "l'EXE !\n");
-  if (Spr_FileFonction(&CSpr::OpenSpriteCB, &CSpr::ReadSpriteCB, &CSpr::CloseSpriteCB, g_files) != SPR_OK)
+  if (Spr_FileFonction(&CSpr::OpenSpriteCB, &CSpr::ReadSpriteCB, &CSpr::CloseSpriteCB, g_host) != SPR_OK)
     LogMessage("Erreur( InitializeSprLib ) : Erreur initialisation callback fichier !\n");
   g_started = true;
 }
@@ -134,7 +130,7 @@ intptr_t CSpr::OpenSpriteCB(const char* name, void* user) {
 }
 
 int32_t CSpr::ReadSpriteCB(intptr_t value, void* buffer, int32_t size, void* user) {
-  CSpriteFileAccess* files = FilesOf(user);
+  CSpriteHost* files = FilesOf(user);
   int32_t handle = 0;
   if (!files || !buffer || size < 0 || !HandleOf(value, &handle)) return 0;
   const int64_t rest = RestOfFile(*files, handle);
@@ -177,11 +173,11 @@ std::unique_ptr<uint8_t[]> LoadSpriteLibraryFile(const char* path, int32_t (*loa
                                                  int32_t& frameCount, char (&pathCopy)[CSpr::kMaxPath]) {
   frameCount = 0;
   pathCopy[0] = '\0';
-  if (!path || !g_files || !load) return nullptr;
-  const int32_t handle = g_files->Open(path, "rb");
+  if (!path || !g_host || !load) return nullptr;
+  const int32_t handle = g_host->Open(path, "rb");
   if (handle <= 0) return nullptr;
-  const int64_t size = RestOfFile(*g_files, handle);
-  g_files->Close(handle);
+  const int64_t size = RestOfFile(*g_host, handle);
+  g_host->Close(handle);
   if (size <= 0 || size > INT32_MAX) return nullptr;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(size)]);
   if (!data) return nullptr;

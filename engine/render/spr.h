@@ -3,10 +3,9 @@
 // file drawn into a locked software surface or, with hardware rendering,
 // through the core's work textures as textured quads.
 //
-// What the wrappers need of the application core comes through two
-// interfaces the core implements and installs before it starts the library:
-// CSpriteFileAccess (its file manager) and CSpriteHost (the display, the
-// cameras and the work surfaces). Main thread only.
+// What the wrappers need of the application core comes through one host the
+// core implements and installs before it starts the library (its file
+// manager, the display, the cameras and the work surfaces). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +21,23 @@ class CDirectDrawSurface;
 }  // namespace Halvane
 class CItem;
 
-// The file manager as the sprite library reads through it. Handles are above
-// 0; 0 is never a handle.
-class CSpriteFileAccess {
+// The screen and interface cameras' sizes: hardware drawing scales interface
+// coordinates by screen / interface.
+struct CSpriteCameraSizes {
+  float screenWidth = 0.0f;
+  float screenHeight = 0.0f;
+  float interfaceWidth = 0.0f;
+  float interfaceHeight = 0.0f;
+};
+
+// The core as the sprite wrappers use it: its file manager, through which
+// the sprite library reads (handles are above 0; 0 is never a handle), and
+// its display, cameras and work surfaces.
+class CSpriteHost {
  public:
-  virtual ~CSpriteFileAccess();
+  virtual ~CSpriteHost();
+
+  // ---- Files.
 
   // Opens the file (archive entry or loose file) with the mode; 0 when it
   // cannot be opened, and then nothing stays open.
@@ -44,21 +55,8 @@ class CSpriteFileAccess {
   // decor, it updates that decor's ambient sounds, so long reads do not
   // starve them.
   virtual void BeforeReadChunk() = 0;
-};
 
-// The screen and interface cameras' sizes: hardware drawing scales interface
-// coordinates by screen / interface.
-struct CSpriteCameraSizes {
-  float screenWidth = 0.0f;
-  float screenHeight = 0.0f;
-  float interfaceWidth = 0.0f;
-  float interfaceHeight = 0.0f;
-};
-
-// The core's display as the sprite wrappers use it.
-class CSpriteHost {
- public:
-  virtual ~CSpriteHost();
+  // ---- Display.
 
   // The display's pixel format: the layout software draws use, and with
   // hardware rendering the choice of the texture palette preparation.
@@ -72,10 +70,8 @@ class CSpriteHost {
   virtual Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) = 0;
 };
 
-// The installed interfaces (not owned); null until the core installs them.
-// A null argument removes the installed one.
-void SetSpriteFileAccess(CSpriteFileAccess* files);
-CSpriteFileAccess* GetSpriteFileAccess();
+// The installed host (not owned); null until the core installs it. A null
+// argument removes the installed one.
 void SetSpriteHost(CSpriteHost* host);
 CSpriteHost* GetSpriteHost();
 

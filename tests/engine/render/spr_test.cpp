@@ -225,7 +225,8 @@ TEST_F(SprTest, ReadCallbackReadsTheRestInChunks) {
 
 TEST_F(SprTest, OpenCallbackLogsAFailure) {
   LogCapture log;
-  EXPECT_EQ(CSpr::OpenSpriteCB("Missing.spr", &files_), 0);
+  host_.files = &files_;
+  EXPECT_EQ(CSpr::OpenSpriteCB("Missing.spr", &host_), 0);
   ASSERT_EQ(LogCapture::Lines().size(), 1u);
   EXPECT_EQ(LogCapture::Lines()[0], "Erreur( CSpr \\ OpenSpriteCB ) : Ouverture fichier impossible !");
 }

@@ -19,7 +19,7 @@
 namespace sprtest {
 
 // Loose files under a folder of its own, read with the C library.
-class DiskFiles : public CSpriteFileAccess {
+class DiskFiles {
  public:
   DiskFiles() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -28,7 +28,7 @@ class DiskFiles : public CSpriteFileAccess {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
   }
-  ~DiskFiles() override {
+  ~DiskFiles() {
     for (auto& [handle, file] : open_) std::fclose(file);
     std::filesystem::remove_all(root_);
   }
@@ -45,7 +45,7 @@ class DiskFiles : public CSpriteFileAccess {
     std::fclose(f);
   }
 
-  int32_t Open(const char* name, const char* mode) override {
+  int32_t Open(const char* name, const char* mode) {
     ++opens;
     if (onOpen) onOpen(opens);
     std::FILE* f = std::fopen(PathOf(name).c_str(), mode);
@@ -53,14 +53,14 @@ class DiskFiles : public CSpriteFileAccess {
     open_[next_] = f;
     return next_++;
   }
-  int32_t Close(int32_t handle) override {
+  int32_t Close(int32_t handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return -1;
     std::fclose(it->second);
     open_.erase(it);
     return 0;
   }
-  bool GetExtent(int32_t handle, int64_t* size, int64_t* position) override {
+  bool GetExtent(int32_t handle, int64_t* size, int64_t* position) {
     auto it = open_.find(handle);
     if (it == open_.end()) return false;
     const long at = std::ftell(it->second);
@@ -70,13 +70,13 @@ class DiskFiles : public CSpriteFileAccess {
     *position = at;
     return true;
   }
-  int32_t Read(int32_t handle, void* buffer, int32_t count) override {
+  int32_t Read(int32_t handle, void* buffer, int32_t count) {
     auto it = open_.find(handle);
     if (it == open_.end()) return 0;
     chunks.push_back(count);
     return int32_t(std::fread(buffer, 1, size_t(count), it->second));
   }
-  void BeforeReadChunk() override { ++chunkCalls; }
+  void BeforeReadChunk() { ++chunkCalls; }
 
   size_t OpenCount() const { return open_.size(); }
   std::FILE* FileOf(int32_t handle) { return open_.at(handle); }
@@ -92,9 +92,20 @@ class DiskFiles : public CSpriteFileAccess {
   int32_t next_ = 1;
 };
 
-// The core's display as the tests set it.
+// The core as the tests set it: the files of a DiskFiles, the display.
 class TestHost : public CSpriteHost {
  public:
+  int32_t Open(const char* name, const char* mode) override { return files ? files->Open(name, mode) : 0; }
+  int32_t Close(int32_t handle) override { return files ? files->Close(handle) : -1; }
+  bool GetExtent(int32_t handle, int64_t* size, int64_t* position) override {
+    return files && files->GetExtent(handle, size, position);
+  }
+  int32_t Read(int32_t handle, void* buffer, int32_t count) override {
+    return files ? files->Read(handle, buffer, count) : 0;
+  }
+  void BeforeReadChunk() override {
+    if (files) files->BeforeReadChunk();
+  }
   CPixelFormat GetDisplayFormat() override { return format; }
   bool IsHardware() override { return hardware; }
   CSpriteCameraSizes GetCameraSizes() override { return cameras; }
@@ -104,6 +115,7 @@ class TestHost : public CSpriteHost {
     return it == work.end() ? nullptr : it->second;
   }
 
+  DiskFiles* files = nullptr;
   CPixelFormat format = CPixelFormat::X8R8G8B8;
   bool hardware = false;
   CSpriteCameraSizes cameras;
@@ -111,19 +123,18 @@ class TestHost : public CSpriteHost {
   std::vector<int32_t> workSizes;
 };
 
-// Installs the file access and the host and starts the library; stops and
-// removes them at the end.
+// Installs the host reading the files and starts the library; stops and
+// removes it at the end.
 class SpriteLibraryScope {
  public:
-  SpriteLibraryScope(CSpriteFileAccess& files, CSpriteHost& host) {
-    SetSpriteFileAccess(&files);
+  SpriteLibraryScope(DiskFiles& files, TestHost& host) {
+    host.files = &files;
     SetSpriteHost(&host);
     InitializeSprLib();
   }
   ~SpriteLibraryScope() {
     ReleaseSprLib();
     SetSpriteHost(nullptr);
-    SetSpriteFileAccess(nullptr);
   }
   SpriteLibraryScope(const SpriteLibraryScope&) = delete;
   SpriteLibraryScope& operator=(const SpriteLibraryScope&) = delete;
