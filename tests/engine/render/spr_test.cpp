@@ -186,7 +186,8 @@ TEST_F(SprTest, ReadCallbackReadsTheRestInChunks) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
   files_.Write("Big.bin", bytes);
   files_.Write("Small.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
-  void* user = &files_;
+  host_.files = &files_;
+  void* user = &host_;
 
   // Size 0 at position 100 of a 1000-byte file: the 900 bytes left.
   intptr_t small = CSpr::OpenSpriteCB("Small.bin", user);
