@@ -38,14 +38,6 @@ std::vector<uint8_t> FlatJpeg(int32_t k) {
   return hnm_tools::EncodeJpeg(bgr.data(), kMovieW, kMovieH);
 }
 
-hnm_tools::Chunk Chunk(const char* tag, std::vector<uint8_t> payload) {
-  hnm_tools::Chunk c;
-  c.tag[0] = tag[0];
-  c.tag[1] = tag[1];
-  c.payload = std::move(payload);
-  return c;
-}
-
 // A 25 fps movie of `frames` flat pictures; with sound, an ADPCM track of
 // a tone; from frame `damagedFrom` on (when >= 0) the file is damaged.
 std::string MovieBytes(int32_t frames, bool sound, int32_t damagedFrom = -1) {
@@ -68,8 +60,8 @@ std::string MovieBytes(int32_t frames, bool sound, int32_t damagedFrom = -1) {
       writer.frameCountOverride = frames;
       break;
     }
-    std::vector<hnm_tools::Chunk> chunks{Chunk("JP", FlatJpeg(k))};
-    if (sound) chunks.push_back(Chunk("AA", track[size_t(k)]));
+    std::vector<hnm_tools::Chunk> chunks{hnm_tools::MakeChunk("JP", FlatJpeg(k))};
+    if (sound) chunks.push_back(hnm_tools::MakeChunk("AA", track[size_t(k)]));
     writer.AddFrame(chunks);
   }
   const std::vector<uint8_t> bytes = writer.Build();
