@@ -33,6 +33,7 @@
 class CSoundManagerEx;
 class CMusicManager;
 class CLensFlare;
+class CSoundEntity;
 class CItem;
 class CMovieItem;
 class CScreen;
@@ -235,6 +236,12 @@ class CCore : public CCoreConfig {
   int32_t GetCurrentTime() const { return m_currentTime; }
   float GetSubTitleBaseTime() const { return m_subtitleBaseTime; }
   void SetSubTitleBaseTime(float seconds) { m_subtitleBaseTime = seconds; }
+  // The "SubTitle" text item that movies show their subtitles in.
+  CItem* GetSubtitleItem() const { return m_subtitleItem; }
+  CMovieItem* GetVideoItem() const { return m_videoItem; }
+  // Whether the current decor's ambiance goes on while a video plays.
+  void SetAmbianceDuringVideo(bool on) { m_bUpdateAmbianceDuringVideo = on ? 1 : 0; }
+  bool IsAmbianceDuringVideo() const { return m_bUpdateAmbianceDuringVideo != 0; }
   CCursorState& GetCursorState() { return m_cursorState; }
   CFileManager& GetFileManager() { return m_fileManager; }
   CStringManager& GetStringManager() { return m_stringManager; }
@@ -332,6 +339,16 @@ class CCore : public CCoreConfig {
                  uint32_t colour);
   void StopVideo();
   void RestoreDevice();
+  // Deletes the video item without stopping it through the queue (the core
+  // is going).
+  void DestroyVideo();
+  // Whether the player's subtitles are shown in videos: always in the
+  // engine; the game answers its option.
+  virtual bool AreSubtitlesShown();
+  // Updates the playing script sound entities at their last positions.
+  void UpdateSoundEntities();
+  // Stops and frees every script sound entity.
+  void DestroySoundEntities();
   // The frame function's work once the core may draw: commands, stages,
   // presentation. The record times the frame rate.
   void RunFrame(CTimeRecord& rate);
@@ -418,6 +435,22 @@ class CCore : public CCoreConfig {
   void SetFlareVisible(bool visible);
   bool IsFlareVisible() const { return m_bFlaresVisible != 0; }
 
+  // ---- Sound entities that scripts own, by name (case-sensitive) ----------------
+  // Builds an entity of the blank-separated sound names in the core's sound
+  // manager; a period of -2 loops nothing, -1 plays once, else seconds. A
+  // name in use gets the new entity; the previous one is stopped and freed.
+  void CreateSoundEntity(const char* name, const char* sounds, int32_t volume, int32_t pitch, float minDistance,
+                         float maxDistance, int32_t probability, int32_t period);
+  // Places the entity at the current scene's camera position plus the
+  // offset (nothing more without a current scene); `play` marks it playing,
+  // after which every frame updates it at its last position. False for an
+  // unknown name.
+  bool PlaceSoundEntity(const char* name, const C3DVector& offset, bool play);
+  bool StopSoundEntity(const char* name);
+  bool DestroySoundEntity(const char* name);
+  bool IsSoundEntityPlaying(const char* name) const;
+  CSoundEntity* FindSoundEntity(const char* name) const;
+
   // Cycles through the five work surfaces of the smallest square that holds
   // the size (16, 32, 64, 128, else 256); one rotating index for all sizes.
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size);
@@ -495,6 +528,11 @@ class CCore : public CCoreConfig {
   CPixelFormat m_workSurfaceFormat = CPixelFormat::X8R8G8B8;
   CPixelFormat m_secondSurfaceFormat = CPixelFormat::X8R8G8B8;
   std::map<std::string, CLensFlare*> m_lensFlares;
+  struct CScriptSoundEntity {
+    CSoundEntity* entity = nullptr;  // owned
+    bool playing = false;
+  };
+  std::map<std::string, CScriptSoundEntity> m_soundEntities;
   uint8_t m_bFlaresVisible = 0;
   Halvane::CDirectDrawSurface m_workSurfaces[kWorkSurfaceSizes][kWorkSurfacesPerSize];
   int32_t m_workSurfaceIndex = 0;

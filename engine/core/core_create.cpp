@@ -281,9 +281,7 @@ void CCore::Destroy() {
   DestroyPrintManager();
   delete m_musicManager;
   m_musicManager = nullptr;
-  // No movie item is made until movies join the engine.
-  m_bVideoPlaying = 0;
-  m_videoItem = nullptr;
+  DestroyVideo();
   if (m_bOwnSubtitleItem) delete m_subtitleItem;
   m_subtitleItem = nullptr;
   m_bOwnSubtitleItem = 0;
@@ -327,6 +325,7 @@ void CCore::Destroy() {
       for (auto& surface : size) surface.ReleaseDeviceObjects();
     m_screenSurface.ReleaseDeviceObjects();
   }
+  DestroySoundEntities();
   if (m_soundManager) {
     // A deleted manager must not stay in the registry, where the volume
     // setters and the present stage would still reach it.

@@ -229,23 +229,6 @@ void CCore::ExecuteCommand(const CDeferredCommand& command) {
   }
 }
 
-void CCore::PlayVideo(const char*, int32_t, int32_t, int32_t, int32_t, const char*, uint32_t) {
-  OnVideoStarting();
-  if (m_bVideoPlaying) {
-    LogMessage("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n");
-    return;
-  }
-  // Movies join the engine with their item; until then nothing plays.
-  LogMessage("Erreur( CCore \\ PlayVideo ) : Erreur allocation objet video. !\n");
-}
-
-void CCore::StopVideo() {
-  if (!m_bVideoPlaying) return;
-  m_bVideoPlaying = 0;
-  m_bResumeLevel = 0;
-  OnVideoStopped();
-}
-
 void CCore::RestoreDevice() {
   PreRefreshItems();
   ReleaseSprLib();
@@ -269,17 +252,6 @@ void CCore::RestoreDevice() {
 }
 
 // ---- Frame stages -----------------------------------------------------------------
-
-int32_t CCore::VideoStage() {
-  if (!m_bVideoPlaying) return 0;
-  if (IsSkipRequested("", true)) m_bStopVideoRequested = 1;
-  if (m_bStopVideoRequested) {
-    m_bStopVideoRequested = 0;
-    QueueStopVideo();
-  }
-  Present();
-  return 1;
-}
 
 int32_t CCore::ScreenStage() {
   m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
@@ -344,6 +316,7 @@ int32_t CCore::TransitionStage() {
 
 int32_t CCore::Present() {
   for (CSoundManagerEx* manager : m_soundManagers) manager->Update(static_cast<uint32_t>(m_currentTime));
+  UpdateSoundEntities();
   if (m_framesToSkip > 0)
     --m_framesToSkip;
   else if (m_bCreated)

@@ -127,6 +127,7 @@ bool CCoreHost::IsHardwareRendering() { return m_core.IsUseHardware(); }
 int32_t CCoreHost::GetClockMs() { return static_cast<int32_t>(m_core.GetGameTime() * 1000.0); }
 bool CCoreHost::DestroyRuntimeItem(CItem* item) { return m_core.DestroyItem(item); }
 void CCoreHost::StartTransition(int32_t kind) { m_core.StartTransition(kind); }
+CItem* CCoreHost::GetSubtitleItem() { return m_core.GetSubtitleItem(); }
 std::string CCoreHost::GetProfileName() {
   const char* profile = m_core.SendCommand("GetProfile", "");
   return profile ? profile : "";

@@ -9,7 +9,8 @@ void InstallScriptApi() {
       scriptapi::GameFunctions,     scriptapi::LevelFunctions,    scriptapi::SoundFunctions,
       scriptapi::MenuFunctions,     scriptapi::ScreenFunctions,   scriptapi::DatabaseFunctions,
       scriptapi::SaveFunctions,     scriptapi::ItemFunctions,     scriptapi::CommandFunctions,
-      scriptapi::InventoryFunctions, scriptapi::PrintFunctions,     scriptapi::LogicFunctions,
+      scriptapi::InventoryFunctions, scriptapi::PrintFunctions,     scriptapi::MediaFunctions,
+      scriptapi::LogicFunctions,
   };
   for (Family family : kFamilies) {
     const std::span<const ScriptFunctionEntry> entries = family();

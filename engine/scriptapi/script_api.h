@@ -28,6 +28,8 @@ std::span<const ScriptFunctionEntry> SaveFunctions();       // saved games and m
 std::span<const ScriptFunctionEntry> ItemFunctions();       // items created at run time, item settings
 std::span<const ScriptFunctionEntry> CommandFunctions();    // commands, scripts, input, display settings
 std::span<const ScriptFunctionEntry> InventoryFunctions();  // items, pages, inventory, dragging
+std::span<const ScriptFunctionEntry> MediaFunctions();     // videos, transitions, input sequences, sound entities,
+                                                            // flares, Lua stack, scene cache
 std::span<const ScriptFunctionEntry> LogicFunctions();     // save-array primitives, bitwise logic, conversions
 std::span<const ScriptFunctionEntry> PrintFunctions();     // printing, greyscale and quality
 }  // namespace scriptapi

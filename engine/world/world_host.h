@@ -117,6 +117,8 @@ class CWorldHost {
   // Menus: a screen transition of the kind and the fixed cursor entry.
   virtual void StartTransition(int32_t /*kind*/) {}
   virtual void SetFixedCursor(int32_t /*index*/) {}
+  // Movies: the text item that shows subtitles (the core's "SubTitle").
+  virtual CItem* GetSubtitleItem() { return nullptr; }
 
   // Saves: the current player profile (empty when none), the install folder
   // (the core's by default), the language id of the keyboard layout (dates

@@ -41,6 +41,7 @@ class CGameCore : public CCore {
   void OnActivate(HWND window, bool active) override;
   void Destroy() override;
   bool IsSkipRequested(const char* text, bool flag) override;
+  bool AreSubtitlesShown() override { return m_showSubtitles; }
   // The screen factory: the game's screens by name, letter case ignored.
   CScreen* CreateScreen(const char* name) override;
   // The transition factory: fades of the kind's duration.

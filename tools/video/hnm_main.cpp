@@ -26,15 +26,9 @@ std::vector<uint8_t> Picture(int32_t k, int32_t w, int32_t h) {
   return px;
 }
 
-hnm_tools::Chunk MakeChunk(const char* tag, std::vector<uint8_t> payload) {
-  hnm_tools::Chunk c;
-  c.tag[0] = tag[0];
-  c.tag[1] = tag[1];
-  c.payload = std::move(payload);
-  return c;
-}
-
 }  // namespace
+
+using hnm_tools::MakeChunk;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -23,6 +23,15 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 }  // namespace
 
+Chunk MakeChunk(const char* tag, std::vector<uint8_t> payload, uint8_t index) {
+  Chunk chunk;
+  chunk.tag[0] = tag[0];
+  chunk.tag[1] = tag[1];
+  chunk.index = index;
+  chunk.payload = std::move(payload);
+  return chunk;
+}
+
 std::vector<uint8_t> EncodeChunk(const Chunk& chunk) {
   const uint32_t size = static_cast<uint32_t>(8 + chunk.payload.size());
   const uint32_t rounded = (size + 3) & ~3u;

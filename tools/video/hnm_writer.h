@@ -18,6 +18,9 @@ struct Chunk {
   uint8_t paddingHigh = 0;
 };
 
+// A chunk of the two-letter tag ("XV", "JP", "AA", ...) with its payload.
+Chunk MakeChunk(const char* tag, std::vector<uint8_t> payload, uint8_t index = 0);
+
 // One chunk as it lies in a frame: header, payload, padding to 4 bytes.
 std::vector<uint8_t> EncodeChunk(const Chunk& chunk);
 

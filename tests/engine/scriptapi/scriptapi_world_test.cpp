@@ -12,7 +12,14 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
+#include "engine/audio/sound_entity.h"
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/base/frame.h"
+#include "engine/base/input_recorder.h"
+#include "engine/base/task.h"
 #include "engine/core/core.h"
+#include "engine/ui/transition.h"
+#include "engine/world/decor.h"
 #include "engine/ui/button_item.h"
 #include "engine/ui/link_text_item.h"
 #include "engine/ui/sprite_part.h"
@@ -25,10 +32,22 @@
 #include "lua40/tolua/tolua.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
+#include "tools/video/hnm_writer.h"
 
 namespace {
 
 using namespace level_test;
+
+// A silent 16 x 16 movie of grey pictures at 25 frames per second.
+std::vector<uint8_t> SmallMovie(int32_t frames) {
+  hnm_tools::CHnmWriter writer;
+  writer.width = writer.height = 16;
+  writer.frameDuration = 8;
+  const std::vector<uint8_t> grey(16 * 16 * 3, 128);
+  const hnm_tools::Chunk picture = hnm_tools::MakeChunk("JP", hnm_tools::EncodeJpeg(grey.data(), 16, 16));
+  for (int32_t k = 0; k < frames; ++k) writer.AddFrame({picture});
+  return writer.Build();
+}
 
 // A still sprite of a file named "box<w>x<h>": that many pixels of the
 // reference screen; any other file makes none.
@@ -101,6 +120,15 @@ class GameCore : public coretest::CProbeCore {
     QueueSetInterface(screen);
     return screen;
   }
+  // Kind 1 is a short cross-fade; the others make none.
+  CScreenTransition* CreateTransition(int32_t kind) override {
+    if (kind != 1) return nullptr;
+    CTransitionParams params;
+    params.duration = 150;
+    auto* transition = new CCrossFadeTransition();
+    transition->SetParams(&params);
+    return transition;
+  }
 };
 
 class ScriptWorld : public scriptapi_test::ScriptApi {
@@ -111,6 +139,13 @@ class ScriptWorld : public scriptapi_test::ScriptApi {
                                         Scene("Inside", 2, {item("view", kItemFixedView)})},
                                        "DE");
     PutData("lvl/town.lvl", level_tool::Write(level));
+    PutData("Vid/Clip.hnm", SmallMovie(8));
+    PutData("Wav/Tone2.wav", scriptapi_test::ToneWav());
+    // One recorded key press, 5 s into the recording, and the end event.
+    std::vector<uint8_t> recording(32, 0);
+    recording[0] = 1, recording[1] = 57, recording[4] = 1;
+    recording[12] = 0x88, recording[13] = 0x13;
+    PutData("Scp/Keys.rec", recording);
     PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
     PutData("Scp/Page.scp", "PAGE = {}\nfunction PAGE:Initialize() return 1 end\n"
                             "function PAGE.ActionNotify(name, event, data, value) heard = name .. '/' .. event .. "
@@ -498,6 +533,110 @@ TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
   EXPECT_EQ(Number("StopPuzzleIm()"), 0);
   EXPECT_EQ(Text("GetPuzzle()"), "");
   EXPECT_EQ(Number("StopPuzzleIm()"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptWorld, VideoSettingsTransitionsAndInputSequences) {
+  Run("SubTitleBaseTime(60) DisableAmbianceDuringVideo()");
+  EXPECT_FLOAT_EQ(core_->GetSubTitleBaseTime(), 60.0f);
+  EXPECT_FALSE(core_->IsAmbianceDuringVideo());
+  Run("EnableAmbianceDuringVideo()");
+  EXPECT_TRUE(core_->IsAmbianceDuringVideo());
+
+  // A movie plays from the next frame to its end.
+  Frames(1);
+  EXPECT_EQ(Number("IsVideoPlaying()"), 0);
+  EXPECT_EQ(Number("StartVideo('Vid\\\\Clip.hnm', nil)"), 0);
+  for (int tick = 0; tick < 400 && !core_->GetDeferredCommands().empty(); ++tick) RunDueTasks();
+  EXPECT_EQ(Number("IsVideoPlaying()"), 1) << Captured();
+  for (int tick = 0; tick < 4000 && core_->IsVideoPlaying(); ++tick) RunDueTasks();
+  EXPECT_EQ(Number("IsVideoPlaying()"), 0);
+
+  // The game's factory makes the transition of kind 1 only.
+  Frames(1);
+  Run("StartTransition(7)");
+  EXPECT_EQ(Number("IsTransitionRunning()"), 0);
+  Run("StartTransition(1)");
+  EXPECT_EQ(Number("IsTransitionRunning()"), 1);
+  for (int tick = 0; tick < 4000 && core_->IsTransitionRunning(); ++tick) RunDueTasks();
+  EXPECT_EQ(Number("IsTransitionRunning()"), 0);
+
+  // A recorded sequence replays through the file manager; names that leave
+  // the data folder and missing files replay nothing.
+  Run("PlaySequence('..\\\\Keys.rec') PlaySequence('Scp\\\\Missing.rec')");
+  EXPECT_EQ(Number("IsSequenceRunning()"), 0);
+  Run("PlaySequence('Scp\\\\Keys.rec')");
+  Frames(1);
+  EXPECT_EQ(Number("IsSequenceRunning()"), 1);
+  EXPECT_TRUE(core_->GetInputRecorder()->IsPlaying());
+
+  // The flares show only for 1; the Lua stack position survives a call.
+  Run("SetFlareVisible(1)");
+  EXPECT_TRUE(core_->IsFlareVisible());
+  Run("SetFlareVisible(2)");
+  EXPECT_FALSE(core_->IsFlareVisible());
+  Run("function StackTest() SaveStackPosition() local a, b = 1, 2 RestoreStackPosition() return a + b end");
+  EXPECT_EQ(Number("StackTest()"), 3);
+}
+
+TEST_F(ScriptWorld, SoundEntitiesAtTheCameraAndTheSceneCache) {
+  // Without a scene only the flag changes; runs of blanks give no names.
+  Run("CreateSndEntity('Birds', '  Wav\\\\Tone.wav    Wav\\\\Tone2.wav ', 80, 2, 10, 500, 100, -1)");
+  CSoundEntity* birds = core_->FindSoundEntity("Birds");
+  ASSERT_NE(birds, nullptr);
+  EXPECT_EQ(birds->GetSounds().size(), 2u);
+  EXPECT_EQ(birds->GetSounds().count("Wav\\Tone.wav"), 1u);
+  EXPECT_EQ(birds->GetVolume(), 80);
+  EXPECT_EQ(birds->GetPitch(), 2);
+  EXPECT_FLOAT_EQ(birds->GetMinDistance(), 10.0f);
+  EXPECT_FLOAT_EQ(birds->GetMaxDistance(), 500.0f);
+  EXPECT_TRUE(birds->IsOneShot());
+  EXPECT_TRUE(core_->GetSoundManager()->HasSound("Wav\\Tone.wav"));
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds') + IsSndEntityPlaying('Nobody')"), 0);
+  Run("PlaySndEntity('Nobody', 0, 0, 0) StopSndEntity('Nobody') DestroySndEntity('Nobody') "
+      "PositionSndEntity('Nobody', 1, 1, 1)");
+  Run("PlaySndEntity('Birds', 0, 0, 100)");
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 1);
+
+  // In a scene the entity sounds 100 units along z from the camera.
+  EnterTown();
+  Run("StopSndEntity('Birds')");
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 0);
+  Run("PlaySndEntity('Birds', 0, 0, 100)");
+  C3DVector camera;
+  core_->GetCurScenePtr()->GetCameraFrame()->GetPosition(camera, CFrame::s_pRootFrame);
+  const float* at = birds->GetPosition();
+  EXPECT_FLOAT_EQ(at[0], camera.x);
+  EXPECT_FLOAT_EQ(at[1], camera.y);
+  EXPECT_FLOAT_EQ(at[2], camera.z + 100.0f);
+  // One of its two sounds, drawn at random, plays.
+  EXPECT_TRUE(core_->GetSoundManager()->IsSndPlaying("Wav\\Tone.wav") ||
+              core_->GetSoundManager()->IsSndPlaying("Wav\\Tone2.wav"));
+  Run("PositionSndEntity('Birds', 5, 0, 0)");
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 1);
+  Frames(2);
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 1);
+
+  // A name in use takes the new entity; destroying frees its sounds.
+  Run("CreateSndEntity('Birds', 'Wav\\\\Tone.wav', 50, 0, 1, 2, 100, 3)");
+  birds = core_->FindSoundEntity("Birds");
+  ASSERT_NE(birds, nullptr);
+  EXPECT_EQ(birds->GetPeriod(), 3);
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 0);
+  Run("DestroySndEntity('Birds')");
+  EXPECT_EQ(core_->FindSoundEntity("Birds"), nullptr);
+  EXPECT_EQ(Number("IsSndEntityPlaying('Birds')"), 0);
+
+  // The current decor caches and drops its scenes; unknown names do nothing.
+  CScene* inside = core_->GetCurDecorPtr()->FindScene("Inside");
+  ASSERT_NE(inside, nullptr);
+  Run("CacheScene('Inside') CacheScene('Nowhere')");
+  EXPECT_TRUE(inside->IsCached());
+  Run("FlushScene('Inside') FlushScene('Nowhere')");
+  EXPECT_FALSE(inside->IsCached());
 }
 
 }  // namespace
