@@ -228,7 +228,8 @@ void CComicsInterface::Update(int32_t ms) {
     m_currentPanel = -1;
     m_fadeLevel = 0;
     m_fadeAccumulator = 0;
-    if (m_soundManager) m_soundManager->PlaySound(m_module->GetComicsSound().c_str(), 1, false);
+    if (m_soundManager && m_soundManager->HasSound(m_module->GetComicsSound().c_str()))
+      m_soundManager->PlaySound(m_module->GetComicsSound().c_str(), 1, false);
     begun = true;
   }
   m_panelsShown = true;
@@ -257,7 +258,7 @@ void CComicsInterface::Update(int32_t ms) {
   }
   if (advance) {
     if (m_currentLine == kCaptionUp) m_currentLine = kNoLine;
-    if (skip && m_currentPanel != -1 && m_soundManager)
+    if (skip && m_currentPanel != -1 && m_soundManager && m_soundManager->HasSound(m_module->GetComicsSound().c_str()))
       m_soundManager->SetPlayPositionSnd(m_module->GetComicsSound().c_str(),
                                          static_cast<uint32_t>(m_module->GetCumulativeTime(m_currentPanel)));
     m_panelStart = m_lastFadeStep = now;

@@ -429,12 +429,15 @@ void CGalleryManagerInterface::Update(int32_t ms) {
   CInterface::Update(ms);
   CCore* core = GetCoreInstance();
   if (core) core->SetCurCursor(m_cursor);
+  const bool comicOpen = m_comicPending;
   if (m_refreshPending) {
     m_refreshPending = false;
     ShowMedia();
     UpdateNavigation();
   }
-  if (m_comicPending && core && core->GetActiveInterface() == this) {
+  // A strip opened by this update is only queued: the gallery is updated
+  // again once the strip has closed.
+  if (comicOpen && core && core->GetActiveInterface() == this) {
     // The strip has closed: back to the grid.
     m_gridMode = true;
     m_refreshPending = true;
