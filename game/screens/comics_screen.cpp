@@ -126,7 +126,7 @@ int32_t CComicsModule::GetCumulativeTime(int32_t frame) const {
 
 // ---- Interface ------------------------------------------------------------------
 
-CComicsInterface::CComicsInterface() : CInterface(kInterfaceWidth, kInterfaceHeight) {}
+CComicsInterface::CComicsInterface() : CGameScreenInterface(kInterfaceWidth, kInterfaceHeight) {}
 
 CComicsInterface::~CComicsInterface() { CComicsInterface::Destroy(); }
 

@@ -69,7 +69,7 @@ class CComicsModule : public CGameScreenModule, public CGameScreenSetup {
   CColor32 m_textColour{0xFFFFFFFFu};
 };
 
-class CComicsInterface : public CInterface {
+class CComicsInterface : public CGameScreenInterface<CComicsModule> {
  public:
   // The strip's skip key: the space bar.
   static constexpr int32_t kSkipKey = 57;
@@ -79,11 +79,6 @@ class CComicsInterface : public CInterface {
 
   CComicsInterface();
   ~CComicsInterface() override;
-
-  void SetModule(CComicsModule* module, CInterface* previous) {
-    m_module = module;
-    m_previous = previous;
-  }
 
   bool Create(const char* scriptFile) override;
   void Destroy() override;
@@ -115,8 +110,6 @@ class CComicsInterface : public CInterface {
   // Shows the new current panel's line or caption.
   void StartPanelText();
 
-  CComicsModule* m_module = nullptr;
-  CInterface* m_previous = nullptr;
   bool m_savedCursorVisible = true;
   CSprItem* m_page = nullptr;
   int32_t m_currentPanel = -1;

@@ -52,3 +52,20 @@ class CGameScreenModule : public CScreen {
   bool m_hasPrevious = false;
   CInterface* m_interface = nullptr;
 };
+
+// A screen interface that knows its module and the interface that was
+// active below it.
+template <class Module>
+class CGameScreenInterface : public CInterface {
+ public:
+  using CInterface::CInterface;
+
+  void SetModule(Module* module, CInterface* previous) {
+    m_module = module;
+    m_previous = previous;
+  }
+
+ protected:
+  Module* m_module = nullptr;
+  CInterface* m_previous = nullptr;
+};

@@ -35,18 +35,13 @@ class CMsgBoxModule : public CGameScreenModule, public CGameScreenSetup {
   int32_t m_messageText = -1;
 };
 
-class CMsgBoxInterface : public CInterface {
+class CMsgBoxInterface : public CGameScreenInterface<CMsgBoxModule> {
  public:
   static constexpr uint32_t kShade = 0xB4000000u;
   static constexpr int32_t kMenuCursor = 14;
 
-  CMsgBoxInterface(int32_t width, int32_t height) : CInterface(width, height) {}
+  CMsgBoxInterface(int32_t width, int32_t height) : CGameScreenInterface(width, height) {}
   ~CMsgBoxInterface() override;
-
-  void SetModule(CMsgBoxModule* module, CInterface* previous) {
-    m_module = module;
-    m_previous = previous;
-  }
 
   bool Create(const char* scriptFile) override;
   void Destroy() override;
@@ -62,8 +57,6 @@ class CMsgBoxInterface : public CInterface {
  private:
   bool IsButton(CWidgetBase* widget) const;
 
-  CMsgBoxModule* m_module = nullptr;
-  CInterface* m_previous = nullptr;
   CWidget* m_background = nullptr;
   CWidget* m_buttons[3] = {nullptr, nullptr, nullptr};
   CWidget* m_text = nullptr;

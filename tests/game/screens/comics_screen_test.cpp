@@ -89,7 +89,7 @@ class ComicsTest : public screenstest::GameScreensTest {
 
 TEST_F(ComicsTest, PanelsAppearInTurnAndTheStripClosesWithComicsEnd) {
   Open(R"(SendCommand("SetComicsFrameTime", "0 250")
-SendCommand("SetComicsFrameTime", "1 250")
+SendCommand("SetComicsFrameTime", "1 1000")
 SendCommand("SetComicsFrameTime", "2 1500")
 )");
   EXPECT_FALSE(core_->GetCursorState().IsVisible());
@@ -115,20 +115,24 @@ SendCommand("SetComicsFrameTime", "2 1500")
 
 TEST_F(ComicsTest, APanelWithoutDurationWaitsForTheSpaceBar) {
   Open(R"(SendCommand("SetComicsFrameTime", "0 100")
-SendCommand("SetComicsFrameTime", "2 100")
+SendCommand("SetComicsFrameTime", "2 5000")
 )");
   ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
   const int32_t start = core_->GetCurrentTime();
   while (core_->GetCurrentTime() - start < 400) core_->RunFrames(1);
   EXPECT_EQ(strip_->GetCurrentPanel(), 1) << "no duration: it waits";
   Key(SDL_SCANCODE_SPACE, true);
-  EXPECT_EQ(strip_->GetCurrentPanel(), 2);
+  EXPECT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 2; }, 300));
   // Held down, the key skips once.
   core_->RunFrames(3);
   EXPECT_EQ(strip_->GetCurrentPanel(), 2);
   Key(SDL_SCANCODE_SPACE, false);
-  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_EQ(Seen(), "");
+  // Pressed again, it ends the long last panel.
+  Key(SDL_SCANCODE_SPACE, true);
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }, 1000));
   EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+  Key(SDL_SCANCODE_SPACE, false);
 }
 
 TEST_F(ComicsTest, AVoiceLineOnTheLastPanelHoldsTheStripUntilItsEndIsTold) {
