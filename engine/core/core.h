@@ -385,6 +385,7 @@ class CCore : public CCoreConfig {
   CItem* GetCurCursorItem();
   CItem* GetCursorItemByName(const char* file);
   void SetTempCursor(bool on) { m_bTempCursor = on ? 1 : 0; }
+  bool IsTempCursor() const { return m_bTempCursor != 0; }
   void ShowCursor(bool visible);
   void CenterView(bool on) { m_bCenterView = (on && m_bCenterMouse) ? 1 : 0; }
   void SetCursorClaimed(bool on) { m_bCursorClaimed = on ? 1 : 0; }

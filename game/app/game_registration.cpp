@@ -1,9 +1,12 @@
-// Hands the game's start, end and error callbacks to the engine's entry.
-// Only the program links this file, so other programs built on the engine
-// (the tests among them) never start the game.
+// Hands the game's start, end and error callbacks to the engine's entry and
+// the game's own screens to the game core's screen factory. Only the
+// program links this file, so other programs built on the engine (the tests
+// among them) never start the game.
 #include "engine/base/application.h"
 #include "game/core/game_startup.h"
+#include "game/screens/game_screens.h"
 
 namespace {
 const CApplicationRegistration g_gameRegistration(&GameInitCallback, &GameExitCallback, &GameErrorCallback);
+const bool g_gameScreens = (RegisterGameScreens(), true);
 }  // namespace

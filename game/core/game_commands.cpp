@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/screen.h"
 #include "engine/world/world_host.h"
 #include "game/core/game_core.h"
 #include "game/core/game_dialog_manager.h"
@@ -90,9 +91,12 @@ const char* CGameCore::SendCommand(const char* name, const char* arguments) {
     m_fadeFilterColour = ParseFilterColour(argument);
     m_fadeFilter.SetColor(CColor32(m_fadeFilterColour));
   } else if (Is(name, "PlayComics")) {
-    CreateScreen("Comics");
+    ConfigureScreen(CreateScreen("Comics"), name, argument);
+  } else if (strncasecmp(name, "SetComics", 9) == 0) {
+    // The strip being set up is the current screen while its script runs.
+    ConfigureScreen(GetTopScreen(), name, argument);
   } else if (Is(name, "MsgBox")) {
-    CreateScreen("MsgBox");
+    ConfigureScreen(CreateScreen("MsgBox"), name, argument);
     return "1";
   } else if (Is(name, "GalleryAdd")) {
     AddGalleryLine(argument);
@@ -104,9 +108,13 @@ const char* CGameCore::SendCommand(const char* name, const char* arguments) {
   return CCore::SendCommand(name, arguments);
 }
 
+void CGameCore::ConfigureScreen(CScreen* screen, const char* command, const char* argument) {
+  if (auto* setup = dynamic_cast<CGameScreenSetup*>(screen)) setup->Configure(command, argument);
+}
+
 void CGameCore::AddGalleryLine(const char* line) const {
   if (!IsValidProfileName(m_profileName.c_str())) return;
-  const std::string path = GetProfileFolder(m_profileName.c_str()) + "\\Media.ini";
+  const std::string path = GetProfileMediaFile(m_profileName.c_str());
   win32::FILE* file = win32::fopen(path.c_str(), "a+");
   if (!file) return;
   win32::fseek(file, 0, SEEK_SET);

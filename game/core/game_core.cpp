@@ -82,9 +82,12 @@ void CGameCore::Destroy() {
 }
 
 void CGameCore::Shutdown() {
-  // The engine deletes the subtitle item only when it made it itself.
-  if (!m_bOwnSubtitleItem) delete m_subtitleItem;
-  m_subtitleItem = nullptr;
+  // The subtitle item the game gave is deleted here; the one the engine
+  // made itself stays for the engine's Destroy, which deletes it.
+  if (!m_bOwnSubtitleItem) {
+    delete m_subtitleItem;
+    m_subtitleItem = nullptr;
+  }
   m_colorFilter.Disable();
   m_fadeFilter.Disable();
   SetDialogController(nullptr);

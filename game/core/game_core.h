@@ -22,6 +22,16 @@ using GameScreenMaker = CScreen* (*)();
 // refused); a null maker removes it.
 bool RegisterGameScreen(const char* name, GameScreenMaker maker);
 
+// A game screen that takes its set-up from the game's text commands: the
+// command that made it ("PlayComics", "MsgBox") and, while it loads, the
+// commands sent to the current screen ("SetComicsName" and the others).
+class CGameScreenSetup {
+ public:
+  virtual ~CGameScreenSetup() = default;
+  // False when the command is not one of this screen's.
+  virtual bool Configure(const char* command, const char* argument) = 0;
+};
+
 class CGameCore : public CCore {
  public:
   static constexpr uint32_t kDefaultFilterColour = 0x80000000u;
@@ -69,6 +79,8 @@ class CGameCore : public CCore {
   std::string GetUsersFolder() const;
   std::string GetProfileFolder(const char* name) const;
   std::string GetProfileOptionsFile(const char* name) const;
+  // The list of media the profile unlocked for the gallery ("Media.ini").
+  std::string GetProfileMediaFile(const char* name) const;
   bool CreateProfile(const char* name);
   bool SetProfile(const char* name);
   // Renames a profile's folder; the current profile follows its new name.
@@ -132,6 +144,9 @@ class CGameCore : public CCore {
   void LinkSaveManager(bool linked);
   // "GalleryAdd": the line joins the profile's "Media.ini" unless it is there.
   void AddGalleryLine(const char* line) const;
+  // Hands a set-up command to a screen that takes it; nothing for another
+  // screen or none.
+  static void ConfigureScreen(CScreen* screen, const char* command, const char* argument);
   // "include": runs a script file in the core's script state.
   bool IncludeScript(const char* file);
   // The colour of "R=%d G=%d B=%d A=%d".

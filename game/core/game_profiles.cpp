@@ -50,6 +50,8 @@ std::string CGameCore::GetProfileOptionsFile(const char* name) const {
   return GetProfileFolder(name) + "\\" + kOptionsFile;
 }
 
+std::string CGameCore::GetProfileMediaFile(const char* name) const { return GetProfileFolder(name) + "\\Media.ini"; }
+
 // The profile-string functions take the file's path on this machine.
 std::string CGameCore::OptionsHostPath(const char* name) const {
   return win32::ResolvePath(GetProfileOptionsFile(name).c_str());

@@ -1,0 +1,71 @@
+// The pattern of the game's own full screens (comic strip, message box,
+// gallery): a module, the CScreen the core makes current and later deletes,
+// which owns the screen's module script and builds the screen interface,
+// the CInterface that receives input while the screen is open. The module
+// remembers the interface that was active when it loaded and gives it back
+// when it goes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/render/color.h"
+#include "engine/world/interface.h"
+
+class CCore;
+
+// Clears the display's colour and depth buffers to the colour (depth 1.0,
+// stencil 0). The second argument is not used.
+void ClearBackBuffer(const CColor32& colour, int32_t unused);
+// The ambient sounds of the current decor and of the current scene, when
+// they exist, follow the game time.
+void UpdateCurrentAmbiances();
+// Tells the current scene's script an event at once; false without a scene
+// or script.
+bool NotifySceneScript(const char* name, const char* event);
+// The core's screen size in pixels (never 0).
+int32_t ScreenWidth();
+int32_t ScreenHeight();
+
+class CGameScreenModule : public CScreen {
+ public:
+  ~CGameScreenModule() override;
+
+  // Deletes the interface and makes the recorded previous interface active
+  // again (only when the core still shows this module's interface, so the
+  // core never keeps a deleted one); the module script goes last.
+  void Destroy() override;
+
+  CInterface* GetPreviousInterface() const { return m_previous; }
+  CInterface* GetInterface() const { return m_interface; }
+
+ protected:
+  // The module's base creation and the record of the active interface.
+  bool BeginLoad(const char* name, const char* scriptFile);
+  // Takes the interface over (owned) and makes it the active one.
+  void Activate(CInterface* interface);
+  // Draws the previous interface; passes a display reset on to it.
+  void DrawPrevious();
+  void PreRefreshPrevious();
+  void RefreshPrevious();
+
+  CInterface* m_previous = nullptr;
+  bool m_hasPrevious = false;
+  CInterface* m_interface = nullptr;
+};
+
+// A screen interface that knows its module and the interface that was
+// active below it.
+template <class Module>
+class CGameScreenInterface : public CInterface {
+ public:
+  using CInterface::CInterface;
+
+  void SetModule(Module* module, CInterface* previous) {
+    m_module = module;
+    m_previous = previous;
+  }
+
+ protected:
+  Module* m_module = nullptr;
+  CInterface* m_previous = nullptr;
+};

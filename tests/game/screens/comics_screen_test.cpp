@@ -1,0 +1,181 @@
+// The comic strip: its set-up commands, and a strip played on the headless
+// device panel by panel, skipped with the space bar and held by a voice
+// line until its end is told.
+#include "game/screens/comics_screen.h"
+
+#include "tests/game/screens/screens_fixture.h"
+
+namespace {
+
+using screenstest::Box;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// The set-up commands need no display: the strip being set up is the
+// module they are given to.
+TEST(ComicsSetup, CommandsConfigureTheStrip) {
+  CComicsModule strip;
+  EXPECT_TRUE(strip.Configure("PlayComics", "Scp\\Strip one.scp"));
+  EXPECT_EQ(strip.GetIncludeScript(), "Scp\\Strip one.scp");
+  strip.Configure("SetComicsName", "Spr\\Page.spr trailing words");
+  strip.Configure("setcomicssnd", "Wav\\Track.wav");
+  EXPECT_EQ(strip.GetComicsName(), "Spr\\Page.spr");
+  EXPECT_EQ(strip.GetComicsSound(), "Wav\\Track.wav");
+  EXPECT_FALSE(strip.Configure("MsgBox", "1 2 3 4"));
+
+  // End times add up the durations known at each call.
+  strip.Configure("SetComicsFrameTime", "0 100");
+  strip.Configure("SetComicsFrameTime", "2 50");
+  strip.Configure("SetComicsFrameTime", "1 200");
+  EXPECT_EQ(strip.GetCumulativeTime(0), 100);
+  EXPECT_EQ(strip.GetCumulativeTime(1), 300);
+  EXPECT_EQ(strip.GetCumulativeTime(2), 50) << "set before frame 1";
+  EXPECT_EQ(strip.GetCumulativeTime(5), -1);
+
+  struct TextCase {
+    const char* argument;
+    int32_t frame, id, kind;
+  };
+  for (const TextCase& c : {TextCase{"0 10 off", 0, 10, 0}, TextCase{"1 11 Dial", 1, 11, 1},
+                            TextCase{"2 12 TEXT", 2, 12, 3}, TextCase{"3 13 other", 3, 13, 2},
+                            TextCase{"3 14 off", 3, 14, 0}}) {
+    strip.Configure("SetComicsFrameText", c.argument);
+    EXPECT_EQ(strip.GetFrameText(c.frame).textId, c.id) << c.argument;
+    EXPECT_EQ(strip.GetFrameText(c.frame).kind, c.kind) << c.argument;
+  }
+  EXPECT_EQ(strip.GetFrameText(9).textId, -1);
+  EXPECT_EQ(strip.GetFrameText(9).kind, 4);
+
+  struct ColourCase {
+    const char* argument;
+    uint32_t colour;
+  };
+  for (const ColourCase& c : {ColourCase{"1 2 3", 0xFF010203u}, ColourCase{"256 -1 0", 0xFFFFFF00u},
+                              ColourCase{"", 0xFF000000u}}) {
+    strip.Configure("SetComicsColorTxt", c.argument);
+    EXPECT_EQ(uint32_t(strip.GetTextColour()), c.colour) << c.argument;
+  }
+  strip.Configure("SetComicsClear", "0");
+  EXPECT_FALSE(strip.IsClear());
+  strip.Configure("SetComicsClear", "1");
+  EXPECT_TRUE(strip.IsClear());
+}
+
+class ComicsTest : public screenstest::GameScreensTest {
+ protected:
+  ComicsTest() : GameScreensTest("comics") {}
+
+  // A page of three panels (red, green, blue boxes side by side) and a
+  // strip script with the given set-up lines.
+  void Open(const std::string& setup) {
+    PutData("Spr/Page.spr", screenstest::Sprite({Box(40, 100, 100, 100, kRed), Box(240, 100, 100, 100, kGreen),
+                                                 Box(440, 100, 100, 100, kBlue)}));
+    PutData("Scp/Strip.scp", R"(SendCommand("SetComicsName", "Spr\\Page.spr")
+)" + setup);
+    PutData("Scp/Interface/Comics.scp", screenstest::RecordingScript("COMICS"));
+    PutData("Scp/Interface/ComicsInterface.scp", screenstest::RecordingScript("COMICSINTERFACE"));
+    Start();
+    g_mouse.x = g_mouse.y = 7;
+    core_->SendCommand("PlayComics", "Scp\\Strip.scp");
+    core_->RunFrames(2);
+    strip_ = dynamic_cast<CComicsInterface*>(core_->GetActiveInterface());
+    ASSERT_NE(strip_, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 0; }));
+  }
+  bool Closed() { return core_->GetTopScreen() == nullptr; }
+
+  CComicsInterface* strip_ = nullptr;
+};
+
+TEST_F(ComicsTest, PanelsAppearInTurnAndTheStripClosesWithComicsEnd) {
+  Open(R"(SendCommand("SetComicsFrameTime", "0 250")
+SendCommand("SetComicsFrameTime", "1 1000")
+SendCommand("SetComicsFrameTime", "2 1500")
+)");
+  EXPECT_FALSE(core_->GetCursorState().IsVisible());
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
+  core_->RunFrames(1);
+  EXPECT_EQ(core_->Pixel(90, 150), kRed) << "the first panel, now opaque";
+  EXPECT_EQ(core_->Lit(440, 100, 540, 200), 0) << "the third panel is not up yet";
+  EXPECT_EQ(core_->Lit(150, 300, 600, 470), 0) << "the screen is cleared behind the page";
+
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 2 && strip_->GetFadeLevel() > 3; }));
+  core_->RunFrames(1);
+  EXPECT_EQ(core_->Pixel(290, 150), kGreen);
+  EXPECT_NE(core_->Lit(440, 100, 540, 200), 0) << "the third panel fades in";
+  EXPECT_EQ(Seen(), "");
+
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_TRUE(core_->GetCursorState().IsVisible());
+  EXPECT_EQ(g_mouse.x, core_->GetScreenWidth() / 2) << "the mouse is centred";
+  EXPECT_TRUE(core_->IsTransitionRunning());
+}
+
+TEST_F(ComicsTest, APanelWithoutDurationWaitsForTheSpaceBar) {
+  Open(R"(SendCommand("SetComicsFrameTime", "0 100")
+SendCommand("SetComicsFrameTime", "2 5000")
+)");
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
+  const int32_t start = core_->GetCurrentTime();
+  while (core_->GetCurrentTime() - start < 400) core_->RunFrames(1);
+  EXPECT_EQ(strip_->GetCurrentPanel(), 1) << "no duration: it waits";
+  Key(SDL_SCANCODE_SPACE, true);
+  EXPECT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 2; }, 300));
+  // Held down, the key skips once.
+  core_->RunFrames(3);
+  EXPECT_EQ(strip_->GetCurrentPanel(), 2);
+  Key(SDL_SCANCODE_SPACE, false);
+  EXPECT_EQ(Seen(), "");
+  // Pressed again, it ends the long last panel.
+  Key(SDL_SCANCODE_SPACE, true);
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }, 1000));
+  EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+  Key(SDL_SCANCODE_SPACE, false);
+}
+
+TEST_F(ComicsTest, AVoiceLineOnTheLastPanelHoldsTheStripUntilItsEndIsTold) {
+  Open(R"(SendCommand("SetComicsFrameTime", "0 50")
+SendCommand("SetComicsFrameTime", "1 50")
+SendCommand("SetComicsFrameTime", "2 50")
+SendCommand("SetComicsFrameText", "1 5 text")
+SendCommand("SetComicsFrameText", "2 7 off")
+SendCommand("SetComicsClear", "0")
+)");
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
+  EXPECT_EQ(strip_->GetCurrentLine(), -2) << "a caption is up";
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() >= 3; }));
+  EXPECT_EQ(strip_->GetCurrentLine(), 7);
+  core_->RunFrames(5);
+  EXPECT_FALSE(Closed());
+  int white = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) white += core_->Pixel(x, y) == 0xFFFFFF;
+  EXPECT_GT(white, 20) << "without the clear flag the screen below shows behind the page";
+
+  strip_->Command("EndVoixOff", "8");
+  core_->RunFrames(2);
+  EXPECT_EQ(strip_->GetCurrentLine(), 7);
+  EXPECT_FALSE(Closed());
+  ASSERT_EQ(Seen(), "");
+  // The end of the line comes from the scripts.
+  core_->GetScriptManager().DoString("SendCommandInterface(\"EndVoixOff\", \"7\")");
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+}
+
+TEST_F(ComicsTest, AStripThatCannotLoadItsPageEndsAtOnce) {
+  PutData("Scp/Strip.scp", "SendCommand(\"SetComicsName\", \"Spr\\\\Missing.spr\")\n");
+  PutData("Scp/Interface/Comics.scp", screenstest::RecordingScript("COMICS"));
+  PutData("Scp/Interface/ComicsInterface.scp", screenstest::RecordingScript("COMICSINTERFACE"));
+  Start();
+  core_->SendCommand("PlayComics", "Scp\\Strip.scp");
+  ASSERT_TRUE(RunUntil([&] { return core_->GetTopScreen() != nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return core_->GetTopScreen() == nullptr; }));
+  EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_NE(Captured().find("CSprItem \\ Create"), std::string::npos) << Captured();
+}
+
+}  // namespace
