@@ -10,7 +10,7 @@
 #include "engine/render/pixel_format.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
-#include "engine/ui/screen_fx_host.h"
+#include "engine/ui/ui_host.h"
 #include "engine/ui/text_item.h"
 #include "engine/video/hnm_movie.h"
 #include "engine/video/subtitles.h"
