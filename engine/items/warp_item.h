@@ -192,6 +192,8 @@ class CWarpItem : public CSceneItem {
   uint8_t m_faceChanged[6] = {};
   float m_cameraOffset[3] = {0.0f, 0.0f, 0.0f};
   uint8_t m_hasAlpha = 0;
+  // Whether the face textures hold 768-pixel faces in 1024-pixel textures.
+  bool m_facePadded = false;
   float m_mouseOffset[2] = {0.0f, 0.0f};
   float m_lookRates[2] = {0.0f, 0.0f};
   float m_fieldOfView = 76.0f;
