@@ -84,6 +84,7 @@ void CCoreHost::Install() {
   m_core.GetDataBase().SetScriptHost(this);
   items::SetFileManager(&m_core.GetFileManager());
   SetItemsHost(&m_items);
+  SetItemSceneHost(&m_scenes);
   audio::SetFileManager(&m_core.GetFileManager());
   audio::SetSoundNotifyHandler([this](int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
     m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
@@ -114,6 +115,7 @@ void CCoreHost::Uninstall() {
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
   SetItemsHost(nullptr);
+  SetItemSceneHost(nullptr);
   audio::SetFileManager(nullptr);
   audio::SetSoundNotifyHandler(nullptr);
   audio::SetRootInterfaceScriptSource(nullptr);
@@ -462,6 +464,11 @@ void CCoreItemsHost::SetClaimedName(const std::string& name) { m_core.SetClaimed
 
 void CCoreItemsHost::QueueLevelChange(const char* level, const char* decor, const char* scene) {
   m_core.QueueLevelChange(level, decor, scene);
+}
+
+void CCoreItemsHost::QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
+                                      const char* animation) {
+  m_core.QueueSceneChange(level, decor, scene, video, animation);
 }
 
 Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }
