@@ -27,6 +27,7 @@
 #include "engine/scene3d/scene_database.h"
 #include "engine/script/script_manager.h"
 #include "engine/video/jp6_loader.h"
+#include "engine/world/panorama_view.h"
 
 using namespace items;
 
@@ -174,15 +175,11 @@ std::unique_ptr<CInputRecorder> CWarpItem::s_recorder;
 bool CWarpItem::s_space = false;
 int32_t CWarpItem::s_spaceDivisor = 1;
 
-CCamera& CWarpItem::GetCamera() {
-  static CCamera camera;
-  return camera;
-}
+// The camera and the view frame are the world's panorama view, so that the
+// scene and its panorama turn one camera.
+CCamera& CWarpItem::GetCamera() { return GetPanoramaView().camera; }
 
-CFrame& CWarpItem::GetViewFrame() {
-  static CFrame frame;
-  return frame;
-}
+CFrame& CWarpItem::GetViewFrame() { return GetPanoramaView().targetFrame; }
 
 int32_t CWarpItem::GetFaceSizeForTier(int32_t dataSet) {
   if (dataSet == 2) return 768;
@@ -603,12 +600,23 @@ void CWarpItem::SetCameraOffset(float x, float y, float z) {
   m_cameraOffset[2] = z;
 }
 
-void CWarpItem::ShowWholeFaces() {
+bool CWarpItem::CenterCameraOn(const CViewRecord& view, bool smooth) {
+  CCameraRecord record;
+  record.rotation = view.rotation;
+  record.position = view.position;
+  record.fieldOfView = view.fieldOfView;
+  return CenterCameraOn(record, smooth);
+}
+
+void CWarpItem::StoreFaceRecord(int32_t face, CCamera&, CCamera&) {
+  if (face < 0 || face >= 6) return;
   const int32_t side = s_cubeView ? int32_t(s_cubeView->m_camera.m_width) : GetFaceSizeForTier(1);
-  for (CFaceZone& zone : m_faceZones) {
-    zone.rect = CRectangle(0, side - 1, side - 1, 0);
-    zone.enabled = 1;
-  }
+  m_faceZones[face].rect = CRectangle(0, side - 1, side - 1, 0);
+  m_faceZones[face].enabled = 1;
+}
+
+void CWarpItem::ShowWholeFaces() {
+  for (int32_t face = 0; face < 6; ++face) StoreFaceRecord(face, GetCamera(), GetCamera());
 }
 
 namespace {

@@ -188,7 +188,7 @@ bool ItemPosition(CItem* item, C3DVector& position) {
     return true;
   }
   if (auto* sprite = dynamic_cast<CSpwItem*>(item)) {
-    position = sprite->GetAnchorPosition();
+    sprite->GetAnchorFrame().GetPosition(position, CFrame::s_pRootFrame);
     return true;
   }
   return false;

@@ -63,10 +63,10 @@ inline level_tool::Item Zone(const std::string& name, const std::string& level, 
 }
 
 inline level_tool::Scene Scene(const std::string& name, std::vector<level_tool::Item> items,
-                               const std::string& script = "") {
+                               const std::string& script = "", int32_t type = 0) {
   level_tool::Scene scene;
   scene.name = name;
-  scene.type = 0;
+  scene.type = type;
   scene.script = script;
   scene.items = std::move(items);
   return scene;
