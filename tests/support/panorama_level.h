@@ -1,6 +1,6 @@
-// A level of real panorama scenes for the tests that start a core: six flat
-// TGA faces, panorama and zone records as scene files hold them, written
-// with the level tool.
+// Real panorama scenes for the tests that start a core: six flat TGA faces,
+// and the panorama and zone records as scene files hold them (the level
+// around them is made with the level tests' helpers).
 #pragma once
 
 #include <cstdint>
@@ -60,27 +60,6 @@ inline level_tool::Item Zone(const std::string& name, const std::string& level, 
     level_tool::PutText(item.data, animation);
   }
   return item;
-}
-
-inline level_tool::Scene Scene(const std::string& name, std::vector<level_tool::Item> items,
-                               const std::string& script = "", int32_t type = 0) {
-  level_tool::Scene scene;
-  scene.name = name;
-  scene.type = type;
-  scene.script = script;
-  scene.items = std::move(items);
-  return scene;
-}
-
-// The level "Town" with the one decor "Harbour".
-inline std::vector<uint8_t> Town(std::vector<level_tool::Scene> scenes) {
-  level_tool::Level level;
-  level.name = "Town";
-  level_tool::Decor decor;
-  decor.name = "Harbour";
-  decor.scenes = std::move(scenes);
-  level.decors.push_back(std::move(decor));
-  return level_tool::Write(level);
 }
 
 }  // namespace panorama_level

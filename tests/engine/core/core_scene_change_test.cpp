@@ -18,6 +18,7 @@
 #include "engine/world/scene.h"
 #include "platform/win32/sdl_window.h"
 #include "tests/support/core_fixture.h"
+#include "tests/engine/world/level_test_util.h"
 #include "tests/support/panorama_level.h"
 
 namespace {
@@ -32,14 +33,15 @@ class CoreSceneChange : public coretest::CoreDataFixture {
     for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
     // A scene script without ZoneClicNotify: the zones jump by themselves.
     PutData("Scp/Room.scp", "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n");
+    const std::string pano = "Warp\\Roomft_000.tga";
     PutData("lvl/town.lvl",
-            Town({Scene("Warp_1",
-                        {Panorama("pano", "Warp\\Roomft_000.tga"), Zone("Door", "Town", "Harbour", "Warp_2")},
-                        "Scp\\Room.scp"),
-                  Scene("Warp_2",
-                        {Panorama("pano", "Warp\\Roomft_000.tga"),
-                         Zone("Stairs", "Town", "Harbour", "Warp_1", "Stairs.hnm", "Climb")},
-                        "Scp\\Room.scp")}));
+            level_tool::Write(level_test::OneDecor(
+                {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), Zone("Door", "Town", "Harbour", "Warp_2")},
+                                   "Scp\\Room.scp"),
+                 level_test::Scene("Warp_2", 0,
+                                   {Panorama("pano", pano),
+                                    Zone("Stairs", "Town", "Harbour", "Warp_1", "Stairs.hnm", "Climb")},
+                                   "Scp\\Room.scp")})));
     core_ = new coretest::CProbeCore();
     SetCoreInstance(core_);
     CCoreCreateParams params = Params(new coretest::CLabelInterface());

@@ -19,6 +19,7 @@
 #include "engine/ui/sprite_item.h"
 #include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/engine/world/level_test_util.h"
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -51,9 +52,10 @@ class ScriptPanorama : public scriptapi_test::ScriptApi {
     PutData("Scp/Room.scp",
             "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n"
             "function ROOM.ActionNotify(name, event, data, value) heard = event return 1 end\n");
-    PutData("lvl/town.lvl",
-            Town({Scene("Warp_1", {Panorama("pano", "Warp\\Roomft_000.tga")}, "Scp\\Room.scp"),
-                  Scene("Hall", {Panorama("pano", "Warp\\Roomft_000.tga")}, "Scp\\Room.scp", 1)}));
+    const std::string pano = "Warp\\Roomft_000.tga";
+    PutData("lvl/town.lvl", level_tool::Write(level_test::OneDecor(
+                                {level_test::Scene("Warp_1", 0, {Panorama("pano", pano)}, "Scp\\Room.scp"),
+                                 level_test::Scene("Hall", 1, {Panorama("pano", pano)}, "Scp\\Room.scp")})));
     // A sprite world of 20 frames and a plain sprite of 3.
     std::vector<tools::WorldFrame> world;
     for (int i = 0; i < 20; ++i)
