@@ -320,6 +320,14 @@ class CCore : public CCoreConfig {
   // Turns the current scene to a named view; flag 0 starts transition 20.
   bool SetCameraView(const char* view, int32_t flag);
   float GetCameraAngleToView(const char* view, bool vertical);
+  // Starts the scene-change sequence of frame stage 50: the current scene
+  // plays the animation, then the change of level, decor and scene is
+  // queued and the video played full screen.
+  void QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
+                        const char* animation);
+  // Whether the sequence runs, and its state (0, 5, 7, 10, 15 or 20).
+  bool IsSceneChangeRunning() const { return m_sceneChange.running; }
+  int32_t GetSceneChangeState() const { return m_sceneChange.state; }
   // A camera orientation applied to the current level at the next frame.
   void SetPendingOrientation(const CQuaternion& rotation, const C3DVector& position, float value);
   // Builds the menu screen and runs its script's Initialize.
@@ -593,6 +601,12 @@ class CCore : public CCoreConfig {
   std::string m_previousDecor;
   std::string m_previousDecorShortcut;
   std::string m_previousScene;
+  // The scene-change sequence.
+  struct CSceneChange {
+    bool running = false;
+    int32_t state = 0;
+    std::string level, decor, scene, video, animation;
+  } m_sceneChange;
   float m_pendingRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float m_pendingPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float m_pendingValue = 0.0f;

@@ -339,7 +339,37 @@ int32_t CCore::EndOfFrameStage() {
   return 0;
 }
 
-int32_t CCore::SceneChangeStage() { return 0; }
+int32_t CCore::SceneChangeStage() {
+  CSceneChange& change = m_sceneChange;
+  if (!change.running) return 0;
+  // Without a current scene there is no animation to play or wait for.
+  CDecor* decor = GetCurDecorPtr();
+  CScene* scene = decor ? decor->GetCurScene() : nullptr;
+  switch (change.state) {
+    case 0:
+      if (scene) scene->PlayAnimation(change.animation.c_str(), true);
+      change.state = 5;
+      break;
+    case 5:
+      if (!scene || scene->IsAnimationDone()) change.state = 7;
+      break;
+    case 7:
+      QueueLevelChange(change.level.c_str(), change.decor.c_str(), change.scene.c_str());
+      change.state = 10;
+      break;
+    case 10:
+      QueuePlayVideo(change.video.c_str(), -1, -1, -1, -1, nullptr, 0xFF000000u);
+      change.state = 15;
+      break;
+    case 15:
+      if (!IsVideoPlaying()) change.state = 20;
+      break;
+    default:
+      change = CSceneChange();
+      break;
+  }
+  return 0;
+}
 
 int32_t CCore::DrawStage() {
   if (m_topScreen && !m_bScreenPaused) return ScreenStage() == 1 ? 1 : 0;

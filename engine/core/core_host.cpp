@@ -70,6 +70,7 @@ void CCoreHost::Install() {
   m_core.GetDataBase().SetScriptHost(this);
   items::SetFileManager(&m_core.GetFileManager());
   SetItemsHost(&m_items);
+  SetItemSceneHost(&m_scenes);
   audio::SetHost(&m_audio);
 }
 
@@ -87,6 +88,7 @@ void CCoreHost::Uninstall() {
   SetDataBase(nullptr);
   items::SetFileManager(nullptr);
   SetItemsHost(nullptr);
+  SetItemSceneHost(nullptr);
   if (audio::GetHost() == &m_audio) audio::SetHost(nullptr);
 }
 
@@ -432,6 +434,11 @@ void CCoreItemsHost::SetClaimedName(const std::string& name) { m_core.SetClaimed
 
 void CCoreItemsHost::QueueLevelChange(const char* level, const char* decor, const char* scene) {
   m_core.QueueLevelChange(level, decor, scene);
+}
+
+void CCoreItemsHost::QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
+                                      const char* animation) {
+  m_core.QueueSceneChange(level, decor, scene, video, animation);
 }
 
 Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }

@@ -13,6 +13,7 @@
 #include "engine/files/database.h"
 #include "engine/script/script_host.h"
 #include "engine/items/items_seams.h"
+#include "engine/items/scene_host.h"
 #include "engine/render/spr.h"
 #include "engine/video/video_files.h"
 #include "engine/ui/font_manager.h"
@@ -51,6 +52,8 @@ class CCoreItemsHost final : public CItemsHost {
   std::string GetClaimedName() override;
   void SetClaimedName(const std::string& name) override;
   void QueueLevelChange(const char* level, const char* decor, const char* scene) override;
+  void QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
+                        const char* animation) override;
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
   CItem* CreatePictureItem(const char* name, const char* file) override;
 
@@ -206,6 +209,7 @@ class CCoreHost final : public CWorldHost,
   CCoreItemsHost m_items;
   CCoreAudioHost m_audio;
   CCoreScriptHost m_scripts;
+  CWorldItemSceneHost m_scenes;
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;

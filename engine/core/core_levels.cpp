@@ -187,6 +187,12 @@ void CCore::DestroyPendingLevel() {
   m_bDestroyingLevel = 0;
 }
 
+void CCore::QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
+                             const char* animation) {
+  auto text = [](const char* t) { return std::string(t ? t : ""); };
+  m_sceneChange = CSceneChange{true, 0, text(level), text(decor), text(scene), text(video), text(animation)};
+}
+
 void CCore::QueueLevelChange(const char* level, const char* decor, const char* scene) {
   m_bLevelChangePending = 1;
   GetCurrentPlace(m_previousDecor, m_previousDecorShortcut, m_previousScene);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/pixel_format.h"
+#include "engine/world/sprite_state.h"
 
 class CFileManager;
 class CScene;
@@ -33,17 +34,6 @@ void SetFileManager(CFileManager* files);
 CFileManager* GetFileManager();
 }  // namespace items
 
-// One entry of a decor's sprite-state memory, under the family and member
-// codes of a sprite file.
-struct CSpwSavedState {
-  std::string stateName;
-  int32_t frameOffset = -1;
-  int32_t loopsDone = 1;
-  int32_t playPart = 2;
-  uint8_t visible = 1;
-  std::string automatonState;
-};
-using CSpwStateMemory = std::map<std::string, CSpwSavedState>;
 
 // The core as the scene items use it.
 class CItemsHost {

@@ -735,6 +735,12 @@ void CSpwItem::HandleMouse() {
   if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, false);
 }
 
+void CSpwItem::SetBehaviour(int32_t behaviour) {
+  m_cursorKind = behaviour;
+  // A sprite of the scene that the player may now use hears the mouse.
+  if (behaviour != 0 && m_scene) SetNotify(true, m_scene);
+}
+
 // ---- Screen -------------------------------------------------------------------------------------
 
 void CSpwItem::SetPosition(float x, float y) {

@@ -135,6 +135,11 @@ class CSpwItem : public CItem {
   CFrame& GetAnchorFrame() { return m_anchorFrame; }
   int32_t GetFrameCount() const { return m_frameCount; }
   int32_t GetFramePeriod() const { return m_period; }
+  void SetFramePeriod(int32_t ms) { m_period = ms; }
+  // What the player may do with the sprite, as bits: 1 take, 2 examine,
+  // 4 act, 8 talk. One bit alone chooses the hover cursor.
+  int32_t GetBehaviour() const { return m_cursorKind; }
+  void SetBehaviour(int32_t behaviour);
   bool IsSpriteWorld() const { return m_kind == 0; }
   CSpw* GetSpriteWorld() const { return m_world; }
   CSpr* GetSprite() const { return m_sprite; }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <numbers>
 #include <thread>
 
@@ -25,6 +27,7 @@
 #include "engine/scene3d/scene_database.h"
 #include "engine/script/script_manager.h"
 #include "engine/video/jp6_loader.h"
+#include "engine/world/panorama_view.h"
 
 using namespace items;
 
@@ -84,6 +87,51 @@ void MergeColours(Halvane::CSurface& colours, Halvane::CSurface& alpha) {
   }
 }
 
+// The face textures of panoramas that were released, kept for the next
+// panorama (one is shown at a time, and a scene change releases the old one
+// before the new one loads): a texture of the same size and format is taken
+// over instead of made again. A padded texture (a 768-pixel face in a
+// 1024-pixel texture) only serves another padded face, so that what lies
+// outside the face stays as a new texture has it. Freed with the statics and
+// after a display reset; never destroyed at exit, when the display is gone.
+struct SpareFace {
+  std::unique_ptr<Halvane::CDirectDrawSurface> texture;
+  bool padded = false;
+};
+std::vector<SpareFace>& SpareFaces() {
+  static auto* spares = new std::vector<SpareFace>();
+  return *spares;
+}
+constexpr size_t kMaxSpareFaces = 6;
+
+void FreeSpareFaces() {
+  std::vector<SpareFace>& spares = SpareFaces();
+  spares.clear();
+  spares.shrink_to_fit();
+}
+
+// Takes a spare texture of that size, format and padding into the face.
+bool TakeSpareFace(Halvane::CDirectDrawSurface& face, int32_t side, CPixelFormat format, bool padded) {
+  std::vector<SpareFace>& spares = SpareFaces();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    Halvane::CDirectDrawSurface& spare = *it->texture;
+    if (it->padded != padded || spare.width != side || spare.format != format) continue;
+    face.ReleaseDeviceObjects();
+    face.SwapDeviceObjects(spare);
+    spares.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void KeepSpareFace(Halvane::CDirectDrawSurface& face, bool padded) {
+  std::vector<SpareFace>& spares = SpareFaces();
+  if (!face.GetTexture() || !face.OwnsDeviceObjects() || face.IsLocked() || spares.size() >= kMaxSpareFaces) return;
+  SpareFace spare{std::make_unique<Halvane::CDirectDrawSurface>(), padded};
+  spare.texture->SwapDeviceObjects(face);
+  spares.push_back(std::move(spare));
+}
+
 CMatrix RotationMatrix(const CQuaternion& q, const C3DVector& translation) {
   CMatrix3x3 r;
   r.SetQuaternion(q);
@@ -127,15 +175,11 @@ std::unique_ptr<CInputRecorder> CWarpItem::s_recorder;
 bool CWarpItem::s_space = false;
 int32_t CWarpItem::s_spaceDivisor = 1;
 
-CCamera& CWarpItem::GetCamera() {
-  static CCamera camera;
-  return camera;
-}
+// The camera and the view frame are the world's panorama view, so that the
+// scene and its panorama turn one camera.
+CCamera& CWarpItem::GetCamera() { return GetPanoramaView().camera; }
 
-CFrame& CWarpItem::GetViewFrame() {
-  static CFrame frame;
-  return frame;
-}
+CFrame& CWarpItem::GetViewFrame() { return GetPanoramaView().targetFrame; }
 
 int32_t CWarpItem::GetFaceSizeForTier(int32_t dataSet) {
   if (dataSet == 2) return 768;
@@ -163,6 +207,7 @@ void CWarpItem::ResetStatics() {
 }
 
 void CWarpItem::FreeStatics() {
+  FreeSpareFaces();
   s_scratch.reset();
   s_faceTable.saved.clear();
   s_faceTable.saved.shrink_to_fit();
@@ -328,8 +373,9 @@ Halvane::CSurface* CWarpItem::FaceTarget(int32_t face, int32_t faceSize, bool wi
     const CPixelFormat format = (!padded && withAlpha) ? CPixelFormat::A8R8G8B8 : host->GetTextureFormat();
     if (resize || !texture.GetTexture() || texture.width != side || texture.format != format) {
       texture.ReleaseDeviceObjects();
-      texture.Create(side, side, format, kFaceTextureFlags);
+      if (!TakeSpareFace(texture, side, format, padded)) texture.Create(side, side, format, kFaceTextureFlags);
     }
+    m_facePadded = padded;
     return texture.GetTexture() ? &texture : nullptr;
   }
   CMemorySurface& memory = m_faces[face].Memory();
@@ -393,6 +439,9 @@ bool CWarpItem::Loadpanorama(const char* file) {
   for (int32_t face = 0; face < 6; ++face) {
     host->UpdateAmbiance();
     if (!loader->ReadFaceStream(streams[face])) return fail(face);
+    // Only a face that carries an alpha layer needs the 32-bit surface.
+    const uint32_t read = loader->GetFaceIndex();
+    if (read == 0 || (loader->GetHeader().faces[read - 1].flags & CJP6Loader::kAlpha) == 0) continue;
     auto alpha = std::make_unique<CMemorySurface>(size, size, CPixelFormat::A8R8G8B8);
     Locked lock(*alpha);
     if (alpha->data) std::memset(alpha->data, 0, size_t(alpha->pitch) * size_t(size) * 4);
@@ -402,45 +451,59 @@ bool CWarpItem::Loadpanorama(const char* file) {
     }
   }
   loader->Close();
-  // Each face is decoded, merged with its alpha and converted into its
-  // locked target on a thread of its own; the targets are made and locked
-  // here, on the drawing thread.
+  // Each face is decoded and merged with its alpha on a thread of its own
+  // while the targets are made and locked here, on the drawing thread; each
+  // thread then converts its face into its target.
   std::vector<std::unique_ptr<CMemorySurface>> work;
-  Halvane::CSurface* targets[6] = {};
-  int32_t results[6] = {};
   for (int32_t face = 0; face < 6; ++face) {
     work.push_back(std::make_unique<CMemorySurface>(size, size, CPixelFormat::R8G8B8));
-    targets[face] = FaceTarget(face, size, alphas[face] != nullptr, resize);
-    if (!targets[face]) {
-      s_faceTextureSize = -1;
-      return false;
-    }
-  }
-  for (int32_t face = 0; face < 6; ++face) {
-    work[size_t(face)]->VirtualLock(0);
+    work.back()->VirtualLock(0);
     if (alphas[face]) alphas[face]->VirtualLock(0);
-    targets[face]->VirtualLock(0);
   }
-  {
-    std::vector<std::thread> decoders;
-    for (int32_t face = 0; face < 6; ++face)
-      decoders.emplace_back([&, face] {
-        CMemorySurface& picture = *work[size_t(face)];
-        if (!picture.data) return;
+  Halvane::CSurface* targets[6] = {};
+  int32_t results[6] = {};
+  std::promise<bool> targetsMade;
+  const std::shared_future<bool> targetsReady = targetsMade.get_future().share();
+  std::vector<std::thread> decoders;
+  for (int32_t face = 0; face < 6; ++face)
+    decoders.emplace_back([&, face] {
+      CMemorySurface& picture = *work[size_t(face)];
+      if (picture.data) {
         // A damaged face that is skipped shows black.
         std::memset(picture.data, 0, size_t(picture.pitch) * size_t(size) * 3);
         if (streams[face]) results[face] = streams[face]->DecodeQuietly(ViewOf(&picture));
         if (alphas[face]) MergeColours(picture, *alphas[face]);
-        Halvane::CSurface& from = FaceSource(picture, alphas[face].get(), size);
-        if (targets[face]->data && from.data) ConvertPixels(*targets[face], from, nullptr, false, 0);
-      });
-    for (std::thread& decoder : decoders) decoder.join();
+      }
+      if (!targetsReady.get() || !picture.data) return;
+      Halvane::CSurface& from = FaceSource(picture, alphas[face].get(), size);
+      if (targets[face]->data && from.data) ConvertPixels(*targets[face], from, nullptr, false, 0);
+    });
+  bool made = true;
+  int32_t locked = 0;
+  std::exception_ptr failure;
+  try {
+    for (int32_t face = 0; face < 6 && made; ++face) {
+      targets[face] = FaceTarget(face, size, alphas[face] != nullptr, resize);
+      made = targets[face] != nullptr;
+    }
+    for (; made && locked < 6; ++locked) targets[locked]->VirtualLock(0);
+  } catch (...) {
+    // A device failure: the decoders are let go before it goes on.
+    failure = std::current_exception();
+    made = false;
   }
+  targetsMade.set_value(made);
+  for (std::thread& decoder : decoders) decoder.join();
   for (int32_t face = 0; face < 6; ++face) {
-    targets[face]->VirtualUnlock();
+    if (face < locked) targets[face]->VirtualUnlock();
     if (alphas[face]) alphas[face]->VirtualUnlock();
     work[size_t(face)]->VirtualUnlock();
     if (results[face] != 0) LogMessage("Jpg %d\n", results[face]);
+  }
+  if (!made) {
+    s_faceTextureSize = -1;
+    if (failure) std::rethrow_exception(failure);
+    return false;
   }
   s_faceTextureSize = size;
   return true;
@@ -505,6 +568,7 @@ void CWarpItem::Release() {
   m_cameraOffset[0] = m_cameraOffset[1] = m_cameraOffset[2] = 0.0f;
   s_faceTextureSize = -1;
   for (int i = 0; i < 6; ++i) {
+    KeepSpareFace(m_faces[i].Device(), m_facePadded);
     m_faces[i].Device().ReleaseDeviceObjects();
     m_faces[i].Memory().Free();
     if (s_faceTable.faces[i] == &m_faces[i].Device() || s_faceTable.faces[i] == &m_faces[i].Memory())
@@ -516,6 +580,7 @@ void CWarpItem::Release() {
 
 void CWarpItem::Refresh() {
   s_faceTextureSize = -1;
+  FreeSpareFaces();
   m_surface = GetItemsHost()->GetDrawSurface();
   if (s_roll) GetViewFrame().Rotate(&GetViewFrame(), CQuaternion(C3DVector(0, 0, 1), -s_rollAngle));
   CItem::Refresh();
@@ -535,12 +600,23 @@ void CWarpItem::SetCameraOffset(float x, float y, float z) {
   m_cameraOffset[2] = z;
 }
 
-void CWarpItem::ShowWholeFaces() {
+bool CWarpItem::CenterCameraOn(const CViewRecord& view, bool smooth) {
+  CCameraRecord record;
+  record.rotation = view.rotation;
+  record.position = view.position;
+  record.fieldOfView = view.fieldOfView;
+  return CenterCameraOn(record, smooth);
+}
+
+void CWarpItem::StoreFaceRecord(int32_t face, CCamera&, CCamera&) {
+  if (face < 0 || face >= 6) return;
   const int32_t side = s_cubeView ? int32_t(s_cubeView->m_camera.m_width) : GetFaceSizeForTier(1);
-  for (CFaceZone& zone : m_faceZones) {
-    zone.rect = CRectangle(0, side - 1, side - 1, 0);
-    zone.enabled = 1;
-  }
+  m_faceZones[face].rect = CRectangle(0, side - 1, side - 1, 0);
+  m_faceZones[face].enabled = 1;
+}
+
+void CWarpItem::ShowWholeFaces() {
+  for (int32_t face = 0; face < 6; ++face) StoreFaceRecord(face, GetCamera(), GetCamera());
 }
 
 namespace {

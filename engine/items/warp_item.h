@@ -22,6 +22,7 @@
 #include "engine/scene3d/animation_track.h"
 #include "engine/scene3d/records.h"
 #include "engine/world/item.h"
+#include "engine/world/scene_items.h"
 
 class CInputRecorder;
 
@@ -59,7 +60,7 @@ class CFaceTable {
   void Walk(const CSpanRegion* regions, Copy&& copy);
 };
 
-class CWarpItem : public CSceneItem {
+class CWarpItem : public CSceneItem, public IPanoramaSceneItem {
  public:
   // The loaded scene-file record.
   struct Record {
@@ -106,8 +107,8 @@ class CWarpItem : public CSceneItem {
   // The software frame's face pixel steps around the drawing: with the six
   // faces locked, the pixels under the marked blocks are saved, and after
   // the frame is shown put back, the regions then cleared.
-  void SaveFacePixels();
-  void RestoreFacePixels();
+  void SaveFacePixels() override;
+  void RestoreFacePixels() override;
 
   float GetFocale() const;
   static void SetFocale(float degrees) { s_focal = degrees; }
@@ -146,6 +147,12 @@ class CWarpItem : public CSceneItem {
   void SetCameraLimits(bool on, const char* name, int32_t a, int32_t b);
 
   bool CenterCameraOn(const CCameraRecord& record, bool smooth);
+  // The scene's view operations on its panorama.
+  bool CenterCameraOn(const CViewRecord& view, bool smooth) override;
+  bool IsSmoothViewRunning() const override { return m_smoothActive != 0; }
+  void ClearSmoothView() override { StopSmooth(); }
+  // Sprite worlds may draw anywhere on the face.
+  void StoreFaceRecord(int32_t face, CCamera& cubeCamera, CCamera& panoramaCamera) override;
   bool IsSmoothActive() const { return m_smoothActive != 0; }
   // Ends a smooth change where it is: the view frame takes the camera's.
   void StopSmooth();
@@ -192,6 +199,8 @@ class CWarpItem : public CSceneItem {
   uint8_t m_faceChanged[6] = {};
   float m_cameraOffset[3] = {0.0f, 0.0f, 0.0f};
   uint8_t m_hasAlpha = 0;
+  // Whether the face textures hold 768-pixel faces in 1024-pixel textures.
+  bool m_facePadded = false;
   float m_mouseOffset[2] = {0.0f, 0.0f};
   float m_lookRates[2] = {0.0f, 0.0f};
   float m_fieldOfView = 76.0f;

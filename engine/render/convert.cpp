@@ -125,6 +125,18 @@ void ConvertRgb(CSurface& destination, const CSurface& source, Area area, bool k
     converter.keyed = keyFlag;
     converter.key = key;
   }
+  // 24-bit pixels into 32-bit ones of the same channel layout (the faces of
+  // panoramas, pictures): the channels are copied as they stand.
+  const bool sameChannels = s.masks[0] == d.masks[0] && s.masks[1] == d.masks[1] && s.masks[2] == d.masks[2] &&
+                            (s.masks[0] | s.masks[1] | s.masks[2]) == 0xFFFFFFu;
+  if (sourceBytes == 3 && destinationBytes == 4 && sameChannels && !sourceAlpha && !converter.keyed) {
+    for (int32_t y = 0; y < area.height; ++y) {
+      const uint8_t* from = source.Row(y);
+      uint8_t* to = destination.Row(y);
+      for (int32_t x = 0; x < area.width; ++x) Write<4>(to + 4 * x, Read<3>(from + 3 * x) | converter.orMask);
+    }
+    return;
+  }
   switch (sourceBytes) {
     case 1: ConvertRowsTo<1>(destinationBytes, destination, source, area, converter); break;
     case 2: ConvertRowsTo<2>(destinationBytes, destination, source, area, converter); break;

@@ -1,5 +1,7 @@
 #include "engine/render/dd_surface.h"
 
+#include <utility>
+
 #include "platform/d3d9/d3d9.h"
 
 #include "engine/render/d3d_textures.h"
@@ -18,6 +20,22 @@ void CDirectDrawSurface::ReleaseDeviceObjects() {
   m_deviceSurface = nullptr;
   delete m_texture;
   m_texture = nullptr;
+}
+
+void CDirectDrawSurface::SwapDeviceObjects(CDirectDrawSurface& other) {
+  ReleaseGdiLevel();
+  other.ReleaseGdiLevel();
+  std::swap(flags, other.flags);
+  std::swap(levels, other.levels);
+  std::swap(width, other.width);
+  std::swap(height, other.height);
+  std::swap(pitch, other.pitch);
+  std::swap(data, other.data);
+  std::swap(format, other.format);
+  std::swap(m_ownsDeviceObjects, other.m_ownsDeviceObjects);
+  std::swap(m_deviceSurface, other.m_deviceSurface);
+  std::swap(m_texture, other.m_texture);
+  std::swap(m_lockedLevel, other.m_lockedLevel);
 }
 
 void CDirectDrawSurface::Create(int32_t width_, int32_t height_, CPixelFormat format_, uint32_t createFlags) {

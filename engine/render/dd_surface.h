@@ -42,6 +42,9 @@ class CDirectDrawSurface : public CSurface {
   void AttachSurface(CDirect3DSurface* surface);
   // Destroys the backing objects, only when this surface made them.
   void ReleaseDeviceObjects();
+  // Exchanges the backing objects, size and format of two unlocked surfaces
+  // (a texture handed on instead of made again).
+  void SwapDeviceObjects(CDirectDrawSurface& other);
 
   void VirtualLock(uint32_t level) override;
   void VirtualUnlock() override;

@@ -2,6 +2,8 @@
 
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/items/warp_item.h"
+#include "engine/world/decor.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
 #include "engine/world/menu.h"
@@ -24,6 +26,16 @@ CInterface* ActiveInterface() {
 CInterface* RootInterface() {
   CCore* core = Core();
   return core ? core->GetRootInterface() : nullptr;
+}
+
+CScene* CurrentScene() {
+  CCore* core = Core();
+  return core && core->GetCurDecorPtr() && core->GetCurDecorPtr()->GetCurScene() ? core->GetCurScenePtr() : nullptr;
+}
+
+CWarpItem* CurrentPanorama() {
+  CScene* scene = CurrentScene();
+  return scene ? dynamic_cast<CWarpItem*>(scene->GetSceneItem()) : nullptr;
 }
 
 CItem* LookupItem(const char* name) {

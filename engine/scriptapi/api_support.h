@@ -15,6 +15,8 @@ class CInterface;
 class CItem;
 class CMenu;
 class CPage;
+class CScene;
+class CWarpItem;
 
 namespace scriptapi {
 
@@ -59,6 +61,11 @@ CCore* Core();
 // The core's active and root interfaces; null without a core or one.
 CInterface* ActiveInterface();
 CInterface* RootInterface();
+
+// The core's current scene (CCore::GetCurScenePtr) and the panorama it
+// draws; null when there is none.
+CScene* CurrentScene();
+CWarpItem* CurrentPanorama();
 
 // An item by name: the items created at run time first, then the current
 // scene's items. Null for a null name or when none has it.

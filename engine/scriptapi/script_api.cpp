@@ -6,10 +6,11 @@ void InstallScriptApi() {
   // in this list as they are built.
   using Family = std::span<const ScriptFunctionEntry> (*)();
   static const Family kFamilies[] = {
-      scriptapi::GameFunctions,     scriptapi::LevelFunctions,    scriptapi::SoundFunctions,
-      scriptapi::MenuFunctions,     scriptapi::ScreenFunctions,   scriptapi::DatabaseFunctions,
-      scriptapi::SaveFunctions,     scriptapi::ItemFunctions,     scriptapi::CommandFunctions,
-      scriptapi::InventoryFunctions, scriptapi::PrintFunctions,     scriptapi::MediaFunctions,
+      scriptapi::GameFunctions,      scriptapi::PanoramaFunctions, scriptapi::LevelFunctions,
+      scriptapi::SoundFunctions,     scriptapi::MenuFunctions,     scriptapi::SpriteFunctions,
+      scriptapi::ScreenFunctions,    scriptapi::DatabaseFunctions, scriptapi::SaveFunctions,
+      scriptapi::ItemFunctions,      scriptapi::CommandFunctions,  scriptapi::InventoryFunctions,
+      scriptapi::PrintFunctions,     scriptapi::BehaviourFunctions, scriptapi::MediaFunctions,
       scriptapi::LogicFunctions,
   };
   for (Family family : kFamilies) {

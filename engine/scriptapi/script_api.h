@@ -19,9 +19,11 @@ void InstallScriptApi();
 // The families, each in its own order of registration.
 namespace scriptapi {
 std::span<const ScriptFunctionEntry> GameFunctions();       // game control, time, randomness, mouse, cursors
+std::span<const ScriptFunctionEntry> PanoramaFunctions();   // the panorama camera
 std::span<const ScriptFunctionEntry> LevelFunctions();      // levels, decors, scenes, warp state
 std::span<const ScriptFunctionEntry> SoundFunctions();      // sounds and volumes
 std::span<const ScriptFunctionEntry> MenuFunctions();       // menus, pages and their items
+std::span<const ScriptFunctionEntry> SpriteFunctions();     // sprite animations
 std::span<const ScriptFunctionEntry> ScreenFunctions();     // message boxes, mask, transition, videos, puzzles
 std::span<const ScriptFunctionEntry> DatabaseFunctions();   // card database, strings, dialogues
 std::span<const ScriptFunctionEntry> SaveFunctions();       // saved games and memo variables
@@ -32,4 +34,5 @@ std::span<const ScriptFunctionEntry> MediaFunctions();     // videos, transition
                                                             // flares, Lua stack, scene cache
 std::span<const ScriptFunctionEntry> LogicFunctions();     // save-array primitives, bitwise logic, conversions
 std::span<const ScriptFunctionEntry> PrintFunctions();     // printing, greyscale and quality
+std::span<const ScriptFunctionEntry> BehaviourFunctions();  // sprite behaviours and events, panorama settings
 }  // namespace scriptapi

@@ -15,6 +15,7 @@
 #include "engine/audio/ambiance.h"
 #include "engine/base/frame.h"
 #include "engine/math3d/camera.h"
+#include "engine/world/sprite_state.h"
 
 class CItem;
 class CLevel;
@@ -77,6 +78,8 @@ class CDecor {
   CAmbiance& GetAmbiance(int32_t slot) { return m_ambiances[slot]; }
   std::map<std::string, std::string>& GetSoundNames() { return m_soundNames; }
   std::map<std::string, CSpriteAnimState>& GetSpriteStates() { return m_spriteStates; }
+  // The states of the sprite-world animations of the decor's scenes.
+  CSpwStateMemory& GetSpwStates() { return m_spwStates; }
   const std::vector<CItem*>& GetKeptItems() const { return m_keptItems; }
   const std::map<std::string, CScene*>& GetScenes() const { return m_scenes; }
   const std::map<std::string, CFrame>& GetFrames() const { return m_frames; }
@@ -88,6 +91,7 @@ class CDecor {
   std::vector<CItem*> m_keptItems;
   std::map<std::string, std::string> m_soundNames;
   std::map<std::string, CSpriteAnimState> m_spriteStates;
+  CSpwStateMemory m_spwStates;
   CLevel* m_level = nullptr;
   std::map<std::string, CScene*> m_scenes;
   std::map<std::string, CScene*>::iterator m_curScene;

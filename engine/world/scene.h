@@ -53,6 +53,11 @@ class CScene : public CScreen {
   virtual void GetCameraRotation(CQuaternion& /*rotation*/) {}
   virtual void GetCameraView(CQuaternion& /*rotation*/, C3DVector& /*position*/, float& /*fov*/) {}
   virtual int32_t AngleToView(const char* /*view*/, bool /*vertical*/) { return 0; }
+  // The animation that the core's scene-change sequence plays before it
+  // leaves the scene, and whether it is over. A scene of its own plays
+  // none: the sequence goes on at once.
+  virtual bool PlayAnimation(const char* /*name*/, bool /*flag*/) { return false; }
+  virtual bool IsAnimationDone() { return true; }
 
   // Takes the record (owned from now on); false for a null record.
   bool AddItem(CItemRecord* record);
@@ -74,6 +79,9 @@ class CScene : public CScreen {
   bool IsActive() const { return m_active; }
   bool IsCached() const { return m_itemsCached; }
   CItem* GetSceneItem() const { return m_sceneItem; }
+  // The panorama or fixed view that the scene draws; its creating callback
+  // registers it, and takes it back when its creation fails.
+  void SetSceneItem(CItem* item) { m_sceneItem = item; }
   CSoundManagerEx* GetSceneSoundManager() const { return m_sounds; }
   CAmbiance& GetAmbiance(int32_t slot) { return m_ambiances[slot]; }
   const std::vector<CItemRecord*>& GetItemRecords() const { return m_records; }

@@ -94,6 +94,15 @@ UINT RowCount(const FormatInfo& info, UINT height) {
 
 void DecodeRow(const FormatInfo& info, const uint8_t* s, uint32_t* d, size_t n,
                const PALETTEENTRY* pal) {
+  // The formats of pictures and screens in tight loops of their own.
+  if (info.format == D3DFMT_X8R8G8B8) {
+    for (size_t i = 0; i < n; ++i) d[i] = Load32(s + 4 * i) | 0xFF000000u;
+    return;
+  }
+  if (info.format == D3DFMT_R8G8B8) {
+    for (size_t i = 0; i < n; ++i) d[i] = Argb(255, s[3 * i + 2], s[3 * i + 1], s[3 * i]);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     uint32_t out = 0;
     switch (info.format) {

@@ -35,13 +35,21 @@ size_t ByteOffset(const Image& img, UINT x, UINT y, UINT z) {
   return z * img.slice + row * img.pitch + col;
 }
 
+// At least n zero bytes, kept between calls (GL runs on one thread), so that
+// new textures are cleared without a fresh block of pages each time.
+const uint8_t* ZeroBytes(size_t n) {
+  static std::vector<uint8_t> zeros;
+  if (zeros.size() < n) zeros.resize(n, 0);
+  return zeros.data();
+}
+
 void AllocateGlImage(GLenum target, GLint level, const FormatInfo& f, UINT w, UINT h,
-                     bool render_target, std::vector<uint8_t>& zeros) {
+                     bool render_target) {
   size_t need = f.block_bytes ? RowBytes(f, w) * RowCount(f, h) : size_t(w) * h * 4;
-  if (zeros.size() < need) zeros.resize(need, 0);
+  const uint8_t* zeros = ZeroBytes(need);
   if (f.block_bytes) {
     glCompressedTexImage2D(target, level, CompressedFormat(f.format), GLsizei(w), GLsizei(h),
-                           0, GLsizei(need), zeros.data());
+                           0, GLsizei(need), zeros);
   } else if (f.depth) {
     glTexImage2D(target, level, GL_DEPTH24_STENCIL8, GLsizei(w), GLsizei(h), 0,
                  GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
@@ -50,7 +58,7 @@ void AllocateGlImage(GLenum target, GLint level, const FormatInfo& f, UINT w, UI
     // destination's alpha sees 1 as on Direct3D.
     GLint internal = render_target && !f.alpha ? GL_RGB8 : GL_RGBA8;
     glTexImage2D(target, level, internal, GLsizei(w), GLsizei(h), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
+                 GL_UNSIGNED_INT_8_8_8_8_REV, zeros);
   }
 }
 
@@ -83,10 +91,9 @@ Surface::Surface(Device* device, UINT width, UINT height, const FormatInfo* form
   image_ = &own_image_;
   if (gl_kind) {
     device->MakeCurrent();
-    std::vector<uint8_t> zeros;
     glGenTextures(1, &tex_);
     glBindTexture(GL_TEXTURE_2D, tex_);
-    AllocateGlImage(GL_TEXTURE_2D, 0, *format, width, height, true, zeros);
+    AllocateGlImage(GL_TEXTURE_2D, 0, *format, width, height, true);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -282,20 +289,17 @@ TextureCore::TextureCore(Device* device, D3DRESOURCETYPE type, UINT width, UINT 
   device->MakeCurrent();
   glGenTextures(1, &tex_);
   glBindTexture(target_, tex_);
-  std::vector<uint8_t> zeros;
   bool rt = usage & D3DUSAGE_RENDERTARGET;
   for (UINT l = 0; l < levels_; ++l) {
     Image* img = image(0, l);
     if (target_ == GL_TEXTURE_3D) {
       size_t need = size_t(img->width) * img->height * img->depth * 4;
-      if (zeros.size() < need) zeros.resize(need, 0);
       glTexImage3D(GL_TEXTURE_3D, GLint(l), GL_RGBA8, GLsizei(img->width),
                    GLsizei(img->height), GLsizei(img->depth), 0, GL_BGRA,
-                   GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
+                   GL_UNSIGNED_INT_8_8_8_8_REV, ZeroBytes(need));
     } else {
       for (UINT face = 0; face < faces_; ++face)
-        AllocateGlImage(face_target(face), GLint(l), *format, img->width, img->height, rt,
-                        zeros);
+        AllocateGlImage(face_target(face), GLint(l), *format, img->width, img->height, rt);
     }
   }
   glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
@@ -374,8 +378,17 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
                 argb.data() + size_t(y) * w, w, pal);
     glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+  } else if (format_->format == D3DFMT_A8R8G8B8) {
+    // The pixels are already in GL's layout: no decoded copy.
+    if (target_ == GL_TEXTURE_3D)
+      glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width), GLsizei(img.height),
+                      GLsizei(img.depth), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, img.cpu.data());
+    else
+      glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width), GLsizei(img.height),
+                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, img.cpu.data());
   } else if (!format_->depth) {
-    std::vector<uint32_t> argb;
+    // One decoding buffer kept between uploads.
+    static std::vector<uint32_t> argb;
     DecodeImage(img, pal, argb);
     if (target_ == GL_TEXTURE_3D)
       glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width),

@@ -4,7 +4,9 @@
 // face pixel save and restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/base/input.h"
@@ -159,6 +161,110 @@ TEST_F(Panorama, FaceSizeCacheFollowsTheLoadedFaces) {
   EXPECT_EQ(second->GetFace(3).Memory().width, 64);
   second->Refresh();
   EXPECT_EQ(CWarpItem::GetFaceTextureSize(), -1);
+}
+
+// A JP6 cube of detailed faces (so that the decoder's rounding shows), the
+// faces in file order 1 and 4 with an alpha plane of runs.
+void WriteDetailedJp6(const std::string& path, int32_t size, int seed) {
+  CJP6Loader writer;
+  ASSERT_TRUE(writer.CheckVersion("v2.00.00"));
+  CMemorySurface shape(size, size, CPixelFormat::R8G8B8);
+  shape.VirtualLock(0);
+  ASSERT_TRUE(writer.OpenWrite(path.c_str(), &shape));
+  for (int face = 0; face < 6; ++face) {
+    std::vector<uint8_t> bgr(size_t(size) * size_t(size) * 3);
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        uint8_t* p = &bgr[(size_t(y) * size_t(size) + size_t(x)) * 3];
+        p[0] = uint8_t(x * 7 + seed), p[1] = uint8_t(y * 5 + face * 40), p[2] = uint8_t((x ^ y) + seed * 3);
+      }
+    const auto jpg = hnm_tools::EncodeJpeg(bgr.data(), size, size, 80);
+    ASSERT_TRUE(writer.WriteChunk(CJP6Loader::kJpeg, jpg.data(), uint32_t(jpg.size())));
+    if (face == 1 || face == 4) {
+      std::vector<uint8_t> alpha;
+      for (int32_t run = 0; run < size * size / 16; ++run) alpha.push_back(15), alpha.push_back(uint8_t(run * 37));
+      ASSERT_TRUE(writer.WriteChunk(CJP6Loader::kAlpha, alpha.data(), uint32_t(alpha.size())));
+    }
+  }
+  ASSERT_TRUE(writer.FinishWrite());
+  writer.Close();
+  shape.VirtualUnlock();
+}
+
+// The bytes of the six face textures of an item.
+std::vector<std::vector<uint8_t>> FaceBytes(CWarpItem& item) {
+  std::vector<std::vector<uint8_t>> faces;
+  for (int face = 0; face < 6; ++face) {
+    Halvane::CDirectDrawSurface& texture = item.GetFace(face).Device();
+    texture.VirtualLock(0);
+    const size_t bytes = size_t(texture.pitch) * size_t(texture.height) * texture.BytesPerPixel();
+    faces.emplace_back(texture.data, texture.data + (texture.data ? bytes : 0));
+    texture.VirtualUnlock();
+  }
+  return faces;
+}
+
+// The faces decoded one after the other by the loader itself, brought to
+// the texture formats as the panorama brings them: the colours over a
+// cleared X byte, or over the face's alpha plane.
+std::vector<std::vector<uint8_t>> ReferenceFaceBytes(const std::string& path, int32_t size) {
+  CJP6Loader loader;
+  EXPECT_TRUE(loader.CheckVersion("v2.00.00"));
+  EXPECT_TRUE(loader.OpenRead(path.c_str()));
+  std::vector<std::vector<uint8_t>> faces;
+  CMemorySurface picture(size, size, CPixelFormat::R8G8B8), alpha(size, size, CPixelFormat::A8R8G8B8);
+  picture.VirtualLock(0);
+  alpha.VirtualLock(0);
+  for (int face = 0; face < 6; ++face) {
+    EXPECT_TRUE(loader.ReadFace(&picture));
+    std::memset(alpha.data, 0, size_t(alpha.pitch) * size_t(size) * 4);
+    const bool hasAlpha = loader.ReadExtra(&alpha, CJP6Loader::kAlpha);
+    std::vector<uint8_t> bytes(size_t(size) * size_t(size) * 4);
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        const uint8_t* c = picture.Row(y) + 3 * x;
+        uint8_t* out = &bytes[(size_t(y) * size_t(size) + size_t(x)) * 4];
+        out[0] = c[0], out[1] = c[1], out[2] = c[2], out[3] = hasAlpha ? alpha.Row(y)[4 * x + 3] : 0;
+      }
+    faces.push_back(std::move(bytes));
+  }
+  picture.VirtualUnlock();
+  alpha.VirtualUnlock();
+  loader.Close();
+  return faces;
+}
+
+// The faces decoded side by side land in their textures with exactly the
+// bytes of a one-by-one decode, whether the textures are new or taken over
+// from the panorama of the previous scene.
+TEST_F(Panorama, ParallelFaceLoadGivesTheBytesOfTheSequentialDecode) {
+  OpenDisplay();
+  constexpr int32_t kSize = 64;
+  std::filesystem::create_directories(DataPath("Warp"));
+  WriteDetailedJp6(DataPath("Warp/First.jp6"), kSize, 1);
+  WriteDetailedJp6(DataPath("Warp/Second.jp6"), kSize, 2);
+  const auto first = ReferenceFaceBytes(DataPath("Warp/First.jp6"), kSize);
+  const auto second = ReferenceFaceBytes(DataPath("Warp/Second.jp6"), kSize);
+  ASSERT_NE(first, second);
+  std::vector<const void*> textures;
+  {
+    auto item = Make("Warp\\First.jp6");
+    EXPECT_TRUE(item->HasAlpha());
+    EXPECT_EQ(FaceBytes(*item), first);
+    for (int face = 0; face < 6; ++face) textures.push_back(item->GetFace(face).Device().GetTexture());
+  }
+  // The next scene's panorama takes the released textures over.
+  auto item = Make("Warp\\Second.jp6");
+  EXPECT_EQ(FaceBytes(*item), second);
+  size_t reused = 0;
+  for (int face = 0; face < 6; ++face)
+    reused += std::count(textures.begin(), textures.end(), item->GetFace(face).Device().GetTexture());
+  EXPECT_EQ(reused, 6u);
+  // After the statics are freed every texture is made again.
+  item.reset();
+  CWarpItem::FreeStatics();
+  item = Make("Warp\\First.jp6");
+  EXPECT_EQ(FaceBytes(*item), first);
 }
 
 // Bad input: one log line of its own and the panorama not created.
