@@ -6,6 +6,7 @@ void InstallScriptApi() {
   // in this list as they are built.
   using Family = std::span<const ScriptFunctionEntry> (*)();
   static const Family kFamilies[] = {
+      scriptapi::Functions3D,
       scriptapi::GameFunctions,     scriptapi::LevelFunctions,    scriptapi::SoundFunctions,
       scriptapi::MenuFunctions,     scriptapi::ScreenFunctions,   scriptapi::DatabaseFunctions,
       scriptapi::SaveFunctions,     scriptapi::ItemFunctions,     scriptapi::CommandFunctions,
