@@ -69,20 +69,17 @@ bool CFixedView3DItem::Create3D(const char* name, const char* file, const char* 
   return true;
 }
 
-void CFixedView3DItem::LoadScene(const std::string& sceneFile, const std::string& decor, const std::string& name) {
-  const std::string folder = ExtractFilePath(sceneFile);
-  CBFLoader loader(folder);
+void CFixedView3DItem::LoadScene(const std::string& sceneFile, const std::string& decor, const std::string& name,
+                                 CLoader* files) {
+  CBFLoader folder(ExtractFilePath(sceneFile));
+  CLoader& loader = files ? *files : folder;
   // The render model points into the database: it goes first.
   m_model.reset();
   m_database.reset();
   const auto load = [&](const std::string& file) {
+    // A file that cannot be read leaves the view empty.
     m_database = std::make_unique<CSceneDatabase>();
-    try {
-      m_database->Create(file.c_str(), &loader);
-    } catch (...) {
-      // The database logged what it could not read; the view stays empty.
-      m_database = std::make_unique<CSceneDatabase>();
-    }
+    if (!m_database->CreateOrEmpty(file.c_str(), &loader)) m_database = std::make_unique<CSceneDatabase>();
   };
   load(ExtractFileName(sceneFile));
   if (m_database->nodes.empty() && !decor.empty()) load(decor + ".db");

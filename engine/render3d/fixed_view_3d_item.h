@@ -42,8 +42,10 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
                 float height) override;
   // Loads the database and finds its special objects by name: the grounds,
   // the lights, the cameras and the fog of the scene camera. D and S are the
-  // decor's short name and the scene's name.
-  void LoadScene(const std::string& sceneFile, const std::string& decorShortName, const std::string& sceneName);
+  // decor's short name and the scene's name. The files come from the scene
+  // file's folder of the game files, or from the loader given.
+  void LoadScene(const std::string& sceneFile, const std::string& decorShortName, const std::string& sceneName,
+                 CLoader* files = nullptr);
 
   void Release() override;
   void OnPaint() override;

@@ -237,7 +237,8 @@ bool C3DItem::Create(const std::string& itemName, const std::string& modelFile) 
 }
 
 bool C3DItem::Create(const std::string& itemName, const std::string& fileName, CLoader& loader) {
-    model.Create(fileName.c_str(), &loader);
+    // A model that cannot be read leaves the item empty: nothing to draw.
+    const bool read = model.CreateOrEmpty(fileName.c_str(), &loader);
     renderModel.Build(model);
     const std::string stem = RemoveExtension(fileName);
     const bool loaded = automaton.Load((stem + ".au2").c_str(), &loader) ||
@@ -249,7 +250,7 @@ bool C3DItem::Create(const std::string& itemName, const std::string& fileName, C
         animating = 1;
     }
     CItem::Init(itemName.c_str(), 0.0f, 0.0f, 0.0f, 0.0f);
-    return true;
+    return read;
 }
 
 CFrame* C3DItem::PoseFrame() {

@@ -83,7 +83,9 @@ public:
     ~C3DItem() override;
 
     // Reads the model (and its ".au2" or ".aut" automaton, when there is
-    // one) from the model file's folder through the game files.
+    // one) from the model file's folder through the game files. A model
+    // that cannot be read leaves the item empty (nothing drawn) and answers
+    // false.
     bool Create(const std::string& name, const std::string& modelFile);
     // The same through the given loader, which serves names within the
     // model's folder.
