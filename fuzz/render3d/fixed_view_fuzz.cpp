@@ -18,18 +18,7 @@ namespace {
 
 tools::CDbContent Hall() {
     tools::CDbContent c;
-    CMeshRecord ground;
-    ground.name = "Ground";
-    ground.vertices = {C3DVector(-50, 0, -50), C3DVector(50, 0, -50), C3DVector(50, 0, 50), C3DVector(-50, 0, 50)};
-    ground.vertexCount = 4;
-    ground.faceCount = 2;
-    ground.cornerCount = 6;
-    ground.indices = {0, 1, 2, 0, 2, 3};
-    ground.materialNames = {"M"};
-    ground.groupFaceCounts = {2};
-    ground.faceMaterials = {0, 0};
-    ground.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 50, 1, 50);
-    c.meshes = {{"Ground", ground}};
+    c.meshes = {{"Ground", tools::FlatMesh("Ground", 50, "M")}};
     CNodeRecord floor, walk, trigger, camera;
     floor.name = "Floor";
     floor.meshName = "Ground";
@@ -42,12 +31,7 @@ tools::CDbContent Hall() {
     camera.name = "KPHall";
     camera.user = "fog 10 90 255 0 0";
     c.nodes = {{"Floor", floor}, {"#Ground", walk}, {"#TriggerDoor", trigger}, {"KPHall", camera}};
-    CCameraRecord view;
-    view.name = "KPHall";
-    view.fieldOfView = 1.0f;
-    view.nearDistance = 1.0f;
-    view.farDistance = 1000.0f;
-    c.cameras = {{"KPHall", view}};
+    c.cameras = {{"KPHall", tools::CameraRecord("KPHall", C3DVector(), 1.0f, 1.0f, 1000.0f)}};
     CLightRecord lamp;
     lamp.name = "Lamp#Shadow#KP";
     lamp.flags = 8;

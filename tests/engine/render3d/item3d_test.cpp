@@ -200,16 +200,7 @@ TEST_F(Item3DTest, TheAutomatonChangesStateOnEventsAndTellsTheScript) {
 // A view with a flat ground at y = 0 (up is -y) and two trigger boxes.
 std::vector<uint8_t> View() {
     tools::CDbContent c;
-    CMeshRecord ground;
-    ground.name = "Ground";
-    ground.vertices = {C3DVector(-50, 0, -50), C3DVector(50, 0, -50), C3DVector(50, 0, 50), C3DVector(-50, 0, 50)};
-    ground.vertexCount = 4;
-    ground.faceCount = 2;
-    ground.cornerCount = 6;
-    ground.indices = {0, 1, 2, 0, 2, 3};
-    ground.materialNames = {"M"};
-    ground.groupFaceCounts = {2};
-    ground.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 50, 1, 50);
+    const CMeshRecord ground = tools::FlatMesh("Ground", 50, "M");
     CMeshRecord box = scene_test::Square("Box", 5, {"M"});
     box.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 5, 5, 5);
     c.meshes = {{"Box", box}, {"Ground", ground}};
@@ -375,28 +366,14 @@ TEST_F(Item3DTest, DamagedModelsAndScenesLeaveEmptyItemsAndViews) {
 // nor collided with.
 TEST_F(Item3DTest, AViewFindsItsGroundCamerasFogAndUserTexts) {
     tools::CDbContent c;
-    CMeshRecord ground;
-    ground.name = "Ground";
-    ground.vertices = {C3DVector(-50, 0, -50), C3DVector(50, 0, -50), C3DVector(50, 0, 50), C3DVector(-50, 0, 50)};
-    ground.vertexCount = 4;
-    ground.faceCount = 2;
-    ground.cornerCount = 6;
-    ground.indices = {0, 1, 2, 0, 2, 3};
-    ground.materialNames = {"M"};
-    ground.groupFaceCounts = {2};
-    c.meshes = {{"Ground", ground}};
+    c.meshes = {{"Ground", tools::FlatMesh("Ground", 50, "M")}};
     CNodeRecord camera = scene_test::Node("KPHall", "", "", C3DVector());
     camera.user = "fog 100 900 255 128 0";
     CNodeRecord other = scene_test::Node("Other", "", "", C3DVector());
     other.user = "fogless 1 2 3 4 5";
     c.nodes = {{"#Ground", scene_test::Node("#Ground", "Ground", "", C3DVector(0, 5, 0))},
                {"KPHall", camera}, {"Other", other}};
-    CCameraRecord record;
-    record.name = "KPHall";
-    record.fieldOfView = 1.0f;
-    record.nearDistance = 1.0f;
-    record.farDistance = 1000.0f;
-    c.cameras = {{"KPHall", record}};
+    c.cameras = {{"KPHall", tools::CameraRecord("KPHall", C3DVector(), 1.0f, 1.0f, 1000.0f)}};
     models.Put("hall.db", scene_test::Write(c));
 
     CFixedView3DItem view;

@@ -64,19 +64,7 @@ std::vector<uint8_t> StillAnimation() {
 // the camera "Hall" at (0, -50, -200) looking along +z.
 std::vector<uint8_t> HallScene() {
   tools::CDbContent c;
-  CMeshRecord floor;
-  floor.name = "Floor";
-  floor.vertices = {C3DVector(-100, 0, -100), C3DVector(100, 0, -100), C3DVector(100, 0, 100),
-                    C3DVector(-100, 0, 100)};
-  floor.vertexCount = 4;
-  floor.faceCount = 2;
-  floor.cornerCount = 6;
-  floor.indices = {0, 1, 2, 0, 2, 3};
-  floor.materialNames = {"Grey"};
-  floor.groupFaceCounts = {2};
-  floor.faceMaterials = {0, 0};
-  floor.bounds =
-      COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 100, 0.01f, 100);
+  const CMeshRecord floor = tools::FlatMesh("Floor", 100, "Grey");
   CMeshRecord wall = scene_test::Square("Wall", 30.0f, {"Grey"});
   CMaterialRecord grey = scene_test::Material("Grey", "", 0xFF808080u);
   grey.flags = kRecordTwoSided;
@@ -88,13 +76,7 @@ std::vector<uint8_t> HallScene() {
              {"#Ground", scene_test::Node("#Ground", "Floor", "", C3DVector())},
              {"Wall", scene_test::Node("Wall", "Wall", "", C3DVector(0, -30, 50))},
              {"Lamp", lamp}};
-  CCameraRecord camera;
-  camera.name = "Hall";
-  camera.position = C3DVector(0, -50, -200);
-  camera.fieldOfView = 1.0f;
-  camera.nearDistance = 1.0f;
-  camera.farDistance = 10000.0f;
-  c.cameras = {{"Hall", camera}};
+  c.cameras = {{"Hall", tools::CameraRecord("Hall", C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)}};
   return scene_test::Write(c);
 }
 
