@@ -6,6 +6,8 @@
 #include <new>
 #include <set>
 
+#include "engine/base/config.h"
+#include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/loader.h"
@@ -24,6 +26,14 @@ namespace {
 
 constexpr float kFieldOfView = 3.14159265358979f * 0.42222222f;
 constexpr float kPickMargin = 0.0001f;
+
+// Developer keys (engine codes) and their toggles, flipped at each release.
+constexpr int32_t kKeyDepthClear = 44;  // Z
+constexpr int32_t kKeyWireframe = 46;   // C
+bool IsKeyToggled(int32_t engineCode) {
+  const int32_t platform = g_keyboard.keyMap[engineCode];
+  return platform >= 0 && platform < kPlatformKeyCount && g_keyboard.toggle[platform] != 0;
+}
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
 
@@ -174,11 +184,15 @@ void CFixedView3DItem::OnPaint() {
   if (!m_visible) return;
   CDisplay::ClearViewport(2 | 4, CColor32(0u), 1.0f, 0);
   if (CCamera* camera = SceneCamera()) {
-    // The picture carries the image; the meshes only the depth, so that the
-    // 3D items drawn next are hidden behind what the picture shows in front.
+    // The picture carries the image; the meshes only the depth. In
+    // developer mode the toggle of C shows them in wireframe instead.
+    const bool developer = GetCoreConfig()->IsDevMode();
     PushRenderState(false);
     meshList.SetCamera(camera);
-    SetColorWriteMask(false, false, false, false);
+    if (developer && IsKeyToggled(kKeyWireframe))
+      SetFillMode(1);
+    else
+      SetColorWriteMask(false, false, false, false);
     meshList.ClearQueue();
     meshList.DrawScene(m_model->scene, true);
     meshList.Flush();
@@ -187,6 +201,10 @@ void CFixedView3DItem::OnPaint() {
     SetDepthWrite(false);
     PopRenderState();
   }
+  // The items are drawn on a cleared depth; in developer mode only while
+  // the toggle of Z is on, so that the scene's depth shows where they stand.
+  if (!GetCoreConfig()->IsDevMode() || IsKeyToggled(kKeyDepthClear))
+    CDisplay::ClearViewport(2 | 4, CColor32(0u), 1.0f, 0);
 }
 
 int32_t CFixedView3DItem::Update(int32_t ms) {

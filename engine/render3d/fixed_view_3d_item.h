@@ -1,8 +1,9 @@
 // The fixed view with a real-time 3D scene behind its picture: a ".db"
 // scene database whose meshes match what the picture shows. The picture
-// stays what the player sees; the scene's meshes fill only the depth buffer,
-// so that the 3D items standing in the view are hidden where the pictured
-// objects are in front of them. The view gives its 3D items ground to walk
+// stays what the player sees; the scene's meshes fill only the depth buffer.
+// That depth is cleared again before the 3D items are drawn, except in
+// developer mode (there the items stand in the pictured scene until the
+// toggle of Z clears it). The view gives its 3D items ground to walk
 // on (the "#Ground" nodes), lights and meshes to collide with, and turns
 // mouse clicks into 3D points for the scripts.
 #pragma once

@@ -3,8 +3,8 @@
 // camera, written with the scene-database writer) and a 3D character with
 // two animation states: the vector helpers, the queries on the view, the
 // character's pose and animation, a walk to a clicked point that changes
-// the animation on arrival, and the view drawn over its picture with the
-// wall hiding the character.
+// the animation on arrival, and the character drawn over the view's picture,
+// hidden by the wall where the scene's depth is kept.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/render3d/item3d.h"
 #include "engine/world/scene.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/win32/sdl_window.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tools/level/level_writer.h"
-#include "tools/video/hnm_writer.h"
 
 namespace {
 
@@ -101,7 +101,9 @@ class Script3D : public scriptapi_test::ScriptApi {
     // The picture: blue over the whole screen.
     std::vector<uint8_t> bgr(640 * 480 * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 255;
-    PutData("Pic/hall.jpg", hnm_tools::EncodeJpeg(bgr.data(), 640, 480, 95));
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
+    PutData("Pic/hall.jpg", jpeg);
     level_tool::Level level;
     level.name = "Castle";
     level_tool::Decor decor;
@@ -320,6 +322,14 @@ TEST_F(Script3D, TheCharacterIsDrawnOverThePictureAndHiddenBehindTheWall) {
   Run("SetPosition3D('Hero', Vector3D:new(60, -10, 90))");
   core_->RunFrames(2);
   EXPECT_EQ(Dominant(ScreenOf(C3DVector(60, -10, 90))), 'r');
+  // The wall hides it only in developer mode (this core's) while the
+  // toggle of Z is off; with it on the depth is cleared before the items.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 90))");
+  uint8_t& toggle = g_keyboard.toggle[g_keyboard.keyMap[44]];
+  toggle = 1;
+  core_->RunFrames(2);
+  toggle = 0;
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 90))), 'r');
 }
 
 }  // namespace
