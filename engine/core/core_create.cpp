@@ -15,6 +15,7 @@
 #include "engine/world/menu.h"
 #include "engine/core/core_host.h"
 #include "engine/items/fixed_view_item.h"
+#include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/items/spw_item.h"
 #include "engine/items/view_item.h"
 #include "engine/items/warp_item.h"
@@ -70,7 +71,7 @@ int32_t DataSetFromOption(const std::string& value) {
 
 const std::vector<SItemLoaderRegistration>& ItemLoaderRegistrations() {
   static const std::vector<SItemLoaderRegistration> kinds = {
-      {"CFixedView", &CFixedViewItem::RegisterLoader}, {"CWarpItem", &CWarpItem::RegisterLoader},
+      {"CFixedView", &CFixedView3DItem::RegisterLoader}, {"CWarpItem", &CWarpItem::RegisterLoader},
       {"CSpwItem", &CSpwItem::RegisterLoader},         {"CZoneItem", &CZoneItem::RegisterLoader},
       {"CViewItem", &CViewItem::RegisterLoader},
       {"C3DItem", &C3DItem::RegisterLoader},

@@ -31,9 +31,15 @@ bool CFixedViewItem::Loader(int32_t file, void** data) {
 }
 
 CItem* CFixedViewItem::Creater(void* data, CScene* scene) {
+  return CreateFromRecord(data, scene, new (std::nothrow) CFixedViewItem());
+}
+
+CItem* CFixedViewItem::CreateFromRecord(void* data, CScene* scene, CFixedViewItem* item) {
   auto* record = static_cast<Record*>(data);
-  if (!record) return nullptr;
-  auto* item = new (std::nothrow) CFixedViewItem();
+  if (!record) {
+    delete item;
+    return nullptr;
+  }
   if (!item) {
     LogMessage("Erreur( CFixedViewItem \\ Creater ) : Erreur allocation objet  !\n");
     return nullptr;

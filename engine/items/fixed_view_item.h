@@ -25,6 +25,9 @@ class CFixedViewItem : public CSceneItem {
   static bool Loader(int32_t file, void** data);
   static CItem* Creater(void* data, CScene* scene);
   static void Destroyer(void* data, CScene* scene);
+  // Creates the item (made by the caller, null when it could not be) from
+  // its record for the scene; deletes it and answers null on failure.
+  static CItem* CreateFromRecord(void* data, CScene* scene, CFixedViewItem* item);
 
   virtual bool Create(const char* name, const char* file, float x, float y, float width, float height);
   // The creation that the 3D fixed view extends: the picture, then its scene

@@ -18,6 +18,8 @@
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
 #include "engine/render3d/debug_shapes.h"
+#include "engine/render3d/fixed_view_3d_item.h"
+#include "engine/world/scene.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/world_host.h"
 
@@ -27,6 +29,7 @@ constexpr float kLightWeightFloor = 0.01f;
 constexpr uint32_t kTrackFlags = 31;
 constexpr uint32_t kApplyFlags = 95;
 constexpr int32_t kKeyWireframe = 17;  // W
+constexpr int32_t kKeyDebug = 32;      // D
 
 // Light flag bits read by the attenuation.
 constexpr uint32_t kLightPoint = 0x8;
@@ -211,6 +214,7 @@ CItem* C3DItem::Creater(void* data, CScene* scene) {
     auto* record = static_cast<C3DItemRecord*>(data);
     auto* item = new C3DItem();
     item->Create(record->name, record->modelFile);
+    item->SetOwner(dynamic_cast<CFixedView3DItem*>(scene->GetSceneItem()));
     item->flags = Parse3DItemFlags(record->flagText);
     item->soundEntities = &record->soundEntities;
     return item;
@@ -233,7 +237,8 @@ bool C3DItem::Create(const std::string& itemName, const std::string& modelFile) 
 }
 
 bool C3DItem::Create(const std::string& itemName, const std::string& fileName, CLoader& loader) {
-    model.Create(fileName.c_str(), &loader);
+    // A model that cannot be read leaves the item empty: nothing to draw.
+    const bool read = model.CreateOrEmpty(fileName.c_str(), &loader);
     renderModel.Build(model);
     const std::string stem = RemoveExtension(fileName);
     const bool loaded = automaton.Load((stem + ".au2").c_str(), &loader) ||
@@ -245,7 +250,7 @@ bool C3DItem::Create(const std::string& itemName, const std::string& fileName, C
         animating = 1;
     }
     CItem::Init(itemName.c_str(), 0.0f, 0.0f, 0.0f, 0.0f);
-    return true;
+    return read;
 }
 
 CFrame* C3DItem::PoseFrame() {
@@ -395,6 +400,39 @@ int32_t C3DItem::Update(int32_t ms) {
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
+
+void C3DItem::SetOwner(CFixedView3DItem* view) {
+    owner = view;
+    if (view) viewScene = &view->GetScene();
+}
+
+void C3DItem::OnPaint() {
+    if (!m_visible) return;
+    CWorldHost* host = GetWorldHost();
+    auto* current = host ? dynamic_cast<CScene*>(host->GetCurScene()) : nullptr;
+    CCamera* camera = current ? current->GetCamera() : nullptr;
+    if (!camera) return;
+    PushRenderState(false);
+    if (owner && owner->fogEnd != 0.0f) {
+        const CColor32 c = owner->fogColor;
+        SetFog(true);
+        SetFogColor(CColor(c));
+        SetFogParams(2, owner->fogStart, owner->fogEnd, 0.66f);
+    }
+    // The view's list holds the device buffers; an item outside a view
+    // makes its own for the frame.
+    static const std::vector<CSceneLight*> kNoLights;
+    if (owner) {
+        DrawLit(owner->meshList, *camera, owner->GetLights());
+    } else {
+        CMeshRenderList list;
+        list.CreateBuffers();
+        DrawLit(list, *camera, kNoLights);
+        list.ReleaseBuffers();
+    }
+    if (GetCoreConfig()->IsDevMode() && IsKeyDown(kKeyDebug)) DrawDebug(*camera);
+    PopRenderState();
+}
 
 void C3DItem::DrawLit(CMeshRenderList& list, CCamera& camera, const std::vector<CSceneLight*>& viewLights) {
     PushRenderState(false);

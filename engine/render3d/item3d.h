@@ -23,6 +23,7 @@
 #include "engine/world/item.h"
 
 class C3DItem;
+class CFixedView3DItem;
 class CSoundEntity;
 
 // The up direction of the 3D items: negative y.
@@ -82,14 +83,22 @@ public:
     ~C3DItem() override;
 
     // Reads the model (and its ".au2" or ".aut" automaton, when there is
-    // one) from the model file's folder through the game files.
+    // one) from the model file's folder through the game files. A model
+    // that cannot be read leaves the item empty (nothing drawn) and answers
+    // false.
     bool Create(const std::string& name, const std::string& modelFile);
     // The same through the given loader, which serves names within the
     // model's folder.
     bool Create(const std::string& name, const std::string& fileName, CLoader& loader);
 
     int32_t Update(int32_t ms) override;
+    // Draws the item with the current scene's camera, lit by the lights of
+    // its view and in its fog; nothing while hidden or without a camera.
+    void OnPaint() override;
     bool IsInside(float, float) override { return false; }
+    // The fixed view the item stands in: its ground, triggers, lights, fog.
+    void SetOwner(CFixedView3DItem* view);
+    CFixedView3DItem* GetOwner() const { return owner; }
 
     // Pose, in the root frame.
     C3DVector GetPosition();
@@ -146,6 +155,7 @@ public:
     // The view's scene database (its grounds and trigger nodes), set by the
     // view that owns the item; gravity and triggers need it.
     CSceneDatabase* viewScene = nullptr;
+    CFixedView3DItem* owner = nullptr;
 
     CSceneDatabase model;
     CRenderModel renderModel;

@@ -10,6 +10,7 @@
 #include "engine/render/texture_stage.h"
 #include "engine/render/tga.h"
 #include "engine/render3d/debug_shapes.h"
+#include "engine/render3d/occlusion_pyramid.h"
 #include "engine/ui/ui_host.h"
 
 namespace {
@@ -78,6 +79,7 @@ void CLensFlare::Update() {
                        lightDepth >= 0.0f
                    ? 1
                    : 0;
+    if (onScreen && occluder && !occluder->Query(lightX, lightY, lightX, lightY, lightDepth)) onScreen = 0;
 }
 
 void CLensFlare::Draw() {

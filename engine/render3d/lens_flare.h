@@ -14,6 +14,8 @@
 #include "engine/render/dd_surface.h"
 #include "engine/scene3d/loader.h"
 
+class COcclusionPyramid;
+
 class CLensFlare {
 public:
     // One flare: a texture, its place on the line from the screen centre
@@ -51,8 +53,14 @@ public:
     void Configure(const std::map<std::string, std::string>& settings);
     // The table must stay valid while the flare lives.
     void SetFlareTable(const CEntry* table) { flareTable = table; }
+    // Projects the light; a light behind the occluders of the depth
+    // pyramid, when there is one, counts as off the screen.
     void Update();
     void Draw();
+
+    // The depth of what stands before the camera this frame, or null; the
+    // owner fills it with the scene's occluders before Update.
+    const COcclusionPyramid* occluder = nullptr;
 
     Halvane::CDirectDrawSurface textures[kTextureCount];
     float lightX = 0.0f, lightY = 0.0f, lightDepth = 0.0f;

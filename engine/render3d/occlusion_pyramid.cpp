@@ -72,6 +72,26 @@ bool COcclusionPyramid::IsReady() const {
   return !levelPixels.empty();
 }
 
+void COcclusionPyramid::Clear() {
+  if (!IsReady()) return;
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) Sample(levelPixels[0], levelWidth[0], x, y) = 0;
+}
+
+void COcclusionPyramid::DrawOccluder(float left, float top, float right, float bottom, float depth) {
+  if (!IsReady() || std::isnan(depth)) return;
+  const uint16_t q = uint16_t(QuantizeDepth(depth));
+  const int32_t x0 = std::max(TruncateCoordinate(left * scaleX), 0);
+  const int32_t y0 = std::max(TruncateCoordinate(top * scaleY), 0);
+  const int32_t x1 = std::min(TruncateCoordinate(right * scaleX), size - 1);
+  const int32_t y1 = std::min(TruncateCoordinate(bottom * scaleY), size - 1);
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x) {
+      uint16_t& sample = Sample(levelPixels[0], levelWidth[0], x, y);
+      sample = std::max(sample, q);
+    }
+}
+
 void COcclusionPyramid::Build() {
   if (!IsReady() || levelPixels.size() < 2) return;
   CSurfaceLock depthLock(depthSurface, CSurface::kLockRead);

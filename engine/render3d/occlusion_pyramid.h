@@ -19,10 +19,17 @@ class COcclusionPyramid {
 
   // The screen size in pixels that query rectangles are given in.
   void SetViewport(float width, float height);
+  // Empties level 0: nothing hides anything until occluders are drawn.
+  void Clear();
+  // Draws an occluder into level 0: every sample under the screen rectangle
+  // (pixels, inclusive) that lies behind the depth takes it. Build after the
+  // last occluder.
+  void DrawOccluder(float left, float top, float right, float bottom, float depth);
   // Recomputes the coarse levels from level 0.
   void Build();
   // True when something of the screen rectangle (pixels, inclusive) could
-  // still be seen at the depth; depths are stored as depth x 32768.
+  // still be seen at the depth. Depths are inverse distances (1 / z, larger
+  // is nearer, 0 is nothing), stored as depth x 32768.
   bool Query(float left, float top, float right, float bottom, float depth) const;
 
   int32_t GetLevelCount() const { return static_cast<int32_t>(levelPixels.size()); }

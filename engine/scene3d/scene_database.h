@@ -114,8 +114,12 @@ public:
     // A readable summary of the tables.
     static std::ostream& Dump(std::ostream& out, const CSceneDatabase& database);
 
-    // Loads the file and builds the runtime objects.
+    // Loads the file and builds the runtime objects. A file that cannot be
+    // read raises the reader's error (after its log line).
     void Create(const char* name, CLoader* loader);
+    // The same for owners that go on without the file: false, and the
+    // tables left empty, when it cannot be read.
+    bool CreateOrEmpty(const char* name, CLoader* loader);
     // Builds the collision objects of the named meshes (every mesh when the
     // set is empty) and an instance per node.
     void CreateObjects(std::set<std::string> names);

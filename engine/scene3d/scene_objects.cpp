@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 #include "engine/math3d/light.h"
 #include "engine/scene3d/node_walk.h"
@@ -32,6 +33,17 @@ void BuildTree(const std::vector<CNodeVisit>& walk, CModelTree& tree, Accept acc
 }
 
 }  // namespace
+
+bool CSceneDatabase::CreateOrEmpty(const char* name, CLoader* fileLoader) {
+    try {
+        Create(name, fileLoader);
+        return true;
+    } catch (const std::exception&) {
+        // The reader logged what it could not read; its tables stay empty.
+        Clear();
+        return false;
+    }
+}
 
 void CSceneDatabase::Create(const char* name, CLoader* fileLoader) {
     loader = fileLoader;

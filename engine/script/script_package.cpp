@@ -253,6 +253,14 @@ int PushQuaternion3DResult(lua_State* L, const CQuaternion& value) {
   return 1;
 }
 
+const C3DVector* ScriptVectorAt(lua_State* L, int pos) {
+  return static_cast<const C3DVector*>(SelfOf(L, pos, "Vector3D"));
+}
+
+const CQuaternion* ScriptQuaternionAt(lua_State* L, int pos) {
+  return static_cast<const CQuaternion*>(SelfOf(L, pos, "Quaternion3D"));
+}
+
 size_t CountScriptVectorObjects(lua_State* L) {
   size_t n = 0;
   for (const auto& [p, object] : LiveObjects())

@@ -40,6 +40,12 @@ void CloseScriptPackage(lua_State* L);
 int PushVector3DResult(lua_State* L, const C3DVector& value);
 int PushQuaternion3DResult(lua_State* L, const CQuaternion& value);
 
+// The Vector3D or Quaternion3D object (of its tag or the const form) at a
+// stack position, when it is one the package made and has not freed; else
+// null (nil, a deleted object, a foreign userdata).
+const C3DVector* ScriptVectorAt(lua_State* L, int pos);
+const CQuaternion* ScriptQuaternionAt(lua_State* L, int pos);
+
 // Objects of the two script classes still alive in a state (made by `new` or
 // handed to the collector), for diagnostics and tests.
 size_t CountScriptVectorObjects(lua_State* L);

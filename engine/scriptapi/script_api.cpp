@@ -6,6 +6,7 @@ void InstallScriptApi() {
   // in this list as they are built.
   using Family = std::span<const ScriptFunctionEntry> (*)();
   static const Family kFamilies[] = {
+      scriptapi::Functions3D,
       scriptapi::GameFunctions,      scriptapi::PanoramaFunctions, scriptapi::LevelFunctions,
       scriptapi::SoundFunctions,     scriptapi::MenuFunctions,     scriptapi::SpriteFunctions,
       scriptapi::ScreenFunctions,    scriptapi::DatabaseFunctions, scriptapi::SaveFunctions,

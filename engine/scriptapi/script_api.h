@@ -18,6 +18,7 @@ void InstallScriptApi();
 
 // The families, each in its own order of registration.
 namespace scriptapi {
+std::span<const ScriptFunctionEntry> Functions3D();         // 3D vectors, views and items
 std::span<const ScriptFunctionEntry> GameFunctions();       // game control, time, randomness, mouse, cursors
 std::span<const ScriptFunctionEntry> PanoramaFunctions();   // the panorama camera
 std::span<const ScriptFunctionEntry> LevelFunctions();      // levels, decors, scenes, warp state

@@ -492,4 +492,32 @@ CDbContent SampleDbContent() {
     return c;
 }
 
+
+CMeshRecord FlatMesh(const std::string& name, float half, const std::string& material) {
+    CMeshRecord m;
+    m.name = name;
+    m.vertices = {C3DVector(-half, 0, -half), C3DVector(half, 0, -half), C3DVector(half, 0, half),
+                  C3DVector(-half, 0, half)};
+    m.vertexCount = 4;
+    m.faceCount = 2;
+    m.cornerCount = 6;
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.materialNames = {material};
+    m.groupFaceCounts = {2};
+    m.faceMaterials = {0, 0};
+    m.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half, 1, half);
+    return m;
+}
+
+CCameraRecord CameraRecord(const std::string& name, const C3DVector& position, float fieldOfView, float nearDistance,
+                           float farDistance) {
+    CCameraRecord c;
+    c.name = name;
+    c.position = position;
+    c.fieldOfView = fieldOfView;
+    c.nearDistance = nearDistance;
+    c.farDistance = farDistance;
+    return c;
+}
+
 }  // namespace tools

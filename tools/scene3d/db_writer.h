@@ -69,4 +69,12 @@ std::vector<uint8_t> WriteDbFile(const CDbContent& content, uint32_t fileVersion
 // compare field by field.
 CDbContent SampleDbContent();
 
+// A floor: a square of half size `half` in the plane y = 0 of its node, two
+// faces of the one material.
+CMeshRecord FlatMesh(const std::string& name, float half, const std::string& material);
+// A camera at a place, looking along +z, with its field of view (radians)
+// and its near and far distances.
+CCameraRecord CameraRecord(const std::string& name, const C3DVector& position, float fieldOfView, float nearDistance,
+                           float farDistance);
+
 }  // namespace tools

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_seams.h"
+#include "engine/render3d/fixed_view_3d_item.h"
 #include "tests/engine/audio/audio_test_host.h"
 #include "engine/render3d/item3d.h"
 #include "tests/engine/render3d/scene_fixtures.h"
@@ -200,16 +201,7 @@ TEST_F(Item3DTest, TheAutomatonChangesStateOnEventsAndTellsTheScript) {
 // A view with a flat ground at y = 0 (up is -y) and two trigger boxes.
 std::vector<uint8_t> View() {
     tools::CDbContent c;
-    CMeshRecord ground;
-    ground.name = "Ground";
-    ground.vertices = {C3DVector(-50, 0, -50), C3DVector(50, 0, -50), C3DVector(50, 0, 50), C3DVector(-50, 0, 50)};
-    ground.vertexCount = 4;
-    ground.faceCount = 2;
-    ground.cornerCount = 6;
-    ground.indices = {0, 1, 2, 0, 2, 3};
-    ground.materialNames = {"M"};
-    ground.groupFaceCounts = {2};
-    ground.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 50, 1, 50);
+    const CMeshRecord ground = tools::FlatMesh("Ground", 50, "M");
     CMeshRecord box = scene_test::Square("Box", 5, {"M"});
     box.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 5, 5, 5);
     c.meshes = {{"Box", box}, {"Ground", ground}};
@@ -341,6 +333,71 @@ TEST_F(Item3DTest, SceneFileRecordsAreReadAndDamagedOnesDropped) {
 
     EXPECT_TRUE(C3DItem::RegisterLoader());
     EXPECT_EQ(CItem::GetLoaderRecordSize("C3DItem"), 64);
+}
+
+// Damaged models and scenes: one log line each, an empty model or view,
+// nothing read from outside the data.
+TEST_F(Item3DTest, DamagedModelsAndScenesLeaveEmptyItemsAndViews) {
+    std::vector<uint8_t> cut = View();
+    cut.resize(cut.size() / 2);
+    models.Put("cut.db", cut);
+    C3DItem item;
+    EXPECT_FALSE(item.Create("Crate", "cut.db", models));
+    EXPECT_TRUE(item.model.modelRoot.nodes.empty());
+    EXPECT_TRUE(item.renderModel.scene.nodes.empty());
+    item.Update(0);
+    item.Update(100);
+    EXPECT_NE(Log().find("Erreur( CSceneDatabase \\ Read ) : fichier .db invalide"), std::string::npos) << Log();
+
+    // A view whose file is damaged falls back on the decor's database D.db;
+    // without one it stays empty and finds no path and no frame.
+    CFixedView3DItem view;
+    view.LoadScene("scn\\cut.db", "KP", "Hall", &models);
+    EXPECT_TRUE(view.GetScene().nodes.empty());
+    EXPECT_TRUE(view.grounds.empty());
+    EXPECT_TRUE(view.FindPath("#Ground", C3DVector(), C3DVector(10, 0, 10)).points.empty());
+    EXPECT_FALSE(view.HasFrame("#Ground"));
+    models.Put("KP.db", View());
+    view.LoadScene("scn\\cut.db", "KP", "Hall", &models);
+    EXPECT_EQ(view.grounds.count("#Ground"), 1u);
+}
+
+// The view's special objects: its ground, its cameras, the fog of the
+// scene camera's node and the users' texts; "#" nodes are neither drawn
+// nor collided with.
+TEST_F(Item3DTest, AViewFindsItsGroundCamerasFogAndUserTexts) {
+    tools::CDbContent c;
+    c.meshes = {{"Ground", tools::FlatMesh("Ground", 50, "M")}};
+    CNodeRecord camera = scene_test::Node("KPHall", "", "", C3DVector());
+    camera.user = "fog 100 900 255 128 0";
+    CNodeRecord other = scene_test::Node("Other", "", "", C3DVector());
+    other.user = "fogless 1 2 3 4 5";
+    c.nodes = {{"#Ground", scene_test::Node("#Ground", "Ground", "", C3DVector(0, 5, 0))},
+               {"KPHall", camera}, {"Other", other}};
+    c.cameras = {{"KPHall", tools::CameraRecord("KPHall", C3DVector(), 1.0f, 1.0f, 1000.0f)}};
+    models.Put("hall.db", scene_test::Write(c));
+
+    CFixedView3DItem view;
+    view.LoadScene("hall.db", "KP", "Hall", &models);
+    ASSERT_EQ(view.grounds.count("#Ground"), 1u);
+    // The ground is placed by its node: the path runs at y = 5.
+    const CGroundPath path = view.FindPath("#Ground", C3DVector(-40, 5, -40), C3DVector(40, 5, 40));
+    ASSERT_FALSE(path.points.empty());
+    EXPECT_NEAR(path.points.back().y, 5.0f, 1e-3f);
+    EXPECT_TRUE(view.FindPath("#Elsewhere", C3DVector(), C3DVector(1, 0, 1)).points.empty());
+    EXPECT_NE(view.FindCamera("KPHall"), nullptr);
+    EXPECT_EQ(view.FindCamera("Hall"), nullptr);
+    EXPECT_EQ(view.fogStart, 100.0f);
+    EXPECT_EQ(view.fogEnd, 900.0f);
+    EXPECT_EQ(view.fogColor, CColor32(255, 128, 0, 255));
+    EXPECT_EQ(view.GetUserInfo("Other"), "fogless 1 2 3 4 5");
+    EXPECT_EQ(view.GetUserInfo("Nobody"), "");
+    C3DVector position;
+    EXPECT_TRUE(view.FindFramePose("#Ground", &position, nullptr));
+    EXPECT_EQ(position, C3DVector(0, 5, 0));
+    // Every mesh node is a "#" one: then every mesh is built, the ground's
+    // included, and a segment through it hits.
+    EXPECT_NE(view.GetScene().IntersectSegment(C3DVector(0, 0, 0), C3DVector(0, 10, 0), 0.0f).object, nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/render/display.h"
+#include "engine/math3d/camera.h"
 #include "engine/render3d/lens_flare.h"
+#include "engine/render3d/occlusion_pyramid.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 
 namespace {
@@ -108,6 +110,58 @@ TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
     flare.Draw();
     CDisplay::Present();
     EXPECT_EQ(scene_test::PresentedCentrePixel(), 0x000080u);
+}
+
+}  // namespace
+
+namespace {
+
+// A sun far ahead of a real camera, its flare on the light; a wall drawn
+// into the depth pyramid in front of it hides the flare and the glare.
+TEST_F(LensFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
+    CFrameInitializer root;
+    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+    CLensFlare flare(host);
+    flare.Configure({{"flare0", "red.tga"}});
+    const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
+    flare.SetFlareTable(table);
+
+    CCamera camera;
+    camera.SetCenter(32, 24);
+    camera.SetViewport(0, 0, 63, 47);
+    camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
+    camera.SetNear(1.0f);
+    camera.SetFar(100000.0f);
+    host.light = camera.Project(C3DVector(0, 0, 10000));
+    COcclusionPyramid depth(64);
+    depth.SetViewport(64, 48);
+    depth.Clear();
+    depth.Build();
+    flare.occluder = &depth;
+
+    const auto frame = [&]() {
+        host.commands.clear();
+        flare.Update();
+        CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+        flare.Draw();
+        CDisplay::Present();
+        return scene_test::PresentedCentrePixel();
+    };
+    EXPECT_EQ(frame(), 0xFF0000u);
+    EXPECT_EQ(host.commands.front().first, "EnableLightningFilter");
+
+    // A wall 40 wide at z = 100 across the line of sight, projected corner
+    // by corner: the sun behind it is hidden, the filter switched off.
+    const C3DVector a = camera.Project(C3DVector(-20, -20, 100)), b = camera.Project(C3DVector(20, 20, 100));
+    depth.DrawOccluder(a.x, a.y, b.x, b.y, a.z);
+    depth.Build();
+    EXPECT_EQ(frame(), 0x000080u);
+    EXPECT_FALSE(flare.onScreen);
+    EXPECT_EQ(host.commands.front().first, "DisableLightningFilter");
+
+    // A light in front of the wall shows again.
+    host.light = camera.Project(C3DVector(0, 0, 50));
+    EXPECT_EQ(frame(), 0xFF0000u);
 }
 
 }  // namespace

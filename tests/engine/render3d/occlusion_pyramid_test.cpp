@@ -214,3 +214,28 @@ TEST(DownsampleDepth, FillsThePyramidsLevelZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Occluders drawn into level 0 keep the nearest depth under each sample and
+// stay within the image; Clear empties it.
+TEST(OcclusionPyramid, OccludersKeepTheNearestDepthAndClearEmptiesTheImage) {
+  COcclusionPyramid p(8);
+  p.SetViewport(80, 80);
+  p.Clear();
+  p.DrawOccluder(0, 0, 39, 39, 0.5f);
+  p.DrawOccluder(-100, -100, 19, 19, 0.25f);  // farther: the 0.5 stays
+  p.DrawOccluder(70, 70, 1e30f, 1e30f, 0.75f);
+  p.Build();
+  EXPECT_EQ(p.GetSample(0, 0), 0x4000);
+  EXPECT_EQ(p.GetSample(3, 3), 0x4000);
+  EXPECT_EQ(p.GetSample(4, 4), 0);
+  EXPECT_EQ(p.GetSample(7, 7), 0x6000);
+  EXPECT_FALSE(p.Query(0, 0, 39, 39, 0.4f));
+  EXPECT_TRUE(p.Query(0, 0, 39, 39, 0.6f));
+  p.Clear();
+  p.Build();
+  EXPECT_TRUE(p.Query(0, 0, 79, 79, 0.01f));
+}
+
+}  // namespace

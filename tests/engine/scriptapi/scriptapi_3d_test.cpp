@@ -1,0 +1,335 @@
+// The 3D script functions from Lua on a started core whose current scene is
+// a fixed view with a real 3D scene (a floor, a ground, a wall, a lamp and a
+// camera, written with the scene-database writer) and a 3D character with
+// two animation states: the vector helpers, the queries on the view, the
+// character's pose and animation, a walk to a clicked point that changes
+// the animation on arrival, and the character drawn over the view's picture,
+// hidden by the wall where the scene's depth is kept.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/base/input.h"
+#include "engine/core/core.h"
+#include "engine/render3d/fixed_view_3d_item.h"
+#include "engine/render3d/item3d.h"
+#include "engine/world/scene.h"
+#include "platform/jpeg/jpeg.h"
+#include "platform/win32/sdl_window.h"
+#include "tests/engine/render3d/scene_fixtures.h"
+#include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tools/level/level_writer.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707963f;
+
+constexpr uint32_t kRecordTwoSided = 0x20000000;
+
+// A square 20 wide of a red picture facing the camera, node "Body".
+std::vector<uint8_t> HeroModel() {
+  tools::CDbContent c;
+  CMeshRecord box = scene_test::Square("Box", 10.0f, {"Red"});
+  box.cornerTexCoords = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
+  c.meshes = {{"Box", box}};
+  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
+  CMaterialRecord red = scene_test::Material("Red", "red.tga", 0xFFFFFFFFu);
+  red.ambient = 0xFF000000u;
+  red.flags = kRecordTwoSided;
+  c.materials = {{"Red", red}};
+  return scene_test::Write(c);
+}
+
+// An animation of the node "Body" that holds it still for 30 frames.
+std::vector<uint8_t> StillAnimation() {
+  tools::CDbContent c;
+  c.meshes = {{"Box", scene_test::Square("Box", 10.0f, {"Red"})}};
+  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
+  CAnimationRecord track;
+  track.name = "Body";
+  track.frameCount = 30;
+  CLinearVectorKey first, last;
+  last.frame = 30;
+  track.linearPositionKeys = {first, last};
+  track.linearRotationKeys = {CLinearRotationKey()};
+  c.animations = {{"Body", track}};
+  return scene_test::Write(c);
+}
+
+// The hall: a floor and its ground (y = 0, up is -y) 200 wide, a wall at
+// z = 50 from x = -30 to 30 and 60 high, a lamp frame with a user text and
+// the camera "Hall" at (0, -50, -200) looking along +z.
+std::vector<uint8_t> HallScene() {
+  tools::CDbContent c;
+  const CMeshRecord floor = tools::FlatMesh("Floor", 100, "Grey");
+  CMeshRecord wall = scene_test::Square("Wall", 30.0f, {"Grey"});
+  CMaterialRecord grey = scene_test::Material("Grey", "", 0xFF808080u);
+  grey.flags = kRecordTwoSided;
+  c.materials = {{"Grey", grey}};
+  c.meshes = {{"Floor", floor}, {"Wall", wall}};
+  CNodeRecord lamp = scene_test::Node("Lamp", "", "", C3DVector(5, -80, 20));
+  lamp.user = "lamp on";
+  c.nodes = {{"Floor", scene_test::Node("Floor", "Floor", "", C3DVector())},
+             {"#Ground", scene_test::Node("#Ground", "Floor", "", C3DVector())},
+             {"Wall", scene_test::Node("Wall", "Wall", "", C3DVector(0, -30, 50))},
+             {"Lamp", lamp}};
+  c.cameras = {{"Hall", tools::CameraRecord("Hall", C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)}};
+  return scene_test::Write(c);
+}
+
+level_tool::Item Record(const std::string& name, const std::string& type, std::vector<std::string> texts) {
+  level_tool::Item item;
+  item.name = name;
+  item.type = type;
+  for (const std::string& text : texts) level_tool::PutText(item.data, text);
+  if (type == "C3DItem") level_tool::PutInt32(item.data, 0);  // no sound entities
+  return item;
+}
+
+class Script3D : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    PutData("Models/hero.db", HeroModel());
+    PutData("Models/red.tga", scene_test::SolidTga(4, 4, 24, 0x00FF0000u));
+    PutData("Models/idle.db", StillAnimation());
+    PutData("Models/walk.db", StillAnimation());
+    PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
+    PutData("Models/hall.db", HallScene());
+    // The picture: blue over the whole screen.
+    std::vector<uint8_t> bgr(640 * 480 * 3);
+    for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 255;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
+    PutData("Pic/hall.jpg", jpeg);
+    level_tool::Level level;
+    level.name = "Castle";
+    level_tool::Decor decor;
+    decor.name = "Keep";
+    decor.database = "KP";
+    level_tool::Scene hall;
+    hall.name = "Hall";
+    hall.type = 2;
+    hall.items = {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
+                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", "NoGravity"})};
+    decor.scenes = {hall};
+    level.decors = {decor};
+    PutData("lvl/castle.lvl", level_tool::Write(level));
+  }
+  void EnterHall() {
+    core_->RunFrames(1);
+    ASSERT_EQ(Number(R"(LoadLevel("lvl\\castle.lvl") + SetStateLevel("Castle", "Keep", "Hall", ""))"), 0);
+    core_->RunFrames(3);
+    CScene* scene = core_->GetCurScenePtr();
+    ASSERT_NE(scene, nullptr) << Captured();
+    view_ = dynamic_cast<CFixedView3DItem*>(scene->GetSceneItem());
+    ASSERT_NE(view_, nullptr) << Captured();
+    ASSERT_EQ(scene->Get3DItems().size(), 1u);
+    hero_ = dynamic_cast<C3DItem*>(scene->Get3DItems()[0]);
+    ASSERT_NE(hero_, nullptr);
+    camera_ = scene->GetCamera();
+    ASSERT_NE(camera_, nullptr);
+  }
+  // The left button pressed or released through the window's input, for
+  // one frame.
+  void Button(bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(win32::GetSdlWindow(core_->GetWindowHandle()));
+    e.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&e);
+    core_->RunFrames(1);
+  }
+  // Where a world point shows on the screen (the camera does not turn).
+  std::pair<int, int> ScreenOf(const C3DVector& p) {
+    const C3DVector s = camera_->Project(p - C3DVector(0, -50, -200));
+    return {int(std::lround(s.x)), int(std::lround(s.y))};
+  }
+  // The channel that dominates a pixel of the last frame: 'r', 'g', 'b' or '-'.
+  char Dominant(std::pair<int, int> at) {
+    const uint32_t c = core_->Pixel(at.first, at.second);
+    const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+    if (r > 150 && g < 80 && b < 80) return 'r';
+    if (b > 150 && r < 80 && g < 80) return 'b';
+    if (g > 150 && r < 80 && b < 80) return 'g';
+    ADD_FAILURE() << std::hex << "pixel " << c << " at " << std::dec << at.first << "," << at.second;
+    return '-';
+  }
+
+  CFixedView3DItem* view_ = nullptr;
+  C3DItem* hero_ = nullptr;
+  CCamera* camera_ = nullptr;
+};
+
+TEST_F(Script3D, VectorTypesAndHelpers) {
+  Run("a = Vector3D:new(1, 2, 3) b = Vector3D:new(4, 5, 6) s = a + b d = b - a");
+  EXPECT_EQ(Text("s.x .. ',' .. s.y .. ',' .. s.z"), "5,7,9");
+  EXPECT_EQ(Text("d.x .. ',' .. d.y .. ',' .. d.z"), "3,3,3");
+  EXPECT_EQ(Number("Distance(a, b)"), std::sqrt(27.0f));
+  Run("c = CrossProduct(Vector3D:new(1, 0, 0), Vector3D:new(0, 1, 0))");
+  EXPECT_EQ(Text("c.x .. ',' .. c.y .. ',' .. c.z"), "0,0,1");
+  Run("q = Quaternion3D:new()");
+  EXPECT_EQ(Text("q.x .. q.y .. q.z .. q.w"), "0001");
+  // A quarter turn about y takes +x to -z.
+  Run("q.y = 0.70710678 q.w = 0.70710678 t = Transform(q, Vector3D:new(1, 0, 0))");
+  EXPECT_NEAR(Number("t.z"), -1.0, 1e-5);
+  EXPECT_NEAR(Number("t.x"), 0.0, 1e-5);
+
+  // The signed angle: by the side of the axis; 0 for a vector too short.
+  const struct {
+    const char* call;
+    double angle;
+  } angles[] = {
+      {"SignedAngle(Vector3D:new(1, 0, 0), Vector3D:new(0, 0, 1), Vector3D:new(0, 1, 0))", kHalfPi},
+      {"SignedAngle(Vector3D:new(1, 0, 0), Vector3D:new(0, 0, 1), Vector3D:new(0, -1, 0))", -kHalfPi},
+      {"SignedAngle(Vector3D:new(0.01, 0, 0), Vector3D:new(0, 0, 1), Vector3D:new(0, 1, 0))", 0.0},
+      {"SignedAngle(Vector3D:new(2, 0, 0), Vector3D:new(-3, 0, 0), Vector3D:new(0, 1, 0))", -2 * kHalfPi},
+  };
+  for (const auto& c : angles) EXPECT_NEAR(Number(c.call), c.angle, 1e-5) << c.call;
+
+  // Misuse: the binding's own error, the program goes on. Nil passes the
+  // object check of tolua but is refused rather than read.
+  for (const char* call : {"Distance(a, nil)", "Distance(a, 3)", "CrossProduct(q, a)", "Transform(a, q)"}) {
+    const std::string name = std::string(call).substr(0, std::string(call).find('('));
+    EXPECT_NE(ErrorOf(call).find("error in function '" + name + "'."), std::string::npos) << call;
+  }
+  Run("MoveCharacter('a', 'b')");
+  Run("a:delete() b:delete()");
+  // Without a 3D view every query answers its default.
+  EXPECT_EQ(Text("GetClic3D().x .. GetRay3D().y .. GetRenderCameraPosition().z"), "000");
+  EXPECT_EQ(Text("GetUserInfo3D('Lamp')"), "");
+  EXPECT_EQ(Number("FrameExists('Lamp')"), 0);
+}
+
+TEST_F(Script3D, TheViewItsFramesAndTheCharactersPoseAndAnimation) {
+  EnterHall();
+  EXPECT_EQ(hero_->GetOwner(), view_);
+  EXPECT_EQ(view_->grounds.count("#Ground"), 1u);
+  EXPECT_EQ(Text("GetUserInfo3D('Lamp')"), "lamp on");
+  EXPECT_EQ(Text("GetUserInfo3D('Nothing')"), "");
+  EXPECT_EQ(Text("FrameExists('Lamp') .. FrameExists('Nothing')"), "10");
+  Run("p = GetRenderCameraPosition()");
+  EXPECT_EQ(Text("p.x .. ',' .. p.y .. ',' .. p.z"), "0,-50,-200");
+
+  // A name that is no item gives the frame of that name, else the default
+  // with the message.
+  Run("SetPosition3D('Hero', Vector3D:new(10, 0, 20))");
+  EXPECT_EQ(Text("GetPosition3D('Hero').x .. ',' .. GetPosition3D('Hero').z"), "10,20");
+  EXPECT_EQ(Text("GetPosition3D('Lamp').x .. ',' .. GetPosition3D('Lamp').y"), "5,-80");
+  Captured().clear();
+  EXPECT_EQ(Text("GetPosition3D('Ghost').x .. GetRotation3D('Ghost').w"), "01");
+  EXPECT_NE(Captured().find("Erreur ( CScriptFunction \\ GetPosition3D ) : Ghost est introuvable"), std::string::npos);
+  EXPECT_NE(Captured().find("Erreur ( CScriptFunction \\ GetRotation3D ) : Ghost est introuvable"), std::string::npos);
+
+  // Unknown items: each function's message and default; nothing changes.
+  const struct {
+    const char* call;
+    const char* message;
+  } unknown[] = {
+      {"r = GetAngle3D('Ghost', Vector3D:new(1, 0, 0))", "GetAngle3D ) : l'item Ghost"},
+      {"SetPosition3D('Ghost', Vector3D:new())", "Set3DPosition ) : l'item Ghost"},
+      {"PlayAnim3D('Ghost', 'walk', 0)", "PlayAnim3DItem ) : l'item Ghost"},
+      {"PauseAnim3D('Ghost', 1)", "PauseAnim3DItem ) : l'item Ghost"},
+      {"r = ComputePathNextPosition3D('Ghost', 1)", "ComputeNextPathPosition3D ) : l'item Ghost"},
+      {"r = GetPathNextPosition3D('Ghost')", "NextPathPosition3D ) : l'item Ghost"},
+      {"SetAnimBehavior3D('Ghost', 'x')", "SetAnimBahavior3D ) : l'item Ghost"},
+      {"GotoPosition3D('Ghost', Vector3D:new(), '#Ground', 'b', 'n')", "GotoPosition3D ) : l'item Ghost"},
+      {"r = GetAnim3D('Lamp')", "GetAnim3D ) : l'item Lamp"},
+  };
+  for (const auto& c : unknown) {
+    Captured().clear();
+    Run(c.call);
+    EXPECT_NE(Captured().find(c.message), std::string::npos) << c.call << "\n" << Captured();
+  }
+  EXPECT_EQ(Number("ComputePathNextPosition3D('Ghost', 1) == nil and 1 or 0"), 1);
+
+  // Orientation: by a direction (the second overload), by a rotation (the
+  // first, reached through the second), and the error of the first.
+  Run("SetOrientation3D('Hero', Vector3D:new(0, 0, 1))");
+  EXPECT_NEAR(Number("GetAngle3D('Hero', Vector3D:new(10, 0, -100))"), 0.0, 1e-3);
+  Run("SetOrientation3D('Hero', Vector3D:new(1, 0, 0))");
+  EXPECT_NEAR(std::fabs(Number("GetAngle3D('Hero', Vector3D:new(10, 0, -100))")), kHalfPi, 1e-3);
+  Run("SetOrientation3D('Hero', GetRotation3D('Hero'))");
+  EXPECT_NE(ErrorOf("SetOrientation3D('Hero', 5)").find("error in function 'SetOrientation3D'."), std::string::npos);
+  EXPECT_NE(ErrorOf("GotoPosition3D('Hero', 5, 'a', 'b', 'c')").find("error in function 'GotoPosition3D'."),
+            std::string::npos);
+
+  // Animation: the automaton's states, the speed, the pause flag.
+  EXPECT_EQ(Text("GetAnim3D('Hero')"), "idle");
+  Run("PlayAnim3D('Hero', 'walk', 0) SetAnimSpeed3D('Hero', 12) SetAnimBehavior3D('Hero', 'roam')");
+  EXPECT_EQ(Text("GetAnim3D('Hero') .. GetAnimSpeed3D('Hero') .. GetAnimBehavior3D('Hero')"), "walk12roam");
+  Run("PauseAnim3D('Hero', 0)");
+  EXPECT_FALSE(hero_->animating);
+  Run("PauseAnim3D('Hero', 1)");
+  EXPECT_TRUE(hero_->animating);
+  EXPECT_NE(ErrorOf("PlayAnim3D('Hero', 'walk')").find("error in function 'PlayAnim3D'."), std::string::npos);
+}
+
+TEST_F(Script3D, TheCharacterWalksToAClickedPointAndStopsThere) {
+  EnterHall();
+  // Click: walk there; each update steps along the path; at its end the
+  // final interpolation tells the script, which plays the idle state.
+  Run(R"(
+    function DefaultFixedViewClicNotify()
+      clicks = (clicks or 0) + 1
+      GotoPosition3D("Hero", GetClic3D(), "#Ground", "walking", "Arrived")
+      PlayAnim3D("Hero", "walk", 0)
+    end
+    function DefaultPostUpdate(name)
+      if GetPathEndPosition3D(name).x == 0 then return end
+      if ComputePathNextPosition3D(name, 5) then
+        if FinalizeInterpolation3D(name, 1, 1) then ClearPath3D(name) end
+      else
+        SetPosition3D(name, GetPathNextPosition3D(name))
+      end
+    end
+    function DefaultInterpolationNotify(name, what) arrived = name .. ":" .. what PlayAnim3D(name, "idle", 0) end
+  )");
+  Run("SetPosition3D('Hero', Vector3D:new(-50, 0, -50))");
+  const auto target = ScreenOf(C3DVector(40, 0, 30));
+  g_mouse.x = target.first;
+  g_mouse.y = target.second;
+  core_->RunFrames(1);
+  EXPECT_EQ(Text("clicks"), "<nil>");  // no button yet: no click
+  EXPECT_NEAR(view_->pointerPoint.x, 40.0f, 1.0f);  // within a pixel
+  EXPECT_NEAR(view_->pointerPoint.z, 30.0f, 1.0f);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(Number("clicks"), 1);
+  EXPECT_NEAR(Number("GetClic3D().x"), 40.0, 1.0);
+  EXPECT_EQ(Text("GetAnim3D('Hero') .. GetAnimBehavior3D('Hero')"), "walkwalking");
+  core_->RunFrames(60);
+  EXPECT_EQ(Text("arrived"), "Hero:Arrived");
+  EXPECT_EQ(Text("GetAnim3D('Hero')"), "idle");
+  EXPECT_NEAR(hero_->GetPosition().x, 40.0f, 1.0f);
+  EXPECT_NEAR(hero_->GetPosition().z, 30.0f, 1.0f);
+}
+
+TEST_F(Script3D, TheCharacterIsDrawnOverThePictureAndHiddenBehindTheWall) {
+  EnterHall();
+  // In front of the wall: red over the blue picture.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 0))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 0))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 0))), 'b');
+  // Behind it: the wall's depth hides the character, the picture shows.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 90))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 90))), 'b');
+  // Beside the wall it shows again.
+  Run("SetPosition3D('Hero', Vector3D:new(60, -10, 90))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(60, -10, 90))), 'r');
+  // The wall hides it only in developer mode (this core's) while the
+  // toggle of Z is off; with it on the depth is cleared before the items.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 90))");
+  uint8_t& toggle = g_keyboard.toggle[g_keyboard.keyMap[44]];
+  toggle = 1;
+  core_->RunFrames(2);
+  toggle = 0;
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 90))), 'r');
+}
+
+}  // namespace
