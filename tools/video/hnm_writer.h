@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hnm_tools {
@@ -17,6 +18,16 @@ struct Chunk {
   // Bits written above the padding count of byte 7 (its upper six bits).
   uint8_t paddingHigh = 0;
 };
+
+// A chunk of a two-letter tag.
+inline Chunk MakeChunk(const char* tag, uint8_t index, std::vector<uint8_t> payload) {
+  Chunk chunk;
+  chunk.tag[0] = tag[0];
+  chunk.tag[1] = tag[1];
+  chunk.index = index;
+  chunk.payload = std::move(payload);
+  return chunk;
+}
 
 // One chunk as it lies in a frame: header, payload, padding to 4 bytes.
 std::vector<uint8_t> EncodeChunk(const Chunk& chunk);

@@ -59,14 +59,7 @@ inline std::vector<uint8_t> PatternFrame(int32_t k, int32_t w, int32_t h) {
   return px;
 }
 
-inline hnm_tools::Chunk MakeChunk(const char* tag, uint8_t index, std::vector<uint8_t> payload) {
-  hnm_tools::Chunk c;
-  c.tag[0] = tag[0];
-  c.tag[1] = tag[1];
-  c.index = index;
-  c.payload = std::move(payload);
-  return c;
-}
+using hnm_tools::MakeChunk;
 
 enum class Picture { Xvid, Jpeg };
 
