@@ -351,7 +351,9 @@ TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
     RunFrames(core, 2);
     EXPECT_EQ(Global(core, "trace"), c.trace) << c.hover;
     // A prefixed name is used up by its notification.
-    if (c.trace[0]) EXPECT_EQ(core->GetHoverItemName(), "");
+    if (c.trace[0]) {
+      EXPECT_EQ(core->GetHoverItemName(), "");
+    }
   }
 }
 
