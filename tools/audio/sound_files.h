@@ -72,14 +72,19 @@ inline Bytes ApcFile(const std::vector<int16_t>& samples, int rate, bool stereo)
   return image;
 }
 
-// An Ogg Vorbis file of the samples, encoded at quality 0.4; empty when the
-// encoder refuses the rate or the channels.
-inline Bytes OggFile(const std::vector<int16_t>& samples, long rate, int channels) {
+// Encodes interleaved 16-bit samples as Ogg Vorbis at quality 0.4 and hands
+// each page to onPage as it is made: the header pages first, then pages cut
+// at pageFill bytes when it is above 0, else where the stream cuts them, up to
+// the end of the stream. False when the encoder refuses the rate or the
+// channels.
+template <typename OnPage>
+bool EncodeVorbis(const std::vector<int16_t>& samples, long rate, int channels, int serial, long pageFill,
+                  OnPage&& onPage) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) {
     vorbis_info_clear(&vi);
-    return {};
+    return false;
   }
   vorbis_comment vc;
   vorbis_comment_init(&vc);
@@ -88,53 +93,57 @@ inline Bytes OggFile(const std::vector<int16_t>& samples, long rate, int channel
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
-  Bytes out;
-  auto append = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
+  ogg_stream_init(&os, serial);
   ogg_packet header, comment, code;
   vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
   ogg_stream_packetin(&os, &header);
   ogg_stream_packetin(&os, &comment);
   ogg_stream_packetin(&os, &code);
   ogg_page page;
-  while (ogg_stream_flush(&os, &page)) append(page);
+  while (ogg_stream_flush(&os, &page)) onPage(page);
   const size_t frames = samples.size() / static_cast<size_t>(channels);
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
+  for (size_t done = 0;;) {
+    // The last round writes no samples, which ends the stream.
     const size_t n = std::min<size_t>(1024, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
+    if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (size_t i = 0; i < n; ++i)
         for (int c = 0; c < channels; ++c)
           buffer[c][i] = samples[(done + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)] / 32768.0f;
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
     }
+    vorbis_analysis_wrote(&vd, static_cast<int>(n));
+    done += n;
     while (vorbis_analysis_blockout(&vd, &vb) == 1) {
       vorbis_analysis(&vb, nullptr);
       vorbis_bitrate_addblock(&vb);
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&vd, &packet)) {
         ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page)) {
-          append(page);
-          if (ogg_page_eos(&page)) eos = true;
-        }
+        while (pageFill > 0 ? ogg_stream_flush_fill(&os, &page, static_cast<int>(pageFill)) != 0
+                            : ogg_stream_pageout(&os, &page) != 0)
+          onPage(page);
       }
     }
+    if (n == 0) break;
   }
+  while (ogg_stream_flush(&os, &page)) onPage(page);
   ogg_stream_clear(&os);
   vorbis_block_clear(&vb);
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
-  return out;
+  return true;
+}
+
+// An Ogg Vorbis file of the samples; empty when the encoder refuses the rate
+// or the channels.
+inline Bytes OggFile(const std::vector<int16_t>& samples, long rate, int channels) {
+  Bytes out;
+  const bool encoded = EncodeVorbis(samples, rate, channels, 1234, 0, [&out](const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  });
+  return encoded ? out : Bytes();
 }
 
 }  // namespace tools
