@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "engine/audio/adpcm.h"
+#include "fuzz/seeds.h"
+#include "tools/audio/sound_files.h"
+
+// Images of the engine's encoder: mono, stereo and a very short one.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  AddSeed(seeds, tools::ApcFile(tools::Sine(300, 1), 22050, false));
+  AddSeed(seeds, tools::ApcFile(tools::Sine(200, 2, 12000.0, 17.0), 44100, true));
+  AddSeed(seeds, tools::ApcFile(tools::Sine(3, 1), 8000, false));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   static const bool ready = Adpcm_Init(ADPCM_LIBRARY_VERSION) == 0;

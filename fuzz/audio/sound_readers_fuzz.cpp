@@ -17,6 +17,8 @@
 #include "engine/core/core.h"
 #include "engine/files/file_manager.h"
 #include "fuzz/core_files.h"
+#include "fuzz/seeds.h"
+#include "tools/audio/sound_files.h"
 
 namespace {
 
@@ -59,6 +61,22 @@ void Drain(CSMOpenFn open, CSMReadFn read, CSMSeekFn seek, CSMCloseFn close, con
 }
 
 }  // namespace
+
+// Files of each reader behind its selector byte: WAV (0), Ogg Vorbis (1) and
+// ".apc" (2), mono and stereo.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  auto tagged = [&seeds](uint8_t tag, tools::Bytes file) {
+    if (file.empty()) return;
+    file.insert(file.begin(), tag);
+    AddSeed(seeds, std::move(file));
+  };
+  tagged(0, tools::WavFile(tools::Pcm16(tools::Sine(600, 1)), 22050, 16, 1));
+  tagged(0, tools::WavFile(tools::Pcm16(tools::Sine(300, 2)), 44100, 16, 2, 18));
+  tagged(1, tools::OggFile(tools::Sine(2000, 1), 22050, 1));
+  tagged(1, tools::OggFile(tools::Sine(1500, 2), 44100, 2));
+  tagged(2, tools::ApcFile(tools::Sine(700, 1), 22050, false));
+  tagged(2, tools::ApcFile(tools::Sine(500, 2), 44100, true));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Files();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/audio/sound_file.h"
+#include "fuzz/seeds.h"
+#include "tools/audio/sound_files.h"
 
 namespace {
 const uint8_t* g_data = nullptr;
@@ -41,6 +43,20 @@ LRESULT InputProc(LPSTR text, UINT message, LPARAM p1, LPARAM p2) {
   }
 }
 }  // namespace
+
+// Whole files (their last byte even, so that they are taken as they stand):
+// 16-bit mono, 8-bit stereo and a padded format chunk.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  auto seed = [&seeds](tools::Bytes pcm, uint32_t rate, uint16_t bits, uint16_t channels, uint32_t fmtSize) {
+    pcm.back() = 0;
+    AddSeed(seeds, tools::WavFile(pcm, rate, bits, channels, fmtSize));
+  };
+  seed(tools::Pcm16(tools::Sine(64, 1)), 22050, 16, 1, 16);
+  tools::Bytes bytes;
+  for (int16_t s : tools::Sine(48, 2)) bytes.push_back(static_cast<uint8_t>(128 + s / 256));
+  seed(bytes, 11025, 8, 2, 16);
+  seed(tools::Pcm16(tools::Sine(40, 2)), 44100, 16, 2, 18);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSoundManager* manager = [] {

@@ -1,6 +1,7 @@
 // The combination tables and held-object records read back from saved data.
 #include "game/core/combi_manager.h"
 #include "game/core/object_entry.h"
+#include "fuzz/seeds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@ uint32_t FixedClock() { return 123456; }
 const std::vector<uint8_t>& ValidTables() {
   static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> out;
+    SetObjectClock(&FixedClock);  // the seeds are made before any run sets it
     CCombiManager combi;
     combi.AddRule("Z", 0, "(A)", "{B}", "@Tools", "=", "[C]", nullptr);
     int32_t a = 0, b = 0;
@@ -40,10 +42,27 @@ const std::vector<uint8_t>& ValidTables() {
 
 }  // namespace
 
+// The saved tables and a held-object record, each taken as it stands.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  std::vector<uint8_t> tables = ValidTables();
+  tables.insert(tables.begin(), 0);
+  AddSeed(seeds, std::move(tables));
+  char* text = nullptr;
+  size_t length = 0;
+  if (FILE* s = open_memstream(&text, &length)) {
+    std::fputc(0, s);
+    CObjectEntry("CordeUsee", 6, 4).Write(s);
+    std::fclose(s);
+    AddSeed(seeds, std::vector<uint8_t>(text, text + length));
+  }
+  std::free(text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetObjectClock(&FixedClock);
   // fmemopen refuses an empty buffer; one spare byte keeps every input readable.
-  std::vector<uint8_t> buffer(data, data + size);
+  // The first byte chooses: even, the rest is the data as it stands.
+  std::vector<uint8_t> buffer(data + (size > 0 ? 1 : 0), data + size);
   if (size > 0 && (data[0] & 1)) {
     buffer = ValidTables();
     for (size_t n = 1; n + 2 < size; n += 3) {

@@ -4,6 +4,7 @@
 #include "engine/items/loader.h"
 #include "engine/items/spw_automata.h"
 #include "platform/win32/win32.h"
+#include "fuzz/seeds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,28 @@ class MemoryLoader final : public CLoader {
 };
 
 }  // namespace
+
+// Automata as sprite tools write them: every option, weighted and plain
+// transitions, loops with counts, comments and quoted tokens.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  for (const char* text :
+       {"; a sprite's states\r\n"
+        "Idle \"1 10\" default notifystart notifyend {\r\n"
+        "  go Walk\r\n"
+        "  rest \"Idle 50\" rest \"Walk 50\"\r\n"
+        "}\r\n"
+        "Walk \"11 20\" \"loop 3\" notifyloop break {\r\n"
+        "  default Idle\r\n"
+        "  go \"Run 30\" go \"Walk 70\"\r\n"
+        "}\r\n"
+        "Run \"21 30\" loop { default Idle }\r\n"
+        "Fly \"5 6\" \"loop -1\" { stop Idle }\r\n"
+        "end\r\n",
+        "A \"0 3\" default { default B }\nB \"4 4\" \"loop 2\" { default A, jump \"A 100\" }\nC \"7\" { }\n",
+        "kept \"2 0\" loop default notifyend { default kept go \"nowhere 10\" }\n"}) {
+    AddSeed(seeds, std::string(text));
+  }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryLoader loader;

@@ -4,8 +4,36 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/tga.h"
+#include "fuzz/seeds.h"
+#include "tools/render/tga_writer.h"
+
+// Pictures of every stored form: true-colour of each depth and colour-mapped
+// with maps of each depth, raw and run-length, both row orders, an image ID.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  constexpr int32_t kWidth = 7, kHeight = 5;
+  std::vector<uint32_t> colours, indices;
+  for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+    // Runs along the rows and single pixels between them.
+    const uint32_t index = uint32_t(i % kWidth < 3 ? i / kWidth : i * 5 % 11);
+    indices.push_back(index);
+    colours.push_back((index % 3 ? 0xFF000000u : 0x40000000u) | index * 0x152637u);
+  }
+  std::vector<uint32_t> palette;
+  for (uint32_t n = 0; n < 11; ++n) palette.push_back(0x80000000u | n * 0x0B1620u);
+  for (const tools::TgaPicture& picture : std::vector<tools::TgaPicture>{
+           {kWidth, kHeight, colours, 32, {}, false, true, ""},
+           {kWidth, kHeight, colours, 32, {}, true, false, ""},
+           {kWidth, kHeight, colours, 24, {}, true, true, "orvex"},
+           {kWidth, kHeight, colours, 16, {}, false, false, ""},
+           {kWidth, kHeight, colours, 15, {}, true, true, ""},
+           {kWidth, kHeight, indices, 24, palette, false, false, "map"},
+           {kWidth, kHeight, indices, 32, palette, true, true, ""},
+           {kWidth, kHeight, indices, 16, palette, true, false, ""}})
+    AddSeed(seeds, tools::WriteTga(picture));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

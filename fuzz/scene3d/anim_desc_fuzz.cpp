@@ -13,6 +13,7 @@
 
 #include "engine/scene3d/anim_machine.h"
 #include "engine/scene3d/scene_database.h"
+#include "fuzz/seeds.h"
 #include "tools/scene3d/db_writer.h"
 
 namespace {
@@ -70,6 +71,30 @@ const char* const kWords[] = {"a",     "b",        "c",     "a.db", "b.db", "emp
                               "; x\n", "\"q w\"", ",",     "\n",   "skin.db", "zero.db", "\"",     ";"};
 
 }  // namespace
+
+// Descriptions over the target's ".db" files, as they stand (first byte 0):
+// every keyword, events looping between states, a skin, a damaged and a
+// missing file; and one in words.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+    for (const char* text :
+         {"; a hero\n"
+          "a a.db { jump b, default a default b }\n"
+          "b \"b.db\" relative norot break unknown {\n"
+          "  jump a ; back\n"
+          "  default c\n"
+          "}\n"
+          "c skin.db break { default a jump zero }\n"
+          "zero zero.db { default a }\n"
+          "end\n"
+          "ignored after end.db { }\n",
+          "a empty.db { default b }\nb bad.db { default a }\nc missing.db norot { jump a }\n",
+          "a \"a.db\" relative {\r\n  jump b\r\n}\r\nb b.db break {\r\n  default a\r\n"}) {
+        std::string seed(1, '\0');
+        AddSeed(seeds, seed + text);
+    }
+    // a a.db { jump b default a } b b.db break { default a }
+    AddSeed(seeds, std::vector<uint8_t>{0x80, 0, 3, 8, 13, 1, 14, 0, 9, 1, 4, 12, 8, 14, 0, 9});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/scene3d/scene_database.h"
+#include "fuzz/seeds.h"
 #include "tools/scene3d/db_writer.h"
 
 namespace {
@@ -31,6 +32,18 @@ private:
 };
 
 }  // namespace
+
+// The writer's sample file in a few versions, in the first form: the version
+// byte, then the file after its signature and version words.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+    const tools::CDbContent content = tools::SampleDbContent();
+    for (uint8_t version : {1, 6, 12, 17, 18}) {
+        std::vector<uint8_t> file = tools::WriteDbFile(content, version, version);
+        file.erase(file.begin(), file.begin() + 8);
+        file.insert(file.begin(), version);
+        AddSeed(seeds, std::move(file));
+    }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

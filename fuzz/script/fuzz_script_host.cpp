@@ -9,6 +9,7 @@
 #include "engine/script/script_manager.h"
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
+#include "fuzz/seeds.h"
 #include "tests/support/script_test_host.h"
 
 #include <unistd.h>
@@ -106,6 +107,23 @@ void OpenState(CScriptManager& m) {
 }
 
 }  // namespace
+
+// Operation sequences (an operation byte, then its operands): the four
+// scripts created and initialised, every call and notification on them,
+// actions posted and flushed, variables, snippets, a reinitialisation and a
+// reopened state; then one with callbacks that destroy handles mid-call.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  std::vector<uint8_t> ops = {0, 0, 0, 1, 0, 2, 0, 3, 2, 0, 2, 1, 2, 2, 2, 3};
+  ops.insert(ops.end(), {4, 0, 5, 4, 2, 7, 5, 0, 1, 6, 0, 3, 7, 0, 1, 7, 1, 0, 8, 0, 1, 3, 8, 1, 0, 2, 9});
+  ops.insert(ops.end(), {10, 0, 4, 10, 1, 4, 10, 3, 5, 11, 2, 11, 4});
+  for (uint8_t n = 0; n < 7; ++n) ops.insert(ops.end(), {12, n, uint8_t(6 - n), uint8_t(n & 1)});
+  for (uint8_t n = 0; n < sizeof kSnippets / sizeof *kSnippets; ++n) ops.insert(ops.end(), {13, n});
+  ops.insert(ops.end(), {3, 0, 3, 1, 1, 2, 14, 0, 0, 2, 0, 4, 0, 9, 15, 8, 0, 0, 2, 0, 1, 0, 15, 0});
+  AddSeed(seeds, ops);
+  // A's update destroys the handle it is given less 100; its action
+  // notification posts more actions, flushed from its zone notification.
+  AddSeed(seeds, std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 2, 1, 4, 0, 200, 6, 1, 7, 5, 1, 1, 7, 1, 0, 9, 4, 1, 101});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;

@@ -8,6 +8,9 @@
 #include "engine/video/hnm_player.h"
 #include "engine/video/subtitles.h"
 #include "engine/video/video_files.h"
+#include "fuzz/seeds.h"
+#include "tools/audio/sound_files.h"
+#include "tools/video/hnm_writer.h"
 
 #include <unistd.h>
 
@@ -19,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using hnm_tools::MakeChunk;
 
 volatile uint32_t g_sink = 0;
 
@@ -134,7 +139,65 @@ void ReadSubtitles(const uint8_t* data, size_t size) {
   SetVideoFileAccess(nullptr);
 }
 
+// Packed blue, green, red rows of the player's 16 x 8 pictures.
+std::vector<uint8_t> Picture(int32_t frame) {
+  std::vector<uint8_t> bgr(16 * 8 * 3);
+  for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 5 + static_cast<size_t>(frame) * 40);
+  return bgr;
+}
+
+// The frames of a movie written by the HNM writer, behind the player's
+// selector, flags (sound bit 4) and frame count: the header is the target's.
+std::vector<uint8_t> Movie(uint8_t flags, const std::vector<std::vector<hnm_tools::Chunk>>& frames) {
+  hnm_tools::CHnmWriter writer;
+  for (const auto& chunks : frames) writer.AddFrame(chunks);
+  std::vector<uint8_t> bytes = writer.Build();
+  bytes.erase(bytes.begin(), bytes.begin() + hnm::kHeaderSize);
+  bytes.insert(bytes.begin(), {1, flags, static_cast<uint8_t>(frames.size())});
+  return bytes;
+}
+
 }  // namespace
+
+// A chunk area of every tag; movies of MPEG-4 and of JPEG pictures, with
+// ADPCM sound on one or two tracks and with Ogg Vorbis sound; subtitles.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  constexpr int32_t kFrames = 4, kSamples = 40, kRate = 8000;  // 200 frames a second, as the header says
+  std::vector<uint8_t> area = {0};
+  for (const char* tag : {"XV", "JP", "AA", "BB", "OG", "AL", "IX"}) {
+    const std::vector<uint8_t> chunk = hnm_tools::EncodeChunk(MakeChunk(tag, tag[0] == 'A' ? 1 : 0, {1, 2, 3, 4, 5}));
+    area.insert(area.end(), chunk.begin(), chunk.end());
+  }
+  AddSeed(seeds, std::move(area));
+
+  hnm_tools::CXvidEncoder xvid(16, 8);
+  std::vector<std::vector<hnm_tools::Chunk>> mpeg, jpeg, adpcm, twoTracks, vorbis;
+  const std::vector<int16_t> pcm = tools::Sine((kFrames + 31) * kSamples, 1);
+  const auto adpcmTrack = hnm_tools::SplitAdpcmTrack(pcm, kFrames, kSamples, kRate, false);
+  const auto vorbisTrack = hnm_tools::SplitVorbisTrack(pcm, kFrames, kSamples, kRate, false);
+  for (int32_t k = 0; k < kFrames; ++k) {
+    const size_t n = static_cast<size_t>(k);
+    if (xvid.IsReady()) mpeg.push_back({MakeChunk("XV", 0, xvid.Encode(Picture(k).data()))});
+    const hnm_tools::Chunk picture = MakeChunk("JP", 0, hnm_tools::EncodeJpeg(Picture(k).data(), 16, 8));
+    jpeg.push_back({picture});
+    if (n < adpcmTrack.size()) {
+      adpcm.push_back({picture, MakeChunk("AA", 0, adpcmTrack[n])});
+      twoTracks.push_back({picture, MakeChunk("AA", 0, adpcmTrack[n]), MakeChunk("AA", 1, adpcmTrack[n])});
+    }
+    if (n < vorbisTrack.size()) vorbis.push_back({picture, MakeChunk("OG", 0, vorbisTrack[n])});
+  }
+  AddSeed(seeds, Movie(0, mpeg));
+  AddSeed(seeds, Movie(0, jpeg));
+  AddSeed(seeds, Movie(4, adpcm));
+  AddSeed(seeds, Movie(6, twoTracks));
+  AddSeed(seeds, Movie(4, vorbis));
+
+  const std::string subtitles =
+      "\x02" "1\r\n00:00:01,000 --> 00:00:04,500\r\nBonjour\r\n\r\n"
+      "2\n00:00:10,250 --> 00:01:02,000\nDeux lignes\net la suite\n\n"
+      "3\n00:01:30,000 --> 00:01:20,000\nA l'envers\n";
+  AddSeed(seeds, subtitles);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool manual = [] {

@@ -5,6 +5,7 @@
 #include "engine/video/jp6_loader.h"
 #include "engine/video/video_files.h"
 #include "platform/jpeg/jpeg.h"
+#include "fuzz/seeds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,32 +90,46 @@ MemoryFiles& Files() {
   return *files;
 }
 
+// A six-face file written by the loader's own writer; with extras, every face
+// has an alpha plane and every other one a depth plane.
+std::vector<uint8_t> SixFaces(const char* name, bool extras) {
+  MemoryFiles& files = Files();  // the writer writes through them
+  constexpr int32_t kSide = 16;
+  std::vector<uint8_t> pixels(kSide * kSide * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> jpg;
+  JpegLib_Encode(pixels.data(), kSide, kSide, 3, 80, jpg);
+  CBufferSurface shape(kSide, kSide, CPixelFormat::R8G8B8);
+  CJP6Loader writer;
+  writer.CheckVersion("v2.00.00");
+  writer.OpenWrite(name, &shape);
+  const uint8_t alpha[] = {100, 0, 200, 255};
+  const uint8_t depth[] = {1, 2, 3, 4};
+  for (int i = 0; i < 6; ++i) {
+    writer.WriteChunk(CJP6Loader::kJpeg, jpg.data(), static_cast<uint32_t>(jpg.size()));
+    if (!extras) continue;
+    if (i % 2) writer.WriteChunk(CJP6Loader::kDepth, depth, sizeof depth);
+    writer.WriteChunk(CJP6Loader::kAlpha, alpha, sizeof alpha);
+  }
+  writer.FinishWrite();
+  writer.Close();
+  return files.files[name];
+}
+
 const std::vector<uint8_t>& Seed() {
-  static const std::vector<uint8_t> seed = [] {
-    constexpr int32_t kSide = 16;
-    std::vector<uint8_t> pixels(kSide * kSide * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
-    std::vector<uint8_t> jpg;
-    JpegLib_Encode(pixels.data(), kSide, kSide, 3, 80, jpg);
-    CBufferSurface shape(kSide, kSide, CPixelFormat::R8G8B8);
-    CJP6Loader writer;
-    writer.CheckVersion("v2.00.00");
-    writer.OpenWrite("seed", &shape);
-    const uint8_t alpha[] = {100, 0, 200, 255};
-    const uint8_t depth[] = {1, 2, 3, 4};
-    for (int i = 0; i < 6; ++i) {
-      writer.WriteChunk(CJP6Loader::kJpeg, jpg.data(), static_cast<uint32_t>(jpg.size()));
-      if (i % 2) writer.WriteChunk(CJP6Loader::kDepth, depth, sizeof depth);
-      writer.WriteChunk(CJP6Loader::kAlpha, alpha, sizeof alpha);
-    }
-    writer.FinishWrite();
-    writer.Close();
-    return Files().files["seed"];
-  }();
+  static const std::vector<uint8_t> seed = SixFaces("seed", true);
   return seed;
 }
 
 }  // namespace
+
+// Whole files as they are (their first byte, the 'J' of the magic, is even),
+// and one patch that changes nothing.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  AddSeed(seeds, Seed());
+  AddSeed(seeds, SixFaces("plain", false));
+  AddSeed(seeds, std::vector<uint8_t>{1});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFiles& files = Files();

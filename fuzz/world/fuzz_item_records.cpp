@@ -8,6 +8,8 @@
 #include "engine/script/script_host.h"
 #include "engine/world/item.h"
 #include "fuzz/files/fuzz_common.h"
+#include "fuzz/seeds.h"
+#include "tools/level/level_writer.h"
 #include "tests/support/script_test_host.h"
 
 namespace {
@@ -34,6 +36,26 @@ bool TextLoader(int32_t file, void** data) {
 void TextDestroyer(void* data, CScene*) { delete static_cast<std::string*>(data); }
 
 }  // namespace
+
+// Records written by the level tool's item writer: both known types, an
+// unknown type skipped by its size, data shorter and longer than announced,
+// and a size past the end of the file.
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  std::vector<uint8_t> text;
+  level_tool::PutText(text, "Bonjour");
+  const std::vector<uint8_t> fixed = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> file;
+  const std::vector<level_tool::Item> items = {{"Lamp", "CFixed", fixed, {}},
+                                               {"Sign", "CText", text, {}},
+                                               {"Ghost", "CUnknown", {9, 9, 9, 9, 9}, {}},
+                                               {"Long", "CFixed", {1, 2, 3, 4, 5, 6, 7, 8, 0, 0}, {}},
+                                               {"Short", "CText", text, 6},
+                                               {"", "CFixed", fixed, {}}};
+  for (const level_tool::Item& item : items) level_tool::PutItem(file, item);
+  AddSeed(seeds, file);
+  level_tool::PutItem(file, {"Cut", "CText", text, 4000});
+  AddSeed(seeds, std::move(file));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {

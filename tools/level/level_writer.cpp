@@ -341,6 +341,13 @@ void PrintAmbiance(std::ostringstream& out, const Ambiance& ambiance, const char
 
 }  // namespace
 
+void PutItem(std::vector<uint8_t>& out, const Item& item) {
+  PutText(out, item.name);
+  PutText(out, item.type);
+  PutInt32(out, item.size ? *item.size : static_cast<int32_t>(item.data.size()));
+  out.insert(out.end(), item.data.begin(), item.data.end());
+}
+
 std::vector<uint8_t> Write(const Level& level) {
   std::vector<uint8_t> out;
   PutText(out, level.name);
@@ -354,12 +361,7 @@ std::vector<uint8_t> Write(const Level& level) {
       PutText(out, scene.script);
       PutFloat(out, scene.volume);
       PutInt32(out, CountOf(scene.count, scene.items.size()));
-      for (const Item& item : scene.items) {
-        PutText(out, item.name);
-        PutText(out, item.type);
-        PutInt32(out, item.size ? *item.size : static_cast<int32_t>(item.data.size()));
-        out.insert(out.end(), item.data.begin(), item.data.end());
-      }
+      for (const Item& item : scene.items) PutItem(out, item);
       if (scene.type != 1) WriteAmbiance(out, scene.ambiance);
     }
     WriteAmbiance(out, decor.ambiance);

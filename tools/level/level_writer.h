@@ -61,6 +61,9 @@ struct Level {
 void PutInt32(std::vector<uint8_t>& out, int32_t value);
 void PutFloat(std::vector<uint8_t>& out, float value);
 void PutText(std::vector<uint8_t>& out, const std::string& text);
+// One item record: name, type, the data's size (or the size given in its
+// place) and the data.
+void PutItem(std::vector<uint8_t>& out, const Item& item);
 
 std::vector<uint8_t> Write(const Level& level);
 // Reads a whole file; false with a message for anything damaged.

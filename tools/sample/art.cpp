@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/draw.h"
+#include "tools/render/tga_writer.h"
 #include "tools/video/hnm_writer.h"
 
 namespace sample {
@@ -63,22 +64,7 @@ void CCanvas::TextCentred(int32_t centreX, int32_t y, const std::string& text, u
 }
 
 std::vector<uint8_t> CCanvas::Tga() const {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;  // uncompressed true colour
-  out[12] = uint8_t(m_width);
-  out[13] = uint8_t(m_width >> 8);
-  out[14] = uint8_t(m_height);
-  out[15] = uint8_t(m_height >> 8);
-  out[16] = 32;
-  out[17] = 0x28;  // eight alpha bits, top row first
-  out.reserve(out.size() + m_pixels.size() * 4);
-  for (uint32_t p : m_pixels) {
-    out.push_back(uint8_t(p));
-    out.push_back(uint8_t(p >> 8));
-    out.push_back(uint8_t(p >> 16));
-    out.push_back(uint8_t(p >> 24));
-  }
-  return out;
+  return tools::WriteTga({m_width, m_height, m_pixels, 32, {}, false, true, ""});
 }
 
 std::vector<uint8_t> CCanvas::Jpeg(int32_t quality) const {

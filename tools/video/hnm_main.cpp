@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
   for (int32_t k = 0; k < frames; ++k) {
     const std::vector<uint8_t> px = Picture(k, w, h);
     std::vector<hnm_tools::Chunk> chunks;
-    chunks.push_back(jpeg ? MakeChunk("JP", hnm_tools::EncodeJpeg(px.data(), w, h))
-                          : MakeChunk("XV", encoder.Encode(px.data())));
+    chunks.push_back(jpeg ? hnm_tools::MakeChunk("JP", 0, hnm_tools::EncodeJpeg(px.data(), w, h))
+                          : hnm_tools::MakeChunk("XV", 0, encoder.Encode(px.data())));
     if (chunks.back().payload.empty()) {
       std::fprintf(stderr, "cannot encode frame %d\n", k);
       return 1;
     }
     if (!soundFrames.empty())
-      chunks.push_back(MakeChunk(sound == "ogg" ? "OG" : "AA", soundFrames[static_cast<size_t>(k)]));
+      chunks.push_back(hnm_tools::MakeChunk(sound == "ogg" ? "OG" : "AA", 0, soundFrames[static_cast<size_t>(k)]));
     writer.AddFrame(chunks);
   }
   if (!writer.Save(argv[1])) {

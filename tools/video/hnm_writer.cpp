@@ -2,6 +2,7 @@
 
 #include "engine/audio/adpcm.h"
 #include "platform/jpeg/jpeg.h"
+#include "tools/audio/sound_files.h"
 
 #include <vorbis/vorbisenc.h>
 #include <xvid.h>
@@ -22,15 +23,6 @@ void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 }  // namespace
-
-Chunk MakeChunk(const char* tag, std::vector<uint8_t> payload, uint8_t index) {
-  Chunk chunk;
-  chunk.tag[0] = tag[0];
-  chunk.tag[1] = tag[1];
-  chunk.index = index;
-  chunk.payload = std::move(payload);
-  return chunk;
-}
 
 std::vector<uint8_t> EncodeChunk(const Chunk& chunk) {
   const uint32_t size = static_cast<uint32_t>(8 + chunk.payload.size());
@@ -168,26 +160,12 @@ std::vector<std::vector<uint8_t>> SplitVorbisTrack(const std::vector<int16_t>& p
   const int32_t channels = stereo ? 2 : 1;
   const size_t total = static_cast<size_t>(frameCount + 31) * samplesPerFrame;
   if (frameCount <= 0 || samplesPerFrame <= 0 || pcm.size() != total * channels) return {};
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-    vorbis_info_clear(&info);
-    return {};
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-
   std::vector<std::vector<uint8_t>> frames(static_cast<size_t>(frameCount));
-  auto place = [&](const ogg_page& page) {
-    // A page goes to the frame that must hold it for its last sample to be
-    // there when that sample's frame is decoded: the headers and the first
-    // 33 frames' sound to frame 0, later sound 32 frames ahead.
+  // A page goes to the frame that must hold it for its last sample to be
+  // there when that sample's frame is decoded: the headers and the first 33
+  // frames' sound to frame 0, later sound 32 frames ahead. Small pages keep
+  // the sound close to the frames that need it.
+  const bool encoded = tools::EncodeVorbis(pcm, rate, channels, 1, 1024, [&](const ogg_page& page) {
     const int64_t granule = ogg_page_granulepos(&page);
     int64_t k = 0;
     if (granule > 0) k = granule / samplesPerFrame - 33;
@@ -196,45 +174,8 @@ std::vector<std::vector<uint8_t>> SplitVorbisTrack(const std::vector<int16_t>& p
     auto& f = frames[static_cast<size_t>(k)];
     f.insert(f.end(), page.header, page.header + page.header_len);
     f.insert(f.end(), page.body, page.body + page.body_len);
-  };
-
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &headerComment);
-  ogg_stream_packetin(&os, &headerCode);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) place(page);
-
-  const size_t step = 1024;
-  for (size_t done = 0; done <= total; done += step) {
-    const size_t n = done < total ? std::min(step, total - done) : 0;
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i)
-        for (int32_t ch = 0; ch < channels; ++ch)
-          buffer[ch][i] = pcm[(done + i) * channels + static_cast<size_t>(ch)] / 32768.0f;
-    }
-    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        // Small pages keep the sound close to the frames that need it.
-        while (ogg_stream_flush_fill(&os, &page, 1024) != 0) place(page);
-      }
-    }
-    if (n == 0) break;
-  }
-  while (ogg_stream_flush(&os, &page) != 0) place(page);
-
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
+  });
+  if (!encoded) return {};
   return frames;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hnm_tools {
@@ -18,8 +19,15 @@ struct Chunk {
   uint8_t paddingHigh = 0;
 };
 
-// A chunk of the two-letter tag ("XV", "JP", "AA", ...) with its payload.
-Chunk MakeChunk(const char* tag, std::vector<uint8_t> payload, uint8_t index = 0);
+// A chunk of a two-letter tag.
+inline Chunk MakeChunk(const char* tag, uint8_t index, std::vector<uint8_t> payload) {
+  Chunk chunk;
+  chunk.tag[0] = tag[0];
+  chunk.tag[1] = tag[1];
+  chunk.index = index;
+  chunk.payload = std::move(payload);
+  return chunk;
+}
 
 // One chunk as it lies in a frame: header, payload, padding to 4 bytes.
 std::vector<uint8_t> EncodeChunk(const Chunk& chunk);

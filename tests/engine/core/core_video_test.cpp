@@ -60,8 +60,8 @@ std::string MovieBytes(int32_t frames, bool sound, int32_t damagedFrom = -1, uin
       writer.frameCountOverride = frames;
       break;
     }
-    std::vector<hnm_tools::Chunk> chunks{hnm_tools::MakeChunk("JP", FlatJpeg(k))};
-    if (sound) chunks.push_back(hnm_tools::MakeChunk("AA", track[size_t(k)]));
+    std::vector<hnm_tools::Chunk> chunks{hnm_tools::MakeChunk("JP", 0, FlatJpeg(k))};
+    if (sound) chunks.push_back(hnm_tools::MakeChunk("AA", 0, track[size_t(k)]));
     writer.AddFrame(chunks);
   }
   const std::vector<uint8_t> bytes = writer.Build();

@@ -44,7 +44,7 @@ std::vector<uint8_t> SmallMovie(int32_t frames) {
   writer.width = writer.height = 16;
   writer.frameDuration = 8;
   const std::vector<uint8_t> grey(16 * 16 * 3, 128);
-  const hnm_tools::Chunk picture = hnm_tools::MakeChunk("JP", hnm_tools::EncodeJpeg(grey.data(), 16, 16));
+  const hnm_tools::Chunk picture = hnm_tools::MakeChunk("JP", 0, hnm_tools::EncodeJpeg(grey.data(), 16, 16));
   for (int32_t k = 0; k < frames; ++k) writer.AddFrame({picture});
   return writer.Build();
 }

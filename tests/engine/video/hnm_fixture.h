@@ -59,9 +59,7 @@ inline std::vector<uint8_t> PatternFrame(int32_t k, int32_t w, int32_t h) {
   return px;
 }
 
-inline hnm_tools::Chunk MakeChunk(const char* tag, uint8_t index, std::vector<uint8_t> payload) {
-  return hnm_tools::MakeChunk(tag, std::move(payload), index);
-}
+using hnm_tools::MakeChunk;
 
 enum class Picture { Xvid, Jpeg };
 
