@@ -40,32 +40,6 @@ std::vector<uint8_t> Sprite(int w, int h, uint32_t argb, int frames = 1) {
   return tools::BuildSprite(list);
 }
 
-// A short silent voice.
-std::vector<uint8_t> Wav() {
-  std::vector<uint8_t> b;
-  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, int32_t(v)); };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  tag("RIFF");
-  u32(36 + 4000);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(4000);
-  b.resize(b.size() + 4000, 0);
-  return b;
-}
-
 // The workshop's inventory as far as these tests need it: the object taken
 // is the core's item of that name, and taking it in hand shows it held.
 class TestWorkshop : public CWorkshopLink {
@@ -104,7 +78,7 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
                                                      {20, "Where is the key", "BLABLA.WAV"},
                                                      {21, "Farewell", "BLABLA.WAV"},
                                                      {1093, " and ", ""}}));
-    PutData("wav/Blabla.wav", Wav());
+    PutData("wav/Blabla.wav", level_test::SilentWav(4000));
     PutData("spr/A_Cadre_objet_tenu.SPR", Sprite(8, 8, 0xFF0000FFu));
     PutData("spr/A_prise_objet.SPR", Sprite(8, 8, 0xFF0000FFu));
     PutData("SPR/jac1062062.SPR", Sprite(20, 20, 0xFFFF0000u, 12));
