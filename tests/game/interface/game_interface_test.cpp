@@ -418,12 +418,72 @@ TEST_F(GameInterfaceTest, TextCommandsAnswerAsTheScriptsExpect) {
   EXPECT_FLOAT_EQ(note->GetX(), 0.5f);
   EXPECT_EQ(Command("DestroyWidget", "Note"), "0");
   EXPECT_EQ(root_->GetRootContainer()->FindByName("Note"), nullptr);
+  // The heads-up windows are not free text windows: neither destroyed nor
+  // replaced, since the interface goes on using them.
+  EXPECT_EQ(Command("DestroyWidget", "Dialogue1"), "0");
+  EXPECT_EQ(Command("CreateTextWidget", "NAME=InHand X=0 Y=0 W=10 H=10 ID=12"), "0");
+  EXPECT_EQ(root_->GetRootContainer()->FindByName("Dialogue1"), root_->GetDialogArea(0));
+  EXPECT_EQ(root_->GetRootContainer()->FindByName("InHand"), root_->GetInHandFrame());
+  EXPECT_EQ(Command("DisplayText", "12"), "1");
+  core_->RunFrames(1);
+
+  // Choosing the current area again keeps its timed text; an unknown kind
+  // selects the plain area and is kept as given.
+  EXPECT_EQ(Command("DisplayTimedMessage", "14 60000"), "1");
+  root_->SelectDialogArea(0);
+  EXPECT_TRUE(root_->HasTimedText());
+  root_->SelectDialogArea(5);
+  EXPECT_EQ(root_->GetDialogAreaKind(), 5);
+  EXPECT_EQ(root_->GetCurrentDialogArea(), root_->GetDialogArea(0));
+  EXPECT_FALSE(root_->HasTimedText());
 
   EXPECT_EQ(Command("BackupScore", "42"), "1");
   EXPECT_EQ(Command("GetBackupScore", ""), "1");
   float score = 0;
   GetScriptVarFloat("nBackupScore", &score);
   EXPECT_FLOAT_EQ(score, 42.0f);
+}
+
+TEST_F(GameInterfaceTest, ALongTextScrollsBetweenItsFirstAndLastLines) {
+  Start();
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "Line of a long letter number " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(Command("SetScrollTextMaxLines", "4"), "1");
+  EXPECT_EQ(Command("SetScrollTextSpeed", "3"), "1");
+  EXPECT_EQ(Command("SetScrollText", text.c_str()), "1");
+  EXPECT_EQ(Command("ShowScrollers", "1"), "1");
+  root_->UpdateScrollers();
+  const int lines = root_->GetScrollLineCount();
+  ASSERT_GT(lines, 4);
+  EXPECT_EQ(root_->GetAreaText()->verticalAlignment, 0) << "more lines than fit: from the top";
+  CWidget* up = root_->GetScrollButton(0);
+  CWidget* down = root_->GetScrollButton(1);
+  CWidget* first = root_->GetScrollButton(2);
+  CWidget* last = root_->GetScrollButton(3);
+  EXPECT_FALSE(up->IsEnabled());
+  EXPECT_TRUE(down->IsEnabled());
+  root_->ScrollText(down);
+  EXPECT_EQ(root_->GetScrollFirstLine(), 3);
+  EXPECT_EQ(root_->GetAreaText()->firstLine, 3);
+  root_->ScrollText(last);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 2);
+  root_->ScrollText(down);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 2) << "never past the last two lines";
+  root_->UpdateScrollers();
+  EXPECT_TRUE(up->IsEnabled());
+  EXPECT_FALSE(last->IsEnabled());
+  root_->ScrollText(up);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 5);
+  root_->ScrollText(first);
+  EXPECT_EQ(root_->GetScrollFirstLine(), 0);
+  core_->RunFrames(2);
+
+  // A text that fits is centred; none disables the buttons.
+  EXPECT_EQ(Command("SetScrollText", "Short"), "1");
+  EXPECT_EQ(root_->GetAreaText()->verticalAlignment, 2);
+  EXPECT_EQ(Command("SetScrollText", ""), "1");
+  EXPECT_FALSE(down->IsEnabled());
+  EXPECT_EQ(root_->GetScrollLineCount(), 0);
 }
 
 }  // namespace
