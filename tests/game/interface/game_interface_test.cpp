@@ -257,11 +257,15 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
 
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
+  EXPECT_EQ(Command("DisplayTextInfo", "A key on the table"), "1");
+  EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
   Click(500, 400);
+  EXPECT_FALSE(root_->GetInfoBand()->IsDrawn()) << "the taken object hides the info";
   EXPECT_EQ(workshop_.count, 1);
   ASSERT_NE(root_->GetLastTakenObject(), nullptr);
   EXPECT_EQ(root_->GetLastTakenObject()->GetName(), "Key");
   EXPECT_EQ(root_->GetHeldObject(), root_->GetLastTakenObject());
+  EXPECT_EQ(root_->GetDraggedItem(), root_->GetHeldObject());
   EXPECT_TRUE(core_->IsHeldObjectChanged());
   // Held: opaque at once, in the top-left frame. Sprites keep their pixel
   // size whatever the screen: a quarter of the screen's width holds each.
@@ -276,6 +280,8 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   RunFor(2000);
   EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
   EXPECT_TRUE(root_->GetTakenFrame()->IsExpired());
+  core_->RunFrames(1);
+  EXPECT_TRUE(root_->GetInfoBand()->IsDrawn()) << "the info comes back";
   EXPECT_EQ(Green(0, 4), 3600) << "the held object stays";
 }
 
@@ -291,6 +297,8 @@ TEST_F(GameInterfaceTest, RightClicksUndoTheCursorLinkGoToTheSceneOrDoNothing) {
   EXPECT_EQ(Command("LinkItemToCursor", "Door lock Key"), "1");
   EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "1");
   EXPECT_EQ(root_->GetHiddenItemName(), "Door");
+  EXPECT_EQ(root_->GetDraggedItem(), root_->GetLinkedItem()) << "the copy is the object in hand";
+  EXPECT_NE(root_->GetLinkedItem(), core_->FindItem("Key"));
   Click(500, 400, 2);
   EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "0");
   EXPECT_NE(Take("scene").find("Key:UndoDrag;"), std::string::npos);
