@@ -53,7 +53,6 @@ bool CoreHasItem(const char* name) {
   return core && name && core->FindAnyItem(name) != nullptr;
 }
 
-constexpr int32_t kSpaceBar = 57;
 constexpr int32_t kTitleText = 259;
 
 }  // namespace
@@ -165,7 +164,7 @@ void CGameCore::OnReInitGame() {
 bool CGameCore::IsSkipRequested(const char*, bool) { return SkipKeyPressed(); }
 
 bool CGameCore::SkipKeyPressed() {
-  const bool down = IsKeyDown(kSpaceBar);
+  const bool down = IsKeyDown(kSkipKey);
   const bool pressed = !m_skipLatch && down;
   m_skipLatch = down;
   return pressed;

@@ -87,7 +87,7 @@ inline int32_t ReadPixels(Halvane::CDirectDrawSurface& surface, std::vector<uint
 }
 
 // A core that counts its presented frames and, when asked, keeps the
-// pixels of the last one. The game's core is probed the same way.
+// pixels of the last one; the engine's core or one derived from it.
 template <class Base>
 class CProbeCoreOf : public Base {
  public:
