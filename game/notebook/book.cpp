@@ -6,15 +6,7 @@
 #include "engine/ui/widget.h"
 #include "game/notebook/book_page.h"
 #include "game/notebook/notebook_host.h"
-
-namespace {
-
-void WriteInt(win32::FILE* file, int32_t value) {
-  const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-  win32::fwrite(bytes, 1, 4, file);
-}
-
-}  // namespace
+#include "game/notebook/record_fields.h"
 
 bool CBookSpread::Add(CBookPage* page) {
   if (!left) {
@@ -167,7 +159,7 @@ int32_t CBook::OnCommand(const char* name, int32_t arg) {
 }
 
 bool CBook::Save(win32::FILE* file) {
-  WriteInt(file, m_current);
+  notebook::WriteInt32(file, m_current);
   for (CBookSpread& spread : m_spreads)
     for (CBookPage* page : {spread.left, spread.right})
       if (page && !page->Save(file)) return false;
@@ -175,13 +167,10 @@ bool CBook::Save(win32::FILE* file) {
 }
 
 bool CBook::Load(win32::FILE* file) {
-  uint8_t bytes[4];
-  if (win32::fread(bytes, 1, 4, file) != 4) {
+  if (!notebook::ReadInt32(file, m_current)) {
     LogMessage("CBook: book record cut short\n");
     return false;
   }
-  m_current = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                      uint32_t(bytes[3]) << 24);
   for (CBookSpread& spread : m_spreads)
     for (CBookPage* page : {spread.left, spread.right})
       if (page && !page->Load(file)) return false;

@@ -12,6 +12,7 @@
 #include "engine/ui/widget.h"
 #include "engine/world/world_host.h"
 #include "game/notebook/notebook_host.h"
+#include "game/notebook/record_fields.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ constexpr float kRefHeight = 768.0f;
 constexpr float kParagraphGap = 0.01953125f;
 constexpr char kFontCode = 15;
 constexpr char kActiveCode = 14;
-
-void WriteInt(win32::FILE* file, int32_t value) {
-  const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-  win32::fwrite(bytes, 1, 4, file);
-}
-
-bool ReadInt(win32::FILE* file, int32_t& value) {
-  uint8_t bytes[4];
-  if (win32::fread(bytes, 1, 4, file) != 4) return false;
-  value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-  return true;
-}
 
 // A plain window with the constructor values the pages use.
 CWidget* NewWindow(const char* name, const float rect[4]) {
@@ -157,30 +146,30 @@ int32_t CBookPage::GetVar(const std::string& name) const {
 void CBookPage::SetVar(const std::string& name, int32_t value) { m_vars[name] = value; }
 
 bool CBookPage::Save(win32::FILE* file) {
-  WriteInt(file, int32_t(m_vars.size()));
+  notebook::WriteInt32(file, int32_t(m_vars.size()));
   for (const auto& [name, value] : m_vars) {
-    WriteInt(file, int32_t(name.size()));
+    notebook::WriteInt32(file, int32_t(name.size()));
     win32::fwrite(name.data(), 1, name.size(), file);
-    WriteInt(file, value);
+    notebook::WriteInt32(file, value);
   }
   return true;
 }
 
 bool CBookPage::Load(win32::FILE* file) {
   int32_t count = 0;
-  if (!ReadInt(file, count)) {
+  if (!notebook::ReadInt32(file, count)) {
     LogMessage("CBookPage: page record cut short\n");
     return false;
   }
   for (int32_t n = 0; n < count; ++n) {
     int32_t length = 0;
-    if (!ReadInt(file, length) || length < 0 || uint32_t(length) > kMaxVarName) {
+    if (!notebook::ReadInt32(file, length) || length < 0 || uint32_t(length) > kMaxVarName) {
       LogMessage("CBookPage: bad page variable %d of %d\n", n + 1, count);
       return false;
     }
     char name[kMaxVarName + 1] = {};
     int32_t value = 0;
-    if (win32::fread(name, 1, size_t(length), file) != size_t(length) || !ReadInt(file, value)) {
+    if (win32::fread(name, 1, size_t(length), file) != size_t(length) || !notebook::ReadInt32(file, value)) {
       LogMessage("CBookPage: page record cut short\n");
       return false;
     }
@@ -208,6 +197,7 @@ CWidgetContainer* CBookPage::ShowPage(bool show, CNotebookKind kind, int32_t num
   }
   if (m_window) return m_window;
   MakePageWidget(kind, number);
+  OnPageWidgetMade();
   BuildContent();
   return m_window;
 }
@@ -332,14 +322,20 @@ void CBookPage::AddPictureWithText(CWidgetContainer* container, const char* item
 CWidget* CBookPage::AddTextWidget(CWidgetContainer* container, float x, float y, float width, float height,
                                   const char* text, CColor32 colour, int32_t font, const char* name,
                                   int32_t horizontal, int32_t vertical) {
-  if (!container) return nullptr;
   const float pixels[4] = {x, y, width, height};
+  const std::string item = std::string("SPR_") + name;
+  return AddNamedText(container, name, item.c_str(), pixels, text, colour, font, horizontal, vertical, 0);
+}
+
+CWidget* CBookPage::AddNamedText(CWidgetContainer* container, const char* windowName, const char* itemName,
+                                 const float pixels[4], const char* text, CColor32 colour, int32_t font,
+                                 int32_t horizontal, int32_t vertical, int32_t placement) {
+  if (!container) return nullptr;
   float rect[4];
   ToFractions(container, pixels, rect);
-  CWidget* window = NewWindow(name, rect);
-  const std::string item = std::string("SPR_") + name;
-  if (CTxtItem* textItem = NewText(item.c_str(), text, colour, font, horizontal, vertical, -1.0f))
-    window->SetItem(textItem, 0, true);
+  CWidget* window = NewWindow(windowName, rect);
+  if (CTxtItem* textItem = NewText(itemName, text, colour, font, horizontal, vertical, -1.0f))
+    window->SetItem(textItem, placement, true);
   window->Enable(false);
   container->AddChild(window, false);
   return window;

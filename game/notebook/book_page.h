@@ -99,6 +99,12 @@ class CBookPage {
   static CWidget* AddTextWidget(CWidgetContainer* container, float x, float y, float width, float height,
                                 int32_t textId, CColor32 colour, int32_t font, const char* name, int32_t horizontal,
                                 int32_t vertical);
+  // A window holding a text item with its own name, at a pixel rectangle
+  // (-1 sides take the text's size), with the item placement given and
+  // the item following the window; disabled.
+  static CWidget* AddNamedText(CWidgetContainer* container, const char* windowName, const char* itemName,
+                               const float pixels[4], const char* text, CColor32 colour, int32_t font,
+                               int32_t horizontal, int32_t vertical, int32_t placement);
   // Paragraphs stacked in a block: byte 15 and (font + 1) start a paragraph
   // in that font, byte 14 and 1 make the next paragraph active (enabled).
   // Paragraph k is the window "<name>_<k>".
@@ -125,6 +131,9 @@ class CBookPage {
   // builds the background and the page widget when there is none, then
   // calls BuildContent. The rectangle is the left one for odd numbers.
   CWidgetContainer* ShowPage(bool show, CNotebookKind kind, int32_t number);
+  // Called by ShowPage once the page widget is made, before BuildContent:
+  // the part of a page that is built with its widget.
+  virtual void OnPageWidgetMade() {}
   // The first two steps of the pages' BuildContent: Show(true) when there
   // is no page widget yet; true when the content is built already.
   bool EnsureShown();

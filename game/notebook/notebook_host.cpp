@@ -76,6 +76,10 @@ CWidget* CNotebookHost::FindRootWindow(const char* name) {
   return tree ? tree->FindByName(name) : nullptr;
 }
 
+void CNotebookHost::RunScript(const char* text) {
+  if (CCore* core = GetCoreInstance()) core->GetScriptManager().DoString(text);
+}
+
 bool CNotebookHost::HasRetortBeenTold(const char* key) {
   CGameCore* core = GetGameCore();
   CGameDialogManager* dialogs = core ? core->GetDialogManager() : nullptr;

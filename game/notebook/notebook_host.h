@@ -37,6 +37,8 @@ class CNotebookHost {
   // A window of the root interface's tree (the tool box's tools); null
   // when there is none.
   virtual CWidget* FindRootWindow(const char* name);
+  // Runs a line of script in the core's script state.
+  virtual void RunScript(const char* text);
   // Whether the dialogue line or key was told in this game.
   virtual bool HasRetortBeenTold(const char* key);
   // The pointer in pixels of the 1024 x 768 reference screen, and whether

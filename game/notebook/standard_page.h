@@ -21,8 +21,15 @@ class CStandardPage : public CBookPage {
     m_built = true;
   }
 
+  // The page of the book this one works with (the other page of a puzzle,
+  // the page built or read with this one); set by the book once both exist.
+  void SetPartner(CBookPage* partner) { m_partner = partner; }
+
   CNotebookKind GetKind() const { return m_kind; }
   int32_t GetNumber() const { return m_number; }
+
+ protected:
+  CBookPage* m_partner = nullptr;
 
  private:
   CNotebookKind m_kind;
