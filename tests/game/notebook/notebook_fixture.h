@@ -157,6 +157,12 @@ class NotebookFixture : public coretest::CoreDataFixture {
     for (int32_t n : numbers) entries.push_back({uint32_t(n), "T" + std::to_string(n), ""});
     PutData("Txt/Game.bin", tools::BuildStringTable(entries));
   }
+  // Every text the journal names, each "T<number>".
+  void PutJournalTexts() {
+    std::vector<int32_t> numbers;
+    for (int32_t n = 1000; n <= 3700; ++n) numbers.push_back(n);
+    PutTexts(numbers);
+  }
   void PutSprite(std::string file, const std::vector<tools::SpriteFrame>& frames) {
     std::replace(file.begin(), file.end(), '\\', '/');
     PutData(file, tools::BuildSprite(frames));
@@ -225,6 +231,21 @@ class NotebookFixture : public coretest::CoreDataFixture {
   }
   // A window of the notebook area's tree by name.
   CWidget* Window(const char* name) { return desk_->area->FindByName(name); }
+  // A window's rectangle on the screen, in pixels; false when it is not in
+  // the notebook area's tree.
+  bool ScreenRect(CWidget* target, float out[4]) { return Find(desk_->area, target, 0, 0, 1024, 768, out); }
+  // A click in the middle of a window.
+  void ClickOn(CWidget* window) {
+    float r[4] = {};
+    ASSERT_TRUE(ScreenRect(window, r)) << (window ? window->GetName() : "null");
+    Click(int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
+  }
+  // The pointer moved over a window (no button).
+  void HoverOn(CWidget* window) {
+    float r[4] = {};
+    ASSERT_TRUE(ScreenRect(window, r)) << (window ? window->GetName() : "null");
+    Pointer(int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
+  }
   static std::string TextOf(CWidget* window) {
     auto* text = window ? dynamic_cast<CTxtItem*>(window->GetItem()) : nullptr;
     return text && text->GetText() ? text->GetText() : "";
@@ -245,6 +266,19 @@ class NotebookFixture : public coretest::CoreDataFixture {
   std::unique_ptr<CRecordingHost> host_;
 
  private:
+  static bool Find(CWidget* node, CWidget* target, float px, float py, float pw, float ph, float out[4]) {
+    const float x = px + node->GetX() * pw, y = py + node->GetY() * ph, w = node->GetW() * pw,
+                h = node->GetH() * ph;
+    if (node == target) {
+      out[0] = x, out[1] = y, out[2] = w, out[3] = h;
+      return true;
+    }
+    auto* container = dynamic_cast<CWidgetContainer*>(node);
+    if (!container) return false;
+    for (CWidget* child : container->GetChildren())
+      if (Find(child, target, x, y, w, h, out)) return true;
+    return false;
+  }
   void PushButton(uint8_t button, bool down, bool& held) {
     if (down == held) return;
     SDL_Event e{};
