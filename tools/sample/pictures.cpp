@@ -1,5 +1,7 @@
 #include "tools/sample/pictures.h"
 
+#include <cmath>
+
 #include "tools/sample/art.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -88,6 +90,31 @@ std::vector<uint8_t> GoCursor() {
   return OneFrameSprite(canvas, 16, 16);
 }
 
+// The cursors at the panorama's edges: an arrow pointing the way the view
+// turns, for the eight directions from the top-left round to the left,
+// its centre the hot spot.
+std::vector<uint8_t> TurnCursor(int32_t direction) {
+  CCanvas canvas(32, 32, 0x00000000u);
+  const double angle = (direction * 45.0 - 135.0) * 3.14159265358979 / 180.0;  // 0: up and left
+  const double dx = std::cos(angle), dy = std::sin(angle);
+  // A triangle: the tip 13 pixels from the centre, the base 3 pixels behind
+  // the centre and 18 pixels wide.
+  const double tip[2] = {16 + 13 * dx, 16 + 13 * dy};
+  const double b1[2] = {16 - 3 * dx - 9 * dy, 16 - 3 * dy + 9 * dx};
+  const double b2[2] = {16 - 3 * dx + 9 * dy, 16 - 3 * dy - 9 * dx};
+  auto side = [](const double* a, const double* b, double x, double y) {
+    return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+  };
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double s1 = side(tip, b1, px, py), s2 = side(b1, b2, px, py), s3 = side(b2, tip, px, py);
+      const bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+      if (inside) canvas.Fill(x, y, x + 1, y + 1, kParchment);
+    }
+  return OneFrameSprite(canvas, 16, 16);
+}
+
 // A panorama face of 512 pixels: a wall, a floor or a ceiling of a room.
 struct FaceStyle {
   uint32_t top, bottom;   // the gradient
@@ -97,7 +124,7 @@ struct FaceStyle {
 CCanvas Face(const FaceStyle& style) {
   CCanvas canvas(512, 512);
   canvas.Gradient(style.top, style.bottom);
-  if (style.label) canvas.TextCentred(256, 40, style.label, kParchment, 3);
+  if (style.label) canvas.TextCentred(256, 96, style.label, kParchment, 3);
   return canvas;
 }
 
@@ -107,7 +134,7 @@ void Door(CCanvas& canvas, const std::string& sign) {
   canvas.Fill(192, 128, 320, 384, 0xFF4A2E1Cu);
   canvas.Frame(192, 128, 320, 384, kBrass, 6);
   canvas.Fill(296, 250, 306, 262, kBrass);  // the handle
-  canvas.TextCentred(256, 150, sign, kParchment, 2);
+  canvas.TextCentred(256, 160, sign, kParchment, 2);
 }
 
 // The six faces of a room, named as the panorama reads them: <room>ft_000.tga
@@ -186,6 +213,8 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
   pictures["Spr\\Cursor.spr"] = ArrowCursor();
   pictures["Spr\\CursorGo.spr"] = GoCursor();
+  for (int32_t direction = 0; direction < 8; ++direction)
+    pictures["Spr\\CursorTurn" + std::to_string(direction) + ".spr"] = TurnCursor(direction);
   static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
   static const char* const kStudy[4] = {"STUDY - NORTH", "STUDY - SOUTH", "STUDY - WEST", "STUDY - EAST"};
   Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY");

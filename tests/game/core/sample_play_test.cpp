@@ -147,4 +147,22 @@ TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
   EXPECT_EQ(text.str().find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << text.str();
 }
 
+TEST_F(SamplePlay, TheHallsDoorLeadsToTheStudy) {
+  // A click on the study's door in the hall: the hall's script hears it and
+  // answers yes, and the next place is the study, its brown walls where the
+  // hall's are grey-blue.
+  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n240 move 500 400\n260 down left\n262 up left\n", 330),
+            0);
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  for (const auto& [x, y] : {std::pair{100, 384}, std::pair{900, 200}, std::pair{512, 700}}) {
+    const uint32_t p = last.At(x, y);
+    EXPECT_GT(int(p >> 16), int(p & 0xFF) + 16) << std::hex << p << " at " << std::dec << x << "," << y;
+  }
+  std::ifstream log(Home() / "report.log", std::ios::binary);
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << text.str();
+}
+
 }  // namespace
