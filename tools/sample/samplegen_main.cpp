@@ -21,11 +21,31 @@
 #include "tools/files/install_writer.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
+#include "tools/scene3d/db_writer.h"
 #include "tools/sample/pictures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The house's scene database: where each room stands and the camera views
+// that scripts may name (the hall's door, the study's door back).
+std::vector<uint8_t> HouseDatabase() {
+  tools::CDbContent content;
+  const float kQuarter = 1.5707964f;
+  for (const auto& [name, x] : {std::pair{"Hall", 0.0f}, std::pair{"Study", 0.0f}}) {
+    CNodeRecord node;
+    node.name = name;
+    node.position = C3DVector(x, 0.0f, name[0] == 'S' ? 400.0f : 0.0f);
+    content.nodes.emplace_back(name, node);
+  }
+  CCameraRecord hall = tools::CameraRecord("HallDoor", C3DVector(0.0f, 0.0f, 0.0f), 1.3264503f, 1.0f, 10000.0f);
+  CCameraRecord study = tools::CameraRecord("StudyDoor", C3DVector(0.0f, 0.0f, 400.0f), 1.3264503f, 1.0f, 10000.0f);
+  study.rotation = CQuaternion(C3DVector(0.0f, 1.0f, 0.0f), -kQuarter);  // looking west
+  content.cameras.emplace_back(hall.name, hall);
+  content.cameras.emplace_back(study.name, study);
+  return tools::WriteDbFile(content, 18, 18);
+}
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,6 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (auto& [name, bytes] : sample::DrawPictures()) files[name] = std::move(bytes);
+  files["db\\Ground.db"] = HouseDatabase();
 
   tools::BigFileWriter archive;
   tools::InstallTable table;
