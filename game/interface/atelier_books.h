@@ -41,6 +41,8 @@ class CAtelierBooks {
   // Enables the spread the sheet belongs to and answers it.
   virtual int32_t EnableSpreadForSheet(int32_t /*book*/, const std::string& /*object*/) { return -1; }
   virtual void SetPageEnabled(int32_t /*book*/, int32_t /*page*/, bool /*enabled*/) {}
+  // A page variable of a journal page (1-based page number).
+  virtual void SetJournalPageVar(int32_t /*page*/, const char* /*name*/, int32_t /*value*/) {}
   // The spread a closed book opens at next.
   virtual void SetCurrentSpread(int32_t /*book*/, int32_t /*spread*/) {}
   virtual void ResetAll() {}
@@ -51,6 +53,17 @@ class CAtelierBooks {
   // The five book records of a saved game, in tab order.
   virtual bool Save(FILE* /*file*/) { return true; }
   virtual bool Load(FILE* /*file*/) { return true; }
+
+  void CloseAll() {
+    for (int32_t book = 0; book < kBookCount; ++book)
+      if (IsOpen(book)) Close(book);
+  }
+  // The open book; -1 when none is.
+  int32_t OpenBook() {
+    for (int32_t book = 0; book < kBookCount; ++book)
+      if (IsOpen(book)) return book;
+    return -1;
+  }
 };
 
 // Installs the books (null puts the base back); the caller keeps them alive.
