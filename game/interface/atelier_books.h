@@ -66,6 +66,10 @@ class CAtelierBooks {
   }
 };
 
+// Enables the pages the story has unlocked (script variables, told
+// dialogue lines); sets the unlocking variables it derives.
+void ApplyNotebookAvailability(CAtelierBooks& books);
+
 // Installs the books (null puts the base back); the caller keeps them alive.
 void SetAtelierBooks(CAtelierBooks* books);
 CAtelierBooks& GetAtelierBooks();

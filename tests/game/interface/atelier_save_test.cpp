@@ -11,6 +11,7 @@
 #include "game/core/combi_manager.h"
 #include "game/core/game_dialog_manager.h"
 #include "game/core/game_save_manager.h"
+#include "game/interface/atelier_books.h"
 #include "game/interface/atelier_state.h"
 #include "tests/engine/world/world_test_util.h"
 #include "tests/game/core/fake_clock.h"
@@ -117,6 +118,52 @@ TEST_F(AtelierSaveTest, ADamagedWorkshopBlockRefusesTheLoad) {
   EXPECT_FALSE(saves.Load(1, 0));
   EXPECT_EQ(Chunk(), before);
   EXPECT_NE(Log().find("LoadWorkshopState"), std::string::npos) << Log();
+}
+
+// Books that remember which pages are enabled.
+class PageBooks : public CAtelierBooks {
+ public:
+  void SetPageEnabled(int32_t book, int32_t page, bool enabled) override {
+    pages[book][page] = enabled;
+  }
+  std::vector<int32_t> Enabled(int32_t book) const {
+    std::vector<int32_t> list;
+    for (const auto& [page, on] : pages[book])
+      if (on) list.push_back(page);
+    return list;
+  }
+  std::map<int32_t, bool> pages[kBookCount];
+};
+
+TEST_F(AtelierSaveTest, TheStoryUnlocksNotebookPages) {
+  using Pages = std::vector<int32_t>;
+  struct Case {
+    const char* what;
+    const char* script;
+    Pages journal, recipes, notes, map;
+  } const cases[] = {
+      {"first day", "nJour = 0", {1, 2, 3, 4}, {}, {}, {}},
+      {"day 5", "nJour = 5", {1, 2, 3, 4, 7, 8, 9, 10}, {}, {}, {}},
+      {"a flag of 2 is not 1", "nJour = 0 bCarnetPage13Et14 = 2", {1, 2, 3, 4}, {}, {}, {}},
+      {"a flag of 1 set by the scripts", "nJour = 0 bCarnetPage13Et14 = 1", {1, 2, 3, 4, 13, 14}, {}, {}, {}},
+      {"places", "nJour = 0 bFirstTimeW69 = 1 bPapierSignesW82Notes = 1", {1, 2, 3, 4, 15, 16, 19, 20}, {}, {}, {}},
+      {"recipes, notes, completed map", "nJour = 0 bRecetteVinDeSauge = 1 bRecetteAphrodisiaque = 1 bNotesMoine = 1 bPlanDansCarnet = 2",
+       {1, 2, 3, 4}, {3, 4, 5, 6}, {1, 2}, {1}},
+  };
+  for (const Case& c : cases) {
+    Run("nJour = nil bCarnetPage13Et14 = nil bFirstTimeW69 = nil bPapierSignesW82Notes = nil bRecetteVinDeSauge = nil "
+        "bRecetteAphrodisiaque = nil bNotesMoine = nil bPlanDansCarnet = nil");
+    for (int k = 1; k <= 23; k += 2) Run("bCarnetPage" + std::to_string(k) + "Et" + std::to_string(k + 1) + " = nil");
+    Run(c.script);
+    PageBooks books;
+    ApplyNotebookAvailability(books);
+    EXPECT_EQ(books.Enabled(CAtelierBooks::kJournal), c.journal) << c.what;
+    EXPECT_EQ(books.Enabled(CAtelierBooks::kRecipes), c.recipes) << c.what;
+    EXPECT_EQ(books.Enabled(CAtelierBooks::kMonkNotes), c.notes) << c.what;
+    EXPECT_EQ(books.Enabled(CAtelierBooks::kMap), c.map) << c.what;
+    EXPECT_EQ(books.Enabled(CAtelierBooks::kHistory), Pages{1}) << c.what;
+  }
+  EXPECT_EQ(Number("bCarnetPage1Et2"), 1) << "the unlock is written back for the scripts";
 }
 
 }  // namespace
