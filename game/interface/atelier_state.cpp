@@ -1,9 +1,9 @@
 #include "game/interface/atelier_state.h"
 
 #include "engine/base/log.h"
-#include "game/interface/atelier_books.h"
 #include "game/core/game_save_manager.h"
 #include "game/core/record_io.h"
+#include "game/interface/atelier_books.h"
 
 namespace {
 

@@ -136,8 +136,8 @@ class CAtelierState {
   // Reads a chunk and replaces the pages it names, the storage, the
   // variables it holds and, when it holds one, the object in hand. A damaged
   // or short chunk (count, index or name out of range, record cut short)
-  // changes nothing in the workshop (the books read their records last) and answers false with one log line. A loaded object in
-  // hand sets the restore-hand flag and is told to the hand's listener.
+  // changes nothing in the workshop (the books read their records last) and answers false with one log line. A loaded
+  // object in hand sets the restore-hand flag and is told to the hand's listener.
   bool LoadWorkshopState(FILE* file);
   // True once after a load brought an object in hand back.
   bool TakeRestoreHandFlag() { return std::exchange(m_restoreHand, false); }

@@ -123,9 +123,7 @@ TEST_F(AtelierSaveTest, ADamagedWorkshopBlockRefusesTheLoad) {
 // Books that remember which pages are enabled.
 class PageBooks : public CAtelierBooks {
  public:
-  void SetPageEnabled(int32_t book, int32_t page, bool enabled) override {
-    pages[book][page] = enabled;
-  }
+  void SetPageEnabled(int32_t book, int32_t page, bool enabled) override { pages[book][page] = enabled; }
   std::vector<int32_t> Enabled(int32_t book) const {
     std::vector<int32_t> list;
     for (const auto& [page, on] : pages[book])
@@ -147,8 +145,12 @@ TEST_F(AtelierSaveTest, TheStoryUnlocksNotebookPages) {
       {"a flag of 2 is not 1", "nJour = 0 bCarnetPage13Et14 = 2", {1, 2, 3, 4}, {}, {}, {}},
       {"a flag of 1 set by the scripts", "nJour = 0 bCarnetPage13Et14 = 1", {1, 2, 3, 4, 13, 14}, {}, {}, {}},
       {"places", "nJour = 0 bFirstTimeW69 = 1 bPapierSignesW82Notes = 1", {1, 2, 3, 4, 15, 16, 19, 20}, {}, {}, {}},
-      {"recipes, notes, completed map", "nJour = 0 bRecetteVinDeSauge = 1 bRecetteAphrodisiaque = 1 bNotesMoine = 1 bPlanDansCarnet = 2",
-       {1, 2, 3, 4}, {3, 4, 5, 6}, {1, 2}, {1}},
+      {"recipes, notes, completed map",
+       "nJour = 0 bRecetteVinDeSauge = 1 bRecetteAphrodisiaque = 1 bNotesMoine = 1 bPlanDansCarnet = 2",
+       {1, 2, 3, 4},
+       {3, 4, 5, 6},
+       {1, 2},
+       {1}},
   };
   for (const Case& c : cases) {
     Run("nJour = nil bCarnetPage13Et14 = nil bFirstTimeW69 = nil bPapierSignesW82Notes = nil bRecetteVinDeSauge = nil "

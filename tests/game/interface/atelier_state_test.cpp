@@ -1,13 +1,14 @@
 // The workshop's objects: where removals, renamings and storing look first,
 // the walk over occupied cells, and the saved chunk with its refusals.
-#include "game/core/combi_manager.h"
 #include "game/interface/atelier_state.h"
-#include "tests/game/core/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <tuple>
+
+#include "game/core/combi_manager.h"
+#include "tests/game/core/fake_clock.h"
 
 namespace {
 
@@ -147,8 +148,8 @@ TEST_F(StateTest, DamagedChunkIsRefusedWithoutTouchingTheState) {
     size_t offset;
     uint32_t value;
   } const damages[] = {
-      {"page record count", 0, 4},   {"page index", 4, 7},        {"cell count", 8, 0x7fffffff},
-      {"cell column", 12, 4},        {"cell row", 16, 0xffffffff}, {"object name length", 20, 256},
+      {"page record count", 0, 4}, {"page index", 4, 7},         {"cell count", 8, 0x7fffffff},
+      {"cell column", 12, 4},      {"cell row", 16, 0xffffffff}, {"object name length", 20, 256},
   };
   for (const Damage& damage : damages) {
     std::vector<uint8_t> bad = good;
@@ -199,8 +200,7 @@ TEST_F(StateTest, RemovalOrderIsPagesThenStorageThenHand) {
   ASSERT_EQ(state.GetStorage().size(), 1u);
   EXPECT_EQ(state.GetStorage().front().name, "Sel");
   // Only the current page's windows (page 0) and the shown storage hear.
-  EXPECT_EQ(windows.events,
-            (std::vector<std::string>{"cell 013", "cell 030", "storage 0", "storage 1", "hand"}));
+  EXPECT_EQ(windows.events, (std::vector<std::string>{"cell 013", "cell 030", "storage 0", "storage 1", "hand"}));
   EXPECT_FALSE(state.RemoveObjectFromWorkshop("Ail", false, nullptr));
 }
 
