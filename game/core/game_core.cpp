@@ -82,9 +82,12 @@ void CGameCore::Destroy() {
 }
 
 void CGameCore::Shutdown() {
-  // The engine deletes the subtitle item only when it made it itself.
-  if (!m_bOwnSubtitleItem) delete m_subtitleItem;
-  m_subtitleItem = nullptr;
+  // The engine deletes the subtitle item only when it made it itself; the
+  // game's own goes here, the engine's is left for the engine.
+  if (!m_bOwnSubtitleItem) {
+    delete m_subtitleItem;
+    m_subtitleItem = nullptr;
+  }
   m_colorFilter.Disable();
   m_fadeFilter.Disable();
   SetDialogController(nullptr);

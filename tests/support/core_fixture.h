@@ -87,15 +87,16 @@ inline int32_t ReadPixels(Halvane::CDirectDrawSurface& surface, std::vector<uint
 }
 
 // A core that counts its presented frames and, when asked, keeps the
-// pixels of the last one.
-class CProbeCore : public CCore {
+// pixels of the last one. Base is CCore or a core the game derives from it.
+template <class Base>
+class CProbeCoreOf : public Base {
  public:
   bool OnFrameEnd() override {
     if (keepPixels) {
-      width = ReadPixels(GetBackBufferSurface(), pixels);
+      width = ReadPixels(this->GetBackBufferSurface(), pixels);
     }
     ++presented;
-    return CCore::OnFrameEnd();
+    return Base::OnFrameEnd();
   }
   // The colour of a pixel of the last frame, without its alpha.
   uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
@@ -110,7 +111,7 @@ class CProbeCore : public CCore {
   // window's pump, which delivers the activation, runs in between). Outside
   // WinMain the window starts hidden; shown, it becomes active.
   void RunFrames(int count) {
-    ShowWindow(GetWindowHandle(), SW_SHOWNORMAL);
+    ShowWindow(this->GetWindowHandle(), SW_SHOWNORMAL);
     const int target = presented + count;
     for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
   }
@@ -120,6 +121,7 @@ class CProbeCore : public CCore {
   int32_t width = 0;
   int presented = 0;
 };
+class CProbeCore : public CProbeCoreOf<CCore> {};
 
 // Deletes the core and the display, and empties the window's message queue.
 inline void EndCore() {
