@@ -70,6 +70,10 @@ class CAtelierBooks {
 // dialogue lines); sets the unlocking variables it derives.
 void ApplyNotebookAvailability(CAtelierBooks& books);
 
+// Installs the notebook's books (journal and recipes so far) as the
+// workshop's, for the whole program.
+void InstallNotebookBooks();
+
 // Installs the books (null puts the base back); the caller keeps them alive.
 void SetAtelierBooks(CAtelierBooks* books);
 CAtelierBooks& GetAtelierBooks();

@@ -168,4 +168,28 @@ TEST_F(AtelierSaveTest, TheStoryUnlocksNotebookPages) {
   EXPECT_EQ(Number("bCarnetPage1Et2"), 1) << "the unlock is written back for the scripts";
 }
 
+// The notebook's books ride at the end of the chunk and what they save
+// comes back; the story's first day opens the journal's first two spreads.
+TEST_F(AtelierSaveTest, TheBooksTravelInTheChunk) {
+  InstallNotebookBooks();
+  CAtelierBooks& books = GetAtelierBooks();
+  Run("nJour = 0");
+  ApplyNotebookAvailability(books);
+  EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kJournal), 2);
+  EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kRecipes), 0);
+  books.SetCurrentSpread(CAtelierBooks::kJournal, 1);
+  GetAtelierState().AddObjectToStorage("Ail", 4);
+  const std::vector<uint8_t> saved = Chunk();
+
+  books.ResetAll();
+  books.SetPageEnabled(CAtelierBooks::kJournal, 1, false);
+  GetAtelierState().Reset();
+  FILE* file = StreamOf(saved);
+  ASSERT_TRUE(LoadWorkshopState(file)) << Log();
+  std::fclose(file);
+  EXPECT_EQ(Chunk(), saved);
+  SetAtelierBooks(nullptr);
+  EXPECT_LT(Chunk().size(), saved.size()) << "the books wrote records of their own";
+}
+
 }  // namespace
