@@ -149,6 +149,11 @@ CItem* CCoreHost::LookupItem(const char* name) {
 }
 
 CScreen* CCoreHost::GetCurScene() { return m_core.GetCurScenePtr(); }
+
+int32_t CCoreHost::GetCurSceneScriptHandle() {
+  CScreen* scene = m_core.GetCurScenePtr();
+  return scene ? scene->GetScriptHandle() : -1;
+}
 bool CCoreHost::IsIgnoredItem(const char* name) { return m_core.IsIgnoredItem(name); }
 bool CCoreHost::TakeIgnoredItemsChanged() { return m_core.TakeIgnoredItemsChanged(); }
 bool CCoreHost::IsFlareVisible() { return m_core.IsFlareVisible(); }

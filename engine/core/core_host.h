@@ -102,6 +102,8 @@ class CCoreHost final : public CWorldHost,
   void DrawThumbnail(const Halvane::CSurface& picture, int32_t x, int32_t y) override;
   CSaveManager* GetSaveManager() override;
   CScreen* GetCurScene() override;
+  // The current scene's script; -1 without a scene.
+  int32_t GetCurSceneScriptHandle() override;
   bool IsIgnoredItem(const char* name) override;
   bool TakeIgnoredItemsChanged() override;
   bool IsFlareVisible() override;

@@ -53,7 +53,6 @@ bool CoreHasItem(const char* name) {
   return core && name && core->FindAnyItem(name) != nullptr;
 }
 
-constexpr int32_t kSpaceBar = 57;
 constexpr int32_t kTitleText = 259;
 
 }  // namespace
@@ -82,8 +81,8 @@ void CGameCore::Destroy() {
 }
 
 void CGameCore::Shutdown() {
-  // The engine deletes the subtitle item only when it made it itself; the
-  // game's own goes here, the engine's is left for the engine.
+  // The engine deletes the subtitle item only when it made it itself; then
+  // it is left for the engine's Destroy.
   if (!m_bOwnSubtitleItem) {
     delete m_subtitleItem;
     m_subtitleItem = nullptr;
@@ -165,7 +164,7 @@ void CGameCore::OnReInitGame() {
 bool CGameCore::IsSkipRequested(const char*, bool) { return SkipKeyPressed(); }
 
 bool CGameCore::SkipKeyPressed() {
-  const bool down = IsKeyDown(kSpaceBar);
+  const bool down = IsKeyDown(kSkipKey);
   const bool pressed = !m_skipLatch && down;
   m_skipLatch = down;
   return pressed;

@@ -28,6 +28,8 @@ class CGameCore : public CCore {
   // The screen space the game's interfaces are laid out for.
   static constexpr int32_t kScreenSpaceWidth = 1024;
   static constexpr int32_t kScreenSpaceHeight = 768;
+  // The key that skips a dialogue line: the space bar's engine code.
+  static constexpr int32_t kSkipKey = 57;
 
   CGameCore();
   ~CGameCore() override;
@@ -123,6 +125,13 @@ class CGameCore : public CCore {
   // the game's save manager then saves it and the combinations.
   void SetDialogManager(CGameDialogManager* manager);
   CCombiManager& GetCombiManager() { return *m_combiManager; }
+  // Set when the object in hand changes and after a display reset; the
+  // workshop rebuilds its cursor item when it sees it.
+  void SetHeldObjectChanged(bool on) { m_heldObjectChanged = on; }
+  bool IsHeldObjectChanged() const { return m_heldObjectChanged; }
+  // Set while a copy of a scene item follows the cursor.
+  void SetItemLinkedToCursor(bool on) { m_itemLinkedToCursor = on; }
+  bool IsItemLinkedToCursor() const { return m_itemLinkedToCursor; }
 
  private:
   std::string OptionsHostPath(const char* name) const;
@@ -154,6 +163,8 @@ class CGameCore : public CCore {
   int32_t m_displayResolution = 0;
   CGameDialogManager* m_dialogManager = nullptr;
   std::unique_ptr<CCombiManager> m_combiManager;
+  bool m_heldObjectChanged = false;
+  bool m_itemLinkedToCursor = false;
   // The answer of "GetProfileVar", valid until the next one.
   std::string m_profileVarAnswer;
 };

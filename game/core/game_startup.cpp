@@ -23,6 +23,8 @@ constexpr char kDataFolder[] = "..\\..\\Datas";
 constexpr char kFirstProfile[] = "Profile1";
 constexpr int32_t kStartCursor = 14;
 
+RootInterfaceMaker g_rootInterfaceMaker = nullptr;
+
 int32_t ProfileNumber(CGameCore& core, const char* key) {
   const char* value = core.SendCommand("GetProfileVar", key);
   return value ? std::atoi(value) : 0;
@@ -54,12 +56,16 @@ std::string GameDataRoot(const char* modulePath) {
   return folder + kDataFolder;
 }
 
+void SetRootInterfaceMaker(RootInterfaceMaker maker) { g_rootInterfaceMaker = maker; }
+
 bool GameStartup() { return GameStartupWith(new CGameCore()); }
 
 bool GameStartupWith(CGameCore* core) {
   if (!core) return false;
   SetCoreInstance(core);
-  auto* root = new CInterface(CGameCore::kScreenSpaceWidth, CGameCore::kScreenSpaceHeight);
+  CInterface* root = g_rootInterfaceMaker
+                         ? g_rootInterfaceMaker(CGameCore::kScreenSpaceWidth, CGameCore::kScreenSpaceHeight)
+                         : new CInterface(CGameCore::kScreenSpaceWidth, CGameCore::kScreenSpaceHeight);
   auto* saves = new CGameSaveManager();
 
   char module[kPathBuffer];

@@ -12,6 +12,7 @@
 
 class CApplication;
 class CGameCore;
+class CInterface;
 
 inline constexpr int32_t kGameFontCount = 19;
 // The game's fonts: text items and scripts name them by index.
@@ -20,6 +21,12 @@ const CFontTableEntry* GameFontTable();
 // The data folder of the executable at that path: its folder followed by
 // "..\..\Datas". Empty when the folder is too long for the engine's paths.
 std::string GameDataRoot(const char* modulePath);
+
+// The maker of the root interface the start-up hands the engine, for the
+// game's screen space. The program installs the game's own; without one
+// the start-up uses a plain interface. Null puts the plain one back.
+using RootInterfaceMaker = CInterface* (*)(int32_t width, int32_t height);
+void SetRootInterfaceMaker(RootInterfaceMaker maker);
 
 // The start-up on a new game core; false when a step failed (the step's
 // log line is written).

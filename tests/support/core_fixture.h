@@ -87,7 +87,7 @@ inline int32_t ReadPixels(Halvane::CDirectDrawSurface& surface, std::vector<uint
 }
 
 // A core that counts its presented frames and, when asked, keeps the
-// pixels of the last one. Base is CCore or a core the game derives from it.
+// pixels of the last one; the engine's core or one derived from it.
 template <class Base>
 class CProbeCoreOf : public Base {
  public:
@@ -121,7 +121,7 @@ class CProbeCoreOf : public Base {
   int32_t width = 0;
   int presented = 0;
 };
-class CProbeCore : public CProbeCoreOf<CCore> {};
+using CProbeCore = CProbeCoreOf<CCore>;
 
 // Deletes the core and the display, and empties the window's message queue.
 inline void EndCore() {

@@ -97,7 +97,7 @@ class ItemsCore : public coretest::CProbeCore {
     time += 40;
     for (CItem* item : items) item->Update(time);
     for (CItem* item : items) item->OnPaint();
-    return CProbeCore::OnFrameEnd();
+    return coretest::CProbeCore::OnFrameEnd();
   }
   void OnAction(int32_t, const char* name, const char* event, void*, int32_t value) override {
     notices.push_back({name ? name : "", event ? event : "", value});

@@ -1,0 +1,455 @@
+// The game's root interface on a real core and device, driven by injected
+// mouse events: retort choices shown and the chosen one reaching the
+// dialogue script, the held and taken object frames, the right click, the
+// heads-up windows lent to another screen and back, and the text commands.
+#include "game/interface/game_interface.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/input.h"
+#include "engine/ui/link_text_item.h"
+#include "engine/ui/sprite_item.h"
+#include "engine/ui/text_item.h"
+#include "engine/ui/widget.h"
+#include "engine/script/script_manager.h"
+#include "engine/scriptapi/script_api.h"
+#include "game/core/game_core.h"
+#include "game/core/game_dialog_manager.h"
+#include "game/interface/hud_windows.h"
+#include "game/interface/workshop_link.h"
+#include "platform/win32/sdl_window.h"
+#include "tests/engine/world/level_test_util.h"
+#include "tests/support/core_fixture.h"
+#include "tools/files/strtable_writer.h"
+#include "tools/level/level_writer.h"
+#include "tools/sprite/sprite_writer.h"
+
+namespace {
+
+using GameProbe = coretest::CProbeCoreOf<CGameCore>;
+
+const CFontTableEntry kFonts[2] = {{"DejaVu Sans", -32, 700, 0, 0, 0}, {"DejaVu Sans", -24, 700, 0, 0, 0}};
+
+std::vector<uint8_t> Sprite(int w, int h, uint32_t argb, int frames = 1) {
+  std::vector<tools::SpriteFrame> list(static_cast<size_t>(frames));
+  for (auto& f : list) f.picture = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h), argb)};
+  return tools::BuildSprite(list);
+}
+
+// A short silent voice.
+std::vector<uint8_t> Wav() {
+  std::vector<uint8_t> b;
+  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, int32_t(v)); };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  tag("RIFF");
+  u32(36 + 4000);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(4000);
+  b.resize(b.size() + 4000, 0);
+  return b;
+}
+
+// The workshop's inventory as far as these tests need it: the object taken
+// is the core's item of that name, and taking it in hand shows it held.
+class TestWorkshop : public CWorkshopLink {
+ public:
+  CItem* AddObject(const std::string& name, int32_t) override {
+    CItem* item = GetCore()->FindItem(name.c_str());
+    if (item) ++count;
+    return item;
+  }
+  bool SetObjInHand(const std::string& name) override {
+    auto* root = dynamic_cast<CGameInterface*>(GetCore()->GetRootInterface());
+    CItem* item = GetCore()->FindItem(name.c_str());
+    if (!root || !item) return false;
+    root->SetHeldObject(item, false);
+    return true;
+  }
+  int32_t CountObject(const std::string&) override { return count; }
+  int count = 0;
+};
+
+class GameInterfaceTest : public coretest::CoreDataFixture {
+ protected:
+  GameInterfaceTest() : CoreDataFixture("gameinterface") {}
+
+  void SetUp() override {
+    CoreDataFixture::SetUp();
+    // The game's own screen space, 1024 x 768.
+    coretest::WriteCoreData(dir_.path() / "home", "bScreenResolution=2\r\n");
+    InstallScriptApi();
+    SetWorkshopLink(&workshop_);
+    PutData("Txt/Game.bin", tools::BuildStringTable({{5, "Five", ""},
+                                                     {7, "Seven", ""},
+                                                     {9, "Nine", ""},
+                                                     {12, "Twelve", ""},
+                                                     {14, "Fourteen", ""},
+                                                     {20, "Where is the key", "BLABLA.WAV"},
+                                                     {21, "Farewell", "BLABLA.WAV"},
+                                                     {1093, " and ", ""}}));
+    PutData("wav/Blabla.wav", Wav());
+    PutData("spr/A_Cadre_objet_tenu.SPR", Sprite(8, 8, 0xFF0000FFu));
+    PutData("spr/A_prise_objet.SPR", Sprite(8, 8, 0xFF0000FFu));
+    PutData("SPR/jac1062062.SPR", Sprite(20, 20, 0xFFFF0000u, 12));
+    PutData("Spr/Key.spr", Sprite(60, 60, 0xFF00FF00u));
+    PutData("Scp/Interface.scp",
+            "INTERFACE = {}\nseen = \"\"\nfunction INTERFACE:Initialize() return 1 end\n"
+            "function INTERFACE.ActionNotify(name, event, data, value)\n"
+            "  seen = seen .. name .. \":\" .. event .. \":\" .. value .. \";\"\n"
+            "  if event == \"Goto\" then\n"
+            "    SendCommand(\"PlaySubjectId\", \"\" .. value)\n    SendCommand(\"ContinueRetort\", \"\")\n  end\n"
+            "  return 1\nend\n"
+            "function INTERFACE.WidgetNotify(widget, event, item, text) end\n");
+    PutData("Scp/PLACE.scp",
+            "PLACE = {}\nscene = \"\"\nfunction PLACE:Initialize() return 1 end\n"
+            "function PLACE:UnInitialize() return 1 end\n"
+            "function PLACE.ActionNotify(name, event, data, value)\n"
+            "  scene = scene .. name .. \":\" .. event .. \";\"\n  return 1\nend\n"
+            "function PLACE.WidgetNotify(widget, event, item, text)\n"
+            "  if widget == \"Root\" and event == \"Clic\" and text == \"1\" then\n"
+            "    SendCommandInterface(\"AddItemToInventory\", \"Key\")\n"
+            "    SendCommandInterface(\"DisplayTakenObject\", \"\")\n"
+            "    SendCommandInterface(\"SetObjInHand\", \"Key\")\n  end\nend\n");
+    PutData("Scp/DIAL.scp",
+            "DIAL = {}\ndial = \"\"\nfunction DIAL:Initialize() return 1 end\n"
+            "function DIAL.ActionNotify(name, event, data, value)\n"
+            "  dial = dial .. name .. \":\" .. event .. \":\" .. value .. \";\"\n  return 1\nend\n");
+    PutData("lvl/town.lvl", level_tool::Write(level_test::OneDecor(
+                                {level_test::Scene("Place", 1, {}, "scp\\place.scp")})));
+  }
+  void TearDown() override {
+    core_ = nullptr;
+    CoreDataFixture::TearDown();
+    SetWorkshopLink(nullptr);
+    g_mouse.buttons = 0;
+  }
+
+  void Start(bool withScene = true) {
+    core_ = new GameProbe();
+    SetCoreInstance(core_);
+    CCoreCreateParams params = Params(new CGameInterface(1024, 768));
+    // The interface's texts use font 1.
+    params.fontCount = 2;
+    params.fontTable = kFonts;
+    ASSERT_TRUE(core_->Create(&params)) << Captured();
+    core_->SetDialogManager(new CGameDialogManager());
+    root_ = dynamic_cast<CGameInterface*>(core_->GetRootInterface());
+    ASSERT_NE(root_, nullptr);
+    core_->RunFrames(1);
+    if (withScene) {
+      core_->QueueLoadLevel("lvl\\town.lvl");
+      core_->QueueSetCurLevel("Town", "Harbour", "Place", "");
+      core_->RunFrames(3);
+      ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    }
+    auto* key = new CSprItem();
+    ASSERT_TRUE(key->Create("Key", "Spr\\Key.spr", -1, 0.5f, 0.5f, 1024, 768, false, true)) << Captured();
+    core_->RegisterItem(key);
+  }
+  std::string Take(const char* variable) {
+    std::string value;
+    GetScriptVarString(variable, &value);
+    SetScriptVarString(variable, "");
+    return value;
+  }
+  // Moves the pointer to a point of the 1024 x 768 space and sets the left
+  // or right button; one frame runs.
+  void Pointer(int x, int y, int button, bool down) {
+    g_mouse.x = x * core_->GetScreenWidth() / 1024;
+    g_mouse.y = y * core_->GetScreenHeight() / 768;
+    if (button) {
+      SDL_Event e{};
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = SDL_GetWindowID(win32::GetSdlWindow(core_->GetWindowHandle()));
+      e.button.button = uint8_t(button == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT);
+      SDL_PushEvent(&e);
+    }
+    core_->RunFrames(1);
+  }
+  void Click(int x, int y, int button = 1) {
+    Pointer(x, y, button, true);
+    Pointer(x, y, button, false);
+  }
+  // Pixels of a colour in a rectangle of the 1024 x 768 space.
+  int Count(int left, int top, int right, int bottom, uint32_t colour) const {
+    const int w = core_->GetScreenWidth(), h = core_->GetScreenHeight();
+    int n = 0;
+    for (int y = top * h / 768; y < bottom * h / 768; ++y)
+      for (int x = left * w / 1024; x < right * w / 1024; ++x) n += core_->Pixel(x, y) == colour;
+    return n;
+  }
+  // Green pixels in the top quarter of the screen's height, from the
+  // quarter `from` of its width on.
+  int Green(int from, int quarters) const {
+    const int w = core_->GetScreenWidth(), h = core_->GetScreenHeight();
+    int n = 0;
+    for (int y = 0; y < h / 4; ++y)
+      for (int x = from * w / quarters; x < (from + 1) * w / quarters; ++x) n += core_->Pixel(x, y) == 0x00FF00u;
+    return n;
+  }
+  int LitIn(int left, int top, int right, int bottom) const {
+    const int w = core_->GetScreenWidth(), h = core_->GetScreenHeight();
+    return core_->Lit(left * w / 1024, top * h / 768, right * w / 1024, bottom * h / 768);
+  }
+  // At least that much game time and three frames, however slow the
+  // machine: a fade needs one update to start and one to move.
+  void RunFor(int32_t ms) {
+    const int32_t start = core_->GetCurrentTime();
+    for (int i = 0; i < 1000 && (i < 3 || core_->GetCurrentTime() - start < ms); ++i) core_->RunFrames(1);
+  }
+  std::string Command(const char* name, const char* argument) {
+    const char* answer = root_->Command(name, argument);
+    return answer ? answer : "<none>";
+  }
+
+  TestWorkshop workshop_;
+  GameProbe* core_ = nullptr;
+  CGameInterface* root_ = nullptr;
+};
+
+TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
+  Start();
+  for (const char* c : {"StartDial|Scp\\DIAL.scp", "AddSpeaker|Player 255 255 0", "AddSubject|Key 20 1",
+                        "AddSubjectRetort|Key Player 20", "AddSubject|Bye 21 1", "AddSubjectRetort|Bye Player 21"}) {
+    const std::string text = c;
+    const size_t bar = text.find('|');
+    core_->SendCommand(text.substr(0, bar).c_str(), text.substr(bar + 1).c_str());
+  }
+  core_->GetDialogManager()->SetRetortTold("Bye");
+  core_->SendCommand("ProposeSubjects", "");
+  EXPECT_TRUE(root_->IsInMultipleChoice());
+  EXPECT_EQ(root_->GetDialogAreaKind(), 2);
+  auto* choices = dynamic_cast<CLinkTextItem*>(root_->GetDialogArea(2)->GetItem());
+  ASSERT_NE(choices, nullptr);
+  // One link a retort; the one already told is marked dim.
+  EXPECT_EQ(choices->GetSourceText(), "@20[- Where is the key]\r\n_21[- Farewell]\r\n");
+  ASSERT_GE(choices->GetLinkCount(), 2);
+  RunFor(300);
+  EXPECT_TRUE(root_->GetDialogArea(2)->IsSettled());
+  EXPECT_GT(LitIn(174, 596, 849, 732), 50) << "the choices are drawn";
+
+  // A click on the first link, at the middle of its box.
+  const CTextLink& link = choices->GetLinks()[0];
+  const int sw = core_->GetScreenWidth(), sh = core_->GetScreenHeight();
+  const int x = int((choices->GetX() * float(sw) + float(link.left + link.right) / 2) * 1024.0f / float(sw));
+  const int y = int((choices->GetY() * float(sh) + float(link.top + link.bottom) / 2) * 768.0f / float(sh));
+  Pointer(x, y, 0, false);
+  Click(x, y);
+  core_->RunFrames(2);
+  EXPECT_NE(Take("seen").find("MultipleChoiceArea:Goto:20;"), std::string::npos);
+  const std::string dial = Take("dial");
+  EXPECT_NE(dial.find("Key:StartSubject:0;"), std::string::npos) << dial;
+  EXPECT_NE(dial.find("Key:StartRetort:20;"), std::string::npos) << dial;
+  EXPECT_EQ(dial.find("Bye:"), std::string::npos) << dial;
+
+  // The retort is spoken in the plain area, in its speaker's colour.
+  EXPECT_FALSE(root_->IsInMultipleChoice());
+  EXPECT_EQ(root_->GetDialogAreaKind(), 0);
+  ASSERT_NE(root_->GetAreaText(), nullptr);
+  EXPECT_STREQ(root_->GetAreaText()->GetText(), "Where is the key");
+  EXPECT_EQ(uint32_t(root_->GetAreaText()->colour), 0xFFFFFF00u);
+  EXPECT_STREQ(root_->GetDialogSoundName(), "DialManager20");
+  RunFor(300);
+  EXPECT_GT(Count(174, 596, 849, 732, 0xFFFF00u), 20) << "the subtitle in yellow";
+
+  core_->SendCommand("EndSubject", "");
+  EXPECT_FALSE(root_->IsDialogPlaying());
+  EXPECT_FALSE(root_->IsSceneLocked());
+  // The hidden windows stay out of the way of the next click in the scene.
+  for (int i = 0; i < CGameInterface::kToolWindows; ++i) EXPECT_FALSE(root_->GetToolWindow(i)->IsEnabled()) << i;
+  EXPECT_FALSE(root_->GetInHandFrame()->IsEnabled());
+  EXPECT_FALSE(root_->GetDialogArea(2)->IsEnabled());
+  core_->ShowCursor(true);
+  Click(500, 300);
+  EXPECT_EQ(workshop_.count, 1) << "the scene's click took the key";
+}
+
+TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
+  Start();
+  Click(500, 400);
+  EXPECT_EQ(workshop_.count, 1);
+  ASSERT_NE(root_->GetLastTakenObject(), nullptr);
+  EXPECT_EQ(root_->GetLastTakenObject()->GetName(), "Key");
+  EXPECT_EQ(root_->GetHeldObject(), root_->GetLastTakenObject());
+  EXPECT_TRUE(core_->IsHeldObjectChanged());
+  // Held: opaque at once, in the top-left frame. Sprites keep their pixel
+  // size whatever the screen: a quarter of the screen's width holds each.
+  EXPECT_EQ(root_->GetInHandFrame()->GetItem(), root_->GetHeldObject());
+  RunFor(300);
+  EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
+  EXPECT_EQ(Green(0, 4), 3600);
+  // Taken: after its fade-in, in the top-right frame, let go after three
+  // seconds (the scene here clears nothing, so the pixels would stay).
+  EXPECT_EQ(Green(3, 4), 0) << "still fading in";
+  RunFor(1200);
+  RunFor(2000);
+  EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
+  EXPECT_TRUE(root_->GetTakenFrame()->IsExpired());
+  EXPECT_EQ(Green(0, 4), 3600) << "the held object stays";
+}
+
+TEST_F(GameInterfaceTest, RightClicksUndoTheCursorLinkGoToTheSceneOrDoNothing) {
+  Start();
+  Take("scene");
+  // Nothing carried: the workshop would open; the held object is let go.
+  root_->SetHeldObject(core_->FindItem("Key"), false);
+  Click(500, 400, 2);
+  EXPECT_EQ(root_->GetHeldObject(), nullptr);
+
+  // A copy of the key on the cursor: the right click puts it back.
+  EXPECT_EQ(Command("LinkItemToCursor", "Door lock Key"), "1");
+  EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "1");
+  EXPECT_EQ(root_->GetHiddenItemName(), "Door");
+  Click(500, 400, 2);
+  EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "0");
+  EXPECT_NE(Take("scene").find("Key:UndoDrag;"), std::string::npos);
+  // Nothing carried: the undo says so.
+  root_->UndoDrag();
+  EXPECT_NE(Take("scene").find("noundodrag:UndoDrag;"), std::string::npos);
+
+  // With the right click sent to the scene, the scene gets it.
+  EXPECT_EQ(Command("RightClicNotifyScript", "1"), "1");
+  Click(500, 400, 2);
+  EXPECT_NE(Take("scene").find(":RightClic;"), std::string::npos);
+  EXPECT_EQ(Command("RightClicNotifyScript", "0"), "1");
+  // Holding the right button does not repeat; a left button down blocks it.
+  Pointer(500, 400, 1, true);
+  Pointer(500, 400, 2, true);
+  Pointer(500, 400, 2, false);
+  Pointer(500, 400, 1, false);
+  EXPECT_EQ(Take("scene").find("UndoDrag"), std::string::npos);
+}
+
+TEST_F(GameInterfaceTest, TheHeadsUpWindowsAreLentAndGivenBack) {
+  Start(false);
+  EXPECT_EQ(Command("DisplayText", "12"), "1");
+  EXPECT_EQ(Command("DisplayPoison", "1"), "1");
+  EXPECT_EQ(Command("DisplayToolBox", "1"), "<none>");
+  root_->DisplayBackToGame(true);
+  auto* screen = new CWidgetContainer("Borrower", 0, 0, 1, 1, 0, -1, true, false);
+  HudState state;
+  root_->SaveHudState(screen, state);
+  EXPECT_EQ(screen->GetChildren().size(), 20u) << "each window once";
+  EXPECT_EQ(state.dialogue1, 1);
+  EXPECT_EQ(state.backToGame, 1);
+  EXPECT_EQ(state.poison, 1);
+  EXPECT_EQ(state.toolsBox, 1);
+  EXPECT_EQ(state.dialogAreaKind, 0);
+
+  root_->HideHud();
+  EXPECT_FALSE(root_->GetPoisonGauge()->IsDrawn());
+  root_->RestoreHudState(screen, state, false);
+  EXPECT_TRUE(screen->GetChildren().empty());
+  delete screen;  // owns none of them any more
+  EXPECT_TRUE(root_->GetPoisonGauge()->IsDrawn());
+  EXPECT_TRUE(root_->GetToolWindow(3)->IsDrawn());
+  EXPECT_TRUE(root_->GetToolWindow(3)->IsEnabled());
+  EXPECT_FALSE(root_->GetToolWindow(CGameInterface::kToolsBoxFade)->IsDrawn());
+  EXPECT_TRUE(root_->GetDialogArea(0)->IsDrawn());
+  EXPECT_STREQ(root_->GetAreaText()->GetText(), "Twelve");
+  core_->RunFrames(2);
+}
+
+TEST_F(GameInterfaceTest, TextCommandsAnswerAsTheScriptsExpect) {
+  Start();
+  struct Case {
+    const char* name;
+    const char* argument;  // "<none>": no argument at all
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"isinqcm", "", "0"},
+      {"ISINQCM", "", "0"},
+      {"IsCursorVisible", "", "1"},
+      {"InventoryEnabled", "2", "<none>"},
+      {"DisplayUselessManip", "", "0"},
+      {"HasEnoughItem", "Key", "0"},
+      {"Book", "<none>", "<none>"},
+      {"Book", "Anything", "0"},
+      {"ShowTool", "<none>", "<none>"},
+      {"NoSuchCommand", "", "<none>"},
+      {"CreateTextWidget", "<none>", "<none>"},
+      {"DestroyWidget", "Nothing", "0"},
+  };
+  for (const Case& c : cases) {
+    const bool none = std::string(c.argument) == "<none>";
+    const char* answer = root_->Command(c.name, none ? nullptr : c.argument);
+    EXPECT_EQ(std::string(answer ? answer : "<none>"), c.answer) << c.name << " " << c.argument;
+  }
+  EXPECT_TRUE(root_->IsInventoryEnabled()) << "2 leaves the flag";
+  EXPECT_EQ(Command("InventoryEnabled", "0"), "<none>");
+  EXPECT_FALSE(root_->IsInventoryEnabled());
+
+  // Info texts.
+  auto info = [this]() {
+    auto* text = dynamic_cast<CTxtItem*>(root_->GetInfoBand()->GetItem());
+    return std::string(text ? text->GetText() : "<none>");
+  };
+  EXPECT_EQ(Command("DisplayMultipleInfo", "12 -1 -1 -1"), "1");
+  EXPECT_EQ(info(), "Twelve");
+  EXPECT_EQ(Command("DisplayMultipleInfo", "12 3 14 -1"), "1");
+  EXPECT_EQ(info(), "Twelve 3\r\nFourteen");
+  EXPECT_EQ(Command("DisplayTakeInfo", "1000"), "1");
+  EXPECT_EQ(info(), "Twelve 3\r\nFourteen");
+  EXPECT_EQ(Command("DisplayTakeInfo", "9"), "1");
+  EXPECT_EQ(info(), "Nine");
+  EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
+  EXPECT_EQ(Command("ClearInfo", ""), "1");
+  EXPECT_FALSE(root_->GetInfoBand()->IsDrawn());
+
+  // Dialogue texts.
+  EXPECT_EQ(Command("DisplaySpecialText", "5 7 -2 9"), "1");
+  EXPECT_STREQ(root_->GetAreaText()->GetText(), "Five\r\nSeven (2) and Nine");
+  EXPECT_EQ(Command("DisplayTimedMessage", "14 3"), "1");
+  EXPECT_EQ(Command("HasTimedMessage", ""), "1");
+  RunFor(50);
+  EXPECT_EQ(Command("HasTimedMessage", ""), "0");
+  EXPECT_FALSE(root_->GetCurrentDialogArea()->IsShowing());
+
+  // The poison gauge has 12 frames: the level is kept within 0 to 10.
+  auto* gauge = dynamic_cast<CSprItem*>(root_->GetPoisonGauge()->GetItem());
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(Command("SetPoison", "15"), "1");
+  EXPECT_EQ(gauge->GetFrame(), 10);
+  EXPECT_EQ(Command("SetPoison", "-3"), "1");
+  EXPECT_EQ(gauge->GetFrame(), 0);
+
+  // A text window made twice is there once, and goes.
+  const char* widget = "NAME=Note X=100 Y=100 W=300 H=50 F=0 ID=12 R=255 G=0 B=0 HA=HA_LEFT";
+  EXPECT_EQ(Command("CreateTextWidget", widget), "0");
+  EXPECT_EQ(Command("CreateTextWidget", widget), "0");
+  int notes = 0;
+  for (CWidget* child : root_->GetRootContainer()->GetChildren()) notes += std::string(child->GetName()) == "Note";
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(Command("ChangeWidgetGeometry", "NAME=Note X=512 Y=384 W=100 H=20"), "0");
+  CWidget* note = root_->GetRootContainer()->FindByName("Note");
+  ASSERT_NE(note, nullptr);
+  EXPECT_FLOAT_EQ(note->GetX(), 0.5f);
+  EXPECT_EQ(Command("DestroyWidget", "Note"), "0");
+  EXPECT_EQ(root_->GetRootContainer()->FindByName("Note"), nullptr);
+
+  EXPECT_EQ(Command("BackupScore", "42"), "1");
+  EXPECT_EQ(Command("GetBackupScore", ""), "1");
+  float score = 0;
+  GetScriptVarFloat("nBackupScore", &score);
+  EXPECT_FLOAT_EQ(score, 42.0f);
+}
+
+}  // namespace
