@@ -100,6 +100,9 @@ class CNotebookBooks : public CAtelierBooks {
   void SetJournalPageVar(int32_t page, const char* name, int32_t value) override {
     if (page >= 1 && page <= CJournalBook::kPages && name) m_journal.Page(page).SetVar(name, value);
   }
+  int32_t GetJournalPageVar(int32_t page, const char* name) override {
+    return page >= 1 && page <= CJournalBook::kPages && name ? m_journal.Page(page).GetVar(name) : 0;
+  }
   void SetCurrentSpread(int32_t index, int32_t spread) override {
     if (CBook* book = Book(index)) book->SetCurrentSpread(spread);
   }

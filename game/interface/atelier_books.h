@@ -43,6 +43,7 @@ class CAtelierBooks {
   virtual void SetPageEnabled(int32_t /*book*/, int32_t /*page*/, bool /*enabled*/) {}
   // A page variable of a journal page (1-based page number).
   virtual void SetJournalPageVar(int32_t /*page*/, const char* /*name*/, int32_t /*value*/) {}
+  virtual int32_t GetJournalPageVar(int32_t /*page*/, const char* /*name*/) { return 0; }
   // The spread a closed book opens at next.
   virtual void SetCurrentSpread(int32_t /*book*/, int32_t /*spread*/) {}
   virtual void ResetAll() {}

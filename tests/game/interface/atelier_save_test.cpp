@@ -188,6 +188,7 @@ TEST_F(AtelierSaveTest, TheBooksTravelInTheChunk) {
   ASSERT_TRUE(LoadWorkshopState(file)) << Log();
   std::fclose(file);
   EXPECT_EQ(Chunk(), saved);
+  books.SetCurrentSpread(CAtelierBooks::kJournal, 0);
   SetAtelierBooks(nullptr);
   EXPECT_LT(Chunk().size(), saved.size()) << "the books wrote records of their own";
 }
