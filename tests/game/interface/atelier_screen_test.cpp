@@ -3,7 +3,6 @@
 // turn, a tool applied to the zoomed object combines it by the game's rules,
 // the bin takes throwable objects only, and drags that end on no target
 // neither lose nor duplicate an object.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,9 +20,9 @@
 #include "game/interface/atelier_state.h"
 #include "game/interface/game_interface.h"
 #include "game/interface/workshop_link.h"
-#include "platform/win32/sdl_window.h"
 #include "tests/game/core/fake_clock.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/pointer_input.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace {
@@ -123,15 +122,7 @@ class AtelierScreenTest : public coretest::CoreDataFixture {
 
   // The pointer at a point of the 1024 x 768 space, a button changing.
   void Pointer(int x, int y, int button, bool down) {
-    g_mouse.x = x * core_->GetScreenWidth() / 1024;
-    g_mouse.y = y * core_->GetScreenHeight() / 768;
-    if (button) {
-      SDL_Event e{};
-      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.windowID = SDL_GetWindowID(win32::GetSdlWindow(core_->GetWindowHandle()));
-      e.button.button = uint8_t(button == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT);
-      SDL_PushEvent(&e);
-    }
+    coretest::PointerAt(*core_, x, y, 1024, 768, button, down);
     core_->RunFrames(1);
   }
   void Click(int x, int y, int button = 1) {
