@@ -124,7 +124,8 @@ class CAtelierLink : public CWorkshopLink {
     CGameInterface* root = Root();
     CItem* item = root ? root->FindItem(name.c_str()) : nullptr;
     auto* sprite = dynamic_cast<CSprItem*>(item);
-    const std::string file = sprite ? sprite->GetPath() : std::string();
+    // Without an item of the root's, the picture of the run-time item.
+    const std::string file = sprite ? sprite->GetPath() : ObjectPictureFile(name);
     GetAtelierState().TakeInHand(CObjectEntry(name, ObjectClockNow(), -1), file);
     g_heldSprite = LoadObjectSprite(name, file);
     if (root) root->SetHeldObject(g_heldSprite, false);

@@ -353,4 +353,23 @@ TEST_F(AtelierScreenTest, TheJournalTabOpensTheNotebook) {
   EXPECT_FALSE(Window("WBookFond")->IsDrawn());
 }
 
+// An object held in play comes into the workshop on the pointer; put down
+// in a cell, its picture goes, and the root interface, which showed it in
+// its in-hand frame, no longer points at it when play resumes.
+TEST_F(AtelierScreenTest, AnObjectHeldInPlayIsPutDownAndTheRootLetsItsPictureGo) {
+  Start();
+  ASSERT_TRUE(GetWorkshopLink().SetObjInHand("Ail"));
+  core_->RunFrames(1);
+  ASSERT_NE(root_->GetHeldObject(), nullptr);
+  Open();
+  EXPECT_EQ(State().GetObjectInHandAtEntry(), "Ail");
+  ClickCell(2, 2);
+  EXPECT_EQ(State().GetCell(0, 2, 2).name, "Ail");
+  EXPECT_EQ(root_->GetHeldObject(), nullptr);
+  Click(600, 700, 2);
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_EQ(State().CountObjects(), 1u);
+}
+
 }  // namespace
