@@ -417,6 +417,12 @@ int CGameInterface::CollectHudWindows(CWidget** windows) const {
   return n;
 }
 
+bool CGameInterface::IsHudWindow(const CWidget* window) const {
+  CWidget* windows[32];
+  const int count = CollectHudWindows(windows);
+  return window && std::find(windows, windows + count, window) != windows + count;
+}
+
 void CGameInterface::SaveHudState(CWidgetContainer* container, HudState& state) {
   if (!container || !m_root) return;
   CWidget* windows[32];

@@ -206,6 +206,9 @@ class CGameInterface : public CInterface {
   void Notify(CItem* item);
   // The windows SaveHudState lends, in its order.
   int CollectHudWindows(CWidget** windows) const;
+  // One of the heads-up windows: the free text-window commands leave them
+  // alone, since the interface keeps pointers to them.
+  bool IsHudWindow(const CWidget* window) const;
   // The root's item events off or on. The engine's switch passes the flag
   // down to every window; switched back on, each window of the root gets
   // its own flag back, so hidden windows stay out of the hit tests.

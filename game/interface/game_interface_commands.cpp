@@ -333,7 +333,8 @@ const char* CGameInterface::ExecuteCommand(const char* command, const char* argu
   if (has && is("DestroyWidget")) {
     char name[256] = {};
     std::sscanf(arg, "%255s", name);
-    if (CWidget* child = ChildNamed(GetRootContainer(), name)) DeleteChild(GetRootContainer(), child);
+    CWidget* child = ChildNamed(GetRootContainer(), name);
+    if (child && !IsHudWindow(child)) DeleteChild(GetRootContainer(), child);
     return "0";
   }
   if (has && is("ChangeWidgetGeometry")) {
@@ -400,7 +401,10 @@ void CGameInterface::CreateTextWidget(const char* argument) {
     return uint32_t(v) > 255u ? 255u : uint32_t(v);
   };
   const CColor32 colour(channel("R"), channel("G"), channel("B"), 255u);
-  if (CWidget* old = ChildNamed(root, name)) DeleteChild(root, old);
+  if (CWidget* old = ChildNamed(root, name)) {
+    if (IsHudWindow(old)) return;
+    DeleteChild(root, old);
+  }
   const float x = float(NumberField(argument, "X", 0)) / 1024.0f, y = float(NumberField(argument, "Y", 0)) / 768.0f;
   const float w = float(NumberField(argument, "W", 0)) / 1024.0f, h = float(NumberField(argument, "H", 0)) / 768.0f;
   auto* widget = new CWidget(name.c_str(), x, y, w, h, 0, -1, true, false);

@@ -98,8 +98,11 @@ void CGameInterface::DrawInfoBackground() {
 // ---- Held and taken objects ------------------------------------------------------
 
 void CGameInterface::SetHeldObject(CItem* item, bool noFrame) {
-  if (item != m_heldObject)
+  if (item != m_heldObject) {
     if (CGameCore* game = GetGameCore()) game->SetHeldObjectChanged(true);
+    // The engine's dragged window keeps its first item: it is made anew.
+    Dragged(nullptr);
+  }
   Dragged(item);
   m_heldObject = item;
   if (!noFrame && m_inHand) {

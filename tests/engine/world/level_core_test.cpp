@@ -57,31 +57,6 @@ CItem* RedPicture(const char* name, const char* file, Halvane::CSurface*, float,
   return item;
 }
 
-std::vector<uint8_t> Wav() {
-  std::vector<uint8_t> b;
-  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, static_cast<int32_t>(v)); };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  tag("RIFF");
-  u32(4 + 8 + 16 + 8 + 400);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(400);
-  b.resize(b.size() + 400, 0);
-  return b;
-}
-
 class LevelCore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,8 +75,8 @@ class LevelCore : public ::testing::Test {
           std::string(table) + " = {}\nfunction " + table + ":Initialize() trace = trace .. '" + table +
               ":init;' return 1 end\nfunction " + table + ":UnInitialize() trace = trace .. '" + table +
               ":uninit;' return 1 end\n");
-    Put("wind.wav", Wav());
-    Put("water.wav", Wav());
+    Put("wind.wav", SilentWav(400));
+    Put("water.wav", SilentWav(400));
 
     auto item = [](const std::string& name, int32_t kind) { return Item(name, kind, 0, 0.0f, "", "CTestItem"); };
     level_tool::Scene warp = Scene("Warp_1", 0, {item("pano", kItemWarp), item("door", kItemZone)}, "scp\\warp_1.scp");
@@ -351,7 +326,9 @@ TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
     RunFrames(core, 2);
     EXPECT_EQ(Global(core, "trace"), c.trace) << c.hover;
     // A prefixed name is used up by its notification.
-    if (c.trace[0]) EXPECT_EQ(core->GetHoverItemName(), "");
+    if (c.trace[0]) {
+      EXPECT_EQ(core->GetHoverItemName(), "");
+    }
   }
 }
 

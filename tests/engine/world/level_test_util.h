@@ -286,6 +286,32 @@ class LevelFixture : public script_test::ScriptFixture {
   LevelHost host_;
 };
 
+// A mono 16-bit PCM file of that many bytes of silence.
+inline std::vector<uint8_t> SilentWav(uint32_t dataBytes) {
+  std::vector<uint8_t> b;
+  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, static_cast<int32_t>(v)); };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  tag("RIFF");
+  u32(4 + 8 + 16 + 8 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(dataBytes);
+  b.resize(b.size() + dataBytes, 0);
+  return b;
+}
+
 // A level with one decor of the given scenes.
 inline level_tool::Level OneDecor(std::vector<level_tool::Scene> scenes, const std::string& database = "") {
   level_tool::Level level;

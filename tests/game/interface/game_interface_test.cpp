@@ -41,32 +41,6 @@ std::vector<uint8_t> Sprite(int w, int h, uint32_t argb, int frames = 1) {
   return tools::BuildSprite(list);
 }
 
-// A short silent voice.
-std::vector<uint8_t> Wav() {
-  std::vector<uint8_t> b;
-  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-  auto u32 = [&b](uint32_t v) { level_tool::PutInt32(b, int32_t(v)); };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  tag("RIFF");
-  u32(36 + 4000);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(4000);
-  b.resize(b.size() + 4000, 0);
-  return b;
-}
-
 // The workshop's inventory as far as these tests need it: the object taken
 // is the core's item of that name, and taking it in hand shows it held.
 class TestWorkshop : public CWorkshopLink {
@@ -105,7 +79,7 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
                                                      {20, "Where is the key", "BLABLA.WAV"},
                                                      {21, "Farewell", "BLABLA.WAV"},
                                                      {1093, " and ", ""}}));
-    PutData("wav/Blabla.wav", Wav());
+    PutData("wav/Blabla.wav", level_test::SilentWav(4000));
     PutData("spr/A_Cadre_objet_tenu.SPR", Sprite(8, 8, 0xFF0000FFu));
     PutData("spr/A_prise_objet.SPR", Sprite(8, 8, 0xFF0000FFu));
     PutData("SPR/jac1062062.SPR", Sprite(20, 20, 0xFFFF0000u, 12));
@@ -276,11 +250,15 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
 
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
+  EXPECT_EQ(Command("DisplayTextInfo", "A key on the table"), "1");
+  EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
   Click(500, 400);
+  EXPECT_FALSE(root_->GetInfoBand()->IsDrawn()) << "the taken object hides the info";
   EXPECT_EQ(workshop_.count, 1);
   ASSERT_NE(root_->GetLastTakenObject(), nullptr);
   EXPECT_EQ(root_->GetLastTakenObject()->GetName(), "Key");
   EXPECT_EQ(root_->GetHeldObject(), root_->GetLastTakenObject());
+  EXPECT_EQ(root_->GetDraggedItem(), root_->GetHeldObject());
   EXPECT_TRUE(core_->IsHeldObjectChanged());
   // Held: opaque at once, in the top-left frame. Sprites keep their pixel
   // size whatever the screen: a quarter of the screen's width holds each.
@@ -295,6 +273,8 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   RunFor(2000);
   EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
   EXPECT_TRUE(root_->GetTakenFrame()->IsExpired());
+  core_->RunFrames(1);
+  EXPECT_TRUE(root_->GetInfoBand()->IsDrawn()) << "the info comes back";
   EXPECT_EQ(Green(0, 4), 3600) << "the held object stays";
 }
 
@@ -310,6 +290,8 @@ TEST_F(GameInterfaceTest, RightClicksUndoTheCursorLinkGoToTheSceneOrDoNothing) {
   EXPECT_EQ(Command("LinkItemToCursor", "Door lock Key"), "1");
   EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "1");
   EXPECT_EQ(root_->GetHiddenItemName(), "Door");
+  EXPECT_EQ(root_->GetDraggedItem(), root_->GetLinkedItem()) << "the copy is the object in hand";
+  EXPECT_NE(root_->GetLinkedItem(), core_->FindItem("Key"));
   Click(500, 400, 2);
   EXPECT_EQ(Command("IsItemLinkedToCursor", ""), "0");
   EXPECT_NE(Take("scene").find("Key:UndoDrag;"), std::string::npos);
@@ -437,12 +419,72 @@ TEST_F(GameInterfaceTest, TextCommandsAnswerAsTheScriptsExpect) {
   EXPECT_FLOAT_EQ(note->GetX(), 0.5f);
   EXPECT_EQ(Command("DestroyWidget", "Note"), "0");
   EXPECT_EQ(root_->GetRootContainer()->FindByName("Note"), nullptr);
+  // The heads-up windows are not free text windows: neither destroyed nor
+  // replaced, since the interface goes on using them.
+  EXPECT_EQ(Command("DestroyWidget", "Dialogue1"), "0");
+  EXPECT_EQ(Command("CreateTextWidget", "NAME=InHand X=0 Y=0 W=10 H=10 ID=12"), "0");
+  EXPECT_EQ(root_->GetRootContainer()->FindByName("Dialogue1"), root_->GetDialogArea(0));
+  EXPECT_EQ(root_->GetRootContainer()->FindByName("InHand"), root_->GetInHandFrame());
+  EXPECT_EQ(Command("DisplayText", "12"), "1");
+  core_->RunFrames(1);
+
+  // Choosing the current area again keeps its timed text; an unknown kind
+  // selects the plain area and is kept as given.
+  EXPECT_EQ(Command("DisplayTimedMessage", "14 60000"), "1");
+  root_->SelectDialogArea(0);
+  EXPECT_TRUE(root_->HasTimedText());
+  root_->SelectDialogArea(5);
+  EXPECT_EQ(root_->GetDialogAreaKind(), 5);
+  EXPECT_EQ(root_->GetCurrentDialogArea(), root_->GetDialogArea(0));
+  EXPECT_FALSE(root_->HasTimedText());
 
   EXPECT_EQ(Command("BackupScore", "42"), "1");
   EXPECT_EQ(Command("GetBackupScore", ""), "1");
   float score = 0;
   GetScriptVarFloat("nBackupScore", &score);
   EXPECT_FLOAT_EQ(score, 42.0f);
+}
+
+TEST_F(GameInterfaceTest, ALongTextScrollsBetweenItsFirstAndLastLines) {
+  Start();
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "Line of a long letter number " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(Command("SetScrollTextMaxLines", "4"), "1");
+  EXPECT_EQ(Command("SetScrollTextSpeed", "3"), "1");
+  EXPECT_EQ(Command("SetScrollText", text.c_str()), "1");
+  EXPECT_EQ(Command("ShowScrollers", "1"), "1");
+  root_->UpdateScrollers();
+  const int lines = root_->GetScrollLineCount();
+  ASSERT_GT(lines, 4);
+  EXPECT_EQ(root_->GetAreaText()->verticalAlignment, 0) << "more lines than fit: from the top";
+  CWidget* up = root_->GetScrollButton(0);
+  CWidget* down = root_->GetScrollButton(1);
+  CWidget* first = root_->GetScrollButton(2);
+  CWidget* last = root_->GetScrollButton(3);
+  EXPECT_FALSE(up->IsEnabled());
+  EXPECT_TRUE(down->IsEnabled());
+  root_->ScrollText(down);
+  EXPECT_EQ(root_->GetScrollFirstLine(), 3);
+  EXPECT_EQ(root_->GetAreaText()->firstLine, 3);
+  root_->ScrollText(last);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 2);
+  root_->ScrollText(down);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 2) << "never past the last two lines";
+  root_->UpdateScrollers();
+  EXPECT_TRUE(up->IsEnabled());
+  EXPECT_FALSE(last->IsEnabled());
+  root_->ScrollText(up);
+  EXPECT_EQ(root_->GetScrollFirstLine(), lines - 5);
+  root_->ScrollText(first);
+  EXPECT_EQ(root_->GetScrollFirstLine(), 0);
+  core_->RunFrames(2);
+
+  // A text that fits is centred; none disables the buttons.
+  EXPECT_EQ(Command("SetScrollText", "Short"), "1");
+  EXPECT_EQ(root_->GetAreaText()->verticalAlignment, 2);
+  EXPECT_EQ(Command("SetScrollText", ""), "1");
+  EXPECT_FALSE(down->IsEnabled());
+  EXPECT_EQ(root_->GetScrollLineCount(), 0);
 }
 
 }  // namespace
