@@ -215,3 +215,17 @@ void CBook::DetachPages() {
       NotebookHost().ForgetWindows(window);
     }
 }
+
+int32_t CBook::FindSheetSpread(const CSheetSpread* table, size_t count, const std::string& object) {
+  for (size_t i = 0; i < count; ++i)
+    if (object == table[i].object) return table[i].spread;
+  return -1;
+}
+
+int32_t CBook::EnableSpreadOfSheet(const CSheetSpread* table, size_t count, const std::string& object) {
+  CBookSpread* spread = SpreadAt(FindSheetSpread(table, count, object));
+  if (!spread) return 0;
+  for (CBookPage* page : {spread->left, spread->right})
+    if (page) page->SetEnabled(true);
+  return FindSheetSpread(table, count, object);
+}

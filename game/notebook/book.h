@@ -7,7 +7,9 @@
 // page order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/msvcrt_stdio.h"
@@ -25,6 +27,12 @@ struct CBookSpread {
   // spread; otherwise refused.
   bool Add(CBookPage* page);
   bool IsEnabled() const;
+};
+
+// A loose sheet a book takes and the spread it opens.
+struct CSheetSpread {
+  const char* object;
+  int32_t spread;
 };
 
 class CBook {
@@ -75,6 +83,11 @@ class CBook {
   const std::vector<CBookSpread>& GetSpreads() const { return m_spreads; }
 
  protected:
+  // The spread of the first entry naming exactly the object; -1 for none.
+  static int32_t FindSheetSpread(const CSheetSpread* table, size_t count, const std::string& object);
+  // Enables both pages of the sheet's spread (left, then right) and answers
+  // its index; 0, enabling nothing, when the table does not name it.
+  int32_t EnableSpreadOfSheet(const CSheetSpread* table, size_t count, const std::string& object);
   // Closes the book and takes every page widget off the parent, also those
   // of a spread shown on a closed book. The subclasses call it before their
   // pages go, so the parent never keeps a destroyed page widget.

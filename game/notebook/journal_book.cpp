@@ -1,26 +1,18 @@
 #include "game/notebook/journal_book.h"
 
+#include <iterator>
+
 #include "game/notebook/story_names.h"
 
 namespace {
 
-struct Sheet {
-  const char* object;
-  int32_t spread;
-};
 // In the order in which they are tested.
-const Sheet kSheets[] = {
-    {"FeuilletPuzzleAstro", 2},        {"Quatrain", 3},   {"PapierAmp", 4},
-    {"QuatrainOriginal", 5},           {"ThemeInconnu", 6}, {story::kPersonThemeSheet, 6},
-    {story::kPapersSheets[0], 7},      {story::kPapersSheets[1], 8}, {story::kPapersSheets[2], 9},
-    {story::kPapersSheets[3], 9},      {"GravurePentacle", 11}, {"Velmarine", 11},
+const CSheetSpread kSheets[] = {
+    {"FeuilletPuzzleAstro", 2},   {"Quatrain", 3},         {"PapierAmp", 4},
+    {"QuatrainOriginal", 5},      {"ThemeInconnu", 6},     {story::kPersonThemeSheet, 6},
+    {story::kPapersSheets[0], 7}, {story::kPapersSheets[1], 8}, {story::kPapersSheets[2], 9},
+    {story::kPapersSheets[3], 9}, {"GravurePentacle", 11}, {"Velmarine", 11},
 };
-
-const Sheet* FindSheet(const std::string& object) {
-  for (const Sheet& sheet : kSheets)
-    if (object == sheet.object) return &sheet;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -42,14 +34,12 @@ CJournalBook::CJournalBook() : CBook(nullptr) {
 
 CJournalBook::~CJournalBook() { DetachPages(); }
 
-bool CJournalBook::AcceptsSheet(const std::string& object) { return FindSheet(object) != nullptr; }
+bool CJournalBook::AcceptsSheet(const std::string& object) {
+  return FindSheetSpread(kSheets, std::size(kSheets), object) >= 0;
+}
 
 int32_t CJournalBook::EnableSpreadForSheet(const std::string& object) {
-  const Sheet* sheet = FindSheet(object);
-  if (!sheet) return 0;
-  m_pages[2 * sheet->spread]->SetEnabled(true);
-  m_pages[2 * sheet->spread + 1]->SetEnabled(true);
-  return sheet->spread;
+  return EnableSpreadOfSheet(kSheets, std::size(kSheets), object);
 }
 
 CBookPage& CJournalBook::Page(int32_t number) { return *m_pages[number - 1]; }

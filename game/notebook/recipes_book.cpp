@@ -1,22 +1,14 @@
 #include "game/notebook/recipes_book.h"
 
+#include <iterator>
+
 namespace {
 
-struct Sheet {
-  const char* object;
-  int32_t spread;
-};
 // In the order in which they are tested.
-constexpr Sheet kSheets[] = {
+const CSheetSpread kSheets[] = {
     {"RecetteCremeTeintee", 0}, {"RecettesHypnose", 0}, {"RecettesVinSauge", 1},
     {"RecetteAntiPeste", 1},    {"RecetteAphrodisiaque", 2},
 };
-
-const Sheet* FindSheet(const std::string& object) {
-  for (const Sheet& sheet : kSheets)
-    if (object == sheet.object) return &sheet;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -26,12 +18,10 @@ CRecipesBook::CRecipesBook() : CBook(nullptr) {
 
 CRecipesBook::~CRecipesBook() { DetachPages(); }
 
-bool CRecipesBook::AcceptsSheet(const std::string& object) { return FindSheet(object) != nullptr; }
+bool CRecipesBook::AcceptsSheet(const std::string& object) {
+  return FindSheetSpread(kSheets, std::size(kSheets), object) >= 0;
+}
 
 int32_t CRecipesBook::EnableSpreadForSheet(const std::string& object) {
-  const Sheet* sheet = FindSheet(object);
-  if (!sheet) return 0;
-  m_pages[2 * sheet->spread].SetEnabled(true);
-  m_pages[2 * sheet->spread + 1].SetEnabled(true);
-  return sheet->spread;
+  return EnableSpreadOfSheet(kSheets, std::size(kSheets), object);
 }

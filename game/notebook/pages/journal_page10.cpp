@@ -46,7 +46,7 @@ void CJournalPage10::OnPageWidgetMade() {
       AddTextBlock(m_window, 609, 295, 330, 240, "WTextP10_B_All", list.c_str(), kPageTextColour, kFontText);
     }
   }
-  m_window->Enable(true);
+  m_window->CWidget::Enable(true);
 }
 
 void CJournalPage10::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {

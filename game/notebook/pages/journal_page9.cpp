@@ -23,7 +23,7 @@ CJournalPage9::CJournalPage9() : CStandardPage(CNotebookKind::kJournal, 9) {
 }
 
 void CJournalPage9::OnPageWidgetMade() {
-  if (ScriptFlag(kInJournal)) m_window->Enable(false);
+  if (ScriptFlag(kInJournal)) m_window->CWidget::Enable(false);  // the area only: its windows keep answering
 }
 
 void CJournalPage9::BuildContent() {
@@ -112,7 +112,7 @@ void CJournalPage9::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
     SetScriptVar("bCarnetPage9Et10", 1.0f);
     BuildContent();
     if (m_partner) m_partner->Show(true);
-    m_window->Enable(false);
+    m_window->CWidget::Enable(false);  // the area only: its windows keep answering
     SheetLaidSound();
     return;
   }

@@ -54,7 +54,18 @@ class CProbeBook : public CBook {
   std::vector<std::unique_ptr<CProbePage>> pages;
 };
 
-class BookTest : public NotebookFixture {};
+class BookTest : public NotebookFixture {
+ protected:
+  // Starts the core and opens the four-page book on the desk with both
+  // spreads available.
+  void OpenOnDesk(CProbeBook& book) {
+    Start();
+    Attach(book);
+    book.EnableSpread(0);
+    book.EnableSpread(1);
+    ASSERT_TRUE(book.Open(-1));
+  }
+};
 
 TEST_F(BookTest, PagesPairIntoSpreadsAndOnlyAvailableSpreadsAreTurnedTo) {
   Start();
@@ -123,12 +134,8 @@ TEST_F(BookTest, SpreadsAreDrawnWithTheirPagePicturesForwardsAndBackwards) {
   PutPageBackground("C", 2, 0x00FF00);
   PutPageBackground("C", 3, 0x0000FF);
   PutPageBackground("C", 4, 0xFFFF00);
-  Start();
   CProbeBook book(4);
-  Attach(book);
-  book.EnableSpread(0);
-  book.EnableSpread(1);
-  ASSERT_TRUE(book.Open(-1));
+  OpenOnDesk(book);
   Frames(2);
   const auto colours = [&] { return std::make_pair(core_->Pixel(300, 300), core_->Pixel(700, 300)); };
   EXPECT_EQ(colours(), std::make_pair(0xFF0000u, 0x00FF00u));
@@ -207,12 +214,8 @@ TEST_F(BookTest, EventsReachTheEnabledPagesOfTheOpenSpreadAndARightReleaseComesB
 TEST_F(BookTest, TurningUnderThePointerLeavesNoWindowBehindInTheInterface) {
   PutPageBackground("C", 1, 0xFF0000);
   PutPageBackground("C", 3, 0x0000FF);
-  Start();
   CProbeBook book(4);
-  Attach(book);
-  book.EnableSpread(0);
-  book.EnableSpread(1);
-  ASSERT_TRUE(book.Open(-1));
+  OpenOnDesk(book);
   Pointer(300, 300, true);
   ASSERT_EQ(desk_->GetHoveredWidget(), book.Page(1).GetWindow());
   // Turned while the button is held over the page: the old page's windows

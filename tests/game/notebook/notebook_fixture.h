@@ -229,8 +229,8 @@ class NotebookFixture : public coretest::CoreDataFixture {
     win32::fclose(file);
     return ok;
   }
-  // A window of the notebook area's tree by name.
-  CWidget* Window(const char* name) { return desk_->area->FindByName(name); }
+  // A window of the notebook area's tree by name, containers included.
+  CWidget* Window(const char* name) { return Named(desk_->area, name); }
   // A window's rectangle on the screen, in pixels; false when it is not in
   // the notebook area's tree.
   bool ScreenRect(CWidget* target, float out[4]) { return Find(desk_->area, target, 0, 0, 1024, 768, out); }
@@ -266,6 +266,13 @@ class NotebookFixture : public coretest::CoreDataFixture {
   std::unique_ptr<CRecordingHost> host_;
 
  private:
+  static CWidget* Named(CWidget* node, const char* name) {
+    if (notebook::SameName(node->GetName(), name)) return node;
+    if (auto* container = dynamic_cast<CWidgetContainer*>(node))
+      for (CWidget* child : container->GetChildren())
+        if (CWidget* found = Named(child, name)) return found;
+    return nullptr;
+  }
   static bool Find(CWidget* node, CWidget* target, float px, float py, float pw, float ph, float out[4]) {
     const float x = px + node->GetX() * pw, y = py + node->GetY() * ph, w = node->GetW() * pw,
                 h = node->GetH() * ph;
