@@ -111,8 +111,9 @@ class AtelierScreenTest : public coretest::CoreDataFixture {
     core_->keepPixels = false;
     core_->RunFrames(2);
   }
-  // The root's command: an object taken in a scene joins the workshop.
-  void Take(const char* object) { GetWorkshopLink().AddObject(object, -1); }
+  // The scripts' command when an object is taken in a scene: it joins the
+  // workshop's storage.
+  void Take(const char* object) { root_->ExecuteCommand("AddItemToInventory", object); }
   void Open() {
     core_->CreateScreen("Atelier");
     core_->RunFrames(3);
