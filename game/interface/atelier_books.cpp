@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,8 @@ namespace {
 class TempFile {
  public:
   TempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    m_path = std::string(dir && *dir ? dir : "/tmp") + "/orvex_booksXXXXXX";
+    std::error_code error;
+    m_path = (std::filesystem::temp_directory_path(error) / "orvex_booksXXXXXX").string();
     const int fd = mkstemp(m_path.data());
     if (fd < 0)
       m_path.clear();
