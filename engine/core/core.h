@@ -410,6 +410,10 @@ class CCore : public CCoreConfig {
   void AttachItemToCursor(CItem* item, float dx, float dy);
   void AttachScreenToCursor(CScreen* screen, float dx, float dy);
   void DetachCursorItems();
+  // The item that follows the pointer; null when none.
+  CItem* GetAttachedCursorItem() const { return m_cursorItem; }
+  // Whether the cursor picture is drawn above the item attached to it.
+  void SetCursorOnTop(bool on) { m_bCursorOnTop = on ? 1 : 0; }
   // The scripting layer asks for a hover notification of the current name.
   void SetHoverItemName(const char* name);
   // The item that took the mouse in this frame ("ZCN" or "SPW" and its name).

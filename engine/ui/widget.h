@@ -106,6 +106,8 @@ class CWidget : public CWidgetBase {
 
   // The interface's view of a widget.
   const char* GetName() const override { return m_name.c_str(); }
+  // Windows whose name carries data (the workshop's cells) are renamed.
+  void SetName(const char* name) { m_name = name ? name : ""; }
   const char* GetText() const override { return m_hintText.c_str(); }
   CItem* GetItem() const override { return m_item; }
   void SetItem(CItem* item) override { m_item = item; }

@@ -39,29 +39,31 @@ long Remaining(win32::FILE* file) {
   return end < here ? -1 : end - here;
 }
 
-// The combination manager speaks host streams: its state goes through a
-// temporary one and is stored as a counted block.
-bool WriteCombinations(win32::FILE* file, const CCombiManager* manager) {
+// The combination manager and the workshop speak host streams: their state
+// goes through a temporary one and is stored as a counted block, so that a
+// damaged block is refused before anything reads it.
+template <typename Writer>
+bool WriteBlock(win32::FILE* file, Writer&& write) {
   std::vector<char> bytes;
-  if (manager) {
-    FILE* buffer = std::tmpfile();
-    if (!buffer) return false;
-    bool ok = manager->Save(buffer) && std::fflush(buffer) == 0;
-    const long size = ok ? std::ftell(buffer) : -1;
-    ok = ok && size >= 0 && size <= CGameSaveManager::kMaxCombinationBlock;
-    if (ok) {
-      bytes.resize(static_cast<size_t>(size));
-      std::rewind(buffer);
-      ok = std::fread(bytes.data(), 1, bytes.size(), buffer) == bytes.size();
-    }
-    std::fclose(buffer);
-    if (!ok) return false;
+  FILE* buffer = std::tmpfile();
+  if (!buffer) return false;
+  bool ok = write(buffer) && std::fflush(buffer) == 0;
+  const long size = ok ? std::ftell(buffer) : -1;
+  ok = ok && size >= 0 && size <= CGameSaveManager::kMaxCombinationBlock;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size));
+    std::rewind(buffer);
+    ok = std::fread(bytes.data(), 1, bytes.size(), buffer) == bytes.size();
   }
+  std::fclose(buffer);
+  if (!ok) return false;
   return CSaveManager::WriteInt32(file, static_cast<int32_t>(bytes.size())) &&
          CSaveManager::WriteBytes(file, bytes.data(), bytes.size());
 }
 
-bool ReadCombinations(win32::FILE* file, CCombiManager* manager) {
+// Reads a counted block; `read` sees its bytes unless the block is empty.
+template <typename Reader>
+bool ReadBlock(win32::FILE* file, Reader&& read) {
   int32_t size = 0;
   if (!CSaveManager::ReadInt32(file, &size) || size < 0 || size > CGameSaveManager::kMaxCombinationBlock)
     return false;
@@ -69,19 +71,27 @@ bool ReadCombinations(win32::FILE* file, CCombiManager* manager) {
   if (left < 0 || size > left) return false;
   std::vector<char> bytes(static_cast<size_t>(size));
   if (!CSaveManager::ReadBytes(file, bytes.data(), bytes.size())) return false;
-  if (!manager || size == 0) return true;
+  if (size == 0) return true;
   FILE* buffer = std::tmpfile();
   if (!buffer) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), buffer) == bytes.size() && std::fflush(buffer) == 0;
   std::rewind(buffer);
-  ok = ok && manager->Load(buffer);
+  ok = ok && read(buffer);
   std::fclose(buffer);
   return ok;
 }
 
+CGameSaveManager::WorkshopChunk g_workshopSaver = nullptr;
+CGameSaveManager::WorkshopChunk g_workshopLoader = nullptr;
+
 }  // namespace
 
 CGameSaveManager::~CGameSaveManager() = default;
+
+void CGameSaveManager::SetWorkshopChunk(WorkshopChunk saver, WorkshopChunk loader) {
+  g_workshopSaver = saver;
+  g_workshopLoader = loader;
+}
 
 int32_t CGameSaveManager::GetDisplayedArea() { return g_displayedArea; }
 void CGameSaveManager::SetDisplayedArea(int32_t area) { g_displayedArea = area; }
@@ -189,7 +199,11 @@ int32_t CGameSaveManager::WriteEntries(win32::FILE* file) {
   if (count < 0) return -1;
   const uint8_t combinations = kTagCombinations;
   const uint8_t dialogs = kTagDialogs;
-  if (!WriteBytes(file, &combinations, 1) || !WriteCombinations(file, m_combiManager)) return -1;
+  CCombiManager* combis = m_combiManager;
+  if (!WriteBytes(file, &combinations, 1) ||
+      !WriteBlock(file, [combis](FILE* block) { return !combis || combis->Save(block); }) ||
+      !WriteBlock(file, [](FILE* block) { return !g_workshopSaver || g_workshopSaver(block); }))
+    return -1;
   if (!WriteBytes(file, &dialogs, 1)) return -1;
   const bool written = m_dialogManager ? m_dialogManager->Save(file) : CGameDialogManager().Save(file);
   return written ? count + 2 : -1;
@@ -197,7 +211,12 @@ int32_t CGameSaveManager::WriteEntries(win32::FILE* file) {
 
 int32_t CGameSaveManager::ReadEntry(win32::FILE* file) {
   const int32_t tag = CSaveManager::ReadEntry(file);
-  if (tag == kTagCombinations) return ReadCombinations(file, m_combiManager) ? tag : -1;
+  if (tag == kTagCombinations) {
+    CCombiManager* combis = m_combiManager;
+    const bool read = ReadBlock(file, [combis](FILE* block) { return !combis || combis->Load(block); }) &&
+                      ReadBlock(file, [](FILE* block) { return !g_workshopLoader || g_workshopLoader(block); });
+    return read ? tag : -1;
+  }
   if (tag == kTagDialogs) {
     CGameDialogManager scratch;
     return (m_dialogManager ? m_dialogManager : &scratch)->Load(file) ? tag : -1;

@@ -1,10 +1,12 @@
 // CGameSaveManager: the game's saves. Every save lives in the current
 // player's profile folder and carries, besides the engine's header and
-// entries, a user value, the area shown with its thumbnail, the state of
-// the pending combinations (tag 7) and the dialogue memories (tag 8).
+// entries, a user value, the area shown with its thumbnail, the workshop
+// (tag 7: the combinations, then the workshop's objects, each a counted
+// block) and the dialogue memories (tag 8).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ class CGameSaveManager : public CSaveManager {
   // which writes an empty state and skips it on loading).
   void SetDialogManager(CGameDialogManager* manager) { m_dialogManager = manager; }
   void SetCombiManager(CCombiManager* manager) { m_combiManager = manager; }
+  // The writer and reader of the workshop's objects, installed by the
+  // in-game interface; without them the block is empty and skipped.
+  using WorkshopChunk = bool (*)(FILE* block);
+  static void SetWorkshopChunk(WorkshopChunk saver, WorkshopChunk loader);
 
   bool SelectSave(int32_t slot) override;
   // The user value of numbered save `slot` (1 onwards); 0 when none.

@@ -24,6 +24,7 @@
 #include "platform/win32/sdl_window.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/pointer_input.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
@@ -146,15 +147,7 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
   // Moves the pointer to a point of the 1024 x 768 space and sets the left
   // or right button; one frame runs.
   void Pointer(int x, int y, int button, bool down) {
-    g_mouse.x = x * core_->GetScreenWidth() / 1024;
-    g_mouse.y = y * core_->GetScreenHeight() / 768;
-    if (button) {
-      SDL_Event e{};
-      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.windowID = SDL_GetWindowID(win32::GetSdlWindow(core_->GetWindowHandle()));
-      e.button.button = uint8_t(button == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT);
-      SDL_PushEvent(&e);
-    }
+    coretest::PointerAt(*core_, x, y, 1024, 768, button, down);
     core_->RunFrames(1);
   }
   void Click(int x, int y, int button = 1) {
