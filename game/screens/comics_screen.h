@@ -31,6 +31,8 @@ class CComicsModule : public CGameScreenModule, public CGameScreenSetup {
   static constexpr const char* kInterfaceScript = "scp\\Interface\\ComicsInterface.scp";
 
   bool Load() override;
+  // Empties and hides the root's current dialogue area, then closes.
+  void Destroy() override;
   // "PlayComics" (the include script) and the "SetComics..." commands.
   bool Configure(const char* command, const char* argument) override;
 
@@ -125,4 +127,5 @@ class CComicsInterface : public CGameScreenInterface<CComicsModule> {
   bool m_recreated = false;
   bool m_previousSkipKey = false;
   bool m_created = false;
+  CHudLoan m_hud;
 };
