@@ -65,6 +65,8 @@ bool CComicsModule::Load() {
   return true;
 }
 
+CComicsModule::~CComicsModule() { CComicsModule::Destroy(); }
+
 void CComicsModule::Destroy() {
   if (CGameInterface* root = GetGameRoot()) {
     if (CTxtItem* text = root->GetAreaText()) text->SetText("");
@@ -143,9 +145,6 @@ CComicsInterface::CComicsInterface() : CGameScreenInterface(kInterfaceWidth, kIn
 
 CComicsInterface::~CComicsInterface() { CComicsInterface::Destroy(); }
 
-bool CComicsInterface::KeepsHud() const {
-  return m_module && strncasecmp(FileNameOf(m_module->GetComicsName()), "bdi", 3) == 0;
-}
 
 bool CComicsInterface::Create(const char* scriptFile) {
   CWarpItem::LockWarp();
@@ -156,6 +155,7 @@ bool CComicsInterface::Create(const char* scriptFile) {
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->InitializeScript(m_scriptHandle);
   m_rootInterface = core->GetRootInterface();
   if (m_rootInterface && m_rootInterface != this) m_rootInterface->Draw();
+  m_keepsHud = strncasecmp(FileNameOf(m_module->GetComicsName()), "bdi", 3) == 0;
   // The heads-up windows join this screen; a strip whose page is not one
   // of the "bdi" ones hides them and speaks in the second dialogue area.
   if (CGameInterface* root = m_hud.Lend(dynamic_cast<CWidgetContainer*>(m_root))) {
