@@ -116,6 +116,16 @@ class GalleryTest : public screenstest::GameScreensTest {
     core_->GetScriptManager().DoString("StopPuzzle()");
     core_->RunFrames(2);
   }
+  // A click on the video of a slot leaves the grid up, with a log line
+  // naming the movie.
+  void ExpectVideoRefused(CGalleryManagerInterface* gallery, int slot, const char* movie) {
+    Captured().clear();
+    Click(SlotX(slot), SlotY(slot));
+    core_->RunFrames(1);
+    EXPECT_FALSE(gallery->IsMoviePlaying());
+    EXPECT_TRUE(gallery->IsGridMode());
+    EXPECT_NE(Captured().find(movie), std::string::npos) << Captured();
+  }
   // Enabled states of Start, Previous, Next and End.
   std::string Navigation(CInterface* gallery) {
     std::string states;
@@ -252,12 +262,7 @@ TEST_F(GalleryTest, DamagedMediaLinesAreSkippedWithOneLogLine) {
     ++lines;
   EXPECT_EQ(lines, 1u) << Captured();
   // A video whose movie is missing goes back to the grid at once.
-  Captured().clear();
-  Click(SlotX(1), SlotY(1));
-  core_->RunFrames(1);
-  EXPECT_TRUE(gallery->IsGridMode());
-  EXPECT_FALSE(gallery->IsMoviePlaying());
-  EXPECT_NE(Captured().find("ShowMedia"), std::string::npos) << Captured();
+  ExpectVideoRefused(gallery, 1, "Mov\\v.hnm");
 }
 
 // Videos play full screen through the movie item, the cursor hidden, until
@@ -303,12 +308,7 @@ TEST_F(GalleryTest, AVideoPlaysFullScreenUntilItEndsOrTheSpaceBarStopsIt) {
   EXPECT_TRUE(gallery->IsGridMode());
   EXPECT_TRUE(core_->GetCursorState().IsVisible());
 
-  Captured().clear();
-  Click(SlotX(3), SlotY(3));
-  core_->RunFrames(1);
-  EXPECT_FALSE(gallery->IsMoviePlaying());
-  EXPECT_TRUE(gallery->IsGridMode());
-  EXPECT_NE(Captured().find("Bad.hnm"), std::string::npos) << Captured();
+  ExpectVideoRefused(gallery, 3, "Bad.hnm");
   EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0]));
 }
 
