@@ -84,6 +84,8 @@ class CGameCore : public CCore {
   // The list of media the profile unlocked for the gallery ("Media.ini").
   std::string GetProfileMediaFile(const char* name) const;
   bool CreateProfile(const char* name);
+  // The profile's folder is there.
+  bool HasProfileFolder(const char* name) const;
   bool SetProfile(const char* name);
   // Renames a profile's folder; the current profile follows its new name.
   bool RenameProfile(const char* name, const char* newName);

@@ -90,6 +90,10 @@ void CGameCore::WriteDefaultOptions(const char* profile) const {
   for (const auto& [key, value] : options) SetProfileVar(profile, key, value.c_str());
 }
 
+bool CGameCore::HasProfileFolder(const char* name) const {
+  return IsValidProfileName(name) && FolderExists(GetProfileFolder(name));
+}
+
 bool CGameCore::CreateProfile(const char* name) {
   if (!IsValidProfileName(name)) return false;
   const int32_t count = GetProfileCount();

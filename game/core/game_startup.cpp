@@ -99,6 +99,12 @@ bool GameStartupWith(CGameCore* core) {
   core->SetDialogManager(new CGameDialogManager());
 
   core->CreateProfile(kFirstProfile);
+  // Without the profile's folder every options file and save of the
+  // player would be lost: the game does not start.
+  if (!core->HasProfileFolder(kFirstProfile)) {
+    LogMessage("Erreur( GameStartup ) : dossier du profil %s impossible a creer !\n", kFirstProfile);
+    return false;
+  }
   core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
   core->BuildMenu();
   core->SetStartCursor(kStartCursor);

@@ -12,6 +12,9 @@
 #include "engine/items/warp_item.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/sprite_item.h"
+#include "engine/ui/text_item.h"
+#include "engine/ui/widget.h"
+#include "game/interface/hud_windows.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -24,6 +27,8 @@ constexpr int32_t kNoLine = -1;
 constexpr int32_t kFullyShown = 31;
 constexpr int32_t kClearTransition = 32000;
 constexpr int32_t kCloseTransition = 25;
+// The vertical alignment of captions: centred.
+constexpr int32_t kCentredText = 2;
 
 bool Is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
@@ -58,6 +63,16 @@ bool CComicsModule::Load() {
   interface->Create(kInterfaceScript);
   Activate(interface);
   return true;
+}
+
+CComicsModule::~CComicsModule() { CComicsModule::Destroy(); }
+
+void CComicsModule::Destroy() {
+  if (CGameInterface* root = GetGameRoot()) {
+    if (CTxtItem* text = root->GetAreaText()) text->SetText("");
+    if (CDialogAreaWindow* area = root->GetCurrentDialogArea()) area->SetDrawn(false);
+  }
+  CGameScreenModule::Destroy();
 }
 
 bool CComicsModule::Configure(const char* command, const char* argument) {
@@ -130,9 +145,6 @@ CComicsInterface::CComicsInterface() : CGameScreenInterface(kInterfaceWidth, kIn
 
 CComicsInterface::~CComicsInterface() { CComicsInterface::Destroy(); }
 
-bool CComicsInterface::KeepsHud() const {
-  return m_module && strncasecmp(FileNameOf(m_module->GetComicsName()), "bdi", 3) == 0;
-}
 
 bool CComicsInterface::Create(const char* scriptFile) {
   CWarpItem::LockWarp();
@@ -143,6 +155,13 @@ bool CComicsInterface::Create(const char* scriptFile) {
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->InitializeScript(m_scriptHandle);
   m_rootInterface = core->GetRootInterface();
   if (m_rootInterface && m_rootInterface != this) m_rootInterface->Draw();
+  m_keepsHud = strncasecmp(FileNameOf(m_module->GetComicsName()), "bdi", 3) == 0;
+  // The heads-up windows join this screen; a strip whose page is not one
+  // of the "bdi" ones hides them and speaks in the second dialogue area.
+  if (CGameInterface* root = m_hud.Lend(dynamic_cast<CWidgetContainer*>(m_root))) {
+    if (!KeepsHud()) root->HideHud();
+    root->SelectDialogArea(KeepsHud() ? 0 : 1);
+  }
 
   auto* page = new (std::nothrow) CSprItem();
   if (page && page->Create("Comics", m_module->GetComicsName().c_str(), -1, 0.0f, 0.0f, core->GetScreenWidth(),
@@ -166,6 +185,11 @@ bool CComicsInterface::Create(const char* scriptFile) {
 void CComicsInterface::Destroy() {
   if (m_created) {
     m_created = false;
+    if (CGameInterface* root = m_hud.GetRoot(); root && !KeepsHud()) {
+      for (CWidget* frame : {static_cast<CWidget*>(root->GetInHandFrame()), static_cast<CWidget*>(root->GetTakenFrame())})
+        if (frame) frame->SetDrawn(true);
+    }
+    m_hud.Return(dynamic_cast<CWidgetContainer*>(m_root), true);
     if (CCore* core = GetCoreInstance()) {
       core->StartTransition(kCloseTransition);
       if (!core->GetCursorState().IsVisible()) core->GetCursorState().Set(m_savedCursorVisible);
@@ -197,11 +221,19 @@ void CComicsInterface::StartPanelText() {
       break;
     }
     case CComicsFrameText::kSubtitleCaption:
-    case CComicsFrameText::kCaption:
-      // The caption is the heads-up display's; it stays up until the next
-      // panel.
+    case CComicsFrameText::kCaption: {
+      // The caption goes into the root's current dialogue area and stays up
+      // until the next panel; the first kind only with subtitles on.
       m_currentLine = kCaptionUp;
+      CGameInterface* root = m_hud.GetRoot();
+      CGameCore* game = GetGameCore();
+      const bool subtitles = game && game->IsShowSubtitles();
+      if (root && (text.kind == CComicsFrameText::kCaption || subtitles)) {
+        root->DisplayTextById(text.textId, uint32_t(m_module->GetTextColour()), kCentredText);
+        if (CDialogAreaWindow* area = root->GetCurrentDialogArea()) area->SetDrawn(true);
+      }
       break;
+    }
     default:
       break;
   }
@@ -295,6 +327,12 @@ void CComicsInterface::Draw() {
       m_page->OnPaint();
     }
   }
+  // No line and no caption: the dialogue area is emptied and hidden.
+  if (m_currentLine == kNoLine)
+    if (CGameInterface* root = m_hud.GetRoot()) {
+      root->DisplayText("", CGameInterface::kWhite, kCentredText);
+      if (CDialogAreaWindow* area = root->GetCurrentDialogArea()) area->SetDrawn(false);
+    }
   CInterface::Draw();
 }
 

@@ -30,7 +30,11 @@ class CComicsModule : public CGameScreenModule, public CGameScreenSetup {
   static constexpr const char* kModuleScript = "scp\\Interface\\Comics.scp";
   static constexpr const char* kInterfaceScript = "scp\\Interface\\ComicsInterface.scp";
 
+  // The module's own Destroy runs while its set-up is still there.
+  ~CComicsModule() override;
   bool Load() override;
+  // Empties and hides the root's current dialogue area, then closes.
+  void Destroy() override;
   // "PlayComics" (the include script) and the "SetComics..." commands.
   bool Configure(const char* command, const char* argument) override;
 
@@ -106,7 +110,7 @@ class CComicsInterface : public CGameScreenInterface<CComicsModule> {
  private:
   // The file name of the comics name begins with "bdi": the strip keeps
   // the heads-up display.
-  bool KeepsHud() const;
+  bool KeepsHud() const { return m_keepsHud; }
   // Shows the new current panel's line or caption.
   void StartPanelText();
 
@@ -125,4 +129,8 @@ class CComicsInterface : public CGameScreenInterface<CComicsModule> {
   bool m_recreated = false;
   bool m_previousSkipKey = false;
   bool m_created = false;
+  // Read from the comics name at creation: the module may be gone when
+  // the interface is destroyed.
+  bool m_keepsHud = false;
+  CHudLoan m_hud;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager_ex.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/widget.h"
+#include "engine/video/hnm_movie.h"
 #include "game/core/game_core.h"
 #include "game/screens/comics_screen.h"
 #include "platform/win32/msvcrt_stdio.h"
@@ -152,6 +154,12 @@ bool CGalleryManagerInterface::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
   auto* root = dynamic_cast<CWidgetContainer*>(m_root);
   if (!root) return false;
+  // The heads-up windows join the gallery, hidden but for the root's
+  // back-to-game button, whose events now come here.
+  if (CGameInterface* game = m_hud.Lend(root)) {
+    game->HideHud();
+    game->DisplayBackToGame(true);
+  }
   m_fullScreen = LayoutWidget("WMediaFullScreen", kFullScreenRect.x, kFullScreenRect.y, kFullScreenRect.width,
                               kFullScreenRect.height, -1);
   m_fullScreen->SetDrawn(false);
@@ -284,9 +292,47 @@ void CGalleryManagerInterface::PlayMusic(const CMediaEntry& entry) {
   if (m_soundManager->CreateStream(kMusic, entry.file, 2, false)) m_soundManager->PlaySound(kMusic, -1, false);
 }
 
+void CGalleryManagerInterface::StopMovie() {
+  if (!m_moviePlaying) return;
+  m_movie.Release();
+  m_moviePlaying = false;
+}
+
+bool CGalleryManagerInterface::PlayMovie(const CMediaEntry& entry) {
+  CCore* core = GetCoreInstance();
+  if (!core) return false;
+  m_movie.Release();
+  bool created = false;
+  try {
+    created = m_movie.Create("FullScreen", core->GetWindowHandle(), entry.file, -1.0f, -1.0f, 800.0f, 600.0f, true,
+                             true);
+  } catch (const Halvane::CMovieException& error) {
+    LogMessage("Erreur( CGalleryManagerInterface \\ ShowMedia ) : %s", error.what());
+  }
+  if (!created) {
+    m_movie.Release();
+    LogMessage("Erreur( CGalleryManagerInterface \\ ShowMedia ) : video %s illisible !\n", entry.file);
+    return false;
+  }
+  CGameCore* game = GetGameCore();
+  if (game && game->IsShowSubtitles()) {
+    // "txt\<movie name>.srt"
+    std::string name = entry.file;
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    m_movie.LoadSubtitles(("txt\\" + name + ".srt").c_str(), 1, nullptr, nullptr);
+  }
+  m_movie.Play();
+  m_moviePlaying = true;
+  core->GetCursorState().Set(false);
+  return true;
+}
+
 void CGalleryManagerInterface::ShowMedia() {
   if (m_soundManager && m_soundManager->HasSound(kMusic)) m_soundManager->DestroySound(kMusic);
-  m_moviePlaying = false;
+  StopMovie();
   for (CWidget* widget : m_mediaWidgets) Clear(widget);
   if (m_gridMode) {
     Clear(m_fullScreen);
@@ -315,11 +361,11 @@ void CGalleryManagerInterface::ShowMedia() {
         m_fullScreen->SetItem(picture, kPlacementDefault, true);
       break;
     case CMediaEntry::kVideo:
-      // Movies join the engine with their item; until then the video
-      // ends at once and the grid comes back.
-      LogMessage("Erreur( CGalleryManagerInterface \\ ShowMedia ) : video %s non disponible !\n", entry.file);
-      m_gridMode = true;
-      m_refreshPending = true;
+      // A movie that cannot be opened gives the grid back.
+      if (!PlayMovie(entry)) {
+        m_gridMode = true;
+        m_refreshPending = true;
+      }
       break;
     case CMediaEntry::kSound:
       if (CJpegItem* picture = NewPicture("FullScreen", entry.thumbnail))
@@ -422,12 +468,35 @@ void CGalleryManagerInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, 
       m_refreshPending = true;
     }
   }
+  CGameInterface* game = m_hud.GetRoot();
+  if (game && widget && widget == game->GetBackToGame()) {
+    // Back to the menus, with the ambient music.
+    CCore* core = GetCoreInstance();
+    if (core && core->GetMusicManager()) core->GetMusicManager()->ResumeMusic();
+    if (core) {
+      core->CloseTopScreen();
+      core->CreateScreen("Menus");
+    }
+  }
   ClickNavigation(widget);
 }
 
 void CGalleryManagerInterface::Update(int32_t ms) {
-  CInterface::Update(ms);
   CCore* core = GetCoreInstance();
+  if (m_moviePlaying) {
+    CGameCore* game = GetGameCore();
+    if (game && game->SkipKeyPressed()) m_movie.Stop();
+    if (m_movie.GetState() != CMovieItem::kPlaying) {
+      // The movie has ended or was stopped: back to the grid.
+      StopMovie();
+      m_gridMode = true;
+      m_refreshPending = true;
+      if (core) core->GetCursorState().Set(true);
+    } else {
+      m_movie.Update(ms);
+    }
+  }
+  CInterface::Update(ms);
   if (core) core->SetCurCursor(m_cursor);
   const bool comicOpen = m_comicPending;
   if (m_refreshPending) {
@@ -451,7 +520,22 @@ void CGalleryManagerInterface::Update(int32_t ms) {
 void CGalleryManagerInterface::Draw() {
   if (m_background) m_background->OnPaint();
   if (m_backPicture) m_backPicture->OnPaint();
+  // A playing movie is all there is to see.
+  if (m_moviePlaying) {
+    if (m_movie.GetState() == CMovieItem::kPlaying) m_movie.OnPaint();
+    return;
+  }
   CInterface::Draw();
+}
+
+void CGalleryManagerInterface::PreRefresh() {
+  CInterface::PreRefresh();
+  if (m_moviePlaying) m_movie.PreRefresh();
+}
+
+void CGalleryManagerInterface::Refresh() {
+  CInterface::Refresh();
+  if (m_moviePlaying) m_movie.Refresh();
 }
 
 void CGalleryManagerInterface::Destroy() {
@@ -459,6 +543,10 @@ void CGalleryManagerInterface::Destroy() {
     m_created = false;
     if (m_soundManager) m_soundManager->DestroySound(kMusic);
   }
+  // The heads-up windows go back before the root container deletes its
+  // widgets.
+  m_hud.Return(dynamic_cast<CWidgetContainer*>(m_root), true);
+  StopMovie();
   // The widgets, with their thumbnails and frame sprites, belong to the root.
   for (int32_t k = 0; k < 9; ++k) {
     m_mediaWidgets[k] = m_frameWidgets[k] = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/movie_item.h"
 #include "game/screens/game_screen.h"
 
 class CGalleryManagerInterface;
@@ -64,6 +65,9 @@ class CGalleryManagerInterface : public CInterface {
   void Destroy() override;
   void Update(int32_t ms) override;
   void Draw() override;
+  // The interface's, then the playing movie's.
+  void PreRefresh() override;
+  void Refresh() override;
   // "AddMedia", "SetBackground", "FixScreenMode", "SetScreenMode"; null to
   // every command.
   const char* Command(const char* command, const char* argument) override;
@@ -87,6 +91,8 @@ class CGalleryManagerInterface : public CInterface {
   CWidget* GetMediaWidget(int32_t k) const { return k >= 1 && k <= 9 ? m_mediaWidgets[k - 1] : nullptr; }
   CWidget* GetFullScreenWidget() const { return m_fullScreen; }
   int32_t GetCursor() const { return m_cursor; }
+  bool IsMoviePlaying() const { return m_moviePlaying; }
+  CMovieItem& GetMovie() { return m_movie; }
 
  private:
   // Appends a media line; false when the line is not one.
@@ -99,6 +105,10 @@ class CGalleryManagerInterface : public CInterface {
   static void Clear(CWidget* widget);
   int32_t SlotOf(CWidgetBase* widget) const;
   void ClickNavigation(CWidgetBase* widget);
+  // Plays a video entry full screen; false (with a log line) when the
+  // movie cannot be opened.
+  bool PlayMovie(const CMediaEntry& entry);
+  void StopMovie();
 
   std::vector<CMediaEntry> m_media;
   bool m_refreshPending = false;
@@ -115,10 +125,12 @@ class CGalleryManagerInterface : public CInterface {
   CWidget* m_end = nullptr;
   bool m_moviePlaying = false;
   bool m_comicPending = false;
+  CMovieItem m_movie;
   CSprItem* m_frameSprites[9] = {};
   CWidget* m_frameWidgets[9] = {};
   CJpegItem* m_background = nullptr;
   CSprItem* m_backPicture = nullptr;
   int32_t m_cursor = kDefaultCursor;
   bool m_created = false;
+  CHudLoan m_hud;
 };

@@ -4,6 +4,7 @@
 #include "engine/render/display.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/decor.h"
+#include "engine/ui/widget.h"
 #include "engine/world/scene.h"
 
 void ClearBackBuffer(const CColor32& colour, int32_t /*unused*/) { CDisplay::ClearViewport(3, colour, 1.0f, 0); }
@@ -30,6 +31,25 @@ int32_t ScreenWidth() {
 int32_t ScreenHeight() {
   CCore* core = GetCoreInstance();
   return core && core->GetScreenHeight() > 0 ? core->GetScreenHeight() : 480;
+}
+
+CGameInterface* GetGameRoot() {
+  CCore* core = GetCoreInstance();
+  return core ? dynamic_cast<CGameInterface*>(core->GetRootInterface()) : nullptr;
+}
+
+CGameInterface* CHudLoan::Lend(CWidgetContainer* container) {
+  CGameInterface* root = GetGameRoot();
+  if (!root || !container || m_root) return m_root;
+  root->SaveHudState(container, m_state);
+  m_root = root;
+  return root;
+}
+
+void CHudLoan::Return(CWidgetContainer* container, bool clearText) {
+  if (!m_root) return;
+  m_root->RestoreHudState(container, m_state, clearText);
+  m_root = nullptr;
 }
 
 CGameScreenModule::~CGameScreenModule() { CGameScreenModule::Destroy(); }

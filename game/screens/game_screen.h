@@ -10,8 +10,10 @@
 
 #include "engine/render/color.h"
 #include "engine/world/interface.h"
+#include "game/interface/game_interface.h"
 
 class CCore;
+class CWidgetContainer;
 
 // Clears the display's colour and depth buffers to the colour (depth 1.0,
 // stencil 0). The second argument is not used.
@@ -25,6 +27,25 @@ bool NotifySceneScript(const char* name, const char* event);
 // The core's screen size in pixels (never 0).
 int32_t ScreenWidth();
 int32_t ScreenHeight();
+// The core's root interface when it is the game's; null otherwise.
+CGameInterface* GetGameRoot();
+
+// The root interface's heads-up windows lent to a screen: Lend puts them
+// into the screen's root container and records their state; Return takes
+// them back and restores that state. A screen that lent them must return
+// them before its container goes, since the container deletes its widgets.
+class CHudLoan {
+ public:
+  // The game root that lent its windows; null when there is none.
+  CGameInterface* Lend(CWidgetContainer* container);
+  void Return(CWidgetContainer* container, bool clearText);
+  CGameInterface* GetRoot() const { return m_root; }
+  bool IsLent() const { return m_root != nullptr; }
+
+ private:
+  CGameInterface* m_root = nullptr;
+  HudState m_state;
+};
 
 class CGameScreenModule : public CScreen {
  public:

@@ -116,6 +116,20 @@ TEST_F(GameStartupTest, AFailingEngineStartEndsTheProgramCleanlyWithOneLine) {
   EXPECT_FALSE(fs::exists(dir_.path() / "Users"));
 }
 
+TEST_F(GameStartupTest, AProfileFolderThatCannotBeMadeEndsTheProgramCleanlyWithOneLine) {
+  // A file stands where the players' folder should be.
+  std::ofstream(dir_.path() / "Users") << "not a folder";
+  ASSERT_EQ(RunProgram(), 0);
+  const std::string log = Read(Home() / "report.log");
+  // The one line of the start-up (the fixture's data lacks the heads-up
+  // pictures, whose lines come from the root interface's creation).
+  EXPECT_EQ(Count(log, "Erreur( GameStartup )"), 1u) << log;
+  EXPECT_EQ(Count(log, "Erreur( CCore"), 0u) << log;
+  EXPECT_EQ(Count(log, "Erreur( CGameCore"), 0u) << "no profile selected: " << log;
+  EXPECT_EQ(Count(log, "logos.scp"), 0u) << "no first screen: " << log;
+  EXPECT_EQ(Read(dir_.path() / "Users"), "not a folder");
+}
+
 // The start-up in this process, on a core that keeps the commands it gets.
 class CProbeGameCore : public CGameCore {
  public:

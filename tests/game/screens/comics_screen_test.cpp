@@ -3,7 +3,9 @@
 // line until its end is told.
 #include "game/screens/comics_screen.h"
 
+#include "engine/ui/text_item.h"
 #include "tests/game/screens/screens_fixture.h"
+#include "tools/files/strtable_writer.h"
 
 namespace {
 
@@ -67,14 +69,16 @@ class ComicsTest : public screenstest::GameScreensTest {
 
   // A page of three panels (red, green, blue boxes side by side) and a
   // strip script with the given set-up lines.
-  void Open(const std::string& setup) {
-    PutData("Spr/Page.spr", screenstest::Sprite({Box(40, 100, 100, 100, kRed), Box(240, 100, 100, 100, kGreen),
-                                                 Box(440, 100, 100, 100, kBlue)}));
-    PutData("Scp/Strip.scp", R"(SendCommand("SetComicsName", "Spr\\Page.spr")
-)" + setup);
+  void Open(const std::string& setup, const std::string& page = "Page") {
+    PutData("Spr/" + page + ".spr", screenstest::Sprite({Box(40, 100, 100, 100, kRed),
+                                                         Box(240, 100, 100, 100, kGreen),
+                                                         Box(440, 100, 100, 100, kBlue)}));
+    PutData("Scp/Strip.scp", "SendCommand(\"SetComicsName\", \"Spr\\\\" + page + ".spr\")\n" + setup);
     PutData("Scp/Interface/Comics.scp", screenstest::RecordingScript("COMICS"));
     PutData("Scp/Interface/ComicsInterface.scp", screenstest::RecordingScript("COMICSINTERFACE"));
     Start();
+    // The heads-up display as play left it: the back-to-game button up.
+    if (GameRoot()) GameRoot()->DisplayBackToGame(true);
     g_mouse.x = g_mouse.y = 7;
     core_->SendCommand("PlayComics", "Scp\\Strip.scp");
     core_->RunFrames(2);
@@ -163,6 +167,75 @@ SendCommand("SetComicsClear", "0")
   core_->GetScriptManager().DoString("SendCommandInterface(\"EndVoixOff\", \"7\")");
   ASSERT_TRUE(RunUntil([&] { return Closed(); }));
   EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+}
+
+// Green caption pixels in the second dialogue area's backdrop (1024 x 768
+// space: left 110, top 660, right 914, bottom 760) on the 640 x 480 screen.
+int CaptionPixels(const screenstest::ProbeGameCore& core) {
+  int n = 0;
+  for (int y = 660 * 480 / 768; y < 760 * 480 / 768; ++y)
+    for (int x = 110 * 640 / 1024; x < 914 * 640 / 1024; ++x) {
+      const uint32_t p = core.Pixel(x, y);
+      n += ((p >> 8) & 0xFF) > 128 && (p >> 16) < 64;
+    }
+  return n;
+}
+
+// The strip borrows the root's heads-up windows: an ordinary page hides
+// them and speaks in the second dialogue area, whose caption shows in the
+// strip's text colour while its panel is up; closing gives every window
+// and the first area back, emptied.
+TEST_F(ComicsTest, TheHeadsUpDisplayIsLentAndCaptionsShowInTheSecondDialogueArea) {
+  gameRoot_ = true;
+  PutData("Txt/Game.bin", [] {
+    const std::vector<uint8_t> table = tools::BuildStringTable({{5, "CAPTION CAPTION CAPTION", ""}});
+    return std::string(table.begin(), table.end());
+  }());
+  Open(R"(SendCommand("SetComicsFrameTime", "0 50")
+SendCommand("SetComicsFrameTime", "1 600")
+SendCommand("SetComicsFrameTime", "2 400")
+SendCommand("SetComicsFrameText", "1 5 text")
+SendCommand("SetComicsColorTxt", "0 255 0")
+)");
+  CGameInterface* root = GameRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetDialogAreaKind(), 1);
+  EXPECT_FALSE(root->GetBackToGame()->IsDrawn()) << "the heads-up display is hidden";
+  EXPECT_NE(Widget(strip_, "BackToGame"), nullptr) << "the windows are in the strip's root";
+  EXPECT_NE(Widget(strip_, "Dialogue2"), nullptr);
+  EXPECT_EQ(CaptionPixels(*core_), 0);
+
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
+  core_->RunFrames(2);
+  EXPECT_EQ(root->GetCurrentDialogArea(), root->GetDialogArea(1));
+  EXPECT_GT(CaptionPixels(*core_), 20) << "the caption, in the strip's colour";
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 2; }));
+  core_->RunFrames(2);
+  EXPECT_EQ(CaptionPixels(*core_), 0) << "the caption goes with its panel";
+  EXPECT_FALSE(root->GetDialogArea(1)->IsDrawn());
+
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
+  EXPECT_EQ(root->GetDialogAreaKind(), 0);
+  EXPECT_TRUE(root->GetBackToGame()->IsDrawn()) << "the button is back";
+  ASSERT_NE(root->GetAreaText(), nullptr);
+  EXPECT_STREQ(root->GetAreaText()->GetText(), " ") << "an empty text item holds one blank";
+  EXPECT_NE(Widget(root_, "BackToGame"), nullptr);
+}
+
+TEST_F(ComicsTest, APageNamedBdiKeepsTheHeadsUpDisplayAndTheFirstDialogueArea) {
+  gameRoot_ = true;
+  Open(R"(SendCommand("SetComicsFrameTime", "0 50")
+SendCommand("SetComicsFrameTime", "1 50")
+SendCommand("SetComicsFrameTime", "2 50")
+)", "BDI_Page");
+  CGameInterface* root = GameRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetDialogAreaKind(), 0);
+  EXPECT_TRUE(root->GetBackToGame()->IsDrawn());
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_TRUE(root->GetBackToGame()->IsDrawn());
+  EXPECT_EQ(root->GetDialogAreaKind(), 0);
 }
 
 TEST_F(ComicsTest, AStripThatCannotLoadItsPageEndsAtOnce) {

@@ -10,8 +10,11 @@
 
 #include "game/screens/comics_screen.h"
 #include "tests/game/screens/screens_fixture.h"
+#include "tools/video/hnm_writer.h"
 
 namespace {
+
+using screenstest::Box;
 
 constexpr uint32_t kColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
                                  0xFF00FF, 0x808000, 0x008080, 0x800080, 0xFF8000};
@@ -35,6 +38,20 @@ std::string Wav() {
   auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   return "RIFF" + le32(36 + uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
          le32(8000) + le16(1) + le16(8) + "data" + le32(uint32_t(data.size())) + data;
+}
+
+// A movie of flat 64 x 48 pictures of one colour, 25 per second.
+std::string Movie(int32_t frames, uint32_t rgb) {
+  hnm_tools::CHnmWriter writer;
+  writer.width = 64;
+  writer.height = 48;
+  writer.frameDuration = 8;
+  std::vector<uint8_t> bgr;
+  for (int i = 0; i < 64 * 48; ++i) bgr.insert(bgr.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)});
+  const std::vector<uint8_t> jpeg = hnm_tools::EncodeJpeg(bgr.data(), 64, 48);
+  for (int32_t k = 0; k < frames; ++k) writer.AddFrame({hnm_tools::MakeChunk("JP", 0, jpeg)});
+  const std::vector<uint8_t> bytes = writer.Build();
+  return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(MediaLine, WordsKindsAndTextIds) {
@@ -98,6 +115,16 @@ class GalleryTest : public screenstest::GameScreensTest {
   void Close() {
     core_->GetScriptManager().DoString("StopPuzzle()");
     core_->RunFrames(2);
+  }
+  // A click on the video of a slot leaves the grid up, with a log line
+  // naming the movie.
+  void ExpectVideoRefused(CGalleryManagerInterface* gallery, int slot, const char* movie) {
+    Captured().clear();
+    Click(SlotX(slot), SlotY(slot));
+    core_->RunFrames(1);
+    EXPECT_FALSE(gallery->IsMoviePlaying());
+    EXPECT_TRUE(gallery->IsGridMode());
+    EXPECT_NE(Captured().find(movie), std::string::npos) << Captured();
   }
   // Enabled states of Start, Previous, Next and End.
   std::string Navigation(CInterface* gallery) {
@@ -234,10 +261,89 @@ TEST_F(GalleryTest, DamagedMediaLinesAreSkippedWithOneLogLine) {
   for (size_t at = Captured().find("LoadMediaFile"); at != std::string::npos; at = Captured().find("LoadMediaFile", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << Captured();
-  // A video without the movie player goes back to the grid at once.
-  Click(SlotX(1), SlotY(1));
+  // A video whose movie is missing goes back to the grid at once.
+  ExpectVideoRefused(gallery, 1, "Mov\\v.hnm");
+}
+
+// Videos play full screen through the movie item, the cursor hidden, until
+// they end or the space bar stops them; a damaged movie is refused with a
+// log line. Each time the grid comes back.
+TEST_F(GalleryTest, AVideoPlaysFullScreenUntilItEndsOrTheSpaceBarStopsIt) {
+  constexpr uint32_t kShort = 0xC08040, kLong = 0x40C080;
+  PutData("Mov/Short.hnm", Movie(15, kShort));
+  PutData("Mov/Long.hnm", Movie(500, kLong));
+  PutData("Mov/Bad.hnm", std::string(4096, 'x'));
+  Start();
+  Media("Video Mov\\Short.hnm Jpg\\t0.jpg\nVideo Mov\\Long.hnm Jpg\\t1.jpg\nVideo Mov\\Bad.hnm Jpg\\t2.jpg\n");
+  CGalleryManagerInterface* gallery = Open();
+  ASSERT_NE(gallery, nullptr);
+  ASSERT_EQ(gallery->GetMedia().size(), 3u);
+
+  Mouse(SlotX(1), SlotY(1), true);
+  ASSERT_TRUE(gallery->IsMoviePlaying()) << Captured();
+  Mouse(SlotX(1), SlotY(1), false);
+  EXPECT_FALSE(gallery->IsGridMode());
+  EXPECT_FALSE(core_->GetCursorState().IsVisible());
+  EXPECT_TRUE(Near(core_->Pixel(320, 240), kShort)) << std::hex << core_->Pixel(320, 240);
+  EXPECT_EQ(core_->Lit(SlotX(3) - 20, SlotY(3) - 20, SlotX(3) + 20, SlotY(3) + 20), 0) << "no thumbnails";
+  ASSERT_TRUE(RunUntil([&] { return !gallery->IsMoviePlaying(); }));
+  // The movie's end starts a screen transition.
+  ASSERT_TRUE(RunUntil([&] { return !core_->IsTransitionRunning(); }));
   core_->RunFrames(1);
   EXPECT_TRUE(gallery->IsGridMode());
+  EXPECT_TRUE(core_->GetCursorState().IsVisible());
+  EXPECT_TRUE(Near(core_->Pixel(SlotX(2), SlotY(2)), kColours[1])) << "the grid is back";
+
+  Mouse(SlotX(2), SlotY(2), true);
+  Mouse(SlotX(2), SlotY(2), false);
+  ASSERT_TRUE(gallery->IsMoviePlaying());
+  core_->RunFrames(2);
+  EXPECT_TRUE(Near(core_->Pixel(320, 240), kLong));
+  const int32_t pressed = core_->GetCurrentTime();
+  Key(SDL_SCANCODE_SPACE, true);
+  ASSERT_TRUE(RunUntil([&] { return !gallery->IsMoviePlaying(); }, 2000));
+  EXPECT_LT(core_->GetCurrentTime() - pressed, 2000) << "stopped long before its twenty seconds";
+  Key(SDL_SCANCODE_SPACE, false);
+  core_->RunFrames(2);
+  EXPECT_TRUE(gallery->IsGridMode());
+  EXPECT_TRUE(core_->GetCursorState().IsVisible());
+
+  ExpectVideoRefused(gallery, 3, "Bad.hnm");
+  EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0]));
+}
+
+// The gallery borrows the root's heads-up windows: all hidden but the
+// back-to-game button, which closes the gallery for the menus; closing
+// gives every window its state back.
+TEST_F(GalleryTest, TheRootsBackToGameButtonLeavesForTheMenus) {
+  gameRoot_ = true;
+  // The picture lies where the button's window is (the sprite's own
+  // place on the 640 x 480 screen).
+  PutData("Spr/I_Quitter_inventaire.SPR", screenstest::Sprite({Box(570, 430, 24, 24, 0xFF00FF)}));
+  Start();
+  CGameInterface* root = GameRoot();
+  ASSERT_NE(root, nullptr);
+  root->GetTakenFrame()->CWidget::SetDrawn(true);
+  core_->RunFrames(1);
+  EXPECT_EQ(LitIn(905, 680, 958, 733), 0);
+  Media(Pictures(1));
+  CGalleryManagerInterface* gallery = Open();
+  ASSERT_NE(gallery, nullptr);
+  EXPECT_TRUE(root->GetBackToGame()->IsDrawn());
+  EXPECT_FALSE(root->GetTakenFrame()->IsDrawn()) << "the rest of the display is hidden";
+  EXPECT_GT(LitIn(905, 680, 958, 733), 100) << "the button is drawn over the gallery";
+  EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0]));
+
+  Captured().clear();
+  Click(931 * 640 / 1024, 706 * 480 / 768);
+  ASSERT_TRUE(RunUntil([&] { return core_->GetActiveInterface() == root_; }));
+  EXPECT_EQ(core_->GetTopScreen(), nullptr);
+  EXPECT_NE(Captured().find("Menus"), std::string::npos) << "the menus are asked for: " << Captured();
+  EXPECT_FALSE(root->GetBackToGame()->IsDrawn());
+  EXPECT_TRUE(root->GetTakenFrame()->IsDrawn());
+  EXPECT_NE(Widget(root_, "BackToGame"), nullptr);
+  core_->RunFrames(1);
+  EXPECT_EQ(LitIn(905, 680, 958, 733), 0);
 }
 
 }  // namespace

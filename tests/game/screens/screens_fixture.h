@@ -18,6 +18,8 @@
 #include "engine/ui/widget.h"
 #include "game/core/game_core.h"
 #include "game/core/game_startup.h"
+#include "game/interface/game_interface.h"
+#include "game/interface/hud_windows.h"
 #include "game/screens/game_screens.h"
 #include "platform/win32/path.h"
 #include "platform/win32/sdl_window.h"
@@ -85,11 +87,13 @@ class GameScreensTest : public coretest::CoreDataFixture {
   }
 
   // Starts the game core on the data with a root interface that shows a
-  // white text, and selects the profile "Profile1".
+  // white text (or, with gameRoot_ set, the game's own root interface with
+  // its heads-up windows), and selects the profile "Profile1".
   void Start() {
     core_ = new ProbeGameCore();
     SetCoreInstance(core_);
-    CCoreCreateParams params = Params(new coretest::CLabelInterface());
+    CCoreCreateParams params = Params(gameRoot_ ? static_cast<CInterface*>(new CGameInterface(1024, 768))
+                                                : new coretest::CLabelInterface());
     // The screens name the game's fonts by index, up to 9.
     fonts_.assign(kGameFontCount, params_.font);
     params.fontCount = kGameFontCount;
@@ -140,6 +144,12 @@ class GameScreensTest : public coretest::CoreDataFixture {
     while (!condition() && core_->GetCurrentTime() - start < ms) core_->RunFrames(1);
     return condition();
   }
+  CGameInterface* GameRoot() const { return dynamic_cast<CGameInterface*>(root_); }
+  // Lit pixels of the 640 x 480 screen inside a rectangle of the game's
+  // 1024 x 768 space.
+  int LitIn(int left, int top, int right, int bottom) const {
+    return core_->Lit(left * 640 / 1024, top * 480 / 768, right * 640 / 1024, bottom * 480 / 768);
+  }
   CWidget* Widget(CInterface* interface, const char* name) {
     auto* root = interface ? dynamic_cast<CWidgetContainer*>(interface->GetRoot()) : nullptr;
     return root ? root->FindByName(name) : nullptr;
@@ -149,6 +159,7 @@ class GameScreensTest : public coretest::CoreDataFixture {
 
   ProbeGameCore* core_ = nullptr;
   CInterface* root_ = nullptr;
+  bool gameRoot_ = false;
   std::vector<CFontTableEntry> fonts_;
 };
 
