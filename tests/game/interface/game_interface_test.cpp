@@ -208,7 +208,9 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
   // One link a retort; the one already told is marked dim.
   EXPECT_EQ(choices->GetSourceText(), "@20[- Where is the key]\r\n_21[- Farewell]\r\n");
   ASSERT_GE(choices->GetLinkCount(), 2);
-  RunFor(300);
+  // The area fades in over 200 ms of game time, which a loaded machine may
+  // give more slowly than the clock.
+  for (int i = 0; i < 20 && !root_->GetDialogArea(2)->IsSettled(); ++i) RunFor(100);
   EXPECT_TRUE(root_->GetDialogArea(2)->IsSettled());
   EXPECT_GT(LitIn(174, 596, 849, 732), 50) << "the choices are drawn";
 
