@@ -58,6 +58,7 @@ class CDeskInterface : public CInterface {
     const std::string command = name;
     if (command == "IsDraggedItem") return dragged == arg ? "1" : "0";
     if (command == "HasDraggedItem") return dragged.empty() ? "0" : "1";
+    if (command == "IsCursorVisible") return cursorVisible ? "1" : "0";
     if (command == "LeaveDraggedItem" || command == "UndoDragTool") {
       dragged.clear();
       return "1";
@@ -83,6 +84,7 @@ class CDeskInterface : public CInterface {
   CWidgetContainer* area = nullptr;
   CBook* book = nullptr;
   std::string dragged;
+  bool cursorVisible = true;
   std::vector<std::string> commands;
 };
 
