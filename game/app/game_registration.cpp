@@ -1,11 +1,13 @@
 // Hands the game's start, end and error callbacks to the engine's entry,
 // the game's root interface to the start-up and the game's own screens to
-// the game core's screen factory. Only the program links this file, so
+// the game core's screen factory, and makes the root interface the host of
+// the notebook's pages. Only the program links this file, so
 // other programs built on the engine (the tests among them) never start the
 // game.
 #include "engine/base/application.h"
 #include "game/core/game_startup.h"
 #include "game/interface/game_interface.h"
+#include "game/interface/notebook_root_host.h"
 #include "game/screens/game_screens.h"
 
 namespace {
@@ -13,4 +15,6 @@ const CApplicationRegistration g_gameRegistration(&GameInitCallback, &GameExitCa
 // Both run before the entry, as the registration does.
 const bool g_rootInterfaceInstalled = (SetRootInterfaceMaker(&MakeGameInterface), true);
 const bool g_gameScreens = (RegisterGameScreens(), true);
+// The notebook's pages speak through the root interface.
+const bool g_notebookHost = (InstallRootNotebookHost(), true);
 }  // namespace
