@@ -272,6 +272,10 @@ void CMapPage::DestroyContent() {
     delete room;
     room = nullptr;
   }
+  // The pointer was hidden for the pause before the comment: hiding the
+  // spread in that pause drops the comment but gives the pointer back.
+  if (m_timerRunning)
+    if (CCore* core = GetCoreInstance()) core->ShowCursor(true);
   m_timerRunning = false;
   m_timerStart = 0;
 }

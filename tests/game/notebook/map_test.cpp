@@ -137,6 +137,7 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
   EXPECT_EQ(book_.Page().GetVar("nPlanComplet"), 1);
   EXPECT_EQ(FrameOf(Window("WPlan")), 2);
   EXPECT_TRUE(book_.Page().IsCommentPending());
+  EXPECT_FALSE(desk_->cursorVisible);
   // The secret room is drawn at once, but named only once the spread is
   // shown again.
   EXPECT_TRUE(book_.Page().Room(4)->IsEnabled());
@@ -145,6 +146,7 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
   // The comment comes after the pause, once.
   RunFor(1600);
   EXPECT_FALSE(book_.Page().IsCommentPending());
+  EXPECT_TRUE(desk_->cursorVisible);
   EXPECT_EQ(host_->Of("Voice:"), (std::vector<std::string>{"3535 Player"}));
   Hover(4);
   EXPECT_EQ(LastText(), "T3504 FFFFFFFF 2");
@@ -167,6 +169,21 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
   Hover(4);
   EXPECT_EQ(LastText(), "T2972 FFFFFFFF 2");
   loaded.SetParent(nullptr);
+}
+
+TEST_F(MapTest, TurningAwayDuringThePauseGivesThePointerBack) {
+  StartMap();
+  Run("bPlanDansCarnet = 1");
+  book_.EnableSpreadForSheet("Plan");
+  ASSERT_TRUE(book_.Open(-1));
+  desk_->dragged = "MorceauDePlan";
+  ClickOn(Page());
+  ASSERT_FALSE(desk_->cursorVisible);
+  book_.Close();
+  EXPECT_TRUE(desk_->cursorVisible);
+  RunFor(1600);
+  EXPECT_TRUE(host_->Of("Voice:").empty()) << "the comment goes with the spread";
+  EXPECT_EQ(Var("bPlanDansCarnet"), 2.0f);
 }
 
 TEST_F(MapTest, RoomsBecomeKnownByTheGamesStateWhenTheSpreadIsShown) {

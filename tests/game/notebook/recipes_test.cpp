@@ -44,17 +44,6 @@ class RecipesTest : public NotebookFixture {
     book_.SetParent(nullptr);
     NotebookFixture::TearDown();
   }
-  // The paragraphs of a block: text and font.
-  std::vector<std::string> Paragraphs(const char* block) {
-    std::vector<std::string> out;
-    auto* container = dynamic_cast<CWidgetContainer*>(Window(block));
-    if (!container) return out;
-    for (CWidget* run : container->GetChildren()) {
-      auto* text = dynamic_cast<CTxtItem*>(run->GetItem());
-      out.push_back(text ? std::string(text->GetText()) + "/" + std::to_string(text->font) : "?");
-    }
-    return out;
-  }
   int32_t Spread(int32_t page) { return (page - 1) / 2; }
 
   CRecipesBook book_;
