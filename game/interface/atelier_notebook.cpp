@@ -12,6 +12,7 @@
 #include "game/core/game_dialog_manager.h"
 #include "game/interface/atelier_internal.h"
 #include "game/interface/game_interface.h"
+#include "game/interface/notebook_root_host.h"
 #include "game/notebook/notebook_host.h"
 
 namespace {
@@ -69,21 +70,12 @@ const int32_t kBookTabHints[5] = {3634, 3635, 3643, 325, 3637};
 // What the notebook's pages ask of the game: the object in hand is the
 // workshop's, the notifications go to the root interface, the videos are
 // the workshop's book videos.
-class CAtelierNotebookHost : public CNotebookHost {
+// The notebook's host while the workshop exists: the root interface speaks
+// for the pages, the workshop's hand holds the dragged object and plays the
+// book videos.
+class CAtelierNotebookHost : public CRootNotebookHost {
  public:
   std::string GetDraggedItemName() override { return GetAtelierState().GetObjectInHand().name; }
-  void DisplayText(const char* text, CColor32 colour, int32_t verticalCode) override {
-    if (CGameInterface* root = atelier::Root()) root->DisplayText(text, uint32_t(colour), verticalCode);
-  }
-  void SoundEvent(const char* name, int32_t value) override {
-    if (CGameInterface* root = atelier::Root()) root->SoundEvent(name, value);
-  }
-  void Bonus(const char* name) override {
-    if (CGameInterface* root = atelier::Root()) root->Bonus(name);
-  }
-  void StartVoixOffCharacter(int32_t textId, const char* speaker) override {
-    if (CGameInterface* root = atelier::Root()) root->StartVoixOffCharacter(textId, speaker);
-  }
   void PlayBookVideo(const char* video, const char* subtitles) override {
     atelier::PlayBookVideo(video ? video : "", subtitles ? subtitles : "");
   }

@@ -218,7 +218,7 @@ void CBookPage::MakePageWidget(CNotebookKind kind, int32_t number) {
                   number);
   }
   std::snprintf(file, sizeof file, "SPR\\%s_%d_page.SPR", letter, number);
-  const float* pixels = number % 2 == 1 ? kLeftRect : kRightRect;
+  const float* pixels = kind == CNotebookKind::kMap ? kSpreadRect : number % 2 == 1 ? kLeftRect : kRightRect;
   const float rect[4] = {pixels[0] / kRefWidth, pixels[1] / kRefHeight, pixels[2] / kRefWidth,
                          pixels[3] / kRefHeight};
   CSprItem* background = NewSprite(spriteName, file, -1);

@@ -40,6 +40,8 @@ class CBookPage {
   // The two page rectangles in reference pixels: x, y, width, height.
   static constexpr float kLeftRect[4] = {199.0f, 34.0f, 380.0f, 530.0f};
   static constexpr float kRightRect[4] = {576.0f, 28.0f, 389.0f, 532.0f};
+  // The whole spread, for the pages that cover both sides (the map).
+  static constexpr float kSpreadRect[4] = {199.0f, 34.0f, 766.0f, 530.0f};
 
   explicit CBookPage(int32_t wholeSpread);
   // Destroys the content, if any, and clears the variables.

@@ -13,7 +13,7 @@ const CSheetSpread kSheets[] = {
 }  // namespace
 
 CRecipesBook::CRecipesBook() : CBook(nullptr) {
-  for (CStandardPage& page : m_pages) AddPage(&page);
+  for (CBookPage* page : m_pages) AddPage(page);
 }
 
 CRecipesBook::~CRecipesBook() { DetachPages(); }

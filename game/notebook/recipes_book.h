@@ -6,7 +6,12 @@
 #include <string>
 
 #include "game/notebook/book.h"
-#include "game/notebook/standard_page.h"
+#include "game/notebook/pages/recipes_page1.h"
+#include "game/notebook/pages/recipes_page2.h"
+#include "game/notebook/pages/recipes_page3.h"
+#include "game/notebook/pages/recipes_page4.h"
+#include "game/notebook/pages/recipes_page5.h"
+#include "game/notebook/pages/recipes_page6.h"
 
 class CRecipesBook : public CBook {
  public:
@@ -21,11 +26,15 @@ class CRecipesBook : public CBook {
   // enabling nothing, for another object.
   int32_t EnableSpreadForSheet(const std::string& object);
 
-  CBookPage& Page(int32_t number) { return m_pages[number - 1]; }
+  // Page n, 1 to 6.
+  CBookPage& Page(int32_t number) { return *m_pages[number - 1]; }
 
  private:
-  // The recipes pages show their background until their own classes land.
-  CStandardPage m_pages[kPages] = {{CNotebookKind::kRecipes, 1}, {CNotebookKind::kRecipes, 2},
-                                   {CNotebookKind::kRecipes, 3}, {CNotebookKind::kRecipes, 4},
-                                   {CNotebookKind::kRecipes, 5}, {CNotebookKind::kRecipes, 6}};
+  CRecipesPage1 m_page1;
+  CRecipesPage2 m_page2;
+  CRecipesPage3 m_page3;
+  CRecipesPage4 m_page4;
+  CRecipesPage5 m_page5;
+  CRecipesPage6 m_page6;
+  CBookPage* m_pages[kPages] = {&m_page1, &m_page2, &m_page3, &m_page4, &m_page5, &m_page6};
 };

@@ -27,17 +27,6 @@ class JournalTest : public NotebookFixture {
     journal_.SetParent(nullptr);
     NotebookFixture::TearDown();
   }
-  // The paragraph texts of a text block, in order.
-  std::vector<std::string> Paragraphs(const char* block) {
-    std::vector<std::string> out;
-    auto* container = dynamic_cast<CWidgetContainer*>(Window(block));
-    if (!container) return out;
-    for (CWidget* run : container->GetChildren()) {
-      auto* text = dynamic_cast<CTxtItem*>(run->GetItem());
-      out.push_back(text ? std::string(text->GetText()) + "/" + std::to_string(text->font) : "?");
-    }
-    return out;
-  }
   std::string Last(const std::vector<std::string>& items) { return items.empty() ? "" : items.back(); }
 
   CJournalBook journal_;

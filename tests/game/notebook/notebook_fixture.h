@@ -58,6 +58,7 @@ class CDeskInterface : public CInterface {
     const std::string command = name;
     if (command == "IsDraggedItem") return dragged == arg ? "1" : "0";
     if (command == "HasDraggedItem") return dragged.empty() ? "0" : "1";
+    if (command == "IsCursorVisible") return cursorVisible ? "1" : "0";
     if (command == "LeaveDraggedItem" || command == "UndoDragTool") {
       dragged.clear();
       return "1";
@@ -72,6 +73,12 @@ class CDeskInterface : public CInterface {
     CInterface::Update(ms);
     if (book) book->Update(ms);
   }
+  // As the root interface does, it answers "IsCursorVisible" from the
+  // core's cursor.
+  void OnShowCursor(bool show) override {
+    CInterface::OnShowCursor(show);
+    cursorVisible = show;
+  }
   // The cursor commands only, in order.
   std::vector<std::string> Cursors() const {
     std::vector<std::string> out;
@@ -83,6 +90,7 @@ class CDeskInterface : public CInterface {
   CWidgetContainer* area = nullptr;
   CBook* book = nullptr;
   std::string dragged;
+  bool cursorVisible = true;
   std::vector<std::string> commands;
 };
 
@@ -245,6 +253,17 @@ class NotebookFixture : public coretest::CoreDataFixture {
     float r[4] = {};
     ASSERT_TRUE(ScreenRect(window, r)) << (window ? window->GetName() : "null");
     Pointer(int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
+  }
+  // The paragraphs of a text block, in order: "text/font".
+  std::vector<std::string> Paragraphs(const char* block) {
+    std::vector<std::string> out;
+    auto* container = dynamic_cast<CWidgetContainer*>(Window(block));
+    if (!container) return out;
+    for (CWidget* run : container->GetChildren()) {
+      auto* text = dynamic_cast<CTxtItem*>(run->GetItem());
+      out.push_back(text ? std::string(text->GetText()) + "/" + std::to_string(text->font) : "?");
+    }
+    return out;
   }
   static std::string TextOf(CWidget* window) {
     auto* text = window ? dynamic_cast<CTxtItem*>(window->GetItem()) : nullptr;
