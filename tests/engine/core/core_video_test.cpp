@@ -219,10 +219,10 @@ TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification)
   }
   EXPECT_GE(distinct, 6);
   EXPECT_GE(last, 8);
-  // At ten frames per second: a tenth of a second per frame between the
-  // first picture shown and the last (the first may have come late).
-  const int first = FrameOfRed(shown.front().centre);
-  EXPECT_GE(shown.back().clock, (last - first - 1) * 0.1);
+  // At ten frames per second, by the movie's own clock: no picture before
+  // its tenth of a second (the wall clock of a loaded machine says nothing
+  // about the movie's pace, which its sound track drives).
+  for (const Shown& s : shown) EXPECT_GE(s.movieTime, FrameOfRed(s.centre) * 0.1f - 0.05f) << s.movieTime;
   EXPECT_LT(shown.back().clock, 4.0);
 
   // The subtitle is on screen between 0.3 s and 0.8 s only.
