@@ -26,6 +26,14 @@ constexpr int32_t kInnerFrames = 72;  // the compass opened to the inner radius
 constexpr int32_t kLatinAppeared = 62, kRunesAppeared = 57;
 constexpr int32_t kSecondLook = 26;
 
+// Whether a disc's appearing animation has reached its last frame. A disc
+// whose picture is missing, or that stopped playing because the page was
+// closed meanwhile, counts as appeared, so the cursor always comes back.
+bool Appeared(CWidget* disc, int32_t last) {
+  CSprItem* sprite = CBookPage::SpriteOf(disc);
+  return !sprite || sprite->GetFrame() == last || !sprite->IsAnimating() || PlayedOut(disc);
+}
+
 bool LeftHeld() { return NotebookHost().IsLeftButtonHeld(); }
 
 }  // namespace
@@ -232,9 +240,7 @@ void CJournalPage15::DecodedStep(int32_t& stage) {
   SetFrame(m_runes.picture, GetVar(m_runes.var));
 }
 
-// The appearing sequences wait on the disc's animation; a disc whose
-// picture is missing, or that stopped playing because the page was closed
-// meanwhile, counts as appeared, so the cursor always comes back.
+// The appearing sequences wait on the disc's animation.
 void CJournalPage15::LatinSequence() {
   switch (m_latinSequence) {
     case kWaitFade:
@@ -250,13 +256,9 @@ void CJournalPage15::LatinSequence() {
       SetWindowDrawn(m_latin.picture, true);
       SetWindowShown(m_latin.grip, true, true);
       return;
-    case kWait: {
-      CSprItem* sprite = SpriteOf(m_latin.picture);
-      if (sprite && sprite->GetFrame() != kLatinAppeared && sprite->IsAnimating() && !PlayedOut(m_latin.picture))
-        return;
-      m_latinSequence = kSettle;
+    case kWait:
+      if (Appeared(m_latin.picture, kLatinAppeared)) m_latinSequence = kSettle;
       return;
-    }
     case kSettle: {
       m_latinSequence = kIdle;
       ShowMouseCursor(true);
@@ -280,13 +282,9 @@ void CJournalPage15::RuneSequence() {
       SetWindowDrawn(m_runes.picture, true);
       SetWindowShown(m_runes.grip, true, true);
       return;
-    case kWait: {
-      CSprItem* sprite = SpriteOf(m_runes.picture);
-      if (sprite && sprite->GetFrame() != kRunesAppeared && sprite->IsAnimating() && !PlayedOut(m_runes.picture))
-        return;
-      m_runeSequence = kSettle;
+    case kWait:
+      if (Appeared(m_runes.picture, kRunesAppeared)) m_runeSequence = kSettle;
       return;
-    }
     case kSettle:
       m_runeSequence = kIdle;
       StillAt(m_runes.picture, GetVar(m_runes.var));

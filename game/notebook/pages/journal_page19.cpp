@@ -41,10 +41,7 @@ void CJournalPage19::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget || !m_window || widget != m_window) return;
   const bool third = IsDragged(story::kPapersSheets[2]), fourth = IsDragged(story::kPapersSheets[3]);
   if (kind == kPageEnter || kind == kPageLeave) {
-    if ((third && (m_state & kSheet3) == 0) || (fourth && (m_state & kSheet4) == 0))
-      SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
-    else if (m_state != kBoth && Dragging())
-      SetCursor("CS_CUSTOM_NOACTION");
+    TwoSheetsCursor(kind, story::kPapersSheets[2], story::kPapersSheets[3], m_state);
   } else if (kind == kPageClic && arg == 1 && SameName(widget->GetName(), "WC_JournalPage19") && (third || fourth)) {
     LaySheet(story::kPapersFlags[third ? 2 : 3], "bCarnetPage19Et20");
     BuildContent();

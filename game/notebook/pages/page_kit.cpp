@@ -75,6 +75,13 @@ void SheetCursor(int32_t kind, const char* sheet) {
     SetCursor("CS_CUSTOM_NOACTION");
 }
 
+void TwoSheetsCursor(int32_t kind, const char* first, const char* second, int32_t shown) {
+  if (((shown & 1) == 0 && IsDragged(first)) || ((shown & 2) == 0 && IsDragged(second)))
+    SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
+  else if (shown != 3 && Dragging())
+    SetCursor("CS_CUSTOM_NOACTION");
+}
+
 CWidget* AddZone(CWidgetContainer* container, const char* name, const float pixels[4]) {
   if (!container) return nullptr;
   float rect[4];

@@ -40,6 +40,9 @@ std::string TwoTexts(int32_t first, int32_t second);
 // The cursor over a page that takes the sheet: the action cursor with the
 // sheet in hand, no action with another object.
 void SheetCursor(int32_t kind, const char* sheet);
+// The cursor over a page that takes two sheets, each shown once laid in:
+// `shown` holds 1 once the first is shown and 2 once the second is.
+void TwoSheetsCursor(int32_t kind, const char* first, const char* second, int32_t shown);
 // The sheet leaves the hand ("LeaveDraggedItem").
 void TakeSheet();
 // A sheet laid on its page: it leaves the hand, its flag and its spread's

@@ -579,4 +579,108 @@ TEST_F(LaterJournal, SketchesPapersAndTaskListsFollowTheGamesState) {
   EXPECT_EQ(lines, (std::vector<std::string>{"T3438/16", "T3492/18", "T3493/18", "T3494/17", "T3496/17"}));
 }
 
+TEST_F(LaterJournal, TheSmallStoneTakesThePencilOnceTurnedAndTheHoverTextsShow) {
+  PutDiscPuzzle();
+  StartJournal();
+  Run(std::string(story::kPapersFlags[0]).append(" = 1").c_str());
+  journal_.EnableSpreadForSheet(story::kPapersSheets[0]);
+  ASSERT_TRUE(journal_.Open(7));
+  CWidget* stone = Window("WPetitePierre");
+  ASSERT_NE(stone, nullptr);
+  // Not turned yet: the pencil and the empty hand get the voice line.
+  for (const char* object : {"ToolCrayon", "", "ToolScalpel"}) {
+    desk_->dragged = object;
+    journal_.OnEvent(stone, kPageRelease, 1);
+  }
+  EXPECT_EQ(host_->Of("Voice:"), (std::vector<std::string>{"2799 Player", "2799 Player"}));
+  journal_.Page(15).SetVar("bPetitePierreRetourne", 1);
+  desk_->dragged = "";
+  journal_.OnEvent(stone, kPageRelease, 1);
+  EXPECT_EQ(journal_.Page(15).GetVar("bTexteTombe"), 0);
+  desk_->dragged = "ToolCrayon";
+  journal_.OnEvent(stone, kPageRelease, 1);
+  EXPECT_EQ(journal_.Page(15).GetVar("bTexteTombe"), 1);
+  EXPECT_EQ(host_->Of("Sound:"), std::vector<std::string>{"N_EcrirePlume 0"});
+  EXPECT_FALSE(stone->IsDrawn() || stone->IsEnabled());
+  CWidget* written = Window("WTexteTombe");
+  EXPECT_TRUE(written->IsDrawn() && written->IsEnabled());
+  desk_->commands.clear();
+  for (const char* zone : {"WTexteEfface", "WTexteTombe"}) {
+    journal_.OnEvent(Window(zone), kPageEnter, 0);
+    journal_.OnEvent(Window(zone), kPageLeave, 0);
+  }
+  EXPECT_EQ(desk_->commands, (std::vector<std::string>{"DisplayText(2801 255 255 255 0)", "ClearText()",
+                                                       "DisplayText(2800 255 255 255 0)", "ClearText()"}));
+  // Shown again, the stone is gone for good.
+  journal_.Close();
+  ASSERT_TRUE(journal_.Open(7));
+  EXPECT_EQ(Window("WPetitePierre"), nullptr);
+}
+
+TEST_F(LaterJournal, TheSummaryTheSecondSheetAndTheSecondSketchFollowTheStory) {
+  PutSprite(story::kPapersFiles[1], {Box(600, 60, 340, 460, 0xB0A090)});
+  PutSprite("SPR/C_18_porte.SPR", Strip(2, 880, 480, 40, 60, 0x402010));
+  PutSprite("SPR/C_22_croquis.SPR", {Box(600, 60, 300, 400, 0xD0D0D0)});
+  for (const char* zone : {"zone_main", "zone_visage"})
+    PutSprite(std::string("SPR/C_22_") + zone + ".SPR", Strip(2, 700, 100, 40, 40, 0x300000));
+  StartJournal();
+  journal_.EnableSpreadForSheet(story::kPapersSheets[1]);
+  ASSERT_TRUE(journal_.Open(8));
+  EXPECT_TRUE(journal_.Page(17).GetWindow()->GetChildren().empty()) << "before day 6";
+  EXPECT_EQ(Var("bCarnetPage17Et18"), 0.0f);
+  // Another object over the empty page 18, then sheet 2 laid in.
+  desk_->dragged = "Quatrain";
+  journal_.OnEvent(journal_.Page(18).GetWindow(), kPageEnter, 0);
+  journal_.OnEvent(journal_.Page(18).GetWindow(), kPageLeave, 0);
+  EXPECT_EQ(desk_->Cursors(), (std::vector<std::string>{"CS_CUSTOM_NOACTION", "CS_CUSTOM"}));
+  journal_.OnEvent(journal_.Page(18).GetWindow(), kPageClic, 1);
+  EXPECT_EQ(Var(story::kPapersFlags[1]), 0.0f);
+  desk_->dragged = story::kPapersSheets[1];
+  ClickOn(journal_.Page(18).GetWindow());
+  EXPECT_EQ(Var(story::kPapersFlags[1]), 1.0f);
+  EXPECT_EQ(Var("bCarnetPage17Et18"), 1.0f);
+  EXPECT_EQ(TextOf(Window(story::kPapersTitleWindow)), "T3604");
+  EXPECT_EQ(Window("WCineP18"), nullptr) << "the sixth cinematic not seen";
+
+  // Day 6 with the fifth and sixth cinematics seen: the summary's link,
+  // the clue list by the told lines, the door that replays the film.
+  Run("nJour = 6 bCine005Jouee = 1 bCine006Jouee = 1 bPapierSignesW82Notes = 1");
+  Tell("2562");
+  Tell("2585");
+  host_->held.insert(story::kPapersSheets[2]);
+  journal_.Close();
+  ASSERT_TRUE(journal_.Open(8));
+  EXPECT_TRUE(Window("WTextP17_All_2")->IsEnabled());
+  std::vector<int32_t> fonts;
+  for (CWidget* run : dynamic_cast<CWidgetContainer*>(Window("WTextP17_B_All"))->GetChildren())
+    fonts.push_back(dynamic_cast<CTxtItem*>(run->GetItem())->font);
+  EXPECT_EQ(fonts, (std::vector<int32_t>{16, 18, 17, 18, 17})) << "title, 3107, 3108, 3109, 3490";
+  host_->notes.clear();
+  desk_->dragged.clear();
+  journal_.OnEvent(Window("WCineP18"), kPageEnter, 0);
+  EXPECT_EQ(FrameOf(Window("WCineP18")), 1);
+  journal_.OnEvent(Window("WCineP18"), kPageClic, 1);
+  EXPECT_EQ(FrameOf(Window("WCineP18")), 0);
+  EXPECT_EQ(host_->Of("Video:"), std::vector<std::string>{"VID\\\\Cine006.ksv TXT\\\\Cine006.srt"});
+
+  // Page 22 from day 8 once the body was seen: the face examined, not the
+  // hand; the face's remark by the told line.
+  Run("nJour = 8 bFirstTimeW65 = 1 bReplique2892 = 1");
+  Run(std::string(story::kSecondVictimFace).append(" = 1").c_str());
+  journal_.Page(22).SetEnabled(true);
+  ASSERT_TRUE(journal_.GoTo(10));
+  CWidget* hand = Window("WMain");
+  CWidget* face = Window("WVisage");
+  ASSERT_TRUE(hand && face);
+  EXPECT_FALSE(hand->IsDrawn() || hand->IsEnabled());
+  EXPECT_TRUE(face->IsDrawn() && face->IsEnabled());
+  EXPECT_TRUE(Window("Croquis")->IsDrawn());
+  host_->notes.clear();
+  journal_.OnEvent(face, kPageEnter, 0);
+  Tell("2894");
+  journal_.OnEvent(face, kPageLeave, 0);
+  journal_.OnEvent(face, kPageEnter, 0);
+  EXPECT_EQ(host_->Of("Text:"), (std::vector<std::string>{"T3186 FFFFFFFF 2", "  FFFFFFFF 2", "T3185 FFFFFFFF 2"}));
+}
+
 }  // namespace
