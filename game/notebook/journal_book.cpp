@@ -17,9 +17,10 @@ const CSheetSpread kSheets[] = {
 }  // namespace
 
 CJournalBook::CJournalBook() : CBook(nullptr) {
-  CBookPage* pages[kPages] = {&m_page1, &m_page2, &m_page3, &m_page4,  &m_page5,  &m_page6,  &m_page7,
-                              &m_page8, &m_page9, &m_page10, &m_page11, &m_page12, &m_page13, &m_page14};
-  for (int32_t i = 14; i < kPages; ++i) pages[i] = &m_laterPages[i - 14];
+  CBookPage* pages[kPages] = {&m_page1,  &m_page2,  &m_page3,  &m_page4,  &m_page5,  &m_page6,
+                              &m_page7,  &m_page8,  &m_page9,  &m_page10, &m_page11, &m_page12,
+                              &m_page13, &m_page14, &m_page15, &m_page16, &m_page17, &m_page18,
+                              &m_page19, &m_page20, &m_page21, &m_page22, &m_page23, &m_page24};
   for (int32_t i = 0; i < kPages; ++i) {
     m_pages[i] = pages[i];
     AddPage(pages[i]);
@@ -30,6 +31,9 @@ CJournalBook::CJournalBook() : CBook(nullptr) {
   m_page7.SetPartner(&m_page8);
   m_page9.SetPartner(&m_page10);
   m_page13.SetPartner(&m_page14);
+  m_page15.SetPartner(&m_page16);
+  m_page23.SetPartner(&m_page24);
+  m_page24.SetPartner(&m_page23);
 }
 
 CJournalBook::~CJournalBook() { DetachPages(); }

@@ -13,6 +13,16 @@
 #include "game/notebook/pages/journal_page12.h"
 #include "game/notebook/pages/journal_page13.h"
 #include "game/notebook/pages/journal_page14.h"
+#include "game/notebook/pages/journal_page15.h"
+#include "game/notebook/pages/journal_page16.h"
+#include "game/notebook/pages/journal_page17.h"
+#include "game/notebook/pages/journal_page18.h"
+#include "game/notebook/pages/journal_page19.h"
+#include "game/notebook/pages/journal_page20.h"
+#include "game/notebook/pages/journal_page21.h"
+#include "game/notebook/pages/journal_page22.h"
+#include "game/notebook/pages/journal_page23.h"
+#include "game/notebook/pages/journal_page24.h"
 #include "game/notebook/pages/journal_page2.h"
 #include "game/notebook/pages/journal_page3.h"
 #include "game/notebook/pages/journal_page4.h"
@@ -21,7 +31,6 @@
 #include "game/notebook/pages/journal_page7.h"
 #include "game/notebook/pages/journal_page8.h"
 #include "game/notebook/pages/journal_page9.h"
-#include "game/notebook/standard_page.h"
 
 class CJournalBook : public CBook {
  public:
@@ -54,11 +63,15 @@ class CJournalBook : public CBook {
   CJournalPage12 m_page12;
   CJournalPage13 m_page13;
   CJournalPage14 m_page14;
-  // Pages 15 to 24 show their background until their own classes land.
-  CStandardPage m_laterPages[10] = {
-      {CNotebookKind::kJournal, 15}, {CNotebookKind::kJournal, 16}, {CNotebookKind::kJournal, 17},
-      {CNotebookKind::kJournal, 18}, {CNotebookKind::kJournal, 19}, {CNotebookKind::kJournal, 20},
-      {CNotebookKind::kJournal, 21}, {CNotebookKind::kJournal, 22}, {CNotebookKind::kJournal, 23},
-      {CNotebookKind::kJournal, 24}};
+  CJournalPage15 m_page15;
+  CJournalPage16 m_page16;
+  CJournalPage17 m_page17;
+  CJournalPage18 m_page18;
+  CJournalPage19 m_page19;
+  CJournalPage20 m_page20;
+  CJournalPage21 m_page21;
+  CJournalPage22 m_page22;
+  CJournalPage23 m_page23;
+  CJournalPage24 m_page24;
   CBookPage* m_pages[kPages];
 };

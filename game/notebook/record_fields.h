@@ -20,4 +20,9 @@ inline bool ReadInt32(win32::FILE* file, int32_t& value) {
   return true;
 }
 
+// A page's flags after its variables: the values of a save are read into
+// a scratch array first, so a record cut short (false, with a log line
+// naming the page) leaves the page's flags as they were.
+bool ReadFlags(win32::FILE* file, int32_t* flags, int32_t count, const char* page);
+
 }  // namespace notebook

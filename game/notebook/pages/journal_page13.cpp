@@ -46,11 +46,7 @@ void CJournalPage13::DestroyContent() {
 void CJournalPage13::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget || widget != m_window) return;
   if (kind == kPageEnter || kind == kPageLeave) {
-    if (((m_state & kPerson) == 0 && IsDragged(story::kPersonThemeSheet)) ||
-        ((m_state & kAnonymous) == 0 && IsDragged(kAnonymousSheet)))
-      SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
-    else if (m_state != kBoth && Dragging())
-      SetCursor("CS_CUSTOM_NOACTION");
+    TwoSheetsCursor(kind, kAnonymousSheet, story::kPersonThemeSheet, m_state);
     return;
   }
   if (kind != kPageClic || arg != 1) return;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/widget.h"
@@ -257,56 +258,27 @@ void CJournalPage5::TraceStep() {
   if (!host.IsLeftButtonHeld()) m_tracing = false;
   const int32_t stage = Stage();
   if (!m_tracing || (stage != 0 && stage != 1)) return;
-  float mx = 0.0f, my = 0.0f;
-  host.GetMouse(mx, my);
-  const float dx = mx - kCentreX, dy = my - kCentreY;
-  const float length = std::sqrt(dx * dx + dy * dy);
+  CRingPointer pointer;
   // On the centre itself there is no direction: nothing moves this frame.
-  if (length == 0.0f) return;
+  if (!ReadRingPointer(kCentreX, kCentreY, pointer)) return;
   const float radius = stage == 1 ? kInnerRadius : kOuterRadius;
-  MoveTo(m_window, m_point, kCentreX + radius * dx / length - 15.0f, kCentreY + radius * dy / length - 15.0f);
+  FollowRing(m_window, m_point, kCentreX, kCentreY, pointer, radius);
 
-  const int32_t idx = int32_t(dx), idy = int32_t(dy);
-  const double b = idx == 0 ? 90.0 : std::atan(double(std::abs(idy)) / double(std::abs(idx))) * 180.0 / M_PI;
-  double theta;
-  if (mx > kCentreX && my <= kCentreY)
-    theta = b;
-  else if (mx <= kCentreX && my <= kCentreY)
-    theta = 180.0 - b;
-  else if (mx <= kCentreX)
-    theta = 180.0 + b;
-  else
-    theta = 360.0 - b;
-  const int32_t frame = int32_t(theta * 71.0 / 360.0 + (stage == 1 ? kInnerFrames : 0) + 0.5);
+  const int32_t base = stage == 1 ? kInnerFrames : 0;
+  const int32_t frame = CompassFrame(pointer, base);
   const int32_t previous = m_compassFrame;
   m_compassFrame = frame;
   SetFrame(m_compass, frame);
-  const int32_t base = stage == 1 ? kInnerFrames : 0;
-  const int32_t c = (frame - base) / 2, p = (previous - base) / 2;
-
   const Arc& ccw = kArcs[stage == 1 ? 3 : 1];
-  CWidget* ccwWindow = m_arcs[stage == 1 ? 3 : 1];
-  int32_t g = GetVar(ccw.var);
-  if (c - p >= 0 && c - p <= 2 && p - 1 <= g && g < c - 1)
-    g = c - 1;
-  else if ((c == 0 || c == 1) && (p == 34 || p == 35) && g >= p - 1)
-    g = 35;
-  if (g != GetVar(ccw.var)) {
-    SetVar(ccw.var, g);
-    SetWindowDrawn(ccwWindow, true);
-    SetFrame(ccwWindow, g);
-  }
   const Arc& cw = kArcs[stage == 1 ? 2 : 0];
-  CWidget* cwWindow = m_arcs[stage == 1 ? 2 : 0];
-  int32_t d = GetVar(cw.var);
-  if (p - c >= 0 && p - c <= 2 && 34 - p <= d && d < 34 - c)
-    d = 34 - c;
-  else if ((c == 34 || c == 35) && (p == 0 || p == 1) && d >= 34 - p)
-    d = 35;
-  if (d != GetVar(cw.var)) {
-    SetVar(cw.var, d);
-    SetWindowDrawn(cwWindow, true);
-    SetFrame(cwWindow, d);
+  int32_t g = GetVar(ccw.var), d = GetVar(cw.var);
+  GrowArcs((frame - base) / 2, (previous - base) / 2, g, d);
+  for (const auto& [arc, window, extent] : {std::tuple(&ccw, m_arcs[stage == 1 ? 3 : 1], g),
+                                             std::tuple(&cw, m_arcs[stage == 1 ? 2 : 0], d)}) {
+    if (extent == GetVar(arc->var)) continue;
+    SetVar(arc->var, extent);
+    SetWindowDrawn(window, true);
+    SetFrame(window, extent);
   }
   if (GetVar(ccw.var) + GetVar(cw.var) < 34) return;
   if (stage == 0) {

@@ -372,13 +372,21 @@ TEST_F(JournalTest, TheJournalRecordHoldsTheSpreadAndTwentyFourPages) {
   journal_.SetCurrentSpread(7);
   const std::string bytes = SaveBytes(journal_);
   // 4 bytes for the spread; page 5 holds its five variables, page 6 its
-  // arrangements after an empty variable record, pages 9 and 13 one
-  // variable each, every other page the single count 0.
+  // arrangements after an empty variable record, pages 9, 13 and 19 one
+  // variable each, page 15 its eight, page 16 its 27 letters after an
+  // empty variable record, page 20 its three zooms, page 24 its twelve
+  // variables and 125 underlines, every other page the single count 0.
   auto var = [](const std::string& name) { return 4 + name.size() + 4; };
   const size_t page5 = 4 + var("nCercleExtD") + var("nCercleExtG") + var("nCercleIntD") + var("nCercleIntG") +
                        var("nThemeEtat");
   const size_t page6 = 4 + 14 * 8 + 12 * 12;
-  const size_t expected = 4 + page5 + page6 + (4 + var("nAmpTache")) + (4 + var("P13Content")) + 20 * 4;
+  const size_t page15 = 4 + var(story::kDiscStage) + 4 * var("nP15CercleExtD") + var("nP15DisqueRunique") +
+                        var("nP15DisqueLatin") + var("bTexteTombe");
+  const size_t page20 = 4 + var("P20_ZoomMain") + var("P20_ZoomTete") + var("P20_ZoomPieds");
+  const size_t page24 = 4 + 9 * var("nP24_SoluceLettre1") + var("nP24_CurseurSoluce") +
+                        var("nP24_ChiffresApparus") + var("nP24_SoulignageReussi") + 125 * 4;
+  const size_t expected = 4 + page5 + page6 + (4 + var("nAmpTache")) + (4 + var("P13Content")) + page15 +
+                          (4 + 27 * 4) + (4 + var("P19Content")) + page20 + page24 + 15 * 4;
   EXPECT_EQ(bytes.size(), expected);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x07\0\0\0", 4));
   CJournalBook loaded;
