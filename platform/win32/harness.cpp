@@ -2,6 +2,7 @@
 #include "platform/win32/harness.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kFramesSetting = "ORVEX_FRAMES";
 constexpr const char* kScriptSetting = "ORVEX_INPUT_SCRIPT";
+constexpr const char* kFrameLogSetting = "ORVEX_FRAME_LOG";
 // Far beyond any run, and FRAME + 1 (a key's release) stays representable.
 constexpr uint64_t kMaxFrame = uint64_t{1} << 62;
 
@@ -43,6 +45,7 @@ struct Harness {
   size_t next = 0;
   int x = 0, y = 0;      // the pointer as the script left it
   uint32_t buttons = 0;  // SDL button mask held by the script
+  std::FILE* frameLog = nullptr;  // ORVEX_FRAME_LOG, when set
 };
 
 win32::PointerSource g_pointerSource = nullptr;
@@ -137,6 +140,10 @@ Harness& Loaded() {
     }
   }
   if (const char* script = std::getenv(kScriptSetting); script && *script) LoadScript(h, script);
+  if (const char* log = std::getenv(kFrameLogSetting); log && *log) {
+    h.frameLog = std::fopen(log, "w");
+    if (!h.frameLog) std::fprintf(stderr, "%s: \"%s\" cannot be written\n", kFrameLogSetting, log);
+  }
   return h;
 }
 
@@ -193,9 +200,22 @@ void Push(Harness& h, const ScriptEvent& s, uint32_t windowId) {
 
 }  // namespace
 
+// The clock of the frame log, in microseconds.
+static int64_t Microseconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void win32::OnFramePresented() {
   Harness& h = Loaded();
   ++h.presented;
+  if (h.frameLog) {
+    std::fprintf(h.frameLog, "%llu %lld %lld\n", static_cast<unsigned long long>(h.presented),
+                 static_cast<long long>(Microseconds(CLOCK_MONOTONIC)),
+                 static_cast<long long>(Microseconds(CLOCK_THREAD_CPUTIME_ID)));
+    std::fflush(h.frameLog);
+  }
   if (h.quitAfter && h.presented == h.quitAfter) PostQuitMessage(0);
 }
 
@@ -217,6 +237,9 @@ void win32::InjectScriptedInput() {
     Push(h, h.events[h.next++], id);
 }
 
-void win32::ResetHarness() { H() = Harness(); }
+void win32::ResetHarness() {
+  if (H().frameLog) std::fclose(H().frameLog);
+  H() = Harness();
+}
 
 void win32::SetScriptPointerSource(PointerSource source) { g_pointerSource = source; }

@@ -317,3 +317,30 @@ TEST(FrameLimitSetting, ANumberThatCannotBeReadIsReportedAndIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameLog, EachPresentWritesItsNumberAndTwoRisingClocks) {
+  const std::filesystem::path log =
+      std::filesystem::temp_directory_path() / ("harness_frames_" + std::to_string(getpid()) + ".txt");
+  setenv("ORVEX_FRAME_LOG", log.c_str(), 1);
+  win32::ResetHarness();
+  for (int i = 0; i < 3; ++i) win32::OnFramePresented();
+  unsetenv("ORVEX_FRAME_LOG");
+  win32::ResetHarness();  // closes the log
+  std::ifstream in(log);
+  std::vector<long long> numbers, walls, cpus;
+  for (long long n, wall, cpu; in >> n >> wall >> cpu;) {
+    numbers.push_back(n);
+    walls.push_back(wall);
+    cpus.push_back(cpu);
+  }
+  std::filesystem::remove(log);
+  EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 3}));
+  ASSERT_EQ(walls.size(), 3u);
+  EXPECT_LE(walls[0], walls[2]);
+  EXPECT_LE(cpus[0], cpus[2]);
+  EXPECT_GT(walls[0], 0);
+}
+
+}  // namespace
