@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -163,6 +164,46 @@ TEST_F(SamplePlay, TheHallsDoorLeadsToTheStudy) {
   std::stringstream text;
   text << log.rdbuf();
   EXPECT_NE(text.str().find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << text.str();
+}
+
+// Random input for many frames in the house: clicks of both buttons
+// anywhere, moves, the wheel and keys (the quit keys left out), from a
+// fixed seed. The
+// program must neither crash nor stop drawing: it ends by its frame limit,
+// having presented every frame.
+TEST_F(SamplePlay, RandomInputNeverStopsTheProgram) {
+  constexpr int kFrames = 1200;
+  static const char* const kKeys[] = {"space", "enter", "tab", "a", "z", "k", "one", "up", "down", "left", "right",
+                                      "f1", "f2", "f5", "backspace", "comma", "period"};
+  std::mt19937 random(20261214);
+  // Into the house first, so that the rooms, the zones and the play
+  // interface take most of the input.
+  std::ostringstream input;
+  input << "200 move 512 444\n205 down left\n207 up left\n";
+  for (int frame = 260; frame < kFrames - 10; frame += 1 + int(random() % 6)) {
+    switch (random() % 6) {
+      case 0:
+      case 1: input << frame << " move " << random() % 1024 << " " << random() % 768 << "\n"; break;
+      case 2: {
+        const char* button = random() % 4 == 0 ? "right" : "left";
+        input << frame << " down " << button << "\n" << frame + 1 << " up " << button << "\n";
+        break;
+      }
+      case 3: input << frame << " wheel " << int(random() % 5) - 2 << "\n"; break;
+      default: input << frame << " key " << kKeys[random() % std::size(kKeys)] << "\n"; break;
+    }
+  }
+  const fs::path frames = dir_.path() / "frames.txt";
+  setenv("ORVEX_FRAME_LOG", frames.c_str(), 1);
+  const int code = Play(input.str(), kFrames);
+  unsetenv("ORVEX_FRAME_LOG");
+  ASSERT_EQ(code, 0);
+  std::ifstream log(frames);
+  int presented = 0;
+  for (std::string line; std::getline(log, line);) ++presented;
+  EXPECT_EQ(presented, kFrames);
+  Picture last;
+  EXPECT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
 }
 
 }  // namespace
