@@ -8,6 +8,7 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
+#include "engine/render3d/occlusion_pyramid.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ const CRenderNode* NodeAt(const CRenderScene& scene, uint32_t index) {
 }  // namespace
 
 bool IsMaterialDeferred(const C3DMaterial*) { return false; }
+
+bool IsOccludingMaterial(const C3DMaterial* m) {
+    if (!m) return true;
+    if (m->diffuse.alpha < 1.0f) return false;
+    if (m->flags & (kMaterialAdditive | kMaterialSubstractive | kMaterialOpacity)) return false;
+    const CTexture* texture = m->texture ? m->texture->deviceTexture : nullptr;
+    return !(texture && texture->m_format.Has(PF_ALPHA) && !(m->flags & kMaterialNoAutoBlend));
+}
 
 CMatrix FrameWorldMatrix(CFrame& frame) {
     if (!frame.m_worldValid) frame.UpdateWorld();
@@ -216,8 +225,31 @@ void CMeshRenderList::DrawNode(CFrame& frame, const CRenderMesh& mesh, const CRe
             ApplyMaterial(slot.material);
             DrawMeshPart(mesh, static_cast<int32_t>(s), n, first, skeleton);
             PopRenderState();
+            if (s_occluders && IsOccludingMaterial(slot.material)) DrawOccluders(frame, mesh, first, n);
         }
         first += n;
+    }
+}
+
+void CMeshRenderList::DrawOccluders(CFrame& frame, const CRenderMesh& mesh, int32_t first, int32_t count) const {
+    // Skinned vertices move with their bones: their stored positions are not
+    // where the faces are drawn.
+    if (!camera || !mesh.vertexBones.empty() || (mesh.flags & kRenderMeshSkinned) || first < 0 || count <= 0) return;
+    const CRelativeTransform toCamera = ComputeRelativeTransform(&camera->m_frame, &frame, kRelativeFull);
+    const size_t end = std::min(3u * (static_cast<size_t>(first) + static_cast<size_t>(count)),
+                                mesh.cornerPositions.size());
+    for (size_t c = 3u * static_cast<size_t>(first); c + 3 <= end; c += 3) {
+        C3DVector screen[3];
+        bool drawn = true;
+        for (size_t k = 0; k < 3 && drawn; ++k) {
+            const uint16_t p = mesh.cornerPositions[c + k];
+            if (p >= mesh.positions.size()) return;
+            const C3DVector v =
+                toCamera.rotation.TransformVector(mesh.positions[p]) + toCamera.translation;
+            drawn = v.z > camera->m_near;
+            if (drawn) screen[k] = camera->Project(v);
+        }
+        if (drawn) s_occluders->DrawTriangle(screen[0], screen[1], screen[2]);
     }
 }
 
