@@ -75,6 +75,29 @@ TEST_F(RenderModelTest, ATexturedWallShowsItsPicture) {
     EXPECT_EQ(Draw(model, {}, false), 0xC02010u);
 }
 
+// An unlit wall without a picture takes its material colour, also after a
+// textured draw left the first texture stage selecting its texture.
+TEST_F(RenderModelTest, AnUntexturedWallAfterATexturedOneTakesItsMaterialColour) {
+    tools::CDbContent c;
+    c.materials = {{"Brick", TwoSided("Brick", "brick.tga", 0xFFFFFFFFu)},
+                   {"Paint", TwoSided("Paint", "", 0xFF00FF00u)}};
+    c.meshes = {{"Wall", Wall("Brick")}};
+    c.nodes = {{"Wall", Node("Wall", "Wall", "", C3DVector(0, 0, 100))}};
+    files.Put("brick.db", Write(c));
+    c.meshes = {{"Wall", Wall("Paint")}};
+    files.Put("paint.db", Write(c));
+    files.Put("brick.tga", SolidTga(4, 4, 24, 0x00C02010u));
+    CSceneDatabase brickDb, paintDb;
+    brickDb.Create("brick.db", &files);
+    paintDb.Create("paint.db", &files);
+    CRenderModel brick, paint;
+    brick.Build(brickDb);
+    paint.Build(paintDb);
+    EXPECT_EQ(Draw(paint, {}, false), 0x00FF00u);
+    EXPECT_EQ(Draw(brick, {}, false), 0xC02010u);
+    EXPECT_EQ(Draw(paint, {}, false), 0x00FF00u);
+}
+
 TEST_F(RenderModelTest, ALitWallTakesTheLightsColour) {
     tools::CDbContent c;
     c.materials = {{"Paint", TwoSided("Paint", "", 0xFFFFFFFFu)}};
