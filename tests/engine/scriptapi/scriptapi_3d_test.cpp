@@ -62,7 +62,7 @@ std::vector<uint8_t> StillAnimation() {
 // The hall: a floor and its ground (y = 0, up is -y) 200 wide, a wall at
 // z = 50 from x = -30 to 30 and 60 high, a lamp frame with a user text and
 // the camera "Hall" at (0, -50, -200) looking along +z.
-std::vector<uint8_t> HallScene() {
+tools::CDbContent HallScene() {
   tools::CDbContent c;
   const CMeshRecord floor = tools::FlatMesh("Floor", 100, "Grey");
   CMeshRecord wall = scene_test::Square("Wall", 30.0f, {"Grey"});
@@ -77,7 +77,7 @@ std::vector<uint8_t> HallScene() {
              {"Wall", scene_test::Node("Wall", "Wall", "", C3DVector(0, -30, 50))},
              {"Lamp", lamp}};
   c.cameras = {{"Hall", tools::CameraRecord("Hall", C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)}};
-  return scene_test::Write(c);
+  return c;
 }
 
 level_tool::Item Record(const std::string& name, const std::string& type, std::vector<std::string> texts) {
@@ -97,7 +97,9 @@ class Script3D : public scriptapi_test::ScriptApi {
     PutData("Models/idle.db", StillAnimation());
     PutData("Models/walk.db", StillAnimation());
     PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
-    PutData("Models/hall.db", HallScene());
+    tools::CDbContent hallScene = HallScene();
+    DecorateHall(hallScene);
+    PutData("Models/hall.db", scene_test::Write(hallScene));
     // The picture: blue over the whole screen.
     std::vector<uint8_t> bgr(640 * 480 * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 255;
@@ -113,11 +115,14 @@ class Script3D : public scriptapi_test::ScriptApi {
     hall.name = "Hall";
     hall.type = 2;
     hall.items = {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
-                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", "NoGravity"})};
+                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})};
     decor.scenes = {hall};
     level.decors = {decor};
     PutData("lvl/castle.lvl", level_tool::Write(level));
   }
+  // What a test adds to the hall, and the hero's flag words.
+  virtual void DecorateHall(tools::CDbContent&) {}
+  virtual std::string HeroFlags() { return "NoGravity"; }
   void EnterHall() {
     core_->RunFrames(1);
     ASSERT_EQ(Number(R"(LoadLevel("lvl\\castle.lvl") + SetStateLevel("Castle", "Keep", "Hall", ""))"), 0);
@@ -330,6 +335,101 @@ TEST_F(Script3D, TheCharacterIsDrawnOverThePictureAndHiddenBehindTheWall) {
   core_->RunFrames(2);
   toggle = 0;
   EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 90))), 'r');
+}
+
+// The hall with a mirror behind the character: a one-sided square 120 wide
+// facing the camera at z = 150, named after the decor and the scene.
+class MirrorHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CMeshRecord glass = scene_test::Square("Glass", 60.0f, {"Grey"});
+    glass.indices = {0, 1, 2, 0, 2, 3};  // its front towards its +z
+    c.meshes.push_back({"Glass", glass});
+    CNodeRecord mirror = scene_test::Node("KPHall_Mirror", "Glass", "", C3DVector(0, -50, 150));
+    mirror.rotation = CQuaternion(0, 1, 0, 0);  // its +z towards the camera
+    c.nodes.push_back({"KPHall_Mirror", mirror});
+  }
+};
+
+TEST_F(MirrorHall, TheCharacterIsReflectedUnlessItStandsBehindTheGlass) {
+  EnterHall();
+  EXPECT_EQ(view_->GetMirrorName(), "KPHall_Mirror");
+  // Before the glass: the character and its image, as far behind the glass
+  // as it stands before it.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 0))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 0))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 300))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(-70, -10, 300))), 'b');
+  // An image that would show beyond the glass's edge is not drawn.
+  Run("SetPosition3D('Hero', Vector3D:new(100, -10, 0))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(100, -10, 0))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(100, -10, 300))), 'b');
+  // Behind the glass it has no image.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 200))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 100))), 'b');
+}
+
+// The hall with a shadow light above, before and left of the character.
+class ShadowHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CLightRecord lamp;
+    lamp.name = "Lamp#Shadow#KP1";  // other text on both sides
+    lamp.flags = 8;                 // a point light, no attenuation
+    lamp.diffuse = 0xFFFFFFFFu;
+    lamp.intensity = 1.0f;
+    lamp.position = C3DVector(-300, -300, -300);
+    CLightRecord other = lamp;
+    other.name = "Lamp#Shadow#XY";  // another decor's: an ordinary light
+    other.position = C3DVector(300, -300, -300);
+    c.lights = {{lamp.name, lamp}, {other.name, other}};
+  }
+  std::string HeroFlags() override { return "NoGravity Shadow"; }
+};
+
+TEST_F(ShadowHall, AShadowCasterDarkensTheFloorBehindIt) {
+  EnterHall();
+  ASSERT_EQ(view_->GetShadowLights().size(), 1u);
+  EXPECT_EQ(view_->GetLights().size(), 1u);
+  EXPECT_TRUE(hero_->flags & k3DItemShadow);
+  // The square's top edge falls on the floor about 21 behind it, leaning
+  // away from the light: (21, 0, 15) is in its shadow and seen beside it.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 0))");
+  core_->RunFrames(2);
+  const std::pair<int, int> shade = ScreenOf(C3DVector(21, 0, 15));
+  const uint32_t dark = core_->Pixel(shade.first, shade.second);
+  EXPECT_LT(dark & 0xFF, 0x40u) << std::hex << dark;
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(-21, 0, 15))), 'b');  // away from its shadow
+  // Hidden, it casts nothing.
+  hero_->SetVisible(false);
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(shade), 'b');
+}
+
+// The hall with a projector where its camera stands, casting a dark grey.
+class ProjectorHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    c.cameras.push_back({"KPHall_Projector", tools::CameraRecord("KPHall_Projector", C3DVector(0, -50, -200), 1.0f,
+                                                                 1.0f, 10000.0f)});
+    PutData("Models/KPHall_Projector.tga", scene_test::SolidTga(4, 4, 24, 0x00404040u));
+  }
+};
+
+TEST_F(ProjectorHall, TheProjectorsPictureFallsOnTheCharacter) {
+  EnterHall();
+  ASSERT_NE(view_->projectorCamera, nullptr);
+  ASSERT_NE(view_->GetProjectorTexture(), nullptr);
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 0))");
+  core_->RunFrames(2);
+  // Red times twice the grey: half red.
+  const std::pair<int, int> at = ScreenOf(C3DVector(0, -10, 0));
+  const uint32_t c = core_->Pixel(at.first, at.second);
+  EXPECT_NEAR(int(c >> 16 & 0xFF), 0x80, 0x10) << std::hex << c;
+  EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
 }
 
 }  // namespace
