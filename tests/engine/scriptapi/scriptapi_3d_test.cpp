@@ -16,6 +16,8 @@
 #include "engine/core/core.h"
 #include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/render3d/item3d.h"
+#include "engine/render3d/lens_flare.h"
+#include "engine/world/panorama_view.h"
 #include "engine/world/scene.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/win32/sdl_window.h"
@@ -430,6 +432,92 @@ TEST_F(ProjectorHall, TheProjectorsPictureFallsOnTheCharacter) {
   const uint32_t c = core_->Pixel(at.first, at.second);
   EXPECT_NEAR(int(c >> 16 & 0xFF), 0x80, 0x10) << std::hex << c;
   EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
+}
+
+// A panorama scene with a green wall and a sun, both 3D items: the core's
+// lens flare of the sun's light frame, shown by the scripts, drawn on the
+// sun and hidden while the wall, drawn by the mesh render list, stands in
+// front of it.
+class ScriptFlare : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    tools::CDbContent wall;
+    CMeshRecord square = scene_test::Square("Square", 30.0f, {"Green"});
+    CMaterialRecord green = scene_test::Material("Green", "", 0xFF00FF00u);
+    green.flags = kRecordTwoSided;
+    wall.materials = {{"Green", green}};
+    wall.meshes = {{"Square", square}};
+    wall.nodes = {{"Body", scene_test::Node("Body", "Square", "", C3DVector())}};
+    PutData("Models/wall.db", scene_test::Write(wall));
+    // The sun: a mesh that is never drawn ("#") and the light frame.
+    tools::CDbContent sun = wall;
+    sun.nodes = {{"#Disc", scene_test::Node("#Disc", "Square", "", C3DVector())},
+                 {"light0", scene_test::Node("light0", "", "", C3DVector(0, 0, 10))}};
+    PutData("Models/sun.db", scene_test::Write(sun));
+    PutData("Pic/flare.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+    level_tool::Level level;
+    level.name = "Land";
+    level_tool::Decor decor;
+    decor.name = "Hill";
+    decor.database = "HL";
+    level_tool::Scene sky;
+    sky.name = "Sky";
+    sky.type = 0;
+    sky.items = {Record("Wall", "C3DItem", {"Wall", "Models\\wall.db", "NoGravity"}),
+                 Record("Sun", "C3DItem", {"Sun", "Models\\sun.db", "NoGravity"})};
+    decor.scenes = {sky};
+    level.decors = {decor};
+    PutData("lvl/land.lvl", level_tool::Write(level));
+  }
+  // The panorama camera at the origin looking along +z.
+  void AimCamera() {
+    CCamera& camera = GetPanoramaView().camera;
+    camera.SetCenter(320, 240);
+    camera.SetViewport(0, 0, 639, 479);
+    camera.SetFieldOfView(1.0f, 640, 480, 640, 480);
+    camera.SetNear(1.0f);
+    camera.SetFar(100000.0f);
+    camera.m_frame.SetPosition(CFrame::s_pRootFrame, C3DVector());
+    camera.m_frame.SetRotation(CFrame::s_pRootFrame, CQuaternion());
+  }
+  // The colour at the centre of the screen after the frames.
+  uint32_t Centre(int frames) {
+    AimCamera();
+    core_->RunFrames(frames);
+    return core_->Pixel(320, 240);
+  }
+};
+
+TEST_F(ScriptFlare, TheSunsFlareShowsAndHidesBehindTheWall) {
+  core_->RunFrames(1);
+  ASSERT_EQ(Number(R"(LoadLevel("lvl\\land.lvl") + SetStateLevel("Land", "Hill", "Sky", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  ASSERT_EQ(core_->GetCurScenePtr()->Get3DItems().size(), 2u) << Captured();
+
+  ASSERT_NE(core_->CreateLensFlare("sun"), nullptr);
+  CLensFlare* flare = core_->CreateLensFlare("sun");  // the first one is replaced
+  EXPECT_EQ(core_->FindLensFlare("sun"), flare);
+  flare->Configure({{"flare0", "Pic\\flare.tga"}, {"skyname", "Sun"}});
+  const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
+  flare->SetFlareTable(table);
+  Run("SetPosition3D('Sun', Vector3D:new(0, 0, 4990))");
+  Run("SetPosition3D('Wall', Vector3D:new(400, 0, 100))");
+
+  // Hidden from the scripts: nothing is drawn.
+  Run("SetFlareVisible(0)");
+  EXPECT_NE(Centre(3) & 0xFF0000u, 0xFF0000u);
+  // Shown, with the wall aside: the flare on the sun.
+  Run("SetFlareVisible(1)");
+  EXPECT_EQ(Centre(3), 0xFF0000u);
+  EXPECT_TRUE(flare->onScreen);
+  // The wall across the line of sight: it shows, the flare does not.
+  Run("SetPosition3D('Wall', Vector3D:new(0, 0, 100))");
+  EXPECT_EQ(Centre(3), 0x00FF00u);
+  EXPECT_FALSE(flare->onScreen);
+  // The wall behind the sun hides nothing.
+  Run("SetPosition3D('Wall', Vector3D:new(0, 0, 6000))");
+  EXPECT_EQ(Centre(3), 0xFF0000u);
 }
 
 }  // namespace
