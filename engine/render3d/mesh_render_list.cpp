@@ -57,14 +57,15 @@ const CRenderNode* NodeAt(const CRenderScene& scene, uint32_t index) {
 
 }  // namespace
 
-bool IsMaterialDeferred(const C3DMaterial*) { return false; }
+bool IsMaterialDeferred(const C3DMaterial* m) {
+    if (!m) return false;
+    if (m->diffuse.alpha < 1.0f || (m->flags & (kMaterialAdditive | kMaterialSubstractive))) return true;
+    const CTexture* texture = m->texture ? m->texture->deviceTexture : nullptr;
+    return texture && texture->m_format.Has(PF_ALPHA) && !(m->flags & kMaterialNoAutoBlend);
+}
 
 bool IsOccludingMaterial(const C3DMaterial* m) {
-    if (!m) return true;
-    if (m->diffuse.alpha < 1.0f) return false;
-    if (m->flags & (kMaterialAdditive | kMaterialSubstractive | kMaterialOpacity)) return false;
-    const CTexture* texture = m->texture ? m->texture->deviceTexture : nullptr;
-    return !(texture && texture->m_format.Has(PF_ALPHA) && !(m->flags & kMaterialNoAutoBlend));
+    return !IsMaterialDeferred(m) && !(m && (m->flags & kMaterialOpacity));
 }
 
 CMatrix FrameWorldMatrix(CFrame& frame) {
@@ -209,7 +210,11 @@ void CMeshRenderList::DrawNode(CFrame& frame, const CRenderMesh& mesh, const CRe
     for (size_t s = 0; s < mesh.slots.size(); ++s) {
         const CRenderSlot& slot = mesh.slots[s];
         const int32_t n = slot.faceCount;
-        if (IsMaterialDeferred(slot.material)) {
+        // Blended slots wait for the opaque ones and are drawn farthest first
+        // by Flush; skinned slots drawn vertex by vertex need the bone
+        // matrices set for them now, and are drawn at once.
+        const bool posedNow = !mesh.vertexBones.empty() && !mesh.HasBatches();
+        if (IsMaterialDeferred(slot.material) && !posedNow) {
             DrawEntry entry;
             entry.key = DepthKey(frame, mesh);
             entry.part = static_cast<int32_t>(s);
@@ -364,6 +369,9 @@ void CMeshRenderList::Flush() {
     order.reserve(entries.size());
     for (DrawEntry& entry : entries) order.push_back(&entry);
     std::sort(order.begin(), order.end(), [](const DrawEntry* a, const DrawEntry* b) { return a->key > b->key; });
+    if (order.empty()) return;
+    PushRenderState(false);
+    SetupLights();
     for (DrawEntry* entry : order) {
         PushRenderState(false);
         ApplyMaterial(entry->material);
@@ -371,4 +379,5 @@ void CMeshRenderList::Flush() {
         if (entry->mesh) DrawMeshPart(*entry->mesh, entry->part, entry->faceCount, entry->firstFace, entry->skin);
         PopRenderState();
     }
+    PopRenderState();
 }

@@ -72,7 +72,9 @@ struct CRenderScene {
 
 class COcclusionPyramid;
 
-// The deferral test of materials: no material is deferred in this system.
+// The deferral test of materials: blended materials (translucent, additive,
+// subtractive, or with a texture's alpha) wait until Flush, so that they are
+// drawn after the opaque ones, farthest first.
 bool IsMaterialDeferred(const C3DMaterial* material);
 // Whether faces of the material hide what lies behind them: neither blended
 // nor alpha-tested. Faces without a material are drawn opaque.

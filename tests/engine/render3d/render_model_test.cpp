@@ -98,6 +98,30 @@ TEST_F(RenderModelTest, AnUntexturedWallAfterATexturedOneTakesItsMaterialColour)
     EXPECT_EQ(Draw(paint, {}, false), 0x00FF00u);
 }
 
+// A half-transparent pane before a wall, the pane first in the scene's
+// order: it waits for the wall and blends over it, not over the background.
+TEST_F(RenderModelTest, ATransparentPaneIsDrawnAfterTheOpaqueWallBehindIt) {
+    tools::CDbContent c;
+    CMaterialRecord glass = TwoSided("Glass", "", 0xFF00FF00u);
+    glass.transparency = 0.5f;
+    c.materials = {{"Brick", TwoSided("Brick", "", 0xFFFF0000u)}, {"Glass", glass}};
+    c.meshes = {{"Pane", Wall("Glass")}, {"Wall", Wall("Brick")}};
+    c.meshes[0].second.name = "Pane";
+    c.nodes = {{"APane", Node("APane", "Pane", "", C3DVector(0, 0, 50))},
+               {"Wall", Node("Wall", "Wall", "", C3DVector(0, 0, 100))}};
+    files.Put("glass.db", Write(c));
+    CSceneDatabase db;
+    db.Create("glass.db", &files);
+    CRenderModel model;
+    model.Build(db);
+    ASSERT_EQ(model.scene.nodes.size(), 2u);
+    ASSERT_EQ(model.scene.nodes[0].name, "APane");
+    const uint32_t mixed = Draw(model, {}, false);
+    EXPECT_NEAR(int(mixed >> 16 & 0xFF), 0x80, 0x08) << std::hex << mixed;  // the wall through it
+    EXPECT_NEAR(int(mixed >> 8 & 0xFF), 0x80, 0x08) << std::hex << mixed;   // the pane
+    EXPECT_LT(mixed & 0xFF, 0x08u) << std::hex << mixed;                    // no background
+}
+
 TEST_F(RenderModelTest, ALitWallTakesTheLightsColour) {
     tools::CDbContent c;
     c.materials = {{"Paint", TwoSided("Paint", "", 0xFFFFFFFFu)}};

@@ -434,6 +434,38 @@ TEST_F(ProjectorHall, TheProjectorsPictureFallsOnTheCharacter) {
   EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
 }
 
+// The hall with a green fog from 100 to 300 ahead of the camera, set by the
+// user text of the node named after the decor and the scene.
+class FoggyHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CNodeRecord fog = scene_test::Node("KPHall", "", "", C3DVector());
+    fog.user = "fog 100 300 0 255 0";
+    c.nodes.push_back({"KPHall", fog});
+  }
+};
+
+TEST_F(FoggyHall, TheCharacterFadesIntoTheFogWithDistance) {
+  EnterHall();
+  EXPECT_EQ(view_->fogEnd, 300.0f);
+  const auto colourAt = [&](float z) {
+    Run("SetPosition3D('Hero', Vector3D:new(0, -10, " + std::to_string(z) + "))");
+    core_->RunFrames(2);
+    const std::pair<int, int> at = ScreenOf(C3DVector(0, -10, z));
+    return core_->Pixel(at.first, at.second);
+  };
+  // 150 ahead of the camera: a quarter of the way into the fog; 200: half.
+  const uint32_t near = colourAt(-50), half = colourAt(0);
+  EXPECT_NEAR(int(near >> 16 & 0xFF), 0xBF, 0x10) << std::hex << near;
+  EXPECT_NEAR(int(near >> 8 & 0xFF), 0x40, 0x10) << std::hex << near;
+  EXPECT_NEAR(int(half >> 16 & 0xFF), 0x80, 0x10) << std::hex << half;
+  EXPECT_NEAR(int(half >> 8 & 0xFF), 0x80, 0x10) << std::hex << half;
+  // Beyond its end (behind the wall's edge, seen beside it): all fog.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 150))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 150))), 'g');
+}
+
 // A panorama scene with a green wall and a sun, both 3D items: the core's
 // lens flare of the sun's light frame, shown by the scripts, drawn on the
 // sun and hidden while the wall, drawn by the mesh render list, stands in
