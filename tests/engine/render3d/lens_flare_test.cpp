@@ -118,28 +118,42 @@ TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
 
 namespace {
 
-// A sun far ahead of a real camera, its flare on the light; a wall drawn
-// into the depth pyramid in front of it hides the flare and the glare.
-TEST_F(LensFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
-    CFrameInitializer root;
-    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
-    CLensFlare flare(host);
-    flare.Configure({{"flare0", "red.tga"}});
-    const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
-    flare.SetFlareTable(table);
+// A sun far ahead of a real camera with a red flare on it, and the depth
+// pyramid of the screen given to the flare.
+class SunFlareTest : public LensFlareTest {
+protected:
+    void SetUp() override {
+        LensFlareTest::SetUp();
+        host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+        flare.Configure({{"flare0", "red.tga"}});
+        flare.SetFlareTable(table);
+        camera.SetCenter(32, 24);
+        camera.SetViewport(0, 0, 63, 47);
+        camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
+        camera.SetNear(1.0f);
+        camera.SetFar(100000.0f);
+        host.light = camera.Project(C3DVector(0, 0, 10000));
+        depth.SetViewport(64, 48);
+        flare.occluder = &depth;
+    }
+    // The flare's textures go before the display.
+    void TearDown() override {
+        for (Halvane::CDirectDrawSurface& texture : flare.textures) texture.ReleaseDeviceObjects();
+        LensFlareTest::TearDown();
+    }
 
+    CFrameInitializer root;
+    CLensFlare flare{host};
+    const CLensFlare::CEntry table[2] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
     CCamera camera;
-    camera.SetCenter(32, 24);
-    camera.SetViewport(0, 0, 63, 47);
-    camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
-    camera.SetNear(1.0f);
-    camera.SetFar(100000.0f);
-    host.light = camera.Project(C3DVector(0, 0, 10000));
-    COcclusionPyramid depth(64);
-    depth.SetViewport(64, 48);
+    COcclusionPyramid depth{64};
+};
+
+// A wall drawn into the depth pyramid in front of the sun hides the flare
+// and the glare.
+TEST_F(SunFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
     depth.Clear();
     depth.Build();
-    flare.occluder = &depth;
 
     const auto frame = [&]() {
         host.commands.clear();
@@ -185,24 +199,7 @@ CRenderMesh FlareWall(C3DMaterial* material, float half) {
 // by the mesh render list, which fills the frame's depth pyramid while it
 // draws, then the flare of a sun far behind, updated against that pyramid
 // and drawn over the scene.
-TEST_F(LensFlareTest, AWallDrawnByTheRendererHidesTheFlareBehindIt) {
-    CFrameInitializer root;
-    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
-    CLensFlare flare(host);
-    flare.Configure({{"flare0", "red.tga"}});
-    const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
-    flare.SetFlareTable(table);
-
-    CCamera camera;
-    camera.SetCenter(32, 24);
-    camera.SetViewport(0, 0, 63, 47);
-    camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
-    camera.SetNear(1.0f);
-    camera.SetFar(100000.0f);
-    host.light = camera.Project(C3DVector(0, 0, 10000));
-    COcclusionPyramid depth(64);
-    depth.SetViewport(64, 48);
-    flare.occluder = &depth;
+TEST_F(SunFlareTest, AWallDrawnByTheRendererHidesTheFlareBehindIt) {
 
     C3DMaterial green;
     green.diffuse = CColor(0, 1, 0, 1);

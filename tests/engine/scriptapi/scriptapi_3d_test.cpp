@@ -91,6 +91,24 @@ level_tool::Item Record(const std::string& name, const std::string& type, std::v
   return item;
 }
 
+// A level file of one decor holding one scene of the type and items given.
+std::vector<uint8_t> OneSceneLevel(const std::string& levelName, const std::string& decorName,
+                                   const std::string& database, const std::string& sceneName, int32_t type,
+                                   std::vector<level_tool::Item> items) {
+  level_tool::Level level;
+  level.name = levelName;
+  level_tool::Decor decor;
+  decor.name = decorName;
+  decor.database = database;
+  level_tool::Scene scene;
+  scene.name = sceneName;
+  scene.type = type;
+  scene.items = std::move(items);
+  decor.scenes = {scene};
+  level.decors = {decor};
+  return level_tool::Write(level);
+}
+
 class Script3D : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
@@ -108,19 +126,10 @@ class Script3D : public scriptapi_test::ScriptApi {
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
     PutData("Pic/hall.jpg", jpeg);
-    level_tool::Level level;
-    level.name = "Castle";
-    level_tool::Decor decor;
-    decor.name = "Keep";
-    decor.database = "KP";
-    level_tool::Scene hall;
-    hall.name = "Hall";
-    hall.type = 2;
-    hall.items = {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
-                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})};
-    decor.scenes = {hall};
-    level.decors = {decor};
-    PutData("lvl/castle.lvl", level_tool::Write(level));
+    PutData("lvl/castle.lvl",
+            OneSceneLevel("Castle", "Keep", "KP", "Hall", 2,
+                          {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
+                           Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})}));
   }
   // What a test adds to the hall, and the hero's flag words.
   virtual void DecorateHall(tools::CDbContent&) {}
@@ -487,19 +496,9 @@ class ScriptFlare : public scriptapi_test::ScriptApi {
                  {"light0", scene_test::Node("light0", "", "", C3DVector(0, 0, 10))}};
     PutData("Models/sun.db", scene_test::Write(sun));
     PutData("Pic/flare.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
-    level_tool::Level level;
-    level.name = "Land";
-    level_tool::Decor decor;
-    decor.name = "Hill";
-    decor.database = "HL";
-    level_tool::Scene sky;
-    sky.name = "Sky";
-    sky.type = 0;
-    sky.items = {Record("Wall", "C3DItem", {"Wall", "Models\\wall.db", "NoGravity"}),
-                 Record("Sun", "C3DItem", {"Sun", "Models\\sun.db", "NoGravity"})};
-    decor.scenes = {sky};
-    level.decors = {decor};
-    PutData("lvl/land.lvl", level_tool::Write(level));
+    PutData("lvl/land.lvl", OneSceneLevel("Land", "Hill", "HL", "Sky", 0,
+                                          {Record("Wall", "C3DItem", {"Wall", "Models\\wall.db", "NoGravity"}),
+                                           Record("Sun", "C3DItem", {"Sun", "Models\\sun.db", "NoGravity"})}));
   }
   // The panorama camera at the origin looking along +z.
   void AimCamera() {
