@@ -180,21 +180,6 @@ TEST_F(SunFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
     EXPECT_EQ(frame(), 0xFF0000u);
 }
 
-// A wall of two faces in its node's z = 0 plane, `half` wide each way.
-CRenderMesh FlareWall(C3DMaterial* material, float half) {
-    CRenderMesh mesh;
-    mesh.positions = {C3DVector(-half, -half, 0), C3DVector(half, -half, 0), C3DVector(half, half, 0),
-                      C3DVector(-half, half, 0)};
-    mesh.cornerPositions = {0, 1, 2, 0, 2, 3};
-    CRenderSlot slot;
-    slot.faceCount = 2;
-    slot.material = material;
-    mesh.slots.push_back(slot);
-    mesh.bounds = COrientedBox(C3DVector(0, 0, 0), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half,
-                               half, 0.01f);
-    return mesh;
-}
-
 // The whole frame as the running engine makes it: the scene's walls drawn
 // by the mesh render list, which fills the frame's depth pyramid while it
 // draws, then the flare of a sun far behind, updated against that pyramid
@@ -206,8 +191,8 @@ TEST_F(SunFlareTest, AWallDrawnByTheRendererHidesTheFlareBehindIt) {
     green.flags = kMaterialTwoSided;
     C3DMaterial glass = green;
     glass.diffuse.alpha = 0.5f;
-    CRenderMesh wall = FlareWall(&green, 20.0f);
-    CRenderMesh window = FlareWall(&glass, 20.0f);
+    CRenderMesh wall = scene_test::RenderSquare(&green, 20.0f, 0.0f);
+    CRenderMesh window = scene_test::RenderSquare(&glass, 20.0f, 0.0f);
     CFrame wallFrame(CFrame::s_pRootFrame, C3DVector(0, 0, 100), CQuaternion(), 1.0f);
 
     CMeshRenderList list;
