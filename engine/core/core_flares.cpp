@@ -102,6 +102,12 @@ void CCore::UpdateFlares() {
   // The flares test their lights against the depth the last frame drew;
   // the pyramid is then emptied for the meshes of this frame.
   for (auto& [name, flare] : m_lensFlares) flare->Update();
+  // Only a panorama scene draws flares: elsewhere nothing fills the pyramid.
+  CScene* scene = GetCurScenePtr();
+  if (!scene || scene->GetType() != 0) {
+    if (CMeshRenderList::GetFrameOccluders() == m_flareDepth) CMeshRenderList::SetFrameOccluders(nullptr);
+    return;
+  }
   if (!m_flareDepth) m_flareDepth = new COcclusionPyramid(kFlareDepthSize);
   m_flareDepth->SetViewport(float(m_screenWidth), float(m_screenHeight));
   m_flareDepth->Clear();
