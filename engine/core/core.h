@@ -33,6 +33,8 @@
 class CSoundManagerEx;
 class CMusicManager;
 class CLensFlare;
+class CCoreFlareHost;
+class COcclusionPyramid;
 class CSoundEntity;
 class CItem;
 class CMovieItem;
@@ -448,6 +450,21 @@ class CCore : public CCoreConfig {
   void SetFlareVisible(bool visible);
   bool IsFlareVisible() const { return m_bFlaresVisible != 0; }
 
+  // ---- Lens flares, by name -------------------------------------------------------
+  // Makes the flare kept under the name; one held under it is deleted first.
+  CLensFlare* CreateLensFlare(const std::string& name);
+  CLensFlare* FindLensFlare(const std::string& name) const;
+  void DeleteLensFlare(const std::string& name);
+  void DeleteLensFlares();
+  // With the scene update: every flare projects its light and hides it
+  // behind the depth the last frame drew; the frame's depth pyramid is then
+  // emptied and handed to the mesh render lists, which fill it while the
+  // scene draws.
+  void UpdateFlares();
+  // After a panorama scene was drawn: the pyramid is built and the flares
+  // draw over the scene.
+  void DrawFlares();
+
   // ---- Sound entities that scripts own, by name (case-sensitive) ----------------
   // Builds an entity of the blank-separated sound names in the core's sound
   // manager; a period of -2 loops nothing, -1 plays once, else seconds. A
@@ -541,6 +558,9 @@ class CCore : public CCoreConfig {
   CPixelFormat m_workSurfaceFormat = CPixelFormat::X8R8G8B8;
   CPixelFormat m_secondSurfaceFormat = CPixelFormat::X8R8G8B8;
   std::map<std::string, CLensFlare*> m_lensFlares;
+  CCoreFlareHost* m_flareHost = nullptr;
+  COcclusionPyramid* m_flareDepth = nullptr;
+  friend class CCoreFlareHost;
   struct CScriptSoundEntity {
     CSoundEntity* entity = nullptr;  // owned
     bool playing = false;

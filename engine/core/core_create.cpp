@@ -278,7 +278,8 @@ void CCore::Destroy() {
   // Every member is tested before it is freed, so this copes with a core
   // that was never created, one whose Create stopped half-way, and a second
   // call from the destructor.
-  m_bFlaresVisible = 0;  // no flare kind is part of the build: the map stays empty
+  m_bFlaresVisible = 0;
+  DeleteLensFlares();
   DestroyPrintManager();
   delete m_musicManager;
   m_musicManager = nullptr;

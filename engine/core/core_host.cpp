@@ -128,6 +128,8 @@ int32_t CCoreHost::GetCurSceneScriptHandle() {
 bool CCoreHost::IsIgnoredItem(const char* name) { return m_core.IsIgnoredItem(name); }
 bool CCoreHost::TakeIgnoredItemsChanged() { return m_core.TakeIgnoredItemsChanged(); }
 bool CCoreHost::IsFlareVisible() { return m_core.IsFlareVisible(); }
+void CCoreHost::UpdateFlares(int32_t) { m_core.UpdateFlares(); }
+void CCoreHost::DrawFlares() { m_core.DrawFlares(); }
 void CCoreHost::ShiftHoverNames() { m_core.ShiftHoverNames(); }
 int32_t CCoreHost::GetAmbianceSet() { return m_core.GetAmbianceSet(); }
 bool CCoreHost::IsHardwareRendering() { return m_core.IsUseHardware(); }

@@ -147,6 +147,8 @@ class CCoreHost final : public CWorldHost,
   bool IsIgnoredItem(const char* name) override;
   bool TakeIgnoredItemsChanged() override;
   bool IsFlareVisible() override;
+  void UpdateFlares(int32_t ms) override;
+  void DrawFlares() override;
   void ShiftHoverNames() override;
   int32_t GetAmbianceSet() override;
   bool IsHardwareRendering() override;

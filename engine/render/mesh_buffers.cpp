@@ -298,8 +298,15 @@ void CCollisionMesh::BindSkeleton(CMeshSkeleton& skeleton) {
         stateFlags |= kMeshBonesRemapped;
         std::vector<int32_t> table(rigidBoneNames.size(), 0);
         for (size_t k = 0; k < rigidBoneNames.size(); ++k) table[k] = std::max(firstNodeNamed(rigidBoneNames[k]), 0);
-        // A bone byte beyond the names has no node either.
-        for (uint8_t& bone : vertexBones) bone = static_cast<uint8_t>(bone < table.size() ? table[bone] : 0);
+        // A bone byte beyond the names has no node either: it takes the first.
+        uint32_t outside = 0;
+        for (uint8_t& bone : vertexBones) {
+            outside += bone < table.size() ? 0u : 1u;
+            bone = static_cast<uint8_t>(bone < table.size() ? table[bone] : 0);
+        }
+        if (outside != 0)
+            LogMessage("Erreur( CCollisionMesh \\ BindSkeleton ) : maillage %s, %u sommet(s) d'os hors limites !\n",
+                       name.c_str(), outside);
         bound = true;
     }
 

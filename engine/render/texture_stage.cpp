@@ -179,7 +179,12 @@ void ApplyStages(IDirect3DDevice9* d, const CDirect3DDevice& owner, CRenderState
     if (s.bindings[i].Get().texture) {
       GenerateCoordinates(d, stage, v.texCoordGen, s);
       Combine(d, stage, v);
-    } else if (i != 0) {
+    } else if (i == 0) {
+      // An untextured draw still combines as asked (the diffuse or constant
+      // colour alone): left alone, the stage would keep the operation of an
+      // earlier textured draw.
+      Combine(d, stage, v);
+    } else {
       d->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
       d->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     }

@@ -22,9 +22,17 @@
 #include "engine/render3d/mesh_render_list.h"
 #include "engine/render3d/render_model.h"
 #include "engine/scene3d/scene_database.h"
+#include "engine/scene3d/texture.h"
 #include "engine/world/scene_items.h"
 
 class CScene;
+class C2DTexture;
+class C3DItem;
+
+// How strongly a shadow light darkens under an item at the point, given in
+// the light's own axes and scale: 0 to 1 and more for a near point light,
+// 0 outside a spot light's cone and for other lights.
+float ShadowIntensity(const CSceneLight& light, const C3DVector& local);
 
 class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
  public:
@@ -67,6 +75,13 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
 
   // The lights that light the view's 3D items.
   const std::vector<CSceneLight*>& GetLights() const { return m_lightList; }
+  // The lights whose names hold "#Shadow#" and the decor's short name.
+  const std::vector<std::unique_ptr<CSceneLight>>& GetShadowLights() const { return m_shadowLights; }
+  // The projector's picture on the device; null without a projector or a
+  // readable picture.
+  CTexture* GetProjectorTexture() const;
+  // The name of the node that is the mirror; empty without one.
+  const std::string& GetMirrorName() const { return m_mirrorName; }
 
   // The scene database: its meshes, frames, grounds and trigger nodes.
   CSceneDatabase& GetScene() { return *m_database; }
@@ -78,6 +93,12 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   C3DVector clickPoint;
   std::map<std::string, CGroundMesh> grounds;
   std::map<std::string, CCamera> cameras;
+  // The camera named like the scene with "_Projector", null without one,
+  // and its picture; the picture under which shadows may fall.
+  CCamera* projectorCamera = nullptr;
+  CNamedTexture projectorTexture;
+  CNamedTexture shadowMask;
+  uint8_t shadowMaskLoaded = 0;
   float fogStart = 0.0f;
   float fogEnd = 0.0f;
   CColor32 fogColor{0u};
@@ -87,6 +108,18 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   CCamera* SceneCamera();
   void Pick();
   void BuildGrounds();
+  // The 3D items of the current scene that are shown and drawn by this view.
+  std::vector<C3DItem*> VisibleItems();
+  // The scene's 3D items reflected in the mirror, where the stencil holds
+  // the mirror's visible pixels.
+  void DrawMirror(CCamera& camera);
+  void DrawShadows(CCamera& camera, CSceneLight& light);
+  // Darkens the receivers under the silhouette in the shadow texture.
+  void ProjectSilhouette(CCamera& camera, CCamera& lightCamera, int32_t alpha);
+  // Loads a picture of the scene's folder and uploads it; false (and an
+  // empty texture) when it cannot be read.
+  bool LoadPicture(const std::string& name, CLoader& loader, CNamedTexture& texture,
+                   std::unique_ptr<Halvane::CDirectDrawSurface>& device);
 
   std::unique_ptr<CSceneDatabase> m_database;
   std::unique_ptr<CRenderModel> m_model;
@@ -94,4 +127,10 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   std::vector<CSceneLight*> m_lightList;
   std::vector<std::unique_ptr<CSceneLight>> m_shadowLights;
   CScene* m_scene = nullptr;  // the scene that created the view
+  std::string m_mirrorName;
+  const CRenderNode* m_mirror = nullptr;  // in the render model's scene
+  std::unique_ptr<Halvane::CDirectDrawSurface> m_projectorDevice;
+  std::unique_ptr<Halvane::CDirectDrawSurface> m_shadowMaskDevice;
+  C2DTexture* m_shadowTexture = nullptr;  // one reference held, made at the first shadow
+  std::vector<uint8_t> m_outcodes;        // per receiver vertex, kept between frames
 };

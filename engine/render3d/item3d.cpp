@@ -31,6 +31,15 @@ constexpr uint32_t kApplyFlags = 95;
 constexpr int32_t kKeyWireframe = 17;  // W
 constexpr int32_t kKeyDebug = 32;      // D
 
+// Texture-stage values of the render-state layer.
+constexpr int32_t kArgCurrent = 0;
+constexpr int32_t kArgTexture = 3;
+constexpr int32_t kOpModulate2x = 4;
+constexpr int32_t kAddressClamp = 2;
+constexpr int32_t kProjectedFourCoordinates = 24;
+constexpr int32_t kCoordsCameraSpacePosition = 5;
+constexpr int32_t kCombineTextureTimesCurrent = 2;
+
 // Light flag bits read by the attenuation.
 constexpr uint32_t kLightPoint = 0x8;
 constexpr uint32_t kLightSpot = 0x10;
@@ -76,6 +85,19 @@ CQuaternion Unit(const CQuaternion& q) {
 
 }  // namespace
 
+CMatrix ProjectorTextureMatrix(CCamera& camera, CCamera& projector) {
+    // Camera space to the world, to the projector's space, through its
+    // projection, then from clip space to texture space (v downwards).
+    CMatrix toTexture;
+    toTexture.m[0] = 0.5f;
+    toTexture.m[5] = -0.5f;
+    toTexture.m[12] = 0.5f;
+    toTexture.m[13] = 0.5f;
+    const CMatrix toWorld = FrameWorldMatrix(camera.m_frame);
+    const CMatrix toProjector = FrameWorldMatrix(projector.m_frame).Invert();
+    return toTexture.Multiply(projector.GetProjectionMatrix().Multiply(toProjector.Multiply(toWorld)));
+}
+
 uint32_t Parse3DItemFlags(const std::string& text) {
     std::string lower = text.empty() ? std::string("nothingspecials") : text;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -83,7 +105,9 @@ uint32_t Parse3DItemFlags(const std::string& text) {
         const char* text;
         uint32_t bit;
     };
-    static const Word kWords[] = {{"beforescene", k3DItemBeforeScene},
+    // "shadow" marks the items that cast shadows in their view.
+    static const Word kWords[] = {{"shadow", k3DItemShadow},
+                                  {"beforescene", k3DItemBeforeScene},
                                   {"nogravity", k3DItemNoGravity},
                                   {"centeroncamera", k3DItemCenterOnCamera},
                                   {"after2dsprites", k3DItemAfter2DSprites}};
@@ -436,6 +460,20 @@ void C3DItem::OnPaint() {
 
 void C3DItem::DrawLit(CMeshRenderList& list, CCamera& camera, const std::vector<CSceneLight*>& viewLights) {
     PushRenderState(false);
+    if (owner) {
+        // The view's projector lays its picture over the item: camera-space
+        // positions become the projector's texture coordinates.
+        CTexture* picture = owner->GetProjectorTexture();
+        if (owner->projectorCamera && picture) {
+            SetTextureCombine(1, kArgTexture, kOpModulate2x, kArgCurrent, kArgTexture, kOpModulate2x, kArgCurrent);
+            SetMatrix(kMatrixTexture0 + 1, ProjectorTextureMatrix(camera, *owner->projectorCamera));
+            SetTexture(1, picture);
+            SetTextureAddress(1, kAddressClamp, kAddressClamp, kAddressClamp);
+            SetTextureTransformFlags(1, kProjectedFourCoordinates);
+            SetTexCoordGen(1, kCoordsCameraSpacePosition);
+        }
+        SetTextureCombinePreset(0, kCombineTextureTimesCurrent);
+    }
     C3DVector centre;
     float radius = 0.0f;
     GetBoundingSphere(centre, radius);

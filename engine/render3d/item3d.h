@@ -42,6 +42,11 @@ enum : uint32_t {
 // anywhere in it).
 uint32_t Parse3DItemFlags(const std::string& text);
 
+// The texture matrix that takes the camera's camera-space positions to the
+// texture coordinates of a picture cast by the projector camera (projective:
+// four coordinates, divided by the last).
+CMatrix ProjectorTextureMatrix(CCamera& camera, CCamera& projector);
+
 // How much of a light reaches a point at a distance, by the light's
 // attenuation flags and terms.
 float LightAttenuation(const CSceneLight& light, float distance);

@@ -8,6 +8,7 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
 #include "engine/render/texture_stage.h"
+#include "engine/render3d/occlusion_pyramid.h"
 
 namespace {
 
@@ -56,7 +57,16 @@ const CRenderNode* NodeAt(const CRenderScene& scene, uint32_t index) {
 
 }  // namespace
 
-bool IsMaterialDeferred(const C3DMaterial*) { return false; }
+bool IsMaterialDeferred(const C3DMaterial* m) {
+    if (!m) return false;
+    if (m->diffuse.alpha < 1.0f || (m->flags & (kMaterialAdditive | kMaterialSubstractive))) return true;
+    const CTexture* texture = m->texture ? m->texture->deviceTexture : nullptr;
+    return texture && texture->m_format.Has(PF_ALPHA) && !(m->flags & kMaterialNoAutoBlend);
+}
+
+bool IsOccludingMaterial(const C3DMaterial* m) {
+    return !IsMaterialDeferred(m) && !(m && (m->flags & kMaterialOpacity));
+}
 
 CMatrix FrameWorldMatrix(CFrame& frame) {
     if (!frame.m_worldValid) frame.UpdateWorld();
@@ -200,7 +210,11 @@ void CMeshRenderList::DrawNode(CFrame& frame, const CRenderMesh& mesh, const CRe
     for (size_t s = 0; s < mesh.slots.size(); ++s) {
         const CRenderSlot& slot = mesh.slots[s];
         const int32_t n = slot.faceCount;
-        if (IsMaterialDeferred(slot.material)) {
+        // Blended slots wait for the opaque ones and are drawn farthest first
+        // by Flush; skinned slots drawn vertex by vertex need the bone
+        // matrices set for them now, and are drawn at once.
+        const bool posedNow = !mesh.vertexBones.empty() && !mesh.HasBatches();
+        if (IsMaterialDeferred(slot.material) && !posedNow) {
             DrawEntry entry;
             entry.key = DepthKey(frame, mesh);
             entry.part = static_cast<int32_t>(s);
@@ -216,8 +230,31 @@ void CMeshRenderList::DrawNode(CFrame& frame, const CRenderMesh& mesh, const CRe
             ApplyMaterial(slot.material);
             DrawMeshPart(mesh, static_cast<int32_t>(s), n, first, skeleton);
             PopRenderState();
+            if (s_occluders && IsOccludingMaterial(slot.material)) DrawOccluders(frame, mesh, first, n);
         }
         first += n;
+    }
+}
+
+void CMeshRenderList::DrawOccluders(CFrame& frame, const CRenderMesh& mesh, int32_t first, int32_t count) const {
+    // Skinned vertices move with their bones: their stored positions are not
+    // where the faces are drawn.
+    if (!camera || !mesh.vertexBones.empty() || (mesh.flags & kRenderMeshSkinned) || first < 0 || count <= 0) return;
+    const CRelativeTransform toCamera = ComputeRelativeTransform(&camera->m_frame, &frame, kRelativeFull);
+    const size_t end = std::min(3u * (static_cast<size_t>(first) + static_cast<size_t>(count)),
+                                mesh.cornerPositions.size());
+    for (size_t c = 3u * static_cast<size_t>(first); c + 3 <= end; c += 3) {
+        C3DVector screen[3];
+        bool drawn = true;
+        for (size_t k = 0; k < 3 && drawn; ++k) {
+            const uint16_t p = mesh.cornerPositions[c + k];
+            if (p >= mesh.positions.size()) return;
+            const C3DVector v =
+                toCamera.rotation.TransformVector(mesh.positions[p]) + toCamera.translation;
+            drawn = v.z > camera->m_near;
+            if (drawn) screen[k] = camera->Project(v);
+        }
+        if (drawn) s_occluders->DrawTriangle(screen[0], screen[1], screen[2]);
     }
 }
 
@@ -332,6 +369,9 @@ void CMeshRenderList::Flush() {
     order.reserve(entries.size());
     for (DrawEntry& entry : entries) order.push_back(&entry);
     std::sort(order.begin(), order.end(), [](const DrawEntry* a, const DrawEntry* b) { return a->key > b->key; });
+    if (order.empty()) return;
+    PushRenderState(false);
+    SetupLights();
     for (DrawEntry* entry : order) {
         PushRenderState(false);
         ApplyMaterial(entry->material);
@@ -339,4 +379,5 @@ void CMeshRenderList::Flush() {
         if (entry->mesh) DrawMeshPart(*entry->mesh, entry->part, entry->faceCount, entry->firstFace, entry->skin);
         PopRenderState();
     }
+    PopRenderState();
 }

@@ -70,8 +70,15 @@ struct CRenderScene {
     std::vector<CRenderNode> nodes;
 };
 
-// The deferral test of materials: no material is deferred in this system.
+class COcclusionPyramid;
+
+// The deferral test of materials: blended materials (translucent, additive,
+// subtractive, or with a texture's alpha) wait until Flush, so that they are
+// drawn after the opaque ones, farthest first.
 bool IsMaterialDeferred(const C3DMaterial* material);
+// Whether faces of the material hide what lies behind them: neither blended
+// nor alpha-tested. Faces without a material are drawn opaque.
+bool IsOccludingMaterial(const C3DMaterial* material);
 
 class CMeshRenderList {
 public:
@@ -114,12 +121,26 @@ public:
     // centre over the camera's scale; 0 without a camera.
     float DepthKey(CFrame& frame, const CRenderMesh& mesh) const;
 
+    // The depth pyramid of the frame being drawn, or null. While one is set,
+    // every list draws the opaque faces of the rigid meshes it draws into it
+    // as seen by its camera, so that the lens flares drawn after the scene
+    // know what stands in front of their light.
+    static void SetFrameOccluders(COcclusionPyramid* pyramid) { s_occluders = pyramid; }
+    static COcclusionPyramid* GetFrameOccluders() { return s_occluders; }
+
     CCamera* camera = nullptr;
     std::vector<DrawEntry> entries;
     std::vector<DrawEntry*> order;
     CVertexBuffer* vertexBuffer = nullptr;  // one reference held
     std::vector<CSceneLight*> lights;
     uint8_t materialsEnabled = 1;
+
+private:
+    // Draws faces [first, first + count) of a rigid mesh into the frame's
+    // pyramid; faces with a corner at or before the near plane hide nothing.
+    void DrawOccluders(CFrame& frame, const CRenderMesh& mesh, int32_t first, int32_t count) const;
+
+    static inline COcclusionPyramid* s_occluders = nullptr;
 };
 
 // The world matrix of a frame, its world cache refreshed when stale.

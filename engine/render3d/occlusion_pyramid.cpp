@@ -92,6 +92,34 @@ void COcclusionPyramid::DrawOccluder(float left, float top, float right, float b
     }
 }
 
+void COcclusionPyramid::DrawTriangle(const C3DVector& a, const C3DVector& b, const C3DVector& c) {
+  const float depth = std::min({a.z, b.z, c.z});
+  if (!IsReady() || !(depth > 0.0f)) return;
+  // The corners in texels; samples are tested at their centres.
+  const float ax = a.x * scaleX, ay = a.y * scaleY, bx = b.x * scaleX, by = b.y * scaleY;
+  const float cx = c.x * scaleX, cy = c.y * scaleY;
+  const float area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  if (!(std::fabs(area) > 0.0f)) return;  // degenerate, or not a number
+  const float sign = area > 0.0f ? 1.0f : -1.0f;
+  const auto edge = [sign](float x0, float y0, float x1, float y1, float px, float py) {
+    return sign * ((x1 - x0) * (py - y0) - (y1 - y0) * (px - x0));
+  };
+  const int32_t x0 = std::max(TruncateCoordinate(std::floor(std::min({ax, bx, cx}))), 0);
+  const int32_t y0 = std::max(TruncateCoordinate(std::floor(std::min({ay, by, cy}))), 0);
+  const int32_t x1 = std::min(TruncateCoordinate(std::max({ax, bx, cx})), size - 1);
+  const int32_t y1 = std::min(TruncateCoordinate(std::max({ay, by, cy})), size - 1);
+  const uint16_t q = uint16_t(QuantizeDepth(depth));
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x) {
+      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+      if (edge(ax, ay, bx, by, px, py) < 0.0f || edge(bx, by, cx, cy, px, py) < 0.0f ||
+          edge(cx, cy, ax, ay, px, py) < 0.0f)
+        continue;
+      uint16_t& sample = Sample(levelPixels[0], levelWidth[0], x, y);
+      sample = std::max(sample, q);
+    }
+}
+
 void COcclusionPyramid::Build() {
   if (!IsReady() || levelPixels.size() < 2) return;
   CSurfaceLock depthLock(depthSurface, CSurface::kLockRead);

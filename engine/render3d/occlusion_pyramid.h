@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/vector.h"
 #include "engine/render/surface.h"
 
 class COcclusionPyramid {
@@ -25,6 +26,12 @@ class COcclusionPyramid {
   // (pixels, inclusive) that lies behind the depth takes it. Build after the
   // last occluder.
   void DrawOccluder(float left, float top, float right, float bottom, float depth);
+  // Draws a triangle occluder into level 0: the corners are screen x and y
+  // in pixels and the inverse depth. Every sample whose centre lies inside
+  // the triangle takes the farthest corner's depth when it is nearer than
+  // what the sample holds, so a sloping face never hides more than it
+  // covers.
+  void DrawTriangle(const C3DVector& a, const C3DVector& b, const C3DVector& c);
   // Recomputes the coarse levels from level 0.
   void Build();
   // True when something of the screen rectangle (pixels, inclusive) could

@@ -10,16 +10,6 @@ namespace {
 constexpr int32_t kTriangleList = 5;
 constexpr uint32_t kDeviceTexture = 0x11;
 
-// Uploads a memory picture into a new device texture of its own format.
-std::unique_ptr<Halvane::CDirectDrawSurface> Upload(CMemorySurface& picture) {
-    auto texture = std::make_unique<Halvane::CDirectDrawSurface>();
-    texture->Create(picture.width, picture.height, picture.format, kDeviceTexture);
-    Halvane::CSurfaceLock to(*texture, Halvane::CSurface::kLockWrite);
-    Halvane::CSurfaceLock from(picture, Halvane::CSurface::kLockRead);
-    ConvertSurface(*texture, picture);
-    return texture;
-}
-
 // Only meshes that name bones take part in the skin binding.
 bool NamesBones(const CCollisionMesh& mesh) {
     if (!mesh.rigidBoneNames.empty() || !mesh.weightedBoneNames.empty()) return true;
@@ -30,6 +20,15 @@ bool NamesBones(const CCollisionMesh& mesh) {
 }
 
 }  // namespace
+
+std::unique_ptr<Halvane::CDirectDrawSurface> UploadTexture(CMemorySurface& picture) {
+    auto texture = std::make_unique<Halvane::CDirectDrawSurface>();
+    texture->Create(picture.width, picture.height, picture.format, kDeviceTexture);
+    Halvane::CSurfaceLock to(*texture, Halvane::CSurface::kLockWrite);
+    Halvane::CSurfaceLock from(picture, Halvane::CSurface::kLockRead);
+    ConvertSurface(*texture, picture);
+    return texture;
+}
 
 CRenderMesh MakeRenderMesh(const CCollisionMesh& mesh, const std::vector<C3DMaterial*>& materials) {
     CRenderMesh out;
@@ -76,7 +75,7 @@ void CRenderModel::Build(CSceneDatabase& database) {
     for (auto& [name, texture] : database.textures) {
         if (!texture.surface || texture.deviceTexture) continue;
         auto& uploaded = m_textures[name];
-        uploaded = Upload(*texture.surface);
+        uploaded = UploadTexture(*texture.surface);
         texture.deviceTexture = uploaded->GetTexture();
     }
 

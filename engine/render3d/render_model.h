@@ -25,6 +25,9 @@ private:
     CModelTree& m_tree;
 };
 
+// A memory picture uploaded into a new device texture of its own format.
+std::unique_ptr<Halvane::CDirectDrawSurface> UploadTexture(CMemorySurface& picture);
+
 // What the render list reads of a built mesh and its materials.
 CRenderMesh MakeRenderMesh(const CCollisionMesh& mesh, const std::vector<C3DMaterial*>& materials);
 

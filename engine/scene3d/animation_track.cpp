@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/log.h"
 #include "engine/math3d/rotation.h"
 
 namespace {
@@ -109,6 +110,9 @@ void CAnimationTrack::BuildFromRecord(const CAnimationRecord& record, CAnimation
             track.positionKeys.push_back(PositionKey{static_cast<float>(k.frame), k.value});
         track.relative = relative;
     }
+    // Such a track leaves its node where it stands.
+    if (track.rotationKeys.empty() && track.positionKeys.empty() && track.scaleKeys.empty())
+        LogMessage("Erreur( CAnimationTrack \\ Build ) : animation %s sans cle !\n", record.name.c_str());
 }
 
 void CAnimationTrack::Evaluate(const CAnimationTrack& track, float time, CFrame* frame, uint32_t flags) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/base/log.h"
 #include "engine/math3d/light.h"
 #include "engine/scene3d/node_walk.h"
 #include "engine/scene3d/scene_database.h"
@@ -103,6 +104,10 @@ void CSceneDatabase::Create(const char* name, CLoader* fileLoader) {
 
     if (!nodes.empty()) {
         const std::vector<CNodeVisit> walk = WalkNodeTable(nodes);
+        // Nodes whose parents form a cycle, or are missing, hang nowhere.
+        if (walk.size() < nodes.size())
+            LogMessage("Erreur( CSceneDatabase \\ Create ) : %s : %u noeud(s) sans racine (parent absent ou cycle) !\n",
+                       name, static_cast<unsigned>(nodes.size() - walk.size()));
         const auto ordinary = [](const CNodeRecord& r) { return !IsSkeletonNode(r); };
         BuildTree(walk, modelRoot, ordinary, meshNamed);
         for (const CNodeVisit& visit : walk)

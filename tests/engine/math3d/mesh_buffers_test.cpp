@@ -248,7 +248,16 @@ TEST_F(MeshBuffersTest, RigidSkinMapsBoneBytesToNodesAndMatricesUndoTheBindPose)
     skeleton.Add("knee", C3DVector(1, 2, 3), CQuaternion(C3DVector(0, 0, 1), 0.5f), 2.0f);
     skeleton.Add("hip", C3DVector(-4, 0, 1), CQuaternion(C3DVector(1, 0, 0), 1.0f));
     skeleton.Add("hip");
-    mesh.BindSkeleton(skeleton);
+    std::vector<std::string> lines;
+    {
+        mesh_test::LogCapture log;
+        mesh.BindSkeleton(skeleton);
+        lines = log.Result();
+    }
+    // The byte beyond the names is told once and takes the first node.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Erreur( CCollisionMesh \\ BindSkeleton ) : maillage " + mesh.name +
+                            ", 1 sommet(s) d'os hors limites !");
 
     EXPECT_EQ(mesh.stateFlags & (kMeshBonesRemapped | kMeshBoundToSkeleton), kMeshBonesRemapped | kMeshBoundToSkeleton);
     EXPECT_EQ(std::vector<uint8_t>(mesh.vertexBones.begin(), mesh.vertexBones.end()),

@@ -123,12 +123,14 @@ TEST_F(TextureStageTest, AnUnchangedStageIsNotSentWhenOnlyItsTextureChanges) {
   EXPECT_EQ(StageLines(0).size(), 2u) << "only the constant-colour arguments of every draw";
 }
 
+// Stage 0 without a texture still combines as asked, so that it never keeps
+// the operation of an earlier textured draw; later stages are switched off.
 TEST_F(TextureStageTest, StagesWithoutTextureAreDisabledExceptStageZero) {
   SetTextureCombinePreset(0, 2);
   SetTextureCombinePreset(1, 2);
   Apply();
   EXPECT_FALSE(Has(TSS(0, D3DTSS_COLOROP, D3DTOP_DISABLE)));
-  EXPECT_FALSE(Has(TSS(0, D3DTSS_COLOROP, D3DTOP_MODULATE)));
+  EXPECT_TRUE(Has(TSS(0, D3DTSS_COLOROP, D3DTOP_MODULATE)));
   EXPECT_TRUE(Has(TSS(1, D3DTSS_COLOROP, D3DTOP_DISABLE)));
   EXPECT_TRUE(Has(TSS(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)));
 }

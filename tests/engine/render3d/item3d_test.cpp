@@ -34,6 +34,38 @@ std::vector<uint8_t> SlidingModel(const char* animation = "Body", float half = 1
     return scene_test::Write(c);
 }
 
+// How dark a shadow light makes an item's shadow, by the light's kind and
+// where the item stands in the light's axes.
+TEST(Item3DRules, ShadowIntensityByLightKind) {
+    const struct {
+        uint32_t flags;
+        float k0, k1, k2, cone, falloff;
+        C3DVector at;
+        float expected;
+    } cases[] = {
+        {0x8, 0, 0, 0, 1, 1, C3DVector(50, 0, 0), 1.0f},                 // point light, no attenuation
+        {0x20000008, 10, 20, 0, 1, 1, C3DVector(0, 15, 0), 0.5f},        // ranged point, half-way
+        {0x10, 0, 0, 0, 0.5f, 2, C3DVector(0, 0, 10), 1.0f},             // spot, on its axis
+        {0x10, 0, 0, 0, 0.5f, 2, C3DVector(10, 0, 10), 0.5f},            // cos 0.707, squared
+        {0x10, 0, 0, 0, 0.5f, 2, C3DVector(10, 0, 1), 0.0f},             // outside the cone
+        {0x10, 0, 0, 0, 0.5f, 2, C3DVector(0, 0, -10), 0.0f},            // behind the spot
+        {0x20000010, 0, 40, 0.9f, 0.5f, 1, C3DVector(0, 0, 10), 0.75f},  // ranged spot, inner cone
+        {0x20000010, 0, 40, 0.9f, 0.5f, 1, C3DVector(6, 0, 8), 0.5625f}, // between the cones
+        {0x2, 0, 0, 0, 0.5f, 1, C3DVector(0, 0, 10), 0.0f},              // directional: no shadow
+        {0x10, 0, 0, 0, 0.5f, 2, C3DVector(0, 0, 0), 0.0f},              // at the light itself
+    };
+    for (const auto& c : cases) {
+        CSceneLight light;
+        light.flags = c.flags;
+        light.range = c.k0;
+        light.attenuation0 = c.k1;
+        light.attenuation1 = c.k2;
+        light.coneCosine = c.cone;
+        light.falloff = c.falloff;
+        EXPECT_NEAR(ShadowIntensity(light, c.at), c.expected, 1e-4f) << std::hex << c.flags;
+    }
+}
+
 class Item3DTest : public world_test::WorldFixture {
 protected:
     void SetUp() override {
@@ -60,6 +92,7 @@ TEST(Item3DRules, FlagWordsLightAttenuationAndTheLightChoice) {
         {"nothingspecials", 0},
         {"NoGravity BeforeScene", k3DItemNoGravity | k3DItemBeforeScene},
         {"xxcenteroncameraxxafter2dsprites", k3DItemCenterOnCamera | k3DItemAfter2DSprites},
+        {"NoGravity Shadow", k3DItemNoGravity | k3DItemShadow},
     };
     for (const auto& [text, flags] : words) EXPECT_EQ(Parse3DItemFlags(text), flags) << text;
 

@@ -9,7 +9,9 @@
 
 #include "engine/render/display.h"
 #include "engine/math3d/camera.h"
+#include "engine/render/render_state.h"
 #include "engine/render3d/lens_flare.h"
+#include "engine/render3d/mesh_render_list.h"
 #include "engine/render3d/occlusion_pyramid.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 
@@ -116,28 +118,42 @@ TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
 
 namespace {
 
-// A sun far ahead of a real camera, its flare on the light; a wall drawn
-// into the depth pyramid in front of it hides the flare and the glare.
-TEST_F(LensFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
-    CFrameInitializer root;
-    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
-    CLensFlare flare(host);
-    flare.Configure({{"flare0", "red.tga"}});
-    const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
-    flare.SetFlareTable(table);
+// A sun far ahead of a real camera with a red flare on it, and the depth
+// pyramid of the screen given to the flare.
+class SunFlareTest : public LensFlareTest {
+protected:
+    void SetUp() override {
+        LensFlareTest::SetUp();
+        host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+        flare.Configure({{"flare0", "red.tga"}});
+        flare.SetFlareTable(table);
+        camera.SetCenter(32, 24);
+        camera.SetViewport(0, 0, 63, 47);
+        camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
+        camera.SetNear(1.0f);
+        camera.SetFar(100000.0f);
+        host.light = camera.Project(C3DVector(0, 0, 10000));
+        depth.SetViewport(64, 48);
+        flare.occluder = &depth;
+    }
+    // The flare's textures go before the display.
+    void TearDown() override {
+        for (Halvane::CDirectDrawSurface& texture : flare.textures) texture.ReleaseDeviceObjects();
+        LensFlareTest::TearDown();
+    }
 
+    CFrameInitializer root;
+    CLensFlare flare{host};
+    const CLensFlare::CEntry table[2] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
     CCamera camera;
-    camera.SetCenter(32, 24);
-    camera.SetViewport(0, 0, 63, 47);
-    camera.SetFieldOfView(1.0f, 64, 48, 64, 48);
-    camera.SetNear(1.0f);
-    camera.SetFar(100000.0f);
-    host.light = camera.Project(C3DVector(0, 0, 10000));
-    COcclusionPyramid depth(64);
-    depth.SetViewport(64, 48);
+    COcclusionPyramid depth{64};
+};
+
+// A wall drawn into the depth pyramid in front of the sun hides the flare
+// and the glare.
+TEST_F(SunFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
     depth.Clear();
     depth.Build();
-    flare.occluder = &depth;
 
     const auto frame = [&]() {
         host.commands.clear();
@@ -162,6 +178,56 @@ TEST_F(LensFlareTest, AWallInTheDepthPyramidHidesTheFlare) {
     // A light in front of the wall shows again.
     host.light = camera.Project(C3DVector(0, 0, 50));
     EXPECT_EQ(frame(), 0xFF0000u);
+}
+
+// The whole frame as the running engine makes it: the scene's walls drawn
+// by the mesh render list, which fills the frame's depth pyramid while it
+// draws, then the flare of a sun far behind, updated against that pyramid
+// and drawn over the scene.
+TEST_F(SunFlareTest, AWallDrawnByTheRendererHidesTheFlareBehindIt) {
+
+    C3DMaterial green;
+    green.diffuse = CColor(0, 1, 0, 1);
+    green.flags = kMaterialTwoSided;
+    C3DMaterial glass = green;
+    glass.diffuse.alpha = 0.5f;
+    CRenderMesh wall = scene_test::RenderSquare(&green, 20.0f, 0.0f);
+    CRenderMesh window = scene_test::RenderSquare(&glass, 20.0f, 0.0f);
+    CFrame wallFrame(CFrame::s_pRootFrame, C3DVector(0, 0, 100), CQuaternion(), 1.0f);
+
+    CMeshRenderList list;
+    list.CreateBuffers();
+    const auto frame = [&](CRenderMesh& mesh, const C3DVector& at) {
+        wallFrame.SetPosition(CFrame::s_pRootFrame, at);
+        CRenderScene scene{{{&wallFrame, "Wall", &mesh}}};
+        CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+        depth.Clear();
+        CMeshRenderList::SetFrameOccluders(&depth);
+        PushRenderState(false);
+        list.SetCamera(&camera);
+        list.DrawScene(scene, true);
+        PopRenderState();
+        CMeshRenderList::SetFrameOccluders(nullptr);
+        depth.Build();
+        host.commands.clear();
+        flare.Update();
+        flare.Draw();
+        CDisplay::Present();
+        return scene_test::PresentedCentrePixel();
+    };
+    // The wall stands aside: the flare shows on the sun.
+    EXPECT_EQ(frame(wall, C3DVector(60, 0, 100)), 0xFF0000u);
+    EXPECT_EQ(host.commands.front().first, "EnableLightningFilter");
+    // Across the line of sight it hides the sun: the wall shows, no glare.
+    EXPECT_EQ(frame(wall, C3DVector(0, 0, 100)), 0x00FF00u);
+    EXPECT_FALSE(flare.onScreen);
+    EXPECT_EQ(host.commands.front().first, "DisableLightningFilter");
+    // A half-transparent pane in the same place hides nothing.
+    EXPECT_EQ(frame(window, C3DVector(0, 0, 100)), 0xFF0000u);
+    // A wall behind the sun hides nothing either.
+    host.light = camera.Project(C3DVector(0, 0, 50));
+    EXPECT_EQ(frame(wall, C3DVector(0, 0, 100)), 0xFF0000u);
+    list.ReleaseBuffers();
 }
 
 }  // namespace

@@ -16,19 +16,7 @@ namespace {
 const int32_t kD24S8 = CPixelFormat("d24s8").GetId();
 
 // A square of two faces at depth z, wide enough to cover the whole view.
-CRenderMesh Square(C3DMaterial* material, float z) {
-    CRenderMesh mesh;
-    const float s = 1000.0f;
-    mesh.positions = {C3DVector(-s, -s, z), C3DVector(s, -s, z), C3DVector(s, s, z), C3DVector(-s, s, z)};
-    mesh.cornerPositions = {0, 1, 2, 0, 2, 3};
-    CRenderSlot slot;
-    slot.faceCount = 2;
-    slot.material = material;
-    mesh.slots.push_back(slot);
-    mesh.bounds = COrientedBox(C3DVector(0, 0, z), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), s, s,
-                               1.0f);
-    return mesh;
-}
+CRenderMesh Square(C3DMaterial* material, float z) { return scene_test::RenderSquare(material, 1000.0f, z); }
 
 class MeshRenderDrawTest : public ::testing::Test {
 protected:

@@ -238,4 +238,38 @@ TEST(OcclusionPyramid, OccludersKeepTheNearestDepthAndClearEmptiesTheImage) {
   EXPECT_TRUE(p.Query(0, 0, 79, 79, 0.01f));
 }
 
+// Triangles cover the samples whose centres they hold: the two halves of a
+// square leave no gap along their diagonal, a sloping face keeps its
+// farthest depth, and flat faces, faces at no depth and faces of no number draws nothing.
+TEST(OcclusionPyramid, TrianglesCoverTheSamplesUnderThemAtTheirFarthestDepth) {
+  COcclusionPyramid p(8);
+  p.SetViewport(8, 8);
+  p.Clear();
+  const C3DVector a(2, 2, 0.5f), b(6, 2, 0.5f), c(6, 6, 0.5f), d(2, 6, 0.5f);
+  p.DrawTriangle(a, b, c);
+  p.DrawTriangle(a, d, c);  // the other winding
+  const uint16_t half = 0x4000;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(p.GetSample(x, y), (x >= 2 && x < 6 && y >= 2 && y < 6) ? half : 0) << x << "," << y;
+
+  // A face sloping from 0.25 to 0.75 hides only what lies behind 0.25.
+  p.Clear();
+  p.DrawTriangle(C3DVector(0, 0, 0.25f), C3DVector(8, 0, 0.75f), C3DVector(0, 8, 0.75f));
+  EXPECT_EQ(p.GetSample(0, 0), 0x2000);
+  EXPECT_EQ(p.GetSample(7, 7), 0);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  p.Clear();
+  p.DrawTriangle(a, b, C3DVector(4, 2, 0.5f));      // no area
+  p.DrawTriangle(a, b, C3DVector(6, 6, 0.0f));      // a corner at no depth
+  p.DrawTriangle(a, b, C3DVector(nan, 6, 0.5f));    // not a number
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(p.GetSample(x, y), 0) << x << "," << y;
+  // A face far larger than the screen is held to the image.
+  p.DrawTriangle(C3DVector(-1e6f, -1e6f, 0.5f), C3DVector(1e6f, -1e6f, 0.5f), C3DVector(0, 1e6f, 0.5f));
+  EXPECT_EQ(p.GetSample(0, 7), half);
+  EXPECT_EQ(p.GetSample(7, 7), half);
+}
+
 }  // namespace

@@ -54,6 +54,13 @@ protected:
         return PresentedCentrePixel();
     }
 
+    // Writes the content under the name, reads it back and builds its model.
+    void Load(const std::string& name, const tools::CDbContent& content, CSceneDatabase& db, CRenderModel& model) {
+        files.Put(name, Write(content));
+        db.Create(name.c_str(), &files);
+        model.Build(db);
+    }
+
     CFrameInitializer root;
     MemoryFiles files;
 };
@@ -63,16 +70,55 @@ TEST_F(RenderModelTest, ATexturedWallShowsItsPicture) {
     c.materials = {{"Brick", TwoSided("Brick", "brick.tga", 0xFFFFFFFFu)}};
     c.meshes = {{"Wall", Wall("Brick")}};
     c.nodes = {{"Wall", Node("Wall", "Wall", "", C3DVector(0, 0, 100))}};
-    files.Put("room.db", Write(c));
     files.Put("brick.tga", SolidTga(4, 4, 24, 0x00C02010u));
     CSceneDatabase db;
-    db.Create("room.db", &files);
     CRenderModel model;
-    model.Build(db);
+    Load("room.db", c, db, model);
     ASSERT_EQ(model.scene.nodes.size(), 1u);
     ASSERT_NE(db.runtimeMaterials.at("Brick").texture, nullptr);
     EXPECT_NE(db.runtimeMaterials.at("Brick").texture->deviceTexture, nullptr);
     EXPECT_EQ(Draw(model, {}, false), 0xC02010u);
+}
+
+// An unlit wall without a picture takes its material colour, also after a
+// textured draw left the first texture stage selecting its texture.
+TEST_F(RenderModelTest, AnUntexturedWallAfterATexturedOneTakesItsMaterialColour) {
+    tools::CDbContent c;
+    c.materials = {{"Brick", TwoSided("Brick", "brick.tga", 0xFFFFFFFFu)},
+                   {"Paint", TwoSided("Paint", "", 0xFF00FF00u)}};
+    c.meshes = {{"Wall", Wall("Brick")}};
+    c.nodes = {{"Wall", Node("Wall", "Wall", "", C3DVector(0, 0, 100))}};
+    files.Put("brick.tga", SolidTga(4, 4, 24, 0x00C02010u));
+    CSceneDatabase brickDb, paintDb;
+    CRenderModel brick, paint;
+    Load("brick.db", c, brickDb, brick);
+    c.meshes = {{"Wall", Wall("Paint")}};
+    Load("paint.db", c, paintDb, paint);
+    EXPECT_EQ(Draw(paint, {}, false), 0x00FF00u);
+    EXPECT_EQ(Draw(brick, {}, false), 0xC02010u);
+    EXPECT_EQ(Draw(paint, {}, false), 0x00FF00u);
+}
+
+// A half-transparent pane before a wall, the pane first in the scene's
+// order: it waits for the wall and blends over it, not over the background.
+TEST_F(RenderModelTest, ATransparentPaneIsDrawnAfterTheOpaqueWallBehindIt) {
+    tools::CDbContent c;
+    CMaterialRecord glass = TwoSided("Glass", "", 0xFF00FF00u);
+    glass.transparency = 0.5f;
+    c.materials = {{"Brick", TwoSided("Brick", "", 0xFFFF0000u)}, {"Glass", glass}};
+    c.meshes = {{"Pane", Wall("Glass")}, {"Wall", Wall("Brick")}};
+    c.meshes[0].second.name = "Pane";
+    c.nodes = {{"APane", Node("APane", "Pane", "", C3DVector(0, 0, 50))},
+               {"Wall", Node("Wall", "Wall", "", C3DVector(0, 0, 100))}};
+    CSceneDatabase db;
+    CRenderModel model;
+    Load("glass.db", c, db, model);
+    ASSERT_EQ(model.scene.nodes.size(), 2u);
+    ASSERT_EQ(model.scene.nodes[0].name, "APane");
+    const uint32_t mixed = Draw(model, {}, false);
+    EXPECT_NEAR(int(mixed >> 16 & 0xFF), 0x80, 0x08) << std::hex << mixed;  // the wall through it
+    EXPECT_NEAR(int(mixed >> 8 & 0xFF), 0x80, 0x08) << std::hex << mixed;   // the pane
+    EXPECT_LT(mixed & 0xFF, 0x08u) << std::hex << mixed;                    // no background
 }
 
 TEST_F(RenderModelTest, ALitWallTakesTheLightsColour) {
@@ -86,11 +132,9 @@ TEST_F(RenderModelTest, ALitWallTakesTheLightsColour) {
     sun.diffuse = 0xFF00FF00u;
     sun.intensity = 1.0f;
     c.lights = {{"Sun", sun}};
-    files.Put("lit.db", Write(c));
     CSceneDatabase db;
-    db.Create("lit.db", &files);
     CRenderModel model;
-    model.Build(db);
+    Load("lit.db", c, db, model);
     ASSERT_EQ(db.lightList.size(), 1u);
     const uint32_t lit = Draw(model, {db.lightList[0].get()}, false);
     EXPECT_EQ(lit & 0xFF00FF, 0u) << std::hex << lit;
@@ -111,11 +155,9 @@ TEST_F(RenderModelTest, ASkinnedMeshFollowsItsBone) {
     CNodeRecord bone = Node("Bone", "", "", C3DVector(0, 0, 0));
     bone.user = "skeleton";
     c.nodes = {{"Body", Node("Body", "Body", "", C3DVector(0, 0, 0))}, {"Bone", bone}};
-    files.Put("skin.db", Write(c));
     CSceneDatabase db;
-    db.Create("skin.db", &files);
     CRenderModel model;
-    model.Build(db);
+    Load("skin.db", c, db, model);
     ASSERT_EQ(model.skeleton.nodes.size(), 1u);
     const CSceneMesh& mesh = db.runtimeMeshes.at("Body");
     EXPECT_TRUE(mesh.mesh.stateFlags & kRenderMeshSkinned);

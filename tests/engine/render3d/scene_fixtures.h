@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/display.h"
+#include "engine/render3d/mesh_render_list.h"
 #include "platform/d3d9/d3d9.h"
 #include "tools/scene3d/db_writer.h"
 #include "tools/scene3d/memory_loader.h"
@@ -53,6 +54,22 @@ inline CMeshRecord Square(const std::string& name, float half, std::vector<std::
     m.bounds = COrientedBox(C3DVector(0, 0, 0), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half,
                             half, 0.01f);
     return m;
+}
+
+// A render mesh of two faces: a square `half` wide each way in the plane z
+// of its node, in one material slot.
+inline CRenderMesh RenderSquare(C3DMaterial* material, float half, float z) {
+    CRenderMesh mesh;
+    mesh.positions = {C3DVector(-half, -half, z), C3DVector(half, -half, z), C3DVector(half, half, z),
+                      C3DVector(-half, half, z)};
+    mesh.cornerPositions = {0, 1, 2, 0, 2, 3};
+    CRenderSlot slot;
+    slot.faceCount = 2;
+    slot.material = material;
+    mesh.slots.push_back(slot);
+    mesh.bounds = COrientedBox(C3DVector(0, 0, z), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), half,
+                               half, 1.0f);
+    return mesh;
 }
 
 inline CNodeRecord Node(const std::string& name, const std::string& mesh, const std::string& parent,

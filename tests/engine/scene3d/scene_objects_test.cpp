@@ -146,6 +146,43 @@ TEST(SceneDatabaseCreate, OrdinaryChildrenOfSkeletonNodesHangFromTheModelRoot) {
     EXPECT_EQ(db.skeletonRoot.nodes[1]->frame.GetParent(), &db.skeletonRoot.frame);
 }
 
+// Two nodes each the other's parent, and an animation without a key: one
+// line each; the pair hangs nowhere and the track leaves its node alone.
+TEST(SceneDatabaseCreate, ParentCyclesAndKeylessAnimationsAreToldOnce) {
+    tools::CDbContent content = tools::SampleDbContent();
+    CNodeRecord a, b;
+    a.name = "LoopA";
+    a.parentName = "LoopB";
+    a.meshName = "Quad";
+    b.name = "LoopB";
+    b.parentName = "LoopA";
+    content.nodes.push_back({"LoopA", a});
+    content.nodes.push_back({"LoopB", b});
+    CAnimationRecord still;
+    still.name = "Root";
+    still.frameCount = 10;
+    content.animations = {{"Root", still}};
+    COneFileLoader loader(tools::WriteDbFile(content, 18, 18));
+    CSceneDatabase db;
+    std::vector<std::string> lines;
+    {
+        LogCapture log;
+        db.Create("loop.db", &loader);
+        for (const std::string& line : log.Lines())
+            if (line.rfind("Erreur", 0) == 0) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Erreur( CAnimationTrack \\ Build ) : animation Root sans cle !",
+                         "Erreur( CSceneDatabase \\ Create ) : loop.db : 2 noeud(s) sans racine (parent absent ou cycle) !"}));
+    EXPECT_EQ(NodeNames(db.modelRoot), (std::vector<std::string>{"Root", "Child"}));
+    CFrame& root = db.modelRoot.nodes[0]->frame;
+    C3DVector before, after;
+    root.GetPosition(before, CFrame::s_pRootFrame);
+    CAnimationTrack::Evaluate(db.tracks.at("Root"), 5.0f, &root, 0xFF);
+    root.GetPosition(after, CFrame::s_pRootFrame);
+    ExpectVec(after, before);
+}
+
 TEST(SceneDatabaseCreate, WithoutNodesEveryMeshHangsFromTheRootFrame) {
     tools::CDbContent content = tools::SampleDbContent();
     content.nodes.clear();

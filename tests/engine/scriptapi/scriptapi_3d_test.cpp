@@ -16,6 +16,8 @@
 #include "engine/core/core.h"
 #include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/render3d/item3d.h"
+#include "engine/render3d/lens_flare.h"
+#include "engine/world/panorama_view.h"
 #include "engine/world/scene.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/win32/sdl_window.h"
@@ -62,7 +64,7 @@ std::vector<uint8_t> StillAnimation() {
 // The hall: a floor and its ground (y = 0, up is -y) 200 wide, a wall at
 // z = 50 from x = -30 to 30 and 60 high, a lamp frame with a user text and
 // the camera "Hall" at (0, -50, -200) looking along +z.
-std::vector<uint8_t> HallScene() {
+tools::CDbContent HallScene() {
   tools::CDbContent c;
   const CMeshRecord floor = tools::FlatMesh("Floor", 100, "Grey");
   CMeshRecord wall = scene_test::Square("Wall", 30.0f, {"Grey"});
@@ -77,7 +79,7 @@ std::vector<uint8_t> HallScene() {
              {"Wall", scene_test::Node("Wall", "Wall", "", C3DVector(0, -30, 50))},
              {"Lamp", lamp}};
   c.cameras = {{"Hall", tools::CameraRecord("Hall", C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)}};
-  return scene_test::Write(c);
+  return c;
 }
 
 level_tool::Item Record(const std::string& name, const std::string& type, std::vector<std::string> texts) {
@@ -89,6 +91,24 @@ level_tool::Item Record(const std::string& name, const std::string& type, std::v
   return item;
 }
 
+// A level file of one decor holding one scene of the type and items given.
+std::vector<uint8_t> OneSceneLevel(const std::string& levelName, const std::string& decorName,
+                                   const std::string& database, const std::string& sceneName, int32_t type,
+                                   std::vector<level_tool::Item> items) {
+  level_tool::Level level;
+  level.name = levelName;
+  level_tool::Decor decor;
+  decor.name = decorName;
+  decor.database = database;
+  level_tool::Scene scene;
+  scene.name = sceneName;
+  scene.type = type;
+  scene.items = std::move(items);
+  decor.scenes = {scene};
+  level.decors = {decor};
+  return level_tool::Write(level);
+}
+
 class Script3D : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
@@ -97,27 +117,23 @@ class Script3D : public scriptapi_test::ScriptApi {
     PutData("Models/idle.db", StillAnimation());
     PutData("Models/walk.db", StillAnimation());
     PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
-    PutData("Models/hall.db", HallScene());
+    tools::CDbContent hallScene = HallScene();
+    DecorateHall(hallScene);
+    PutData("Models/hall.db", scene_test::Write(hallScene));
     // The picture: blue over the whole screen.
     std::vector<uint8_t> bgr(640 * 480 * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 255;
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
     PutData("Pic/hall.jpg", jpeg);
-    level_tool::Level level;
-    level.name = "Castle";
-    level_tool::Decor decor;
-    decor.name = "Keep";
-    decor.database = "KP";
-    level_tool::Scene hall;
-    hall.name = "Hall";
-    hall.type = 2;
-    hall.items = {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
-                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", "NoGravity"})};
-    decor.scenes = {hall};
-    level.decors = {decor};
-    PutData("lvl/castle.lvl", level_tool::Write(level));
+    PutData("lvl/castle.lvl",
+            OneSceneLevel("Castle", "Keep", "KP", "Hall", 2,
+                          {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
+                           Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})}));
   }
+  // What a test adds to the hall, and the hero's flag words.
+  virtual void DecorateHall(tools::CDbContent&) {}
+  virtual std::string HeroFlags() { return "NoGravity"; }
   void EnterHall() {
     core_->RunFrames(1);
     ASSERT_EQ(Number(R"(LoadLevel("lvl\\castle.lvl") + SetStateLevel("Castle", "Keep", "Hall", ""))"), 0);
@@ -330,6 +346,209 @@ TEST_F(Script3D, TheCharacterIsDrawnOverThePictureAndHiddenBehindTheWall) {
   core_->RunFrames(2);
   toggle = 0;
   EXPECT_EQ(Dominant(ScreenOf(C3DVector(0, -10, 90))), 'r');
+}
+
+// The hall with a mirror behind the character: a one-sided square 120 wide
+// facing the camera at z = 150, named after the decor and the scene.
+class MirrorHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CMeshRecord glass = scene_test::Square("Glass", 60.0f, {"Grey"});
+    glass.indices = {0, 1, 2, 0, 2, 3};  // its front towards its +z
+    c.meshes.push_back({"Glass", glass});
+    CNodeRecord mirror = scene_test::Node("KPHall_Mirror", "Glass", "", C3DVector(0, -50, 150));
+    mirror.rotation = CQuaternion(0, 1, 0, 0);  // its +z towards the camera
+    c.nodes.push_back({"KPHall_Mirror", mirror});
+  }
+};
+
+TEST_F(MirrorHall, TheCharacterIsReflectedUnlessItStandsBehindTheGlass) {
+  EnterHall();
+  EXPECT_EQ(view_->GetMirrorName(), "KPHall_Mirror");
+  // Before the glass: the character and its image, as far behind the glass
+  // as it stands before it.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 0))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 0))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 300))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(-70, -10, 300))), 'b');
+  // An image that would show beyond the glass's edge is not drawn.
+  Run("SetPosition3D('Hero', Vector3D:new(100, -10, 0))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(100, -10, 0))), 'r');
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(100, -10, 300))), 'b');
+  // Behind the glass it has no image.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 200))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 100))), 'b');
+}
+
+// The hall with a shadow light above, before and left of the character.
+class ShadowHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CLightRecord lamp;
+    lamp.name = "Lamp#Shadow#KP1";  // other text on both sides
+    lamp.flags = 8;                 // a point light, no attenuation
+    lamp.diffuse = 0xFFFFFFFFu;
+    lamp.intensity = 1.0f;
+    lamp.position = C3DVector(-300, -300, -300);
+    CLightRecord other = lamp;
+    other.name = "Lamp#Shadow#XY";  // another decor's: an ordinary light
+    other.position = C3DVector(300, -300, -300);
+    c.lights = {{lamp.name, lamp}, {other.name, other}};
+  }
+  std::string HeroFlags() override { return "NoGravity Shadow"; }
+};
+
+TEST_F(ShadowHall, AShadowCasterDarkensTheFloorBehindIt) {
+  EnterHall();
+  ASSERT_EQ(view_->GetShadowLights().size(), 1u);
+  EXPECT_EQ(view_->GetLights().size(), 1u);
+  EXPECT_TRUE(hero_->flags & k3DItemShadow);
+  // The square's top edge falls on the floor about 21 behind it, leaning
+  // away from the light: (21, 0, 15) is in its shadow and seen beside it.
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 0))");
+  core_->RunFrames(2);
+  const std::pair<int, int> shade = ScreenOf(C3DVector(21, 0, 15));
+  const uint32_t dark = core_->Pixel(shade.first, shade.second);
+  EXPECT_LT(dark & 0xFF, 0x40u) << std::hex << dark;
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(-21, 0, 15))), 'b');  // away from its shadow
+  // Hidden, it casts nothing.
+  hero_->SetVisible(false);
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(shade), 'b');
+}
+
+// The hall with a projector where its camera stands, casting a dark grey.
+class ProjectorHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    c.cameras.push_back({"KPHall_Projector", tools::CameraRecord("KPHall_Projector", C3DVector(0, -50, -200), 1.0f,
+                                                                 1.0f, 10000.0f)});
+    PutData("Models/KPHall_Projector.tga", scene_test::SolidTga(4, 4, 24, 0x00404040u));
+  }
+};
+
+TEST_F(ProjectorHall, TheProjectorsPictureFallsOnTheCharacter) {
+  EnterHall();
+  ASSERT_NE(view_->projectorCamera, nullptr);
+  ASSERT_NE(view_->GetProjectorTexture(), nullptr);
+  Run("SetPosition3D('Hero', Vector3D:new(0, -10, 0))");
+  core_->RunFrames(2);
+  // Red times twice the grey: half red.
+  const std::pair<int, int> at = ScreenOf(C3DVector(0, -10, 0));
+  const uint32_t c = core_->Pixel(at.first, at.second);
+  EXPECT_NEAR(int(c >> 16 & 0xFF), 0x80, 0x10) << std::hex << c;
+  EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
+}
+
+// The hall with a green fog from 100 to 300 ahead of the camera, set by the
+// user text of the node named after the decor and the scene.
+class FoggyHall : public Script3D {
+ protected:
+  void DecorateHall(tools::CDbContent& c) override {
+    CNodeRecord fog = scene_test::Node("KPHall", "", "", C3DVector());
+    fog.user = "fog 100 300 0 255 0";
+    c.nodes.push_back({"KPHall", fog});
+  }
+};
+
+TEST_F(FoggyHall, TheCharacterFadesIntoTheFogWithDistance) {
+  EnterHall();
+  EXPECT_EQ(view_->fogEnd, 300.0f);
+  const auto colourAt = [&](float z) {
+    Run("SetPosition3D('Hero', Vector3D:new(0, -10, " + std::to_string(z) + "))");
+    core_->RunFrames(2);
+    const std::pair<int, int> at = ScreenOf(C3DVector(0, -10, z));
+    return core_->Pixel(at.first, at.second);
+  };
+  // 150 ahead of the camera: a quarter of the way into the fog; 200: half.
+  const uint32_t near = colourAt(-50), half = colourAt(0);
+  EXPECT_NEAR(int(near >> 16 & 0xFF), 0xBF, 0x10) << std::hex << near;
+  EXPECT_NEAR(int(near >> 8 & 0xFF), 0x40, 0x10) << std::hex << near;
+  EXPECT_NEAR(int(half >> 16 & 0xFF), 0x80, 0x10) << std::hex << half;
+  EXPECT_NEAR(int(half >> 8 & 0xFF), 0x80, 0x10) << std::hex << half;
+  // Beyond its end (behind the wall's edge, seen beside it): all fog.
+  Run("SetPosition3D('Hero', Vector3D:new(70, -10, 150))");
+  core_->RunFrames(2);
+  EXPECT_EQ(Dominant(ScreenOf(C3DVector(70, -10, 150))), 'g');
+}
+
+// A panorama scene with a green wall and a sun, both 3D items: the core's
+// lens flare of the sun's light frame, shown by the scripts, drawn on the
+// sun and hidden while the wall, drawn by the mesh render list, stands in
+// front of it.
+class ScriptFlare : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    tools::CDbContent wall;
+    CMeshRecord square = scene_test::Square("Square", 30.0f, {"Green"});
+    CMaterialRecord green = scene_test::Material("Green", "", 0xFF00FF00u);
+    green.flags = kRecordTwoSided;
+    wall.materials = {{"Green", green}};
+    wall.meshes = {{"Square", square}};
+    wall.nodes = {{"Body", scene_test::Node("Body", "Square", "", C3DVector())}};
+    PutData("Models/wall.db", scene_test::Write(wall));
+    // The sun: a mesh that is never drawn ("#") and the light frame.
+    tools::CDbContent sun = wall;
+    sun.nodes = {{"#Disc", scene_test::Node("#Disc", "Square", "", C3DVector())},
+                 {"light0", scene_test::Node("light0", "", "", C3DVector(0, 0, 10))}};
+    PutData("Models/sun.db", scene_test::Write(sun));
+    PutData("Pic/flare.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+    PutData("lvl/land.lvl", OneSceneLevel("Land", "Hill", "HL", "Sky", 0,
+                                          {Record("Wall", "C3DItem", {"Wall", "Models\\wall.db", "NoGravity"}),
+                                           Record("Sun", "C3DItem", {"Sun", "Models\\sun.db", "NoGravity"})}));
+  }
+  // The panorama camera at the origin looking along +z.
+  void AimCamera() {
+    CCamera& camera = GetPanoramaView().camera;
+    camera.SetCenter(320, 240);
+    camera.SetViewport(0, 0, 639, 479);
+    camera.SetFieldOfView(1.0f, 640, 480, 640, 480);
+    camera.SetNear(1.0f);
+    camera.SetFar(100000.0f);
+    camera.m_frame.SetPosition(CFrame::s_pRootFrame, C3DVector());
+    camera.m_frame.SetRotation(CFrame::s_pRootFrame, CQuaternion());
+  }
+  // The colour at the centre of the screen after the frames.
+  uint32_t Centre(int frames) {
+    AimCamera();
+    core_->RunFrames(frames);
+    return core_->Pixel(320, 240);
+  }
+};
+
+TEST_F(ScriptFlare, TheSunsFlareShowsAndHidesBehindTheWall) {
+  core_->RunFrames(1);
+  ASSERT_EQ(Number(R"(LoadLevel("lvl\\land.lvl") + SetStateLevel("Land", "Hill", "Sky", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  ASSERT_EQ(core_->GetCurScenePtr()->Get3DItems().size(), 2u) << Captured();
+
+  ASSERT_NE(core_->CreateLensFlare("sun"), nullptr);
+  CLensFlare* flare = core_->CreateLensFlare("sun");  // the first one is replaced
+  EXPECT_EQ(core_->FindLensFlare("sun"), flare);
+  flare->Configure({{"flare0", "Pic\\flare.tga"}, {"skyname", "Sun"}});
+  const CLensFlare::CEntry table[] = {{0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
+  flare->SetFlareTable(table);
+  Run("SetPosition3D('Sun', Vector3D:new(0, 0, 4990))");
+  Run("SetPosition3D('Wall', Vector3D:new(400, 0, 100))");
+
+  // Hidden from the scripts: nothing is drawn.
+  Run("SetFlareVisible(0)");
+  EXPECT_NE(Centre(3) & 0xFF0000u, 0xFF0000u);
+  // Shown, with the wall aside: the flare on the sun.
+  Run("SetFlareVisible(1)");
+  EXPECT_EQ(Centre(3), 0xFF0000u);
+  EXPECT_TRUE(flare->onScreen);
+  // The wall across the line of sight: it shows, the flare does not.
+  Run("SetPosition3D('Wall', Vector3D:new(0, 0, 100))");
+  EXPECT_EQ(Centre(3), 0x00FF00u);
+  EXPECT_FALSE(flare->onScreen);
+  // The wall behind the sun hides nothing.
+  Run("SetPosition3D('Wall', Vector3D:new(0, 0, 6000))");
+  EXPECT_EQ(Centre(3), 0xFF0000u);
 }
 
 }  // namespace
