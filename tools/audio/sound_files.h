@@ -23,7 +23,11 @@ inline void Put16(Bytes& b, uint32_t v) {
 inline void Put32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+// Byte by byte: a range insert into a fresh vector draws a false overflow
+// warning from the optimiser.
+inline void PutTag(Bytes& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A RIFF WAVE image; fmtSize above 16 pads the format chunk.
 inline Bytes WavFile(const Bytes& pcm, uint32_t rate, uint16_t bits, uint16_t channels, uint32_t fmtSize = 16) {

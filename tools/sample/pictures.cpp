@@ -137,6 +137,20 @@ void Door(CCanvas& canvas, const std::string& sign) {
   canvas.TextCentred(256, 160, sign, kParchment, 2);
 }
 
+// The clockmaker's portrait on the hall's north wall, left of the door: the
+// zone that starts the conversation with it covers the same rectangle.
+void Portrait(CCanvas& canvas) {
+  canvas.Fill(77, 166, 166, 320, 0xFF2A2018u);
+  canvas.Frame(77, 166, 166, 320, kBrass, 5);
+  canvas.Fill(103, 190, 141, 236, 0xFFE0B890u);  // the face
+  canvas.Fill(99, 184, 145, 194, 0xFFC8C8C8u);   // white hair
+  canvas.Fill(108, 206, 118, 212, 0xFF302010u);  // spectacles
+  canvas.Fill(126, 206, 136, 212, 0xFF302010u);
+  canvas.Fill(105, 226, 139, 250, 0xFFC8C8C8u);  // the beard
+  canvas.Fill(95, 250, 149, 300, 0xFF40302Au);   // the coat
+  canvas.TextCentred(121, 302, "CLOCKMAKER", kParchment, 1);
+}
+
 // The six faces of a room, named as the panorama reads them: <room>ft_000.tga
 // ahead, then behind, up, down, left and right.
 void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& room, uint32_t wall,
@@ -156,6 +170,7 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       canvas = Face({wall, dark, labels[wallIndex]});
       canvas.Fill(0, 460, 512, 512, floor);  // the skirting
       if (face == doorFace) Door(canvas, doorSign);
+      if (room == "Hall" && face == 0) Portrait(canvas);
     }
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
   }
@@ -211,6 +226,7 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   pictures["Pic\\Logo.jpg"] = LogoCard().Jpeg();
   pictures["Spr\\NewGame.spr"] = ButtonSprite("New game");
   pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
+  pictures["Spr\\LoadGame.spr"] = ButtonSprite("Load game");
   pictures["Spr\\Cursor.spr"] = ArrowCursor();
   pictures["Spr\\CursorGo.spr"] = GoCursor();
   for (int32_t direction = 0; direction < 8; ++direction)

@@ -7,8 +7,10 @@
 // (backslashes): string listings (Txt\*.txt) are compiled into string tables
 // (Txt\*.bin), level sources (Lvl\*.txt, the text form of tools/level) into
 // level files (Lvl\*.lvl), everything else is taken as it is. The pictures drawn by code
-// join them. The install table "CMN\CMN\INS\Install.ins" names the archive
+// join them; movies lie beside the archive as files of their own under
+// "CMN\CMN". The install table "CMN\CMN\INS\Install.ins" names the archive
 // and every file in it, and "config.ini" names the data root.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +24,9 @@
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
 #include "tools/scene3d/db_writer.h"
+#include "tools/sample/movie.h"
 #include "tools/sample/pictures.h"
+#include "tools/sample/sounds.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +99,10 @@ int main(int argc, char** argv) {
       fs::path table = relative;
       table.replace_extension(".bin");
       files[EngineName(table)] = tools::BuildStringTable(entries);
+      if (!sample::AddVoices(entries, files, error)) {
+        std::fprintf(stderr, "%s: %s\n", it->path().c_str(), error.c_str());
+        return 1;
+      }
     } else if (relative.extension() == ".txt" && relative.begin()->string() == "Lvl") {
       level_tool::Level level;
       std::string error;
@@ -115,6 +123,12 @@ int main(int argc, char** argv) {
   }
   for (auto& [name, bytes] : sample::DrawPictures()) files[name] = std::move(bytes);
   files["db\\Ground.db"] = HouseDatabase();
+  // Movies are played from files of their own, beside the archive.
+  std::map<std::string, std::vector<uint8_t>> loose;
+  if (std::string error; !sample::AddCinematic(loose, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
 
   tools::BigFileWriter archive;
   tools::InstallTable table;
@@ -124,6 +138,19 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : files) {
     archive.AddFile(name, bytes, true);
     table.files.push_back({name, 0, 1});
+  }
+  for (const auto& [name, bytes] : loose) {
+    fs::path file = data / "CMN" / "CMN";
+    for (size_t at = 0; at <= name.size();) {
+      const size_t end = std::min(name.find('\\', at), name.size());
+      file /= name.substr(at, end - at);
+      at = end + 1;
+    }
+    if (!WriteAll(file, std::string(bytes.begin(), bytes.end()))) {
+      std::fprintf(stderr, "%s: cannot write\n", file.c_str());
+      return 1;
+    }
+    table.files.push_back({name, 255, 0});
   }
   fs::create_directories(data / "cd1");
   if (!archive.WriteTo((data / "cd1" / "cmn_cmn.bf").string())) {

@@ -1,0 +1,119 @@
+// The bundled sample played by the real program, headless: a copy of the
+// sample as the run command builds it, the program run on it with an input
+// script, its last frame and its report read back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/files/test_util.h"
+
+namespace sampletest {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+  }
+};
+
+// A binary PPM as the device writes its screenshots.
+inline bool ReadPpm(const fs::path& path, Picture& picture) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> picture.width >> picture.height >> maximum;
+  in.get();
+  if (magic != "P6" || picture.width <= 0 || picture.height <= 0 || maximum != 255) return false;
+  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+  in.read(reinterpret_cast<char*>(picture.rgb.data()), std::streamsize(picture.rgb.size()));
+  return bool(in);
+}
+
+// Whether each channel of two 0xRRGGBB colours lies within `tolerance`.
+inline bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+inline std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SamplePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The sample as the run command builds it, copied: the game writes its
+    // players' folder beside the data root.
+    fs::copy(ORVEX_SAMPLE_DIR, dir_.path() / "sample", fs::copy_options::recursive);
+    // The copy's configuration names the copy's data root.
+    const fs::path config = Home() / "config.ini";
+    std::ifstream in(config, std::ios::binary);
+    std::stringstream text;
+    std::string line;
+    while (std::getline(in, line))
+      text << (line.rfind("PATH=", 0) == 0 ? "PATH=" + (dir_.path() / "sample" / "Datas").string() + "/\r" : line)
+           << "\n";
+    in.close();
+    std::ofstream(config, std::ios::binary | std::ios::trunc) << text.str();
+  }
+  fs::path Home() const { return dir_.path() / "sample" / "Bin" / "Release"; }
+  fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
+
+  // Runs the program with the input script until it ends by itself; its
+  // exit code, or -1 when it had to be stopped.
+  int Play(const std::string& input, int frameLimit) {
+    const fs::path script = dir_.path() / "input.txt";
+    std::ofstream(script) << input;
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("ORVEX_HOME", Home().c_str(), 1);
+      setenv("ORVEX_FRAMES", std::to_string(frameLimit).c_str(), 1);
+      setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+      setenv("ORVEX_SCREENSHOT", (dir_.path() / "last.ppm").c_str(), 1);
+      setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+      execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 2400; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+
+  // The last frame of the last run.
+  Picture LastFrame() const {
+    Picture last;
+    EXPECT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+    return last;
+  }
+  std::string Report() const { return ReadText(Home() / "report.log"); }
+
+  files_test::ScratchDir dir_{"sampleplay"};
+};
+
+}  // namespace sampletest

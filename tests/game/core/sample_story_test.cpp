@@ -1,0 +1,133 @@
+// The story of the bundled sample played by the real program, headless:
+// the portrait's voiced conversation with its retort choices, the midnight
+// cinematic that follows it, and a save made in play and loaded in a new
+// run. Lines of a conversation end on the space bar here, well before
+// their time runs out, so that each step falls on a known frame.
+#include "tests/game/core/sample_fixture.h"
+
+namespace {
+
+using sampletest::Near;
+using sampletest::Picture;
+using sampletest::SamplePlay;
+
+// New game, then a click on the clockmaker's portrait, left of the hall's
+// door (the hall's first view).
+constexpr char kTalk[] =
+    "200 move 512 444\n205 down left\n207 up left\n"
+    "240 move 170 350\n250 down left\n252 up left\n";
+// The greeting's two lines skipped, then the first retort ("What is that
+// great clock...") clicked, its two lines skipped: the cinematic starts.
+constexpr char kAskAboutTheClock[] =
+    "300 key space\n330 key space\n"
+    "380 move 300 652\n390 down left\n392 up left\n"
+    "430 key space\n460 key space\n";
+
+// Pixels of the rectangle [left, right) x [top, bottom) within `tolerance`
+// of the colour.
+int CountNear(const Picture& picture, int left, int top, int right, int bottom, uint32_t colour, int tolerance) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
+  return count;
+}
+
+// Whether `first` occurs in the text and `second` after it.
+bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
+  const size_t at = text.find(first);
+  return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
+}
+
+class SampleStory : public SamplePlay {};
+
+TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick) {
+  // Twenty frames after the click the first line is voiced and its
+  // subtitle is shown in the clockmaker's colour in the dialogue area at
+  // the bottom of the screen.
+  ASSERT_EQ(Play(std::string(kTalk), 272), 0);
+  Picture last = LastFrame();
+  EXPECT_GT(CountNear(last, 174, 600, 850, 730, 0xF0C878, 24), 50) << "the greeting's subtitle";
+  std::string report = Report();
+  EXPECT_NE(report.find("Sample: Clockmaker says line 300."), std::string::npos) << report;
+
+  // Both greeting lines skipped: the retorts are offered as two light lines
+  // in the area, and the portrait waits as long as it takes.
+  ASSERT_EQ(Play(std::string(kTalk) + "300 key space\n330 key space\n", 420), 0);
+  last = LastFrame();
+  EXPECT_GT(CountNear(last, 174, 640, 480, 662, 0xE6E6E6, 30), 40) << "the first retort";
+  EXPECT_GT(CountNear(last, 174, 663, 480, 685, 0xE6E6E6, 30), 20) << "the second retort";
+  EXPECT_EQ(CountNear(last, 174, 600, 850, 730, 0xF0C878, 24), 0) << "no subtitle any more";
+  report = Report();
+  EXPECT_TRUE(InOrder(report, "Clockmaker says line 301.", "Sample: the portrait waits for an answer.")) << report;
+  EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Son introuvable"), std::string::npos) << "every voice is found: " << report;
+
+  // A right click instead of a retort leaves the conversation, and the hall
+  // answers clicks again: its door leads to the study.
+  ASSERT_EQ(Play(std::string(kTalk) +
+                     "300 key space\n330 key space\n380 move 600 300\n390 down right\n392 up right\n"
+                     "420 move 500 400\n440 down left\n442 up left\n",
+                 470),
+            0);
+  report = Report();
+  EXPECT_TRUE(InOrder(report, "Sample: the visitor walks away from the portrait.",
+                      "Sample: the conversation with the portrait ended."))
+      << report;
+  EXPECT_TRUE(InOrder(report, "the conversation with the portrait ended.", "Sample: the hall's DoorStudy was clicked."))
+      << report;
+  EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
+}
+
+TEST_F(SampleStory, TheChosenRetortReachesTheDialogueAndTheClockStrikes) {
+  // The retort clicked starts its subject, which the dialogue script hears;
+  // its lines played, the conversation ends and the hall starts the
+  // cinematic: the clock face in the middle of a black screen, with a
+  // subtitle below.
+  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock, 478), 0);
+  const std::string report = Report();
+  EXPECT_TRUE(InOrder(report, "Sample: the visitor chose the retort Clock.", "Sample: Visitor says line 310."))
+      << report;
+  EXPECT_TRUE(InOrder(report, "Sample: Clockmaker says line 311.", "Sample: the conversation with the portrait ended."))
+      << report;
+  EXPECT_NE(report.find("Sample: the great clock strikes midnight."), std::string::npos) << report;
+  EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
+  const Picture last = LastFrame();
+  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face";
+  EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
+  EXPECT_GT(CountNear(last, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
+}
+
+TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
+  // Before any save, "Load game" on the menus says so and the menus stay.
+  ASSERT_EQ(Play("200 move 512 584\n205 down left\n207 up left\n", 240), 0);
+  EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
+  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Quit button";
+
+  // The conversation up to the cinematic, skipped with the space bar, then
+  // through the door to the study, where the space bar saves.
+  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock +
+                     "490 key space\n520 move 500 400\n540 down left\n542 up left\n600 key space\n",
+                 640),
+            0);
+  std::string report = Report();
+  EXPECT_TRUE(InOrder(report, "Sample: the cinematic ended.", "Sample: the hall's DoorStudy was clicked.")) << report;
+  EXPECT_NE(report.find("Sample: the game was saved in the Study."), std::string::npos) << report;
+  const std::string save = sampletest::ReadText(Profile() / "Save.000");
+  ASSERT_FALSE(save.empty());
+  for (const char* part : {"The clockmaker's house - Study", "SAMPLE_PLACE", "SAMPLE_TOLD", "Clock"})
+    EXPECT_NE(save.find(part), std::string::npos) << part;
+
+  // A new run: "Load game" opens the study, its brown walls where the
+  // hall's are grey-blue, with what the visitor was told.
+  ASSERT_EQ(Play("200 move 512 584\n205 down left\n207 up left\n", 300), 0);
+  report = Report();
+  EXPECT_NE(report.find("Sample: the saved game was loaded in the Study, clock asked about: 1."), std::string::npos)
+      << report;
+  const Picture last = LastFrame();
+  for (const auto& [x, y] : {std::pair{100, 384}, std::pair{900, 200}, std::pair{512, 700}}) {
+    const uint32_t p = last.At(x, y);
+    EXPECT_GT(int(p >> 16), int(p & 0xFF) + 16) << std::hex << p << " at " << std::dec << x << "," << y;
+  }
+}
+
+}  // namespace
