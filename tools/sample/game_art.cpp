@@ -136,14 +136,14 @@ CCanvas BookCover() {
   return canvas;
 }
 
-// A journal page's background: its number at the foot of the page.
+// A journal page's background: ruled paper, its number at the foot.
 std::vector<uint8_t> PageSprite(int32_t number) {
   const bool left = number % 2 == 1;
   CCanvas canvas(left ? 380 : 389, left ? 530 : 532, kParchment);
   for (int32_t y = 60; y < canvas.Height() - 40; y += 28) canvas.Fill(20, y, canvas.Width() - 20, y + 1, 0xFFD8C8A0u);
-  canvas.TextCentred(canvas.Width() / 2, 14, "Journal", kInk, 2);
   canvas.TextCentred(canvas.Width() / 2, canvas.Height() - 28, "- " + std::to_string(number) + " -", kInk, 1);
-  return tools::BuildSprite({FrameAt(canvas, 0, 0)});
+  // Drawn where the page lies in the open book: its item keeps its place.
+  return tools::BuildSprite({FrameAt(canvas, left ? 199 : 576, left ? 34 : 28)});
 }
 
 // The digits of the score, one frame a digit.

@@ -165,9 +165,10 @@ void DrawNotebookArt(std::map<std::string, std::vector<uint8_t>>& out) {
   out["SPR\\C_6_traits.SPR"] = tools::BuildSprite({FrameAt(lines, 596, 28)});
   std::vector<std::string> numerals(kNumerals, kNumerals + 12), dayBoxes(kDayMarks, kDayMarks + 7);
   for (int32_t i = 0; i < 7; ++i) dayBoxes.push_back("");  // the names' boxes: their text is written over them
-  out["SPR\\Case_symbole.SPR"] = BoxesSprite(52, 30, numerals);
-  out["SPR\\Case_texte.SPR"] = BoxesSprite(100, 32, std::vector<std::string>(12, ""));
-  out["SPR\\Cases.SPR"] = BoxesSprite(72, 28, dayBoxes);
+  // The boxes are drawn round the middle of their windows.
+  out["SPR\\Case_symbole.SPR"] = BoxesSprite(52, 30, numerals, -26, -15);
+  out["SPR\\Case_texte.SPR"] = BoxesSprite(100, 32, std::vector<std::string>(12, ""), -50, -16);
+  out["SPR\\Cases.SPR"] = BoxesSprite(72, 28, dayBoxes, -36, -14);
   // The buttons draw their sprites where these say: under the hours'
   // column (turn all the names down a row; swap the last two) and beside
   // the days (turn the boxes round; swap the middle row).
