@@ -214,6 +214,44 @@ void DrawToolBox(std::map<std::string, std::vector<uint8_t>>& out) {
   }
 }
 
+// The game's own screens: the message box (its buttons carry the engine's
+// captions) and the gallery of pictures with its nine frames and arrows.
+// Both place each picture by the sprite's own rectangle.
+void DrawScreens(std::map<std::string, std::vector<uint8_t>>& out) {
+  CCanvas popup(512, 256, kWood);
+  popup.Frame(0, 0, 512, 256, kBrass, 4);
+  out["Spr\\I_fond_popup.SPR"] = tools::BuildSprite({FrameAt(popup, 256, 256)});
+  const struct {
+    const char* file;
+    int32_t x;
+  } buttons[] = {{"Spr\\I_popup_non.SPR", 290}, {"Spr\\I_popup_close.SPR", 452}, {"Spr\\I_popup_oui.SPR", 614}};
+  for (const auto& button : buttons) out[button.file] = PlateSprite(120, 40, "", 3, button.x, 440);
+  CCanvas planches(1024, 768);
+  planches.Gradient(0xFF201810u, 0xFF402C20u);
+  planches.TextCentred(512, 720, "the gallery", kParchment, 1);
+  out["SPR\\I_galerie_planches.SPR"] = tools::BuildSprite({FrameAt(planches, 0, 0)});
+  static const int32_t kFrames[9][4] = {{93, 10, 272, 211},  {374, 11, 275, 211}, {657, 12, 273, 208},
+                                        {94, 230, 271, 211}, {375, 229, 273, 212}, {658, 230, 271, 211},
+                                        {92, 451, 273, 208}, {375, 450, 273, 211}, {658, 450, 271, 211}};
+  for (int32_t k = 0; k < 9; ++k) {
+    const int32_t* r = kFrames[k];
+    CCanvas frame(r[2], r[3], kClear);
+    frame.Frame(0, 0, r[2], r[3], kBrass, 8);
+    char file[40];
+    std::snprintf(file, sizeof(file), "Spr\\I_Galerie_cadre_%02d.SPR", k + 1);
+    out[file] = tools::BuildSprite({FrameAt(frame, r[0], r[1])});
+  }
+  const struct {
+    const char* file;
+    const char* label;
+    int32_t x, w, h;
+  } arrows[] = {{"Spr\\I_galerie_fleche_G_02.SPR", "<<", 413, 36, 47},
+                {"Spr\\I_galerie_fleche_G_01.SPR", "<", 456, 36, 46},
+                {"Spr\\I_galerie_fleche_D_01.SPR", ">", 533, 36, 47},
+                {"Spr\\I_galerie_fleche_D_02.SPR", ">>", 576, 36, 47}};
+  for (const auto& arrow : arrows) out[arrow.file] = PlateSprite(arrow.w, arrow.h, arrow.label, 4, arrow.x, 667);
+}
+
 }  // namespace
 
 void FurnishStudy(CCanvas& canvas, int32_t face) {
@@ -238,6 +276,7 @@ void FurnishStudy(CCanvas& canvas, int32_t face) {
 void DrawGameArt(std::map<std::string, std::vector<uint8_t>>& out) {
   DrawToolBox(out);
   DrawNotebookArt(out);
+  DrawScreens(out);
   out["Jpg\\I_fond_inventaire.jpg"] = WorkshopBackground(false).Jpeg();
   out["Jpg\\I_fond_inventaire2.jpg"] = WorkshopBackground(true).Jpeg();
   // Buttons draw their sprite where it says: each is drawn over its window.
