@@ -13,21 +13,7 @@ namespace sample {
 
 namespace {
 
-constexpr uint32_t kBrass = 0xFFD8C090u;
-constexpr uint32_t kParchment = 0xFFF0E0B0u;
-constexpr uint32_t kInk = 0xFF302010u;
 constexpr uint32_t kWood = 0xFF3A2A20u;
-constexpr uint32_t kClear = 0x00000000u;
-
-tools::SpriteFrame FrameAt(const CCanvas& canvas, int32_t x, int32_t y) {
-  tools::SpriteFrame frame;
-  frame.picture.width = canvas.Width();
-  frame.picture.height = canvas.Height();
-  frame.picture.argb = canvas.Pixels();
-  frame.exportX = x;
-  frame.exportY = y;
-  return frame;
-}
 
 // A labelled plate: a face framed in brass with its label in the middle.
 CCanvas Plate(int32_t w, int32_t h, const std::string& label, uint32_t face = kWood, uint32_t ink = kParchment) {

@@ -15,22 +15,9 @@ namespace sample {
 
 namespace {
 
-constexpr uint32_t kInk = 0xFF302010u;
 constexpr uint32_t kRed = 0xFF8A1E10u;
-constexpr uint32_t kPaper = 0xFFF0E0B0u;
 constexpr uint32_t kBox = 0xFFE0CC98u;
-constexpr uint32_t kClear = 0x00000000u;
 constexpr double kPi = 3.14159265358979;
-
-tools::SpriteFrame FrameAt(const CCanvas& canvas, int32_t x, int32_t y) {
-  tools::SpriteFrame frame;
-  frame.picture.width = canvas.Width();
-  frame.picture.height = canvas.Height();
-  frame.picture.argb = canvas.Pixels();
-  frame.exportX = x;
-  frame.exportY = y;
-  return frame;
-}
 
 // A box with a word in it, framed in ink.
 CCanvas Box(int32_t w, int32_t h, const std::string& text, uint32_t face = kBox, uint32_t ink = kInk) {
@@ -97,7 +84,7 @@ std::vector<uint8_t> MarkSprite(const std::string& text, int32_t x, int32_t y) {
   std::vector<tools::SpriteFrame> frames;
   for (int32_t look = 0; look < 4; ++look) {
     const int32_t w = CCanvas::TextWidth(text) + 8;
-    frames.push_back(FrameAt(Box(w, 20, text, look == 3 ? 0xFFFFF0C0u : kPaper, look == 3 ? kRed : kInk), x, y));
+    frames.push_back(FrameAt(Box(w, 20, text, look == 3 ? 0xFFFFF0C0u : kParchment, look == 3 ? kRed : kInk), x, y));
   }
   return tools::BuildSprite(frames);
 }

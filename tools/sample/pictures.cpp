@@ -10,9 +10,6 @@ namespace sample {
 
 namespace {
 
-constexpr uint32_t kBrass = 0xFFD8C090u;
-constexpr uint32_t kParchment = 0xFFF0E0B0u;
-
 // The title card and the menu's background: the sample's name over a dusk
 // gradient, framed in brass.
 CCanvas TitleCard() {
