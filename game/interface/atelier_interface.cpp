@@ -281,8 +281,9 @@ void CAtelierInterface::CreateWorkshopBackground() {
   auto* picture = new CJpegItem();
   const bool toolBox = GetAtelierState().GetWorkshopVar(CAtelierState::kToolBoxVar) != 0;
   if (!core ||
+      // At its own size from the top-left corner: the picture is the screen's.
       !picture->Create("JPG_AtelierFOND", toolBox ? "Jpg\\I_fond_inventaire2.jpg" : "Jpg\\I_fond_inventaire.jpg",
-                       nullptr, 0.0f, 0.0f, 1.0f, 1.0f)) {
+                       nullptr, 0.0f, 0.0f)) {
     delete picture;
     return;
   }

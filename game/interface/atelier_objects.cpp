@@ -719,7 +719,7 @@ void CAtelierInterface::UpdateZoomAndToolBox(uint32_t ms) {
         state.SetWorkshopVar(CAtelierState::kToolBoxVar, 1);
         if (m_background) {
           m_background->Release();
-          m_background->Create("JPG_AtelierFOND", "Jpg\\I_fond_inventaire2.jpg", nullptr, 0.0f, 0.0f, 1.0f, 1.0f);
+          m_background->Create("JPG_AtelierFOND", "Jpg\\I_fond_inventaire2.jpg", nullptr, 0.0f, 0.0f);
           m_background->SetVisible(true);
         }
         OnQuit();

@@ -78,4 +78,14 @@ std::vector<uint8_t> CCanvas::Jpeg(int32_t quality) const {
   return hnm_tools::EncodeJpeg(bgr.data(), m_width, m_height, quality);
 }
 
+tools::SpriteFrame FrameAt(const CCanvas& canvas, int32_t x, int32_t y) {
+  tools::SpriteFrame frame;
+  frame.picture.width = canvas.Width();
+  frame.picture.height = canvas.Height();
+  frame.picture.argb = canvas.Pixels();
+  frame.exportX = x;
+  frame.exportY = y;
+  return frame;
+}
+
 }  // namespace sample

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/sprite/sprite_writer.h"
+
 namespace sample {
+
+// The sample's palette: the brass of frames, the parchment of paper and
+// labels, the ink written on paper, and nothing.
+inline constexpr uint32_t kBrass = 0xFFD8C090u;
+inline constexpr uint32_t kParchment = 0xFFF0E0B0u;
+inline constexpr uint32_t kInk = 0xFF302010u;
+inline constexpr uint32_t kClear = 0x00000000u;
 
 class CCanvas {
  public:
@@ -35,5 +44,8 @@ class CCanvas {
   int32_t m_width, m_height;
   std::vector<uint32_t> m_pixels;
 };
+
+// One frame of a sprite from a canvas, drawn at (x, y) from its item.
+tools::SpriteFrame FrameAt(const CCanvas& canvas, int32_t x = 0, int32_t y = 0);
 
 }  // namespace sample

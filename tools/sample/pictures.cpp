@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "tools/sample/art.h"
+#include "tools/sample/game_art.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace sample {
 
 namespace {
-
-constexpr uint32_t kBrass = 0xFFD8C090u;
-constexpr uint32_t kParchment = 0xFFF0E0B0u;
 
 // The title card and the menu's background: the sample's name over a dusk
 // gradient, framed in brass.
@@ -154,7 +152,8 @@ void Portrait(CCanvas& canvas) {
 // The six faces of a room, named as the panorama reads them: <room>ft_000.tga
 // ahead, then behind, up, down, left and right.
 void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& room, uint32_t wall,
-          uint32_t floor, const char* const (&labels)[4], int32_t doorFace, const std::string& doorSign) {
+          uint32_t floor, const char* const (&labels)[4], int32_t doorFace, const std::string& doorSign,
+          void (*furnish)(CCanvas&, int32_t face) = nullptr) {
   static const char* const kSuffixes[6] = {"ft", "bk", "up", "dn", "lf", "rt"};
   const uint32_t dark = (wall >> 1 & 0x007F7F7Fu) | 0xFF000000u;
   for (int32_t face = 0; face < 6; ++face) {
@@ -172,6 +171,7 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       if (face == doorFace) Door(canvas, doorSign);
       if (room == "Hall" && face == 0) Portrait(canvas);
     }
+    if (furnish) furnish(canvas, face);
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
   }
 }
@@ -184,37 +184,24 @@ void DrawHud(std::map<std::string, std::vector<uint8_t>>& pictures) {
   auto outline = [](int32_t w, int32_t h) {
     CCanvas canvas(w, h, 0x00000000u);
     canvas.Frame(0, 0, w, h, kBrass, 3);
-    return tools::BuildSprite({FrameOf(canvas)});
-  };
-  auto plate = [](int32_t w, int32_t h, const std::string& label) {
-    CCanvas canvas(w, h, 0xFF3A2A20u);
-    canvas.Frame(0, 0, w, h, kBrass, 2);
-    if (!label.empty()) canvas.TextCentred(w / 2, h / 2 - 4, label, kParchment, 1);
-    return tools::BuildSprite({FrameOf(canvas)});
+    tools::SpriteFrame frame = FrameOf(canvas);
+    frame.exportX = -w / 2;  // drawn round the middle of its window, as the object in it
+    frame.exportY = -h / 2;
+    return tools::BuildSprite({frame});
   };
   pictures["spr\\A_Cadre_objet_tenu.SPR"] = outline(120, 120);
   pictures["spr\\A_prise_objet.SPR"] = outline(120, 120);
-  pictures["SPR\\I_fond_outils.SPR"] = plate(150, 560, "");
-  pictures["SPR\\I_outil_apparition.SPR"] = plate(150, 560, "");
-  const struct {
-    const char* file;
-    int32_t w, h;
-  } tools_[] = {{"SPR\\I_pince.SPR", 43, 179},   {"SPR\\I_ciseaux.SPR", 45, 187}, {"SPR\\I_loupe.SPR", 120, 62},
-                {"SPR\\I_compas.SPR", 65, 162},  {"SPR\\I_scalpel.SPR", 23, 202}, {"SPR\\I_crayon.SPR", 37, 148}};
-  for (const auto& tool : tools_) pictures[tool.file] = plate(tool.w, tool.h, "");
   std::vector<tools::SpriteFrame> gauge;
   for (int32_t level = 0; level <= 10; ++level) {
     CCanvas canvas(24, 110, 0xFF202020u);
     canvas.Frame(0, 0, 24, 110, kBrass, 2);
     if (level > 0) canvas.Fill(3, 107 - level * 10, 21, 107, 0xFF40A040u);
-    gauge.push_back(FrameOf(canvas));
+    tools::SpriteFrame frame = FrameOf(canvas);
+    frame.exportX = 9;  // the gauge's item keeps its own place, bottom left
+    frame.exportY = 577;
+    gauge.push_back(frame);
   }
   pictures["SPR\\jac1062062.SPR"] = tools::BuildSprite(gauge);
-  pictures["Spr\\I_Quitter_inventaire.SPR"] = plate(53, 53, "X");
-  pictures["Spr\\I_texte_up.SPR"] = plate(30, 30, "^");
-  pictures["Spr\\I_texte_down.SPR"] = plate(30, 30, "v");
-  pictures["Spr\\I_texte_debut.SPR"] = plate(30, 30, "<");
-  pictures["Spr\\I_texte_fin.SPR"] = plate(30, 30, ">");
 }
 
 }  // namespace
@@ -234,8 +221,9 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
   static const char* const kStudy[4] = {"STUDY - NORTH", "STUDY - SOUTH", "STUDY - WEST", "STUDY - EAST"};
   Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY");
-  Room(pictures, "Study", 0xFF6E5A48u, 0xFF503828u, kStudy, 4, "HALL");
+  Room(pictures, "Study", 0xFF6E5A48u, 0xFF503828u, kStudy, 4, "HALL", FurnishStudy);
   DrawHud(pictures);
+  DrawGameArt(pictures);
   return pictures;
 }
 

@@ -125,13 +125,17 @@ void CJournalPage5::BuildContent() {
 }
 
 void CJournalPage5::DestroyContent() {
+  // The compass goes back to the tool box only from a page that was on
+  // screen: a page reset with nothing built (every new game) must not put
+  // the tool on the play screen.
+  const bool shown = m_built;
   CStandardPage::DestroyContent();
   for (CWidget*& symbol : m_symbols) symbol = nullptr;
   for (CWidget*& arc : m_arcs) arc = nullptr;
   m_theme = m_planetLines = m_compass = m_centre = m_point = nullptr;
   m_aspects[0] = m_aspects[1] = nullptr;
   m_placed = m_tracing = false;
-  ShowRootWindow(kToolWindow, true);
+  if (shown) ShowRootWindow(kToolWindow, true);
 }
 
 void CJournalPage5::SymbolHover(int32_t index, int32_t kind) {

@@ -82,7 +82,7 @@ class SamplePlay : public ::testing::Test {
 
   // Runs the program with the input script until it ends by itself; its
   // exit code, or -1 when it had to be stopped.
-  int Play(const std::string& input, int frameLimit) {
+  int Play(const std::string& input, int frameLimit, int seconds = 120) {
     const fs::path script = dir_.path() / "input.txt";
     std::ofstream(script) << input;
     const pid_t child = fork();
@@ -96,7 +96,7 @@ class SamplePlay : public ::testing::Test {
       _exit(127);
     }
     int status = 0;
-    for (int i = 0; i < 2400; ++i) {
+    for (int i = 0; i < seconds * 20; ++i) {
       if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

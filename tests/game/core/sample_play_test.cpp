@@ -1,5 +1,6 @@
 // The bundled sample played by the real program, headless: the opening
-// card, then the menus on screen.
+// card, the menus, the house, the objects of the study, the workshop and the
+// journal's puzzle.
 #include <random>
 #include <sstream>
 
@@ -12,6 +13,56 @@ namespace {
 using sampletest::Picture;
 using sampletest::ReadPpm;
 using sampletest::SamplePlay;
+
+// The colours of two pixels within `tolerance` steps on each channel.
+bool Near(uint32_t a, uint32_t b, int tolerance = 12) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// An input script written click by click: the pointer moves, the button
+// goes down two frames later and up two frames after that.
+struct Input {
+  std::string text;
+  Input& Move(int frame, int x, int y) {
+    text += std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return *this;
+  }
+  Input& Click(int frame, int x, int y, const char* button = "left") {
+    Move(frame, x, y);
+    text += std::to_string(frame + 2) + " down " + button + "\n";
+    text += std::to_string(frame + 4) + " up " + button + "\n";
+    return *this;
+  }
+};
+
+// New game, through the hall's door into the study, where the rope (left
+// on the wall ahead) and the sheet of the hours (right) are taken.
+Input TakeTheStudysObjects() {
+  Input input;
+  input.Click(200, 512, 444).Click(240, 500, 400).Click(400, 200, 560).Click(440, 824, 560);
+  return input;
+}
+
+// Then the workshop, opened twice by a right click: the first time the
+// tool kit arrives and the workshop closes by itself. The second time the
+// sheet and the rope go from the storage into the first two cells; the
+// lens opens the zoom view on the rope, goes back to its box, and the
+// scissors cut the rope in the zoom view.
+constexpr int kCutFrame = 868;  // the scissors' click on the rope
+Input CutTheRope() {
+  Input input = TakeTheStudysObjects();
+  input.Click(500, 512, 384, "right").Click(700, 512, 384, "right");
+  const std::pair<int, int> clicks[] = {{495, 92},  {228, 230}, {495, 92},  {324, 230}, {88, 520},
+                                        {324, 230}, {88, 520},  {122, 187}, {371, 375}};
+  int frame = 760;
+  for (const auto& [x, y] : clicks) {
+    input.Click(frame, x, y);
+    frame += 12;
+  }
+  return input;
+}
 
 TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   // The opening card shows for two seconds, then the menus; the run ends
@@ -41,10 +92,8 @@ TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
   // clicked: the program ends by itself long before its frame limit (a run
   // that went on to the limit would be stopped by the wait and fail).
   ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 100000), 0);
-  std::ifstream log(Home() / "report.log", std::ios::binary);
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("Sample: quit from the menus."), std::string::npos) << text.str();
+  const std::string report = Report();
+  EXPECT_NE(report.find("Sample: quit from the menus."), std::string::npos) << report;
 }
 
 TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
@@ -64,10 +113,8 @@ TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
   EXPECT_TRUE(near(last.At(352, 600), 0xD8C090)) << std::hex << last.At(352, 600);  // its brass frame
   EXPECT_FALSE(near(last.At(150, 384), 0x4A2E1C)) << "the wall beside it";
   EXPECT_TRUE(near(last.At(512, 389), 0xF0E0B0)) << std::hex << last.At(512, 389);  // the ring's arrow
-  std::ifstream log(Home() / "report.log", std::ios::binary);
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_EQ(text.str().find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << text.str();
+  const std::string report = Report();
+  EXPECT_EQ(report.find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << report;
 }
 
 TEST_F(SamplePlay, TheHallsDoorLeadsToTheStudy) {
@@ -82,10 +129,8 @@ TEST_F(SamplePlay, TheHallsDoorLeadsToTheStudy) {
     const uint32_t p = last.At(x, y);
     EXPECT_GT(int(p >> 16), int(p & 0xFF) + 16) << std::hex << p << " at " << std::dec << x << "," << y;
   }
-  std::ifstream log(Home() / "report.log", std::ios::binary);
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << text.str();
+  const std::string report = Report();
+  EXPECT_NE(report.find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << report;
 }
 
 // Random input for many frames in the house: clicks of both buttons
@@ -126,6 +171,76 @@ TEST_F(SamplePlay, RandomInputNeverStopsTheProgram) {
   EXPECT_EQ(presented, kFrames);
   Picture last;
   EXPECT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+}
+
+TEST_F(SamplePlay, TheStudysObjectsAreTakenAndShownAsTaken) {
+  // A click on the rope and one on the sheet of the study's wall: each
+  // joins the workshop and shows, fading in, in the frame of the object
+  // just taken at the top right; the play screen shows no tool of the kit.
+  ASSERT_EQ(Play(TakeTheStudysObjects().text, 470), 0);
+  const std::string log = Report();
+  for (const char* line : {"Sample: the study's Rope was clicked.", "Sample: CordeUsee was taken.",
+                           "Sample: FeuilletPuzzleAstro was taken."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  const uint32_t taken = last.At(946, 60), wall = last.At(946, 300);
+  EXPECT_GT(int(taken & 0xFF), int(wall & 0xFF) + 40) << std::hex << taken << " over " << wall << ": the sheet";
+  EXPECT_TRUE(Near(last.At(900, 20), wall, 24)) << std::hex << last.At(900, 20) << ": nothing else up there";
+  EXPECT_TRUE(Near(last.At(110, 400), last.At(250, 400), 8)) << "no compass on the wall";
+}
+
+TEST_F(SamplePlay, TheWorkshopsScissorsCutTheRope) {
+  // Both openings of the workshop and the cut: the combination rule is
+  // told to the play interface, and once the two busy seconds are over the
+  // zoom view closes and the two pieces are on the storage pile, the short
+  // one on top; the sheet stays in the first cell, on the workshop's own
+  // background.
+  ASSERT_EQ(Play(CutTheRope().text, kCutFrame + 110), 0);
+  const std::string log = Report();
+  for (const char* line :
+       {"Sample: the tool kit arrives in the workshop.", "Sample: the workshop made the combination CombiVieilleCorde."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  EXPECT_TRUE(Near(last.At(1013, 640), 0xD8C090)) << std::hex << last.At(1013, 640) << ": the bench's brass rim";
+  EXPECT_TRUE(Near(last.At(495, 92), 0x9A6A38)) << std::hex << last.At(495, 92) << ": the short rope on the pile";
+  EXPECT_TRUE(Near(last.At(228, 215), 0xF0E0B0)) << std::hex << last.At(228, 215) << ": the sheet in its cell";
+}
+
+TEST_F(SamplePlay, TheSheetOfTheHoursOpensTheJournalsPuzzle) {
+  // After the cut, the sheet is taken from its cell and brought over the
+  // notebook: the journal opens on its third spread, and a click on the
+  // right page lays the sheet there. The names of the hours, one, four,
+  // nine, ten, eight, seven, six, five, three, two, twelve, eleven from
+  // the top, are put in order with the two buttons under them: "v" turns
+  // every name down a row, "<>" swaps the last two.
+  Input input = CutTheRope();
+  int frame = 960;
+  input.Click(frame, 228, 230).Move(frame + 12, 774, 300).Click(frame + 32, 640, 540);
+  frame += 52;
+  const std::string moves = "CSCSCCCSCSCSCSCCCCSCSCSCCSCSCSCSCSCCCSCSCCCCSCSCSCCCCCSCCCCCSCSCCCCCCCCC";
+  for (char move : moves) {
+    if (move == 'C')
+      input.Click(frame, 878, 510);
+    else
+      input.Click(frame, 921, 492);
+    frame += 6;
+  }
+  ASSERT_EQ(Play(input.text, frame + 20, 600), 0);
+  const std::string log = Report();
+  EXPECT_NE(log.find("Sample: the hours are in order."), std::string::npos) << log;
+  // Every picture the game opened was there.
+  EXPECT_EQ(log.find("Erreur"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Missing"), std::string::npos) << log;
+  Picture last;
+  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  // Solved during play, the names' boxes move nearer the numerals by 1.9
+  // pixels: the first one's left edge, at 851 before, is now at 849.
+  int edge = 845;  // right of the numerals' boxes
+  while (edge < 860 && !Near(last.At(edge, 90), 0x302010)) ++edge;
+  EXPECT_GE(edge, 848);
+  EXPECT_LE(edge, 850);
 }
 
 }  // namespace

@@ -235,6 +235,18 @@ TEST_F(ThemePuzzle, TheSheetBuildsBothPagesAndTheWholeThemeIsPlayedToItsEnd) {
   EXPECT_EQ(SaveBytes(loaded), bytes);
 }
 
+TEST_F(ThemePuzzle, APageNeverBuiltLeavesTheCompassToolAlone) {
+  // Before the sheet is laid the page shows its background only; closing
+  // the book and the reset of every new game must not bring the tool box's
+  // compass onto the play screen, where the tool box is hidden.
+  tool_->SetDrawn(false);
+  tool_->SetEnabled(false);
+  journal_.Close();
+  journal_.ResetAll();
+  EXPECT_FALSE(tool_->IsDrawn());
+  EXPECT_FALSE(tool_->IsEnabled());
+}
+
 TEST_F(ThemePuzzle, TracingDrawsOnlyFromTheRightOfTheCentreAndStopsWithTheButton) {
   Run("bCarnetPage5Et6 = 1");
   journal_.Close();
