@@ -28,6 +28,8 @@ constexpr int32_t kFace = 1024;
 class BenchHost : public CItemsHost {
  public:
   bool hardware = true;
+  CFileManager* files = nullptr;
+  CFileManager* GetFileManager() override { return files; }
   int32_t GetScreenWidth() override { return kWidth; }
   int32_t GetScreenHeight() override { return kHeight; }
   int32_t GetDataSet() override { return 3; }
@@ -45,7 +47,7 @@ struct World {
     files.SetDataFolder("datas");
     files.SetRootFolder((root.string() + "/").c_str());
     files.AddFile("Warp\\Bench.jp6", CFileManager::kLooseLocation, 0);
-    items::SetFileManager(&files);
+    host.files = &files;
     access = std::make_unique<CFileManagerAccess>(&files);
     SetVideoFileAccess(access.get());
     SetItemsHost(&host);
@@ -59,7 +61,6 @@ struct World {
     }
     SetItemsHost(nullptr);
     SetVideoFileAccess(nullptr);
-    items::SetFileManager(nullptr);
     std::filesystem::remove_all(root);
   }
   static void WriteCube(const std::string& path) {

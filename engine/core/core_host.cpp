@@ -28,8 +28,8 @@
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
+#include "engine/world/decor.h"
 #include "engine/world/interface.h"
-#include "engine/world/menu.h"
 #include "engine/world/scene.h"
 
 namespace {
@@ -42,6 +42,11 @@ CItem* MakePicture(const char* name, const char* file, Halvane::CSurface* surfac
   if (picture->Create(name, file, surface, x, y)) return picture;
   delete picture;
   return nullptr;
+}
+
+// Long reads keep the current decor's ambient sounds running.
+void KeepAmbianceRunning(CCore& core) {
+  if (CDecor* decor = core.GetCurDecorPtr()) decor->UpdateAmbiance();
 }
 
 }  // namespace
@@ -61,14 +66,11 @@ void CCoreHost::Install() {
   SetSpriteHost(this);
   SetWorldHost(this);
   SetUiHost(this);
-  SetSpritePartMaker(GetSprItemMaker());
-  SetPictureItemFactory(&MakePicture);
   m_core.GetFontManager().SetHost(this);
   SetScriptHost(&m_scripts);
   SetDataBase(&m_core.GetDataBase());
   m_core.GetDataBase().SetStringManager(&m_core.GetStringManager());
   m_core.GetDataBase().SetScriptHost(this);
-  items::SetFileManager(&m_core.GetFileManager());
   SetItemsHost(&m_items);
   SetItemSceneHost(&m_scenes);
   audio::SetHost(&m_audio);
@@ -81,12 +83,9 @@ void CCoreHost::Uninstall() {
   SetSpriteHost(nullptr);
   SetWorldHost(nullptr);
   SetUiHost(nullptr);
-  if (GetSpritePartMaker() == GetSprItemMaker()) SetSpritePartMaker(nullptr);
-  SetPictureItemFactory(nullptr);
   m_core.GetFontManager().SetHost(nullptr);
   if (GetScriptHost() == &m_scripts) SetScriptHost(nullptr);
   SetDataBase(nullptr);
-  items::SetFileManager(nullptr);
   SetItemsHost(nullptr);
   SetItemSceneHost(nullptr);
   if (audio::GetHost() == &m_audio) audio::SetHost(nullptr);
@@ -169,6 +168,9 @@ CItem* CCoreHost::CreateHintText(const char* text, uint8_t font, uint32_t colour
   return NewHintTextItem(text, font, colour, background);
 }
 
+CItem* CCoreHost::CreatePicture(const char* name, const char* file, Halvane::CSurface* surface, float x, float y) {
+  return MakePicture(name, file, surface, x, y);
+}
 
 CWidgetBase* CCoreHost::OpenMessageBox(const CMessageBoxRequest& request) {
   CMsgBox& box = CMsgBox::Instance();
@@ -238,6 +240,7 @@ void CCoreHost::DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rec
 void CCoreHost::ConsumeClick() { m_consumedButtons |= g_mouse.buttons & (kMouseLeft | kMouseRight | kMouseMiddle); }
 
 bool CCoreHost::IsTransitionRunning() { return m_core.IsTransitionRunning(); }
+CSpritePartMaker* CCoreHost::GetSpritePartMaker() { return m_spriteParts ? m_spriteParts : GetSprItemMaker(); }
 
 Halvane::CSurface* CCoreHost::GetWorkSurface() { return &m_textSurface; }
 
@@ -372,10 +375,7 @@ int32_t CCoreHost::Read(int32_t handle, void* buffer, int32_t count) {
   return read > 0 ? int32_t(read) : 0;
 }
 
-void CCoreHost::BeforeReadChunk() {
-  // Decors keep their ambient sounds running through long reads once they
-  // join the world model; nothing plays before.
-}
+void CCoreHost::BeforeReadChunk() { KeepAmbianceRunning(m_core); }
 
 CPixelFormat CCoreHost::GetDisplayFormat() { return m_core.GetScreenFormat(); }
 bool CCoreHost::IsHardware() { return m_core.IsUseHardware(); }
@@ -408,6 +408,7 @@ bool CCoreItemsHost::IsHardware() { return m_core.IsUseHardware(); }
 bool CCoreItemsHost::IsFullScreen() { return m_core.IsFullScreen(); }
 double CCoreItemsHost::GetGameTime() { return m_core.GetGameTime(); }
 CScriptManager* CCoreItemsHost::GetScriptManager() { return &m_core.GetScriptManager(); }
+CFileManager* CCoreItemsHost::GetFileManager() { return &m_core.GetFileManager(); }
 
 void CCoreItemsHost::GetMousePosition(int32_t& x, int32_t& y) {
   x = g_mouse.x;
@@ -447,6 +448,8 @@ void CCoreItemsHost::QueueSceneChange(const char* level, const char* decor, cons
                                       const char* animation) {
   m_core.QueueSceneChange(level, decor, scene, video, animation);
 }
+
+void CCoreItemsHost::UpdateAmbiance() { KeepAmbianceRunning(m_core); }
 
 Halvane::CDirectDrawSurface* CCoreItemsHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }
 

@@ -38,6 +38,7 @@ class CCoreItemsHost final : public CItemsHost {
   bool IsFullScreen() override;
   double GetGameTime() override;
   CScriptManager* GetScriptManager() override;
+  CFileManager* GetFileManager() override;
   void GetMousePosition(int32_t& x, int32_t& y) override;
   void SetMousePosition(int32_t x, int32_t y) override;
   void GetMouseMovement(int32_t& dx, int32_t& dy) override;
@@ -54,6 +55,7 @@ class CCoreItemsHost final : public CItemsHost {
   void QueueLevelChange(const char* level, const char* decor, const char* scene) override;
   void QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,
                         const char* animation) override;
+  void UpdateAmbiance() override;
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
   CItem* CreatePictureItem(const char* name, const char* file) override;
 
@@ -133,6 +135,7 @@ class CCoreHost final : public CWorldHost,
   CCamera* GetInterfaceCamera() override;
   CWidgetBase* CreateWidget(const char* name, float x, float y, float w, float h, bool container) override;
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
+  CItem* CreatePicture(const char* name, const char* file, Halvane::CSurface* surface, float x, float y) override;
   // The program's message box.
   CWidgetBase* OpenMessageBox(const CMessageBoxRequest& request) override;
   void DeleteMessageBox() override;
@@ -169,6 +172,9 @@ class CCoreHost final : public CWorldHost,
   void DrawFilledRect(Halvane::CSurface* surface, const CRectangle& rectangle, CColor32 colour) override;
   void ConsumeClick() override;
   bool IsTransitionRunning() override;
+  // The engine's sprite items, unless a test put its own maker in.
+  CSpritePartMaker* GetSpritePartMaker() override;
+  void ReplaceSpritePartMaker(CSpritePartMaker* maker) { m_spriteParts = maker; }
 
   // Font manager's host: the work surface is a screen-size software surface
   // over a DIB section whose device context stays selected, so that texts
@@ -217,6 +223,7 @@ class CCoreHost final : public CWorldHost,
   uint8_t m_previousButtons = 0;
   uint8_t m_consumedButtons = 0;
   int32_t m_tileSize = 0;
+  CSpritePartMaker* m_spriteParts = nullptr;
   // The texture the thumbnails are drawn through, made at their size.
   C2DTexture* m_thumbnailTexture = nullptr;
 };

@@ -4,12 +4,7 @@
 #include "engine/base/input.h"
 
 namespace items {
-namespace {
-CFileManager* g_files = nullptr;
-}  // namespace
-
-void SetFileManager(CFileManager* files) { g_files = files; }
-CFileManager* GetFileManager() { return g_files; }
+CFileManager* GetFileManager() { return GetItemsHost()->GetFileManager(); }
 
 bool DeveloperKeyDown(const char* keyName) {
   const CCoreConfig* config = GetCoreConfig();

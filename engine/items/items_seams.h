@@ -28,9 +28,7 @@ class CDirectDrawSurface;
 }  // namespace Halvane
 
 namespace items {
-// The core's file manager, through which item files are read; null until
-// the core sets it (every open then fails).
-void SetFileManager(CFileManager* files);
+// The installed host's file manager: the one item files are read through.
 CFileManager* GetFileManager();
 }  // namespace items
 
@@ -55,6 +53,9 @@ class CItemsHost {
   // Game time in seconds: clock now - loop start + offset.
   virtual double GetGameTime() { return 0.0; }
   virtual CScriptManager* GetScriptManager() { return nullptr; }
+  // The core's file manager, through which item files are read; null when
+  // there is none (every open then fails).
+  virtual CFileManager* GetFileManager() { return nullptr; }
 
   // Mouse and cursor.
   virtual void GetMousePosition(int32_t& x, int32_t& y) { x = y = 0; }

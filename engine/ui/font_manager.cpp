@@ -73,26 +73,24 @@ int32_t TextTileSize(int64_t width, int64_t height) {
   return 128;
 }
 
-uint32_t TextAlphaMask(uint32_t pixel, CColor32 colour) {
+CTextMask::CTextMask(CColor32 colour) : m_colour(colour.value & 0xFFFFFF) {
   const int32_t r = (colour.value >> 16) & 0xFF, g = (colour.value >> 8) & 0xFF, b = colour.value & 0xFF;
   const int32_t m = std::max({r, g, b});
   const bool dark = m <= 128;
-  const uint32_t background = dark ? 0xFFFFFF : 0;
+  m_background = dark ? 0xFFFFFF : 0;
   const int32_t scale = dark ? 255 : 192;
-  int shift = 16;                       // red
-  if (g >= r && g >= b) shift = 8;      // green
-  else if (b >= r && b >= g) shift = 0;  // blue
-  pixel &= 0xFFFFFF;
-  if (pixel == background) return 0x00FFFFFF;
-  if (pixel == (colour.value & 0xFFFFFF)) return 0xFFFFFFFF;
-  const int32_t p = int32_t(pixel >> shift) & 0xFF;
-  const int32_t bg = int32_t(background >> shift) & 0xFF;
-  const int32_t c = int32_t(colour.value >> shift) & 0xFF;
+  m_shift = 16;                           // red
+  if (g >= r && g >= b) m_shift = 8;      // green
+  else if (b >= r && b >= g) m_shift = 0;  // blue
+  const int32_t bg = int32_t(m_background >> m_shift) & 0xFF;
+  const int32_t c = int32_t(colour.value >> m_shift) & 0xFF;
   // A pixel that is no blend of the two (another channel's fringe) would
   // leave the byte's range.
-  int32_t alpha = std::clamp((p - bg) * scale / (c - bg), 0, 255);
-  return uint32_t(alpha) << 24 | 0xFFFFFF;
+  for (int32_t p = 0; p < 256; ++p)
+    m_alpha[size_t(p)] = uint32_t(std::clamp((p - bg) * scale / (c - bg), 0, 255)) << 24 | 0xFFFFFF;
 }
+
+uint32_t TextAlphaMask(uint32_t pixel, CColor32 colour) { return CTextMask(colour)(pixel); }
 
 // ---- Font manager -----------------------------------------------------------------
 
@@ -353,7 +351,15 @@ void CFontManager::BlitTextTiles(Halvane::CSurface* source, const CRectangle& so
   if (!m_host->BeginTiles(tile)) return;
   const CColor tint(CColor32(colour->value | 0xFF000000));
   const uint32_t bits = source->format.GetBitsPerPixel();
-  std::vector<uint32_t> texels(size_t(tile) * size_t(tile));
+  const CTextMask mask(*colour);
+  // The tile buffer is kept between calls: only the part the last tile
+  // wrote is cleared, so that each tile still reaches the host with zeros
+  // around its texels.
+  if (m_tileTexels.size() != size_t(tile) * size_t(tile)) {
+    m_tileTexels.assign(size_t(tile) * size_t(tile), 0u);
+    m_tileWritten = {0, 0};
+  }
+  uint32_t* texels = m_tileTexels.data();
   for (int64_t row = 0; row * tile < height; ++row) {
     for (int64_t column = 0; column * tile < width; ++column) {
       const int64_t left = sourceRect.left + column * tile, top = sourceRect.top + row * tile;
@@ -361,25 +367,27 @@ void CFontManager::BlitTextTiles(Halvane::CSurface* source, const CRectangle& so
       const CSourceRect part = IntersectRectangles(cell, readable.rect);
       if (!part.valid || part.rect.Width() <= 0 || part.rect.Height() <= 0) continue;
       const CRectangle& r = part.rect;
-      std::fill(texels.begin(), texels.end(), 0u);
+      for (int32_t py = 0; py < m_tileWritten.second; ++py)
+        std::fill_n(texels + size_t(py) * size_t(tile), size_t(m_tileWritten.first), 0u);
+      m_tileWritten = {0, 0};
       {
         Halvane::CSurfaceLock lock(*source, Halvane::CSurface::kLockRead);
         if (!source->data) continue;
+        m_tileWritten = {r.right - r.left + 1, r.bottom - r.top + 1};
         // 32-bit sources are read as they are; others go through the
         // pixel-format conversion.
         const bool direct = source->format == CPixelFormat(CPixelFormat::X8R8G8B8) ||
                             source->format == CPixelFormat(CPixelFormat::A8R8G8B8);
         for (int32_t py = r.top; py <= r.bottom; ++py) {
-          uint32_t* row = &texels[size_t(py - r.top) * size_t(tile)];
+          uint32_t* out = texels + size_t(py - r.top) * size_t(tile);
           if (direct) {
             const uint32_t* in = reinterpret_cast<const uint32_t*>(source->PixelAddress(r.left, py));
-            for (int32_t px = r.left; px <= r.right; ++px) row[px - r.left] = TextAlphaMask(in[px - r.left] & 0xFFFFFF, *colour);
+            for (int32_t px = r.left; px <= r.right; ++px) out[px - r.left] = mask(in[px - r.left]);
             continue;
           }
           for (int32_t px = r.left; px <= r.right; ++px) {
             uint32_t raw = LoadPixel(source->PixelAddress(px, py), bits);
-            uint32_t rgb = ConvertPixelValue(CPixelFormat::X8R8G8B8, source->format, raw) & 0xFFFFFF;
-            row[px - r.left] = TextAlphaMask(rgb, *colour);
+            out[px - r.left] = mask(ConvertPixelValue(CPixelFormat::X8R8G8B8, source->format, raw));
           }
         }
       }
@@ -390,7 +398,7 @@ void CFontManager::BlitTextTiles(Halvane::CSurface* source, const CRectangle& so
       quad.bottom = float(r.bottom + 1 + y) - 0.5f;
       quad.u1 = float(r.Width()) / float(tile);
       quad.v1 = float(r.Height()) / float(tile);
-      m_host->DrawTile(texels.data(), tile, quad, tint);
+      m_host->DrawTile(texels, tile, quad, tint);
     }
   }
   m_host->EndTiles();

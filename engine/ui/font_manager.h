@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/color.h"
@@ -69,6 +70,26 @@ int32_t TextTileSize(int64_t width, int64_t height);
 // much of the text colour it holds.
 uint32_t TextAlphaMask(uint32_t pixel, CColor32 colour);
 
+// The same for many pixels of one colour: the colour's constants worked out
+// once, the alpha of each level of the colour's strongest channel kept in a
+// table.
+class CTextMask {
+ public:
+  explicit CTextMask(CColor32 colour);
+  uint32_t operator()(uint32_t pixel) const {
+    pixel &= 0xFFFFFF;
+    if (pixel == m_background) return 0x00FFFFFF;
+    if (pixel == m_colour) return 0xFFFFFFFF;
+    return m_alpha[(pixel >> m_shift) & 0xFF];
+  }
+
+ private:
+  uint32_t m_colour;
+  uint32_t m_background = 0;
+  int32_t m_shift = 16;
+  uint32_t m_alpha[256];
+};
+
 class CFontManager {
  public:
   CFontManager();
@@ -126,4 +147,8 @@ class CFontManager {
   CTextManager m_text;
   int32_t m_charSet = 0;
   CUiHost* m_host = nullptr;
+  // The texels of the text tile being drawn, and the width and height of
+  // the corner the last tile wrote (the rest is zero).
+  std::vector<uint32_t> m_tileTexels;
+  std::pair<int32_t, int32_t> m_tileWritten{0, 0};
 };

@@ -6,7 +6,7 @@
 //
 // Pictures and a few sprite operations come through CMediaViewerItems, the
 // small set of services the viewer needs of the picture and sprite items;
-// sprites themselves are made by the installed sprite part maker.
+// sprites themselves are made by the interface host's sprite part maker.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The sprite items that buttons, sliders, scroll bars, list boxes and text
 // boxes are built from: an item that shows one frame of a sprite file. The
-// module that provides sprite items installs a maker; until one is set no
-// sprite part can be made and the items that need one fail to create.
+// interface host answers the maker; without one no sprite part can be made
+// and the items that need one fail to create.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,8 @@ class CSpritePartMaker {
   virtual void SetAnimated(CItem* sprite, bool on) = 0;
 };
 
-// The installed maker (not owned); null when none.
+// The interface host's maker (not owned); null when none.
 CSpritePartMaker* GetSpritePartMaker();
-void SetSpritePartMaker(CSpritePartMaker* maker);
 
 // Shorthands over the installed maker; each does nothing without a maker or
 // a sprite.

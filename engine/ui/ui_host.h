@@ -20,6 +20,7 @@
 #include "platform/gdi/gdi.h"
 
 class CFontManager;
+class CSpritePartMaker;
 
 // One textured quad of a text tile: screen corners (left, top, right,
 // bottom) and texture coordinates inside the tile.
@@ -82,6 +83,10 @@ class CUiHost {
   // A one-pixel frame in screen pixels through the render state: a line
   // strip (left, top) (right, top) (right, bottom) (left, bottom) (left, top).
   virtual void DrawWidgetFrame(const CRectangle& frame, CColor32 colour);
+  // The maker of the sprite items buttons, sliders, scroll bars, list boxes
+  // and text boxes are built from (not owned); null when none, and the
+  // items that need one fail to create.
+  virtual CSpritePartMaker* GetSpritePartMaker() { return nullptr; }
 
  private:
   struct SurfaceDC {

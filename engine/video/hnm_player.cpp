@@ -387,6 +387,9 @@ bool CHnmPlayer::SetVolume(int32_t volume) {
 
 CHnmFrame* CHnmPlayer::FindSlot(int32_t number) const {
   if (!m_slots) return nullptr;
+  // The decoder frees a frame under the same lock, so a frame is never read
+  // here while it is deleted.
+  std::lock_guard lock(m_slotLock);
   for (int32_t i = 0; i < m_slotCount; ++i) {
     CHnmFrame* frame = m_slots[i].load();
     if (frame && frame->number == number) return frame;
@@ -493,13 +496,16 @@ int32_t CHnmPlayer::DecodeFrame(int32_t n, void* sound, uint32_t soundBytes) {
     return 0;
   }
 
-  for (int32_t i = 0; i < m_slotCount; ++i) {
-    if (m_slots[i].load() == frame) {
-      m_slots[i].store(nullptr);
-      break;
+  {
+    std::lock_guard lock(m_slotLock);
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+      if (m_slots[i].load() == frame) {
+        m_slots[i].store(nullptr);
+        break;
+      }
     }
+    delete frame;
   }
-  delete frame;
   m_decodeIndex.fetch_add(1);
   m_freeSlots->Release();
   return 0;

@@ -195,6 +195,9 @@ class CHnmPlayer {
   uint8_t m_channelOrder = 0;
   int32_t m_slotCount = 0;
   std::unique_ptr<std::atomic<CHnmFrame*>[]> m_slots;
+  // Held while the reader looks a frame up by its number and while the
+  // decoder takes a decoded frame out of its slot and deletes it.
+  mutable std::mutex m_slotLock;
   uint8_t* m_target = nullptr;
   std::atomic<int32_t> m_lastError{0};
   int32_t m_volume = 100;

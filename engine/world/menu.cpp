@@ -8,12 +8,6 @@
 #include "engine/world/item.h"
 #include "engine/world/world_host.h"
 
-namespace {
-PictureItemFactory g_pictureFactory = nullptr;
-}  // namespace
-
-void SetPictureItemFactory(PictureItemFactory factory) { g_pictureFactory = factory; }
-
 // ---- CPage ------------------------------------------------------------------
 
 CPage::~CPage() { Clear(); }
@@ -93,11 +87,7 @@ bool CPage::Activate() {
   delete m_background;
   m_background = nullptr;
   CWorldHost* host = GetWorldHost();
-  if (!g_pictureFactory) {
-    LogMessage("Erreur( CPage \\ Create ) : Erreur allocation item !");
-    return false;
-  }
-  m_background = g_pictureFactory("Background", m_backgroundFile.c_str(), host->GetScreenSurface(), 0.0f, 0.0f);
+  m_background = host->CreatePicture("Background", m_backgroundFile.c_str(), host->GetScreenSurface(), 0.0f, 0.0f);
   if (!m_background) {
     LogMessage("Erreur( CPage \\ Create ) : Erreur création item !");
     return false;

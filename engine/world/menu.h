@@ -15,13 +15,6 @@
 class CItem;
 class CScriptManager;
 
-// Builds the picture item a page shows behind its items: created from the
-// file on the screen surface at (x, y); null when it cannot be made. The
-// module of picture items installs it.
-using PictureItemFactory = CItem* (*)(const char* name, const char* file, Halvane::CSurface* surface, float x,
-                                      float y);
-void SetPictureItemFactory(PictureItemFactory factory);
-
 class CPage {
  public:
   CPage() = default;

@@ -83,6 +83,12 @@ class CWorldHost {
   virtual CItem* CreateHintText(const char*, uint8_t /*font*/, uint32_t /*colour*/, uint32_t /*background*/) {
     return nullptr;
   }
+  // The picture item a menu page shows behind its items: created from the
+  // file on the surface at (x, y); null when it cannot be made.
+  virtual CItem* CreatePicture(const char* /*name*/, const char* /*file*/, Halvane::CSurface* /*surface*/,
+                               float /*x*/, float /*y*/) {
+    return nullptr;
+  }
   // The message-box module: builds the box and answers its widget, which
   // the module keeps until DeleteMessageBox; handles the widget events of
   // the box while it is shown.

@@ -99,6 +99,10 @@ void DecodeRow(const FormatInfo& info, const uint8_t* s, uint32_t* d, size_t n,
     for (size_t i = 0; i < n; ++i) d[i] = Load32(s + 4 * i) | 0xFF000000u;
     return;
   }
+  if (info.format == D3DFMT_A8R8G8B8) {  // the text tiles and work textures
+    for (size_t i = 0; i < n; ++i) d[i] = Load32(s + 4 * i);
+    return;
+  }
   if (info.format == D3DFMT_R8G8B8) {
     for (size_t i = 0; i < n; ++i) d[i] = Argb(255, s[3 * i + 2], s[3 * i + 1], s[3 * i]);
     return;

@@ -448,7 +448,8 @@ bool Draw(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, std::vector<uint
         if (px < clip.left || px >= clip.right) continue;
         int cover = g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)];
         if (cover == 0) continue;
-        p.Put(int(px), int(py), Blend(p.Get(int(px), int(py)), fg, cover));
+        // A fully covered pixel is the text colour: no need to read it.
+        p.Put(int(px), int(py), cover == 255 ? fg : Blend(p.Get(int(px), int(py)), fg, cover));
       }
     }
     pen += advances[i];

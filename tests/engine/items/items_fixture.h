@@ -55,6 +55,14 @@ class MemoryLoader final : public CLoader {
   std::map<std::istream*, std::unique_ptr<std::istringstream>> open_;
 };
 
+// The items' host of the tests that read files: the file manager is the
+// test's; every other answer the neutral one.
+class FilesItemsHost : public CItemsHost {
+ public:
+  CFileManager* files = nullptr;
+  CFileManager* GetFileManager() override { return files; }
+};
+
 // A core in developer mode reading its configuration from a scratch folder,
 // and the core's file manager over the data folder beside it; the log on.
 class DataFixture : public ::testing::Test {
@@ -74,7 +82,7 @@ class DataFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
-    items::SetFileManager(nullptr);
+    SetItemsHost(nullptr);
     files_.reset();
     win32::SetDebugOutputSink(nullptr);
     testsupport::ReleaseCoreConfig();
@@ -96,7 +104,8 @@ class DataFixture : public ::testing::Test {
     if (devMode) {
       ASSERT_TRUE(files_->LoadFileTable(nullptr));
     }
-    items::SetFileManager(files_.get());
+    itemsHost_->files = files_.get();
+    SetItemsHost(itemsHost_);
   }
   // Writes a file under the data folder ("\" or "/" separated).
   void PutFile(const std::string& name, const std::string& bytes) {
@@ -121,6 +130,10 @@ class DataFixture : public ::testing::Test {
 
   std::filesystem::path root_;
   std::unique_ptr<CFileManager> files_;
+  FilesItemsHost filesHost_;
+  // The host installed over the file manager: a fixture with a fuller host
+  // points it at its own before SetUp.
+  FilesItemsHost* itemsHost_ = &filesHost_;
 };
 
 }  // namespace itemstest

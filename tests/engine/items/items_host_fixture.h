@@ -33,7 +33,7 @@
 namespace itemstest {
 
 // The core as the items see it, every answer settable by the test.
-class TestItemsHost : public CItemsHost {
+class TestItemsHost : public FilesItemsHost {
  public:
   int32_t width = 320, height = 240;
   bool hardware = true, cursorShown = true, leftClick = false, claimedCursor = false;
@@ -168,8 +168,8 @@ inline void WriteJp6Cube(const std::string& path, int32_t size) {
 class PanoramaFixture : public DataFixture {
  protected:
   void SetUp() override {
+    itemsHost_ = &host_;
     DataFixture::SetUp();
-    SetItemsHost(&host_);
     SetItemSceneHost(&scenes_);
     CWarpItem::ResetStatics();
     access_ = std::make_unique<CFileManagerAccess>(files_.get());

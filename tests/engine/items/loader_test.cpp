@@ -84,7 +84,7 @@ TEST_F(BFLoaderTest, ReadsPackedArchiveEntries) {
 }
 
 TEST_F(BFLoaderTest, WithoutAFileManagerNothingOpens) {
-  items::SetFileManager(nullptr);
+  SetItemsHost(nullptr);
   PutFile("a.txt", "abc");
   CBFLoader loader;
   EXPECT_EQ(loader.Open("a.txt", kLoaderOpenMode), nullptr);

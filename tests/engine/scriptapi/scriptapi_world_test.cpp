@@ -18,6 +18,7 @@
 #include "engine/base/input_recorder.h"
 #include "engine/base/task.h"
 #include "engine/core/core.h"
+#include "engine/core/core_host.h"
 #include "engine/ui/transition.h"
 #include "engine/world/decor.h"
 #include "engine/ui/button_item.h"
@@ -71,20 +72,6 @@ class BoxMaker : public CSpritePartMaker {
   void SetPixelExact(CItem*, bool) override {}
   void SetAnimated(CItem*, bool) override {}
 };
-
-// A page's background: the whole screen in black.
-class Backdrop : public CItem {
- public:
-  Backdrop() : CItem(kItemJpeg) {}
-  void OnPaint() override { DrawFilledRect(GetTargetSurface(), CRectangle::FromLTRB(0, 0, 640, 480), 0xFF000000u); }
-};
-CItem* MakeBackdrop(const char* name, const char* file, Halvane::CSurface* surface, float, float) {
-  if (!file || !*file) return nullptr;
-  auto* item = new Backdrop();
-  item->Init(name, 0.0f, 0.0f, 1.0f, 1.0f);
-  item->SetTargetSurface(surface);
-  return item;
-}
 
 // The root interface: one text on the widget "Label0" of its root, and the
 // commands it receives.
@@ -147,6 +134,9 @@ class ScriptWorld : public scriptapi_test::ScriptApi {
     recording[12] = 0x88, recording[13] = 0x13;
     PutData("Scp/Keys.rec", recording);
     PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
+    // A page's background: the whole screen in black.
+    const std::vector<uint8_t> black(size_t(640) * 480 * 3, 0);
+    PutData("Pic/main.jpg", hnm_tools::EncodeJpeg(black.data(), 640, 480));
     PutData("Scp/Page.scp", "PAGE = {}\nfunction PAGE:Initialize() return 1 end\n"
                             "function PAGE.ActionNotify(name, event, data, value) heard = name .. '/' .. event .. "
                             "'/' .. value return 1 end\n");
@@ -157,16 +147,13 @@ class ScriptWorld : public scriptapi_test::ScriptApi {
     ScriptApi::SetUp();
     // After the core started: its host installs the real makers, which
     // the test's boxes and backdrop replace.
-    SetSpritePartMaker(&maker_);
-    SetPictureItemFactory(&MakeBackdrop);
+    core_->GetHost()->ReplaceSpritePartMaker(&maker_);
     CItem::ClearLoaders();
     CItem::AddLoader("CTestItem", TestLoader, TestCreater, TestDestroyer, 16);
   }
   void TearDown() override {
     ScriptApi::TearDown();
     CItem::ClearLoaders();
-    SetPictureItemFactory(nullptr);
-    SetSpritePartMaker(nullptr);
   }
   void Frames(int count) { core_->RunFrames(count); }
   // A core whose current scene is Warp_1 of the town, reached by script.
@@ -323,11 +310,19 @@ TEST_F(ScriptWorld, MenuPagesShowTheirItems) {
   EXPECT_EQ(Number("SetTxtTxtItem('Menu', 'Main', 'Title', 'HELLO')"), 0);
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   EXPECT_TRUE(core_->IsMenuActive());
+  // The title's red pixels over the black picture (a decoded picture is
+  // only nearly black).
+  auto titlePixels = [this] {
+    int n = 0;
+    for (int y = 48; y < 144; ++y)
+      for (int x = 64; x < 384; ++x) n += (core_->Pixel(x, y) >> 16) >= 0x80;
+    return n;
+  };
   Frames(2);
-  EXPECT_GT(core_->Lit(64, 48, 384, 144), 0);
+  EXPECT_GT(titlePixels(), 0);
   EXPECT_EQ(Number("ShowItemMenu('Menu', 'Main', 'Title', 2)"), 0);  // only 1 shows
   Frames(2);
-  EXPECT_EQ(core_->Lit(64, 48, 384, 144), 0);
+  EXPECT_EQ(titlePixels(), 0);
   EXPECT_EQ(Number("EnableItemMenu('Menu', 'Main', 'Title', 0)"), 0);
   EXPECT_FALSE(core_->FindItem("Title")->IsEnabled());
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/blit.h"
 #include "engine/render/surface.h"
 #include "engine/ui/font_manager.h"
 #include "tests/engine/ui/text_fixture.h"
@@ -43,6 +44,7 @@ class FakeHost : public CUiHost {
   void DrawTile(const uint32_t* tile, int32_t size, const CTextTileQuad& quad, const CColor& colour) override {
     EXPECT_EQ(depth, 1);
     quads.push_back(quad);
+    tiles.emplace_back(tile, tile + size_t(size) * size_t(size));
     const int x0 = int(std::lround(quad.left + 0.5f)), y0 = int(std::lround(quad.top + 0.5f));
     const int x1 = int(std::lround(quad.right + 0.5f)), y1 = int(std::lround(quad.bottom + 0.5f));
     for (int y = y0; y < y1; ++y)
@@ -72,6 +74,7 @@ class FakeHost : public CUiHost {
   std::vector<uint32_t> target;
   std::vector<int32_t> tileSizes;
   std::vector<CTextTileQuad> quads;
+  std::vector<std::vector<uint32_t>> tiles;  // every texel of each tile drawn
   int depth = 0;
   int screenDCs = 0;
   uint32_t flagsAtUnlock = 0;
@@ -379,6 +382,37 @@ TEST_F(FontManager, LargeRegionsAreCutIntoTiles) {
   fm_.BlitTextTiles(&host_.work, CRectangle(230, 300, 400, 300), 0, 0, &white);
   ASSERT_EQ(host_.quads.size(), 1u);
   EXPECT_FLOAT_EQ(host_.quads[0].right, 319.5f);
+}
+
+// Each tile reaches the host with its region's texels in the top-left
+// corner and zeros everywhere else, whatever the tiles before it held.
+TEST_F(FontManager, TilesHoldOnlyTheirOwnTexels) {
+  const CColor32 white(0xFFFFFFFF);
+  FillSurfaceRect(host_.work, CRectangle(0, 239, 319, 0), 0xFFFFFFFF);  // all text colour: opaque texels
+  struct Case {
+    CRectangle region;
+    int32_t width, height;  // of the last tile drawn
+  };
+  const Case cases[] = {
+      {CRectangle(0, 99, 299, 0), 44, 100},  // a full 256 x 100 tile, then 44 x 100
+      {CRectangle(0, 19, 149, 0), 150, 20},  // the same tile size, a smaller corner
+      {CRectangle(0, 9, 99, 0), 100, 10},    // another tile size
+      {CRectangle(0, 199, 199, 0), 200, 200},
+  };
+  for (const Case& c : cases) {
+    host_.tiles.clear();
+    fm_.BlitTextTiles(&host_.work, c.region, 0, 0, &white);
+    ASSERT_FALSE(host_.tiles.empty());
+    const std::vector<uint32_t>& tile = host_.tiles.back();
+    const int32_t size = host_.tileSizes.back();
+    int wrong = 0;
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        const bool inside = x < c.width && y < c.height;
+        wrong += tile[size_t(y) * size_t(size) + size_t(x)] != (inside ? 0xFFFFFFFFu : 0u);
+      }
+    EXPECT_EQ(wrong, 0) << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(FontManager, SwitchingFontsKeepsTheirPreparedRenderers) {

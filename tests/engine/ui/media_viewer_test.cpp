@@ -18,6 +18,7 @@
 
 #include "engine/base/input.h"
 #include "engine/core/core.h"
+#include "engine/core/core_host.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/list_box_item.h"
@@ -103,13 +104,11 @@ class MediaViewerTest : public coretest::CoreDataFixture {
   void SetUp() override {
     CoreDataFixture::SetUp();
     InstallScriptApi();
-    SetSpritePartMaker(&boxes_);
     SetMediaViewerItems(&boxes_);
   }
   void TearDown() override {
     core_ = nullptr;
     CoreDataFixture::TearDown();
-    SetSpritePartMaker(nullptr);
     SetMediaViewerItems(nullptr);
     g_mouse.buttons = 0;
   }
@@ -132,7 +131,7 @@ class MediaViewerTest : public coretest::CoreDataFixture {
     CCoreCreateParams params = Params(new CInterface(640, 480));
     ASSERT_TRUE(core_->Create(&params));
     // The core installs the engine's sprite maker: the test's boxes replace it.
-    SetSpritePartMaker(&boxes_);
+    core_->GetHost()->ReplaceSpritePartMaker(&boxes_);
     root_ = core_->GetActiveInterface();
     core_->QueueSetInterface(new CMediaViewer("Scp\\MV.scp", "Scp\\MVInterface.scp"));
     core_->RunFrames(2);

@@ -139,13 +139,12 @@ class DeviceItems : public ::testing::Test {
     core_ = new ItemsCore();
     SetCoreInstance(core_);
     ASSERT_TRUE(core_->Create(&params));
-    if (boxes_) SetSpritePartMaker(&maker_);
+    if (boxes_) core_->GetHost()->ReplaceSpritePartMaker(&maker_);
     Frames(1);
   }
   void TearDown() override {
     for (CItem* item : core_->items) delete item;
     core_->items.clear();
-    SetSpritePartMaker(nullptr);
     SetCoreInstance(nullptr);
     CDisplay::Destroy();
     MSG msg;

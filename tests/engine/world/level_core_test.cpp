@@ -13,15 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/sound_manager_ex.h"
 #include "engine/base/task.h"
 #include "engine/core/core.h"
+#include "engine/core/core_host.h"
+#include "engine/items/items_seams.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
+#include "engine/ui/ui_host.h"
 #include "engine/world/decor.h"
 #include "engine/world/interface.h"
 #include "engine/world/level.h"
 #include "engine/world/menu.h"
 #include "engine/world/scene.h"
+#include "engine/world/world_host.h"
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
@@ -29,6 +34,7 @@
 #include "tests/engine/files/test_util.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/video/hnm_writer.h"
 
 namespace {
 
@@ -50,11 +56,6 @@ void PaintRed(TestSceneItem& item) {
 }
 CItem* RedCreater(void* data, CScene* owner) {
   auto* item = static_cast<TestSceneItem*>(TestCreater(data, owner));
-  item->paint = &PaintRed;
-  return item;
-}
-CItem* RedPicture(const char* name, const char* file, Halvane::CSurface*, float, float) {
-  auto* item = new TestSceneItem(name, TestItemData{kItemJpeg, 0, 0.0f, file});
   item->paint = &PaintRed;
   return item;
 }
@@ -93,7 +94,6 @@ class LevelCore : public ::testing::Test {
     Put("lvl/town.lvl", level_tool::Write(level));
   }
   void TearDown() override {
-    SetPictureItemFactory(nullptr);
     coretest::EndCore();
     CItem::ClearLoaders();
     win32::SetDebugOutputSink(nullptr);
@@ -221,6 +221,29 @@ TEST_F(LevelCore, TheAudioModuleReachesTheCoresFilesScriptsAndScene) {
   EXPECT_EQ(audio::GetHost()->GetFileManager(), nullptr) << "the default host is back";
 }
 
+// What the scene items, the sprite reader, the menus and the interface
+// items ask of the core is answered by the running core, not by a neutral
+// default: the file manager, the ambient sounds kept running during long
+// reads, the pictures behind menu pages and the sprite parts.
+TEST_F(LevelCore, TheItemHostsAreAnsweredByTheCore) {
+  coretest::CProbeCore* core = StartInTown();
+  EXPECT_EQ(GetItemsHost()->GetFileManager(), &core->GetFileManager());
+  CSoundManagerEx* sounds = core->GetCurDecorPtr()->GetSoundManager();
+  ASSERT_TRUE(sounds->IsSndPlaying("wind.wav")) << Captured();
+  for (int step = 0; step < 2; ++step) {
+    ASSERT_TRUE(sounds->StopSound("wind.wav"));
+    ASSERT_FALSE(sounds->IsSndPlaying("wind.wav"));
+    if (step == 0)
+      GetItemsHost()->UpdateAmbiance();
+    else
+      core->GetHost()->BeforeReadChunk();
+    EXPECT_TRUE(sounds->IsSndPlaying("wind.wav")) << "step " << step;
+  }
+  CItem* picture = GetWorldHost()->CreatePicture("Back", "nowhere.jpg", &core->GetScreenSurface(), 0.0f, 0.0f);
+  EXPECT_EQ(picture, nullptr) << "a missing picture is no item";
+  EXPECT_NE(GetUiHost()->GetSpritePartMaker(), nullptr);
+}
+
 TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   coretest::CProbeCore* core = StartInTown();
   ASSERT_NE(core->GetCurScenePtr(), nullptr);
@@ -309,8 +332,11 @@ TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
 }
 
 TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
+  // The page's background is a real red picture made by the core's host.
+  std::vector<uint8_t> red(size_t(640) * 480 * 3);
+  for (size_t i = 2; i < red.size(); i += 3) red[i] = 0xFF;
+  Put("main.jpg", hnm_tools::EncodeJpeg(red.data(), 640, 480));
   coretest::CProbeCore* core = Start();
-  SetPictureItemFactory(&RedPicture);
   RunFrames(core, 1);
   ASSERT_TRUE(core->BuildMenu()) << Captured();
   EXPECT_EQ(Global(core, "trace"), "menu;");
@@ -321,7 +347,9 @@ TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
   ASSERT_TRUE(menu->ActivePage("Main"));
   core->SetMenuActive(true);
   RunFrames(core, 2);
-  EXPECT_EQ(core->Pixel(320, 240), 0xFF0000u);
+  const uint32_t centre = core->Pixel(320, 240);
+  EXPECT_GE(centre >> 16, 0xF0u) << std::hex << centre;
+  EXPECT_LE(centre & 0xFFFFu, 0x1010u) << std::hex << centre;
   menu->RequestClose();
   RunFrames(core, 1);
   EXPECT_EQ(core->GetMenu(), nullptr);

@@ -219,6 +219,9 @@ class LevelHost : public CWorldHost {
   bool IsHardwareRendering() override { return hardware; }
   void StartTransition(int32_t kind) override { transitions.push_back(kind); }
   Halvane::CSurface* GetScreenSurface() override { return &surface; }
+  CItem* CreatePicture(const char* name, const char* file, Halvane::CSurface* target, float x, float y) override {
+    return picture ? picture(name, file, target, x, y) : nullptr;
+  }
 
   CScriptManager* scripts = nullptr;
   CFileManager* files = nullptr;
@@ -231,6 +234,7 @@ class LevelHost : public CWorldHost {
   bool hardware = false;
   std::vector<int32_t> transitions;
   CMemorySurface surface;
+  CItem* (*picture)(const char*, const char*, Halvane::CSurface*, float, float) = nullptr;
 };
 
 // A script fixture with the host installed, the test loaders registered and

@@ -21,7 +21,7 @@ class MenuTest : public LevelFixture {
  protected:
   void SetUp() override {
     LevelFixture::SetUp();
-    SetPictureItemFactory(&TestPicture);
+    host_.picture = &TestPicture;
     PutScript("scp\\act.scp", "ACT = {}\nfunction ACT:Initialize() activations = (activations or 0) + 1 return 1 end\n");
     PutScript("scp\\page1.scp",
               "PAGE1 = {}\nfunction PAGE1:Initialize() trace = trace .. 'page1;' return 1 end\n"
@@ -32,7 +32,6 @@ class MenuTest : public LevelFixture {
   }
   void TearDown() override {
     menu_.Destroy();
-    SetPictureItemFactory(nullptr);
     LevelFixture::TearDown();
   }
   CPage* NewPage(const char* name, const char* background, const char* script) {
