@@ -21,6 +21,21 @@ CCanvas TitleCard() {
   return canvas;
 }
 
+// The options page of the menus: the volume sliders' labels and tracks.
+CCanvas OptionsCard() {
+  CCanvas canvas = TitleCard();
+  canvas.Fill(64, 200, 960, 700, 0xFF201810u);
+  canvas.Frame(64, 200, 960, 700, kBrass, 3);
+  canvas.TextCentred(512, 224, "OPTIONS", kParchment, 4);
+  const char* const labels[2] = {"Music", "Effects"};
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t y = 300 + 100 * i;
+    canvas.TextCentred(260, y + 4, labels[i], kParchment, 2);
+    canvas.Fill(400, y + 18, 700, y + 22, kBrass);
+  }
+  return canvas;
+}
+
 // The opening card: the engine's name, then the sample's.
 CCanvas LogoCard() {
   CCanvas canvas(1024, 768, 0xFF000000u);
@@ -62,6 +77,13 @@ std::vector<uint8_t> OneFrameSprite(const CCanvas& canvas, int32_t hotX, int32_t
   frame.exportX = -hotX;
   frame.exportY = -hotY;
   return tools::BuildSprite({frame});
+}
+
+// The knob of a volume slider, anchored at its centre like the buttons.
+std::vector<uint8_t> SliderKnob() {
+  CCanvas canvas(20, 40, kBrass);
+  canvas.Frame(0, 0, 20, 40, 0xFF201810u, 2);
+  return OneFrameSprite(canvas, 10, 20);
 }
 
 // The pointer: a parchment arrow with a dark rim, its tip the hot spot.
@@ -214,6 +236,12 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   pictures["Spr\\NewGame.spr"] = ButtonSprite("New game");
   pictures["Spr\\Quit.spr"] = ButtonSprite("Quit");
   pictures["Spr\\LoadGame.spr"] = ButtonSprite("Load game");
+  pictures["Pic\\Options.jpg"] = OptionsCard().Jpeg();
+  pictures["Spr\\Options.spr"] = ButtonSprite("Options");
+  pictures["Spr\\Player1.spr"] = ButtonSprite("Player 1");
+  pictures["Spr\\Player2.spr"] = ButtonSprite("Player 2");
+  pictures["Spr\\Back.spr"] = ButtonSprite("Back");
+  pictures["Spr\\SliderKnob.spr"] = SliderKnob();
   pictures["Spr\\Cursor.spr"] = ArrowCursor();
   pictures["Spr\\CursorGo.spr"] = GoCursor();
   for (int32_t direction = 0; direction < 8; ++direction)

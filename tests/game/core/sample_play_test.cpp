@@ -96,6 +96,35 @@ TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
   EXPECT_NE(report.find("Sample: quit from the menus."), std::string::npos) << report;
 }
 
+TEST_F(SamplePlay, TheOptionsPageWritesEachPlayersVolumes) {
+  // Options on the menus: the first player's music knob (at 60 of the
+  // track 400..700) is dragged to 20; the Player button makes and selects
+  // the second player, whose page shows his own knobs; his effects knob
+  // goes to 50. Back to the menus and Quit: each player's options file
+  // holds his own values, the rest at their defaults.
+  Input input;
+  input.Click(200, 512, 654);
+  input.Move(240, 580, 320).text += "242 down left\n";
+  input.Move(246, 520, 320).Move(250, 460, 320).text += "254 up left\n";
+  input.Click(270, 512, 544);
+  input.Move(300, 700, 420).text += "302 down left\n";
+  input.Move(306, 550, 420).text += "310 up left\n";
+  input.Click(330, 512, 624).Click(370, 512, 514);
+  ASSERT_EQ(Play(input.text, 100000), 0);
+  const std::string log = Report();
+  for (const char* line : {"Sample: Profile1 set nVolume1 to 20.", "Sample: the player is now Profile2.",
+                           "Sample: Profile2 set nVolume2 to 50.", "Sample: quit from the menus."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  const fs::path users = dir_.path() / "sample" / "Users";
+  const std::pair<const char*, const char*> expected[] = {
+      {"Profile1", "nVolume1=20\nnVolume2=100\n"}, {"Profile2", "nVolume1=60\nnVolume2=50\n"}};
+  for (const auto& [player, volumes] : expected) {
+    std::string options = sampletest::ReadText(users / player / "config.ini");
+    std::erase(options, '\r');
+    EXPECT_NE(options.find(volumes), std::string::npos) << player << "\n" << options;
+  }
+}
+
 TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
   // "New game" on the menus loads the house and shows its hall: the study's
   // door in the middle of the wall ahead, drawn from the panorama's faces,
