@@ -46,6 +46,7 @@ struct Harness {
   int x = 0, y = 0;      // the pointer as the script left it
   uint32_t buttons = 0;  // SDL button mask held by the script
   std::FILE* frameLog = nullptr;  // ORVEX_FRAME_LOG, when set
+  int64_t lastPresent = 0;        // microseconds, for the scripted runs' pace
 };
 
 win32::PointerSource g_pointerSource = nullptr;
@@ -209,6 +210,20 @@ static int64_t Microseconds(clockid_t clock) {
 
 void win32::OnFramePresented() {
   Harness& h = Loaded();
+  // A scripted run is paced as a 60 Hz display would pace it (the engine
+  // presents on the vertical retrace, which an offscreen window does not
+  // have): the script's frames then keep their time on any machine that is
+  // fast enough.
+  if (!h.events.empty()) {
+    constexpr int64_t kRetrace = 16667;
+    const int64_t now = Microseconds(CLOCK_MONOTONIC);
+    if (h.lastPresent && now - h.lastPresent < kRetrace) {
+      const int64_t wait = kRetrace - (now - h.lastPresent);
+      timespec ts{0, long(wait * 1000)};
+      nanosleep(&ts, nullptr);
+    }
+    h.lastPresent = Microseconds(CLOCK_MONOTONIC);
+  }
   ++h.presented;
   if (h.frameLog) {
     std::fprintf(h.frameLog, "%llu %lld %lld\n", static_cast<unsigned long long>(h.presented),

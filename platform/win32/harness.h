@@ -26,6 +26,8 @@
 //                            receive them. Blank lines and lines starting with #
 //                            are skipped; any other line that cannot be read gives
 //                            one error line on standard error and is skipped.
+//                            A run with a script presents at most 60 frames a
+//                            second, as on a display's vertical retrace.
 //   ORVEX_FRAME_LOG=file     one line a presented frame: its number, the
 //                            monotonic clock and the presenting thread's CPU
 //                            clock, both in microseconds (benchmarks).
