@@ -44,15 +44,6 @@ CCanvas LogoCard() {
   return canvas;
 }
 
-// One frame of a canvas, drawn from its top-left corner.
-tools::SpriteFrame FrameOf(const CCanvas& canvas) {
-  tools::SpriteFrame frame;
-  frame.picture.width = canvas.Width();
-  frame.picture.height = canvas.Height();
-  frame.picture.argb = canvas.Pixels();
-  return frame;
-}
-
 // A button of the menu in its three looks: at rest, under the pointer and
 // pressed, as the frames of one sprite.
 std::vector<uint8_t> ButtonSprite(const std::string& label) {
@@ -62,21 +53,15 @@ std::vector<uint8_t> ButtonSprite(const std::string& label) {
     CCanvas canvas(256, 48, face);
     canvas.Frame(0, 0, 256, 48, kBrass, 3);
     canvas.TextCentred(128, 8, label, kParchment, 2);
-    tools::SpriteFrame frame = FrameOf(canvas);
     // Anchored at their centre: widgets draw sprites around their middle.
-    frame.exportX = -canvas.Width() / 2;
-    frame.exportY = -canvas.Height() / 2;
-    frames.push_back(std::move(frame));
+    frames.push_back(FrameAt(canvas, -canvas.Width() / 2, -canvas.Height() / 2));
   }
   return tools::BuildSprite(frames);
 }
 
 // One frame of a sprite from a canvas, its hot spot at (hotX, hotY).
 std::vector<uint8_t> OneFrameSprite(const CCanvas& canvas, int32_t hotX, int32_t hotY) {
-  tools::SpriteFrame frame = FrameOf(canvas);
-  frame.exportX = -hotX;
-  frame.exportY = -hotY;
-  return tools::BuildSprite({frame});
+  return tools::BuildSprite({FrameAt(canvas, -hotX, -hotY)});
 }
 
 // The knob of a volume slider, anchored at its centre like the buttons.
@@ -206,10 +191,8 @@ void DrawHud(std::map<std::string, std::vector<uint8_t>>& pictures) {
   auto outline = [](int32_t w, int32_t h) {
     CCanvas canvas(w, h, 0x00000000u);
     canvas.Frame(0, 0, w, h, kBrass, 3);
-    tools::SpriteFrame frame = FrameOf(canvas);
-    frame.exportX = -w / 2;  // drawn round the middle of its window, as the object in it
-    frame.exportY = -h / 2;
-    return tools::BuildSprite({frame});
+    // Drawn round the middle of its window, as the object in it.
+    return tools::BuildSprite({FrameAt(canvas, -w / 2, -h / 2)});
   };
   pictures["spr\\A_Cadre_objet_tenu.SPR"] = outline(120, 120);
   pictures["spr\\A_prise_objet.SPR"] = outline(120, 120);
@@ -218,10 +201,7 @@ void DrawHud(std::map<std::string, std::vector<uint8_t>>& pictures) {
     CCanvas canvas(24, 110, 0xFF202020u);
     canvas.Frame(0, 0, 24, 110, kBrass, 2);
     if (level > 0) canvas.Fill(3, 107 - level * 10, 21, 107, 0xFF40A040u);
-    tools::SpriteFrame frame = FrameOf(canvas);
-    frame.exportX = 9;  // the gauge's item keeps its own place, bottom left
-    frame.exportY = 577;
-    gauge.push_back(frame);
+    gauge.push_back(FrameAt(canvas, 9, 577));  // the gauge's item keeps its own place, bottom left
   }
   pictures["SPR\\jac1062062.SPR"] = tools::BuildSprite(gauge);
 }
