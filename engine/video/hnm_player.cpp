@@ -261,6 +261,9 @@ int32_t CHnmPlayer::Play(void* target, int32_t slotCount) {
   // Wait for frame 0.
   CHnmFrame* first = nullptr;
   while (!(first = FindSlot(0)) && m_run.IsSet()) std::this_thread::yield();
+  // A reader that read frame 0 and ended on frame 1 between the two tests
+  // above has still given frame 0.
+  if (!first) first = FindSlot(0);
   while (first && first->loading.load() && m_run.IsSet()) Sleep(1);
 
   if (m_hasSound && first && !first->loading.load()) return SetUpSound();
