@@ -54,5 +54,10 @@ void FrameOfFiftyTexts(benchmark::State& state) {
   CDisplay::Destroy();
 }
 BENCHMARK(FrameOfFiftyTexts)->Unit(benchmark::kMillisecond);
+// The same with the time of every thread, the renderer's own among them.
+BENCHMARK(FrameOfFiftyTexts)
+    ->Name("FrameOfFiftyTexts/AllThreads")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

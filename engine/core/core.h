@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -486,6 +487,11 @@ class CCore : public CCoreConfig {
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size);
   // Makes the twenty-five work surfaces in the work-surface format.
   void CreateWorkSurfaces();
+  // The texture a text tile is uploaded to: a ring of its own per size,
+  // made as it is first needed, so that the tiles of one frame seldom write
+  // a texture the frame already draws from (a software renderer finishes
+  // every pending draw before such a write).
+  Halvane::CDirectDrawSurface* GetTextTileSurface(int32_t size);
 
   // Switches the ambient sounds of the current scene and decor to the set
   // of the index.
@@ -569,6 +575,9 @@ class CCore : public CCoreConfig {
   uint8_t m_bFlaresVisible = 0;
   Halvane::CDirectDrawSurface m_workSurfaces[kWorkSurfaceSizes][kWorkSurfacesPerSize];
   int32_t m_workSurfaceIndex = 0;
+  static constexpr size_t kTextTilesPerSize = 64;
+  std::vector<std::unique_ptr<Halvane::CDirectDrawSurface>> m_textTiles[kWorkSurfaceSizes];
+  size_t m_textTileIndex = 0;
   Halvane::CDirectDrawSurface m_screenSurface;
   CTimeRecord m_clock{0.0, 0.0, 0.0};
   Halvane::CDirectDrawSurface m_backBufferSurface;

@@ -305,7 +305,7 @@ bool CCoreHost::BeginTiles(int32_t tileSize) {
 }
 
 void CCoreHost::DrawTile(const uint32_t* tile, int32_t tileSize, const CTextTileQuad& quad, const CColor& colour) {
-  Halvane::CDirectDrawSurface* surface = m_core.GetWorkSurface(tileSize);
+  Halvane::CDirectDrawSurface* surface = m_core.GetTextTileSurface(tileSize);
   if (!surface || !surface->GetTexture() || surface->width < tileSize) return;
   // Only the texels the quad shows are uploaded.
   const int32_t usedWidth = std::clamp(int32_t(std::ceil(quad.u1 * float(tileSize))), 1, tileSize);

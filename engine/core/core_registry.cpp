@@ -71,18 +71,33 @@ void CCore::ResetIgnoredItemsList() { m_ignoredItems.clear(); }
 
 void CCore::SetFlareVisible(bool visible) { m_bFlaresVisible = visible ? 1 : 0; }
 
+namespace {
+// The row of the smallest square that holds the size: 16, 32, 64, 128, else 256.
+int WorkSurfaceRow(int32_t size) {
+  int row = 0;
+  while (row < CCore::kWorkSurfaceSizes - 1 && size > (16 << row)) ++row;
+  return row;
+}
+}  // namespace
+
 Halvane::CDirectDrawSurface* CCore::GetWorkSurface(int32_t size) {
   m_workSurfaceIndex = (m_workSurfaceIndex + 1) % kWorkSurfacesPerSize;
-  int row = 4;
-  if (size <= 16)
-    row = 0;
-  else if (size <= 32)
-    row = 1;
-  else if (size <= 64)
-    row = 2;
-  else if (size <= 128)
-    row = 3;
-  return &m_workSurfaces[row][m_workSurfaceIndex];
+  return &m_workSurfaces[WorkSurfaceRow(size)][m_workSurfaceIndex];
+}
+
+Halvane::CDirectDrawSurface* CCore::GetTextTileSurface(int32_t size) {
+  if (!m_bUseHardware) return GetWorkSurface(size);
+  const int row = WorkSurfaceRow(size);
+  auto& ring = m_textTiles[row];
+  m_textTileIndex = (m_textTileIndex + 1) % kTextTilesPerSize;
+  if (m_textTileIndex >= ring.size()) {
+    auto surface = std::make_unique<Halvane::CDirectDrawSurface>();
+    surface->Create(16 << row, 16 << row, m_workSurfaceFormat, 65);
+    if (!surface->GetTexture()) return GetWorkSurface(size);
+    m_textTileIndex = ring.size();
+    ring.push_back(std::move(surface));
+  }
+  return ring[m_textTileIndex].get();
 }
 
 void CCore::CreateWorkSurfaces() {

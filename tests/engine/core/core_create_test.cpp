@@ -75,6 +75,32 @@ TEST_F(CoreCreate, StartsEveryServiceAndDrawsTheInterface) {
   EXPECT_NE(Captured().find("ne peut être instancié qu'une fois"), std::string::npos);
 }
 
+// A page of texts needs more tiles over a few frames than the text tiles
+// kept per size: each text is drawn in every frame, also once the tiles were
+// reused and after the display was restored.
+TEST_F(CoreCreate, EveryTextOfAPageIsDrawnInEveryFrameAndAfterARestore) {
+  constexpr int kTexts = 24;
+  auto* core = new CProbeCore();
+  SetCoreInstance(core);
+  CCoreCreateParams params = Params(new CLabelInterface(kTexts));
+  ASSERT_TRUE(core->Create(&params)) << Captured();
+  auto unlitRows = [&] {
+    std::string rows;
+    for (int i = 0; i < kTexts; ++i) {
+      const int top = 48 + i * 16;  // 0.1 + 0.8 * i / 24 of 480 pixels
+      if (core->Lit(64, top, 576, top + 16) == 0) rows += std::to_string(i) + " ";
+    }
+    return rows;
+  };
+  for (int frame = 0; frame < 4; ++frame) {
+    core->RunFrames(1);
+    EXPECT_EQ(unlitRows(), "") << "frame " << frame;
+  }
+  core->QueueCommand(CDeferredCommand(CDeferredCommand::kRestoreDevice, {}));
+  core->RunFrames(2);
+  EXPECT_EQ(unlitRows(), "");
+}
+
 TEST_F(CoreCreate, DeferredCommandsRunAtTheNextFrame) {
   auto* core = new CProbeCore();
   SetCoreInstance(core);
