@@ -114,10 +114,10 @@ TEST(HnmPlayerTimer, JpegFramesDecodeOneTickAtATime) {
       EXPECT_NEAR(got[2], want.r, 4) << k << "/" << q;
     }
   }
-  // The reader announces the end and wakes a waiting caller.
+  // The reader announces the end. (Its wake-up may fall together with the
+  // last frame's, which the loop above took: an event holds one signal.)
   for (int i = 0; i < 2000 && p.player.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(p.player.IsRunning());
-  EXPECT_TRUE(p.event->Wait(1000));
 }
 
 TEST(HnmPlayerTimer, ChannelOrderOfJpegPictures) {
@@ -293,6 +293,9 @@ TEST(HnmPlayerDamage, ReaderErrorsEndTheMovie) {
     const std::string path = WriteBytes(std::string(c.name) + ".hnm", bytes);
     Playing p;
     ASSERT_EQ(p.Start(path), 0);
+    // The reader reads ahead and stops at the damage on its own: a caller
+    // that waits for a picture is woken although no tick came.
+    EXPECT_TRUE(p.event->Wait(5000));
     p.player.ManualTick();
     for (int i = 0; i < 3; ++i) p.player.ManualTick();
     for (int i = 0; i < 2000 && p.player.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
