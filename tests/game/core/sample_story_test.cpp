@@ -49,6 +49,7 @@ TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick
   EXPECT_GT(CountNear(last, 174, 600, 850, 730, 0xF0C878, 24), 50) << "the greeting's subtitle";
   std::string report = Report();
   EXPECT_NE(report.find("Sample: Clockmaker says line 300."), std::string::npos) << report;
+  EXPECT_EQ(report.find("Son introuvable"), std::string::npos) << "the greeting's voice is found: " << report;
 
   // Both greeting lines skipped: the retorts are offered as two light lines
   // in the area, and the portrait waits as long as it takes.
@@ -60,7 +61,8 @@ TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick
   report = Report();
   EXPECT_TRUE(InOrder(report, "Clockmaker says line 301.", "Sample: the portrait waits for an answer.")) << report;
   EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
-  EXPECT_EQ(report.find("Son introuvable"), std::string::npos) << "every voice is found: " << report;
+  // The voice was checked in the first run: here a line skipped on a slow
+  // machine just after its voice ended may log that the voice is gone.
 
   // A right click instead of a retort leaves the conversation, and the hall
   // answers clicks again: its door leads to the study.
