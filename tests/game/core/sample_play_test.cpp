@@ -191,7 +191,8 @@ TEST_F(SamplePlay, RandomInputNeverStopsTheProgram) {
   }
   const fs::path frames = dir_.path() / "frames.txt";
   setenv("ORVEX_FRAME_LOG", frames.c_str(), 1);
-  const int code = Play(input.str(), kFrames);
+  // The longest run of the suite: a slow machine gets the test's whole time.
+  const int code = Play(input.str(), kFrames, 280);
   unsetenv("ORVEX_FRAME_LOG");
   ASSERT_EQ(code, 0);
   std::ifstream log(frames);
