@@ -94,7 +94,8 @@ TEST_F(SampleStory, TheChosenRetortReachesTheDialogueAndTheClockStrikes) {
   EXPECT_NE(report.find("Sample: the great clock strikes midnight."), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
   const Picture last = LastFrame();
-  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face";
+  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face\n"
+                                                     << report;
   EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
   EXPECT_GT(CountNear(last, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
 }
