@@ -145,7 +145,9 @@ void CHnmMovie::WaitFrame() {
       m_currentFrame = m_player->GetDecodeIndex();
     }
     if (!m_player->IsRunning()) {
-      // The last frame may have been decoded after the count above was read.
+      // The last frame may have been decoded after the count above was read,
+      // or signalled after the player had already ended: it is still shown.
+      if (m_frameEvent && m_frameEvent->Wait(0)) m_newFrame = true;
       m_currentFrame = m_player->GetDecodeIndex();
       Stop();
     }

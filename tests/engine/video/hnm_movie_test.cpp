@@ -151,6 +151,26 @@ TEST_F(HnmMovie, JpegMovieInEveryTargetLayout) {
   }
 }
 
+// The reader ends the player as soon as the last frame is decoded: a caller
+// that only waits for the picture after that still gets it.
+TEST_F(HnmMovie, TheLastPictureIsShownWhenThePlayerHasAlreadyEnded) {
+  constexpr int32_t w = 32, h = 16;
+  const std::string path = WritePatternMovie("movie_last.hnm", Picture::Jpeg, 1, w, h);
+  CHnmMovie movie;
+  movie.Open(path.c_str());
+  ASSERT_EQ(movie.Start(), 0);
+  movie.GetPlayer()->ManualTick();
+  movie.GetPlayer()->ManualTick();
+  for (int i = 0; i < 2000 && movie.GetPlayer()->IsRunning(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(movie.GetPlayer()->IsRunning());
+  movie.WaitFrame();
+  EXPECT_TRUE(movie.HasNewFrame());
+  Target screen(w, h, CPixelFormat::A8R8G8B8);
+  ASSERT_EQ(movie.Upload(&screen.surface, CRectangle(0, h - 1, w - 1, 0), false), 1);
+  ExpectPattern(screen, 0, 0, 0, w, h, 4);
+}
+
 TEST_F(HnmMovie, TextureRectangleAndBordersOfAScreen) {
   const std::string path = WritePatternMovie("movie_640.hnm", Picture::Jpeg, 1, 640, 480);
   CHnmMovie movie;
