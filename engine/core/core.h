@@ -575,9 +575,13 @@ class CCore : public CCoreConfig {
   uint8_t m_bFlaresVisible = 0;
   Halvane::CDirectDrawSurface m_workSurfaces[kWorkSurfaceSizes][kWorkSurfacesPerSize];
   int32_t m_workSurfaceIndex = 0;
-  static constexpr size_t kTextTilesPerSize = 64;
-  std::vector<std::unique_ptr<Halvane::CDirectDrawSurface>> m_textTiles[kWorkSurfaceSizes];
-  size_t m_textTileIndex = 0;
+  // Per size: the text tiles made so far and the one to hand out next.
+  struct CTextTileRing {
+    static constexpr size_t kSize = 64;
+    std::vector<std::unique_ptr<Halvane::CDirectDrawSurface>> surfaces;
+    size_t next = 0;
+  };
+  CTextTileRing m_textTiles[kWorkSurfaceSizes];
   Halvane::CDirectDrawSurface m_screenSurface;
   CTimeRecord m_clock{0.0, 0.0, 0.0};
   Halvane::CDirectDrawSurface m_backBufferSurface;

@@ -325,7 +325,7 @@ void CCore::Destroy() {
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)
       for (auto& surface : size) surface.ReleaseDeviceObjects();
-    for (auto& ring : m_textTiles) ring.clear();
+    for (auto& ring : m_textTiles) ring = {};
     m_screenSurface.ReleaseDeviceObjects();
   }
   DestroySoundEntities();

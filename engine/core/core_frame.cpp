@@ -236,7 +236,7 @@ void CCore::RestoreDevice() {
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)
       for (auto& surface : size) surface.ReleaseDeviceObjects();
-    for (auto& ring : m_textTiles) ring.clear();
+    for (auto& ring : m_textTiles) ring = {};
     m_screenSurface.ReleaseDeviceObjects();
   }
   if (m_rootInterface) m_rootInterface->PreRefresh();

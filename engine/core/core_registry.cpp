@@ -88,16 +88,18 @@ Halvane::CDirectDrawSurface* CCore::GetWorkSurface(int32_t size) {
 Halvane::CDirectDrawSurface* CCore::GetTextTileSurface(int32_t size) {
   if (!m_bUseHardware) return GetWorkSurface(size);
   const int row = WorkSurfaceRow(size);
-  auto& ring = m_textTiles[row];
-  m_textTileIndex = (m_textTileIndex + 1) % kTextTilesPerSize;
-  if (m_textTileIndex >= ring.size()) {
-    auto surface = std::make_unique<Halvane::CDirectDrawSurface>();
-    surface->Create(16 << row, 16 << row, m_workSurfaceFormat, 65);
-    if (!surface->GetTexture()) return GetWorkSurface(size);
-    m_textTileIndex = ring.size();
-    ring.push_back(std::move(surface));
+  CTextTileRing& ring = m_textTiles[row];
+  if (ring.next == ring.surfaces.size()) {
+    if (ring.surfaces.size() == CTextTileRing::kSize) {
+      ring.next = 0;
+    } else {
+      auto surface = std::make_unique<Halvane::CDirectDrawSurface>();
+      surface->Create(16 << row, 16 << row, m_workSurfaceFormat, 65);
+      if (!surface->GetTexture()) return GetWorkSurface(size);
+      ring.surfaces.push_back(std::move(surface));
+    }
   }
-  return ring[m_textTileIndex].get();
+  return ring.surfaces[ring.next++].get();
 }
 
 void CCore::CreateWorkSurfaces() {
