@@ -40,9 +40,9 @@ using ProbeGameCore = coretest::CProbeCoreOf<CGameCore>;
 // The root interface's texts use font 1.
 const CFontTableEntry kAtelierFonts[2] = {{"DejaVu Sans", -32, 700, 0, 0, 0}, {"DejaVu Sans", -24, 700, 0, 0, 0}};
 
-// A sprite of `frames` frames of w x h pixels, each of its own colour,
-// drawn at (x, y) from the item's position.
-std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0) {
+// A sprite of `frames` frames of w x h pixels, each of its own colour
+// unless one is given, drawn at (x, y) from the item's position.
+std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0, uint32_t rgb = 0) {
   std::vector<tools::SpriteFrame> list;
   for (int f = 0; f < frames; ++f) {
     tools::SpriteFrame frame;
@@ -50,7 +50,7 @@ std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0) {
     frame.exportY = y;
     frame.picture.width = w;
     frame.picture.height = h;
-    frame.picture.argb.assign(size_t(w) * size_t(h), 0xFF000000u | uint32_t(0x203040 * (f + 1)));
+    frame.picture.argb.assign(size_t(w) * size_t(h), 0xFF000000u | (rgb ? rgb : uint32_t(0x203040 * (f + 1))));
     list.push_back(frame);
   }
   return tools::BuildSprite(list);
@@ -401,17 +401,7 @@ class AtelierBooksTest : public AtelierScreenTest {
                             kPlan = 0x408000, kHistoryPage = 0x600080, kPlayerLine = 0x641414;
 
   static std::vector<uint8_t> Box(int x, int y, int w, int h, uint32_t rgb, int frames = 1) {
-    std::vector<tools::SpriteFrame> list;
-    for (int f = 0; f < frames; ++f) {
-      tools::SpriteFrame frame;
-      frame.exportX = x;
-      frame.exportY = y;
-      frame.picture.width = w;
-      frame.picture.height = h;
-      frame.picture.argb.assign(size_t(w) * size_t(h), 0xFF000000u | rgb);
-      list.push_back(frame);
-    }
-    return tools::BuildSprite(list);
+    return Sprite(frames, w, h, x, y, rgb);
   }
   void SetUp() override {
     AtelierScreenTest::SetUp();
