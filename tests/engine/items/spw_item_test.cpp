@@ -207,6 +207,34 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
   EXPECT_FALSE(g_SpwTicManager.StartTic(initiator, 1000));
 }
 
+TEST_F(Sprites, ATicOutlivesTheDescriptionOfItsInitiator) {
+  CSpwStateRecord blink;
+  blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
+  CSpwTicRecord tic;
+  tic.partner = "M_Blink";
+  tic.state = "Idle";
+  tic.probability = 100;
+  tic.period = 0;
+  CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
+  CSpwItem* partner =
+      Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
+           "Stand");
+  initiator->Update(0);
+  initiator->Update(250);
+  initiator->Update(500);
+  ASSERT_EQ(partner->GetCurrentStateName(), "Blink");
+  // The initiator and its scene record go (another scene's item list
+  // freed them) while the partner's tic plays: it still ends and goes back.
+  scene_.sprites = {partner};
+  items_.erase(items_.begin());
+  descriptions_.erase(descriptions_.begin());
+  EXPECT_EQ(g_SpwTicManager.GetTable().at("KLMBlink").record, nullptr);
+  partner->Update(600);
+  partner->Update(1000);
+  EXPECT_EQ(partner->GetCurrentStateName(), "Idle");
+  EXPECT_TRUE(g_SpwTicManager.GetTable().empty());
+}
+
 TEST_F(Sprites, TicPeriodArmsFirstThenDraws) {
   CSpwTicRecord tic;
   tic.partner = "M_Blink";
