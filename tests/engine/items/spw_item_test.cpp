@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_seams.h"
@@ -84,6 +85,22 @@ class Sprites : public ScriptFixture {
     items_.emplace_back(item);
     scene_.sprites.push_back(item);
     return item;
+  }
+  // An arm looping "Idle" whose tic makes the head of its family blink,
+  // every time (probability 100, no period); the head stands meanwhile.
+  std::pair<CSpwItem*, CSpwItem*> MakeBlinkTic() {
+    CSpwStateRecord blink;
+    blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
+    CSpwTicRecord tic;
+    tic.partner = "M_Blink";
+    tic.state = "Idle";
+    tic.probability = 100;
+    tic.period = 0;
+    CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
+    CSpwItem* partner =
+        Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
+             "Stand");
+    return {initiator, partner};
   }
   int32_t Frame(CSpwItem* item) { return item->GetCurrentState() ? item->GetCurrentState()->currentFrame : -1; }
 
@@ -176,17 +193,7 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
   scene_.script = StartScripts(
       "ROOM = {}\n"
       "function ROOM.ActionNotify(n, e, d, v) Got = (Got or '') .. n .. ':' .. e .. ';' end\n");
-  CSpwStateRecord blink;
-  blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
-  CSpwTicRecord tic;
-  tic.partner = "M_Blink";
-  tic.state = "Idle";
-  tic.probability = 100;
-  tic.period = 0;
-  CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
-  CSpwItem* partner =
-      Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
-           "Stand");
+  auto [initiator, partner] = MakeBlinkTic();
   EXPECT_EQ(partner->GetStateKey(), "KLM");
   // The initiator's first pass: the tic starts on the partner.
   initiator->Update(0);
@@ -208,17 +215,7 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
 }
 
 TEST_F(Sprites, ATicOutlivesTheDescriptionOfItsInitiator) {
-  CSpwStateRecord blink;
-  blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
-  CSpwTicRecord tic;
-  tic.partner = "M_Blink";
-  tic.state = "Idle";
-  tic.probability = 100;
-  tic.period = 0;
-  CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
-  CSpwItem* partner =
-      Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
-           "Stand");
+  auto [initiator, partner] = MakeBlinkTic();
   initiator->Update(0);
   initiator->Update(250);
   initiator->Update(500);
