@@ -21,6 +21,7 @@
 #include "engine/base/config.h"
 #include "engine/base/clock.h"
 #include "engine/base/task.h"
+#include "engine/base/watch.h"
 #include "engine/files/database.h"
 #include "engine/files/file_manager.h"
 #include "engine/files/string_manager.h"
@@ -356,6 +357,11 @@ class CCore : public CCoreConfig {
   // Whether the player's subtitles are shown in videos: always in the
   // engine; the game answers its option.
   virtual bool AreSubtitlesShown();
+  // The script function ReInitGame calls it before the scripts start again:
+  // the game resets its own state for a new game. Nothing in the engine.
+  virtual void OnReInitGame() {}
+  // The running transition has stopped; called before it is deleted.
+  virtual void OnTransitionEnded(CScreenTransition* /*transition*/) {}
   // Updates the playing script sound entities at their last positions.
   void UpdateSoundEntities();
   // Stops and frees every script sound entity.
@@ -432,6 +438,15 @@ class CCore : public CCoreConfig {
   void RegisterSoundManager(CSoundManagerEx* manager);
   bool UnRegisterSoundManager(CSoundManagerEx* manager);
   const std::set<CSoundManagerEx*>& GetSoundManagers() const { return m_soundManagers; }
+  // Runs the operation on each registered sound manager. A script told of a
+  // sound may end the screen that owns another manager, which then leaves the
+  // registry and is deleted: the walk goes over a watched copy and skips it.
+  template <typename Operation>
+  void ForEachSoundManager(Operation operation) {
+    const std::vector<CWatch<CSoundManagerEx>> managers(m_soundManagers.begin(), m_soundManagers.end());
+    for (const CWatch<CSoundManagerEx>& watch : managers)
+      if (CSoundManagerEx* manager = watch; manager && m_soundManagers.count(manager)) operation(manager);
+  }
   // The category volumes (0 to 100) of every registered manager.
   void SetVolumeSfx(int32_t volume);
   void SetVolumeVoice(int32_t volume);

@@ -316,7 +316,7 @@ int32_t CCore::TransitionStage() {
 }
 
 int32_t CCore::Present() {
-  for (CSoundManagerEx* manager : m_soundManagers) manager->Update(static_cast<uint32_t>(m_currentTime));
+  ForEachSoundManager([this](CSoundManagerEx* manager) { manager->Update(static_cast<uint32_t>(m_currentTime)); });
   UpdateSoundEntities();
   if (m_framesToSkip > 0)
     --m_framesToSkip;

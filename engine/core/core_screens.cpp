@@ -91,6 +91,7 @@ bool CCore::StartTransition(int32_t kind) {
 void CCore::EndTransition() {
   if (!m_transition) return;
   m_transition->Stop();
+  OnTransitionEnded(m_transition);
   delete m_transition;
   m_transition = nullptr;
   m_bTransitionStarted = 0;

@@ -3,6 +3,7 @@
 #include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/items/spw_item.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/world/interface.h"
@@ -47,9 +48,12 @@ int ReInitGame(lua_State* L) {
   SCRIPT_ARGS("ReInitGame");
   CCore* core = Core();
   CInterface* root = core ? core->GetRootInterface() : nullptr;
-  if (!root) return PushNumber(L, -1);
-  root->Reload();
+  if (!root || !root->Reload()) return PushNumber(L, -1);
+  // A new game: no saved variables, no tic in progress (its records belong
+  // to the scenes of the game that ends), and the game's own state reset.
   if (CSaveManager* saves = core->GetSaveManager()) saves->ClearVariables();
+  g_SpwTicManager.Reset();
+  core->OnReInitGame();
   return PushResult(L, core->GetScriptManager().ReInit());
 }
 

@@ -56,18 +56,23 @@ class CGameCore : public CCore {
   bool AreSubtitlesShown() override { return m_showSubtitles; }
   // The screen factory: the game's screens by name, letter case ignored.
   CScreen* CreateScreen(const char* name) override;
-  // The transition factory: fades of the kind's duration.
+  // The transition factory: fades of the kind's duration. The panorama's
+  // camera stays still until the transition ends.
   CScreenTransition* CreateTransition(int32_t kind) override;
+  void OnTransitionEnded(CScreenTransition* transition) override;
+  // Before the scripts restart for a new game: the current decor is left,
+  // the cursors loop again, the dialogue memories and the combination
+  // state start empty.
+  void OnReInitGame() override;
   // The game's text commands; the others go to the engine's.
   const char* SendCommand(const char* name, const char* arguments) override;
 
   // ---- The game's operations ------------------------------------------------
   void Resume();
   void Pause();
-  // Releases what the game made: subtitle item, filters, dialogue manager.
+  // Releases what the game made: subtitle item, keyboard queue, filters,
+  // dialogue manager.
   void Shutdown();
-  // Before the scripts restart: the dialogue memories are emptied.
-  void OnReInitGame();
   // True once for each press of the space bar.
   bool SkipKeyPressed();
   // The window title: string-table text 259.
@@ -150,6 +155,9 @@ class CGameCore : public CCore {
 
  private:
   std::string OptionsHostPath(const char* name) const;
+  // The animated cursors loop: the first item of every cursor entry but the
+  // last (an entry without one is skipped).
+  void SetCursorLoops();
   // Hands the dialogue and combination managers to the game's save manager,
   // or takes them back.
   void LinkSaveManager(bool linked);
@@ -183,6 +191,9 @@ class CGameCore : public CCore {
   std::unique_ptr<CCombiManager> m_combiManager;
   bool m_heldObjectChanged = false;
   bool m_itemLinkedToCursor = false;
+  // The transition that locked the panorama's camera, until it ends; only
+  // compared with a transition that is still alive.
+  const CScreenTransition* m_lockingTransition = nullptr;
   // The answer of "GetProfileVar", valid until the next one.
   std::string m_profileVarAnswer;
 };

@@ -389,7 +389,10 @@ void CAtelierInterface::Update(int32_t ms) {
     if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateAmbiance();
     if (CScene* scene = core->GetCurScenePtr()) scene->UpdateAmbiance();
   }
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (root) {
     root->UpdateScrollers();
     root->UpdateTimedText();

@@ -24,7 +24,9 @@
 #include "engine/ui/media_viewer.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
+#include "game/core/combi_manager.h"
 #include "game/core/game_dialog_manager.h"
+#include "game/core/object_entry.h"
 #include "game/core/game_save_manager.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
@@ -206,8 +208,6 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   ASSERT_STREQ(core->SendCommand("SetRetortTold", "Gate"), "1");
   ASSERT_TRUE(saves->Save(1, "First", 4));
   EXPECT_TRUE(fs::exists(Profile() / "Save.001"));
-  core->OnReInitGame();
-  EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "0");
   EXPECT_EQ(saves->RefreshList(), 1);
   ASSERT_TRUE(saves->Load(1, 0));
   EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "1");
@@ -219,6 +219,68 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   EXPECT_TRUE(GetScriptVarFloat("extraRan", &ran));
   EXPECT_EQ(ran, 7.0f);
   EXPECT_EQ(core->SendCommand("include", "Scp\\Missing.scp"), nullptr);
+}
+
+TEST_F(GameStartupInProcess, ANewGameKeepsNothingOfThePlayedOne) {
+  InstallScriptApi();
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  CGameDialogManager* dialogs = core->GetDialogManager();
+  ASSERT_NE(dialogs, nullptr);
+  auto* saves = dynamic_cast<CGameSaveManager*>(core->GetSaveManager());
+  ASSERT_NE(saves, nullptr);
+  CScriptManager& scripts = core->GetScriptManager();
+  auto told = [&](const char* key) { return std::string(core->SendCommand("HasRetortBeenTold", key)); };
+
+  // The played game: a line of a conversation heard to its end, a mark a
+  // script set, a combination begun in the workshop, and the game saved.
+  ASSERT_EQ(scripts.DoString("SendCommand('AddSpeaker', 'Hugo 255 255 255')\n"
+                             "SendCommand('AddSubject', 'Talk 1 0')\n"
+                             "SendCommand('AddSubjectRetort', 'Talk Hugo 1042')\n"
+                             "SendCommand('PlaySubject', 'Talk')\n"
+                             "SendCommand('ContinueRetort', '')\n"
+                             "heard = SendCommand('EndCurrentRetort', '1042')\n"
+                             "SendCommand('SetRetortTold', 'Gate')\n"),
+            0);
+  std::string heard;
+  ASSERT_TRUE(GetScriptVarString("heard", &heard));
+  ASSERT_EQ(heard, "1");
+  ASSERT_EQ(dialogs->GetHistory().size(), 1u);
+  ASSERT_EQ(told("1042") + told("Gate") + told("Talk"), "111");
+  int32_t ia = 0, ib = 0;
+  ASSERT_TRUE(core->GetCombiManager()
+                  .FindCombination(CObjectEntry("ToolMain", 10, 100), CObjectEntry("CylindrePetit", 20, 200), ia, ib)
+                  .found);
+  ASSERT_EQ(saves->RefreshList(), 0);
+  ASSERT_TRUE(saves->Save(1, "Played", 0));
+
+  // A new game, started as the menu's script starts it.
+  ASSERT_EQ(scripts.DoString("newGame = ReInitGame()"), 0);
+  float newGame = -2.0f;
+  ASSERT_TRUE(GetScriptVarFloat("newGame", &newGame));
+  EXPECT_EQ(newGame, 0.0f);
+  // The notebook's history reads the dialogue manager's: nothing is left.
+  EXPECT_TRUE(dialogs->GetHistory().empty());
+  EXPECT_EQ(core->GetDialogManager(), dialogs);
+  EXPECT_EQ(told("1042") + told("Gate") + told("Talk"), "000");
+  EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
+
+  // The next save holds none of it, while the first still does.
+  ASSERT_TRUE(saves->Save(2, "New", 0));
+  // The list's place of a save, by its name.
+  auto slotOf = [&](const std::string& name) {
+    const int32_t last = saves->RefreshList();
+    for (int32_t i = 1; i <= last; ++i)
+      if (const char* text = saves->GetSaveText(i); text && std::string(text).find(name) != std::string::npos) return i;
+    return -1;
+  };
+  ASSERT_TRUE(saves->Load(slotOf("Played"), 0));
+  EXPECT_EQ(told("Gate"), "1");
+  EXPECT_EQ(dialogs->GetHistory().size(), 1u);
+  ASSERT_TRUE(saves->Load(slotOf("New"), 0));
+  EXPECT_EQ(told("1042") + told("Gate"), "00");
+  EXPECT_TRUE(dialogs->GetHistory().empty());
+  EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
 }
 
 TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
