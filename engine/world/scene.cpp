@@ -222,16 +222,21 @@ void CScene::Deactivate() {
 
 bool CScene::DestroyItems(bool keep3DItems) {
   const bool keep = keep3DItems && !m_itemsCached;
+  auto deleted = [&](CItem* item) {
+    if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) return false;
+    return !m_itemsCached || item->GetKind() == kItemWarp;
+  };
+  // The cached items, the kept 3D items and the run-time sprites outlive
+  // the panoramas and fixed views deleted here; they let them go while
+  // every item of the lists still lives.
+  for (CItemRecord* record : m_records)
+    if (record->item && deleted(record->item)) ReleaseSceneItem(record->item);
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
     if (!item) continue;
     record->item = nullptr;
-    if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) continue;
-    if (m_itemsCached && item->GetKind() != kItemWarp) continue;
-    // A cached panorama is built again at each activation; the cached
-    // items, the kept 3D items and the run-time sprites outlive it.
-    ReleaseSceneItem(item);
-    delete item;
+    // A cached panorama is built again at each activation.
+    if (deleted(item)) delete item;
   }
   m_spriteItems.clear();
   if (keep && m_decor) m_decor->KeepItems(m_3dItems);
