@@ -334,6 +334,9 @@ class CCore : public CCoreConfig {
   int32_t GetSceneChangeState() const { return m_sceneChange.state; }
   // A camera orientation applied to the current level at the next frame.
   void SetPendingOrientation(const CQuaternion& rotation, const C3DVector& position, float value);
+  // The next change of scene brings back the view orientation the scripts
+  // stored (through the script function RestaureOrientation).
+  void RestoreCameraAtNextChange() { m_bRestoreCamera = 1; }
   // Builds the menu screen and runs its script's Initialize.
   bool BuildMenu();
   bool IsMenuActive() const { return m_bMenuActive != 0; }
@@ -428,8 +431,9 @@ class CCore : public CCoreConfig {
   // The item that took the mouse in this frame ("ZCN" or "SPW" and its name).
   void SetClaimedItemName(const char* name) { m_lastHoverItemName = name ? name : ""; }
   void SetHoverNotifyPending(bool on) { m_bHoverNotifyPending = on ? 1 : 0; }
-  // This frame's hover name becomes the last frame's.
-  void ShiftHoverNames() { m_lastHoverItemName = m_hoverItemName; }
+  // After the scene's items ran: the item that claimed the pointer in this
+  // frame becomes the hover name the items compare with in the next one.
+  void ShiftHoverNames() { m_hoverItemName = m_lastHoverItemName; }
   // The item that drew the cursor in the last frame.
   static CItem* GetFrameCursorItem();
 
@@ -700,6 +704,7 @@ class CCore : public CCoreConfig {
   uint8_t m_bMenuActive = 0;
   uint8_t m_bTransitionStarted = 0;
   uint8_t m_bOrientationPending = 0;
+  uint8_t m_bRestoreCamera = 0;
   uint8_t m_bStopVideoRequested = 0;
   uint8_t m_bMenuMusicPaused = 0;
   CLevel* m_levelToRelease = nullptr;

@@ -390,6 +390,10 @@ int32_t CCore::MainLoop() {
     return 1;
   }
   const bool change = m_bLevelChangePending != 0;
+  if (change && m_bRestoreCamera) {
+    m_bRestoreCamera = 0;
+    m_scriptManager.Notify("RestaureOrientation", "");
+  }
   const bool orientation = m_bOrientationPending != 0;
   if (!change && !orientation) return 0;
   auto applyOrientation = [this]() {

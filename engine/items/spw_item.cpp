@@ -204,9 +204,7 @@ CItem* CSpwItem::Creater(void* data, CScene* scene) {
     delete item;
     return nullptr;
   }
-  CSceneItem* panorama = GetItemSceneHost()->GetPanoramaItem(scene);
-  if (item->m_world) item->m_world->SetTarget(dynamic_cast<CWarpItem*>(panorama));
-  if (item->m_sprite) item->m_sprite->SetSceneItem(panorama);
+  item->SetSceneItem(GetItemSceneHost()->GetPanoramaItem(scene));
   item->m_scene = scene;
   item->TakeDescription(d, scene);
   // The scene's item list keeps the record and frees it with its destroyer.
@@ -219,6 +217,11 @@ CItem* CSpwItem::Creater(void* data, CScene* scene) {
   if (item->m_hasState) item->EvaluateAnchor();
   // The loader's record now belongs to the item.
   return item;
+}
+
+void CSpwItem::SetSceneItem(CItem* item) {
+  if (m_world) m_world->SetTarget(dynamic_cast<CWarpItem*>(item));
+  if (m_sprite) m_sprite->SetSceneItem(item);
 }
 
 void CSpwItem::TakeDescription(CSpwItemDescription* d, CScene* scene) {
@@ -270,9 +273,7 @@ CSpwItem* CSpwItem::CreateSprite(const char* name, const char* file, bool hover,
                                  int32_t period, CScene* scene) {
   if (!Create(name, file, period)) return nullptr;
   m_scene = scene;
-  CSceneItem* panorama = scene ? GetItemSceneHost()->GetPanoramaItem(scene) : nullptr;
-  if (m_world) m_world->SetTarget(dynamic_cast<CWarpItem*>(panorama));
-  if (m_sprite) m_sprite->SetSceneItem(panorama);
+  SetSceneItem(scene ? GetItemSceneHost()->GetPanoramaItem(scene) : nullptr);
   auto* d = new CSpwItemDescription();
   d->name = name ? name : "";
   d->file = file;

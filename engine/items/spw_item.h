@@ -22,6 +22,7 @@
 #include "engine/render/spr.h"
 #include "engine/scene3d/animation_track.h"
 #include "engine/world/item.h"
+#include "engine/world/scene_items.h"
 
 // A random partner animation of a looping state.
 struct CSpwTicRecord {
@@ -74,7 +75,7 @@ class CSpwTicManager {
 
 extern CSpwTicManager g_SpwTicManager;
 
-class CSpwItem : public CItem {
+class CSpwItem : public CItem, public virtual ISceneItemUser {
  public:
   CSpwItem();
   ~CSpwItem() override;
@@ -96,6 +97,9 @@ class CSpwItem : public CItem {
   void OnPaint() override;
   int32_t Update(int32_t ms) override;
   void PrePaint() override { UpdateZones(); }
+  // The panorama a sprite world draws onto, or the scene item of a plain
+  // sprite; null when the scene has none or deletes it.
+  void SetSceneItem(CItem* item) override;
   void UpdateZones();
   void SetPosition(float x, float y) override;
   void SetVisible(bool show) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/items/zone_item.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_host.h"
 #include "game/core/game_core.h"
@@ -64,6 +65,10 @@ const char* CGameCore::SendCommand(const char* name, const char* arguments) {
     m_showSubtitles = argument[0] == '1';
   } else if (Is(name, "SetCenterView")) {
     CenterView(argument[0] == '1');
+  } else if (Is(name, "RestaureCam")) {
+    RestoreCameraAtNextChange();
+  } else if (Is(name, "SetHandleIsolatedZone")) {
+    CZoneItem::SetTargetCursorMode(argument[0] == '1' ? 1 : 0);
   } else if (Is(name, "SetGlobalCollision")) {
     const bool on = argument[0] == '1';
     GetWorldHost()->EnableSprites(on);

@@ -114,9 +114,8 @@ class CGameCore : public CCore {
   void EnableFilters(uint32_t colourFilter, uint32_t fadeFilter);
   CFadeFilter& GetColorFilter() { return m_colorFilter; }
   CFadeFilter& GetFadeFilter() { return m_fadeFilter; }
-  // Panorama turn speed and mouse velocity of the speed step (0 to 4).
-  float GetPanoramaSpeed() const { return m_panoramaSpeed; }
-  float GetMouseVelocity() const { return m_mouseVelocity; }
+  // Gives the panorama the turn speed and mouse velocity of a speed step
+  // "0" to "4"; false (nothing changed) for another character.
   bool ApplySpeedStep(char digit);
   bool IsShowSubtitles() const { return m_showSubtitles; }
   void SetShowSubtitles(bool on) { m_showSubtitles = on; }
@@ -181,8 +180,6 @@ class CGameCore : public CCore {
   bool m_forcedLeftClick = false;
   bool m_forcedThisFrame = false;
   bool m_skipLatch = false;
-  float m_panoramaSpeed = 1.0f;
-  float m_mouseVelocity = 2.0f;
   bool m_showSubtitles = true;
   int32_t m_displayHardware = 0;
   int32_t m_display32 = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/audio/sound_system.h"
 #include "engine/base/log.h"
+#include "engine/items/warp_item.h"
 #include "game/core/game_core.h"
 #include "platform/win32/msvcrt_stdio.h"
 #include "platform/win32/path.h"
@@ -171,7 +172,9 @@ bool CGameCore::DeleteProfile(const char* name) {
 bool CGameCore::ApplySpeedStep(char digit) {
   static constexpr float kSpeeds[5][2] = {{0.25f, 1.0f}, {0.5f, 1.5f}, {1.0f, 2.0f}, {1.5f, 2.5f}, {2.5f, 3.0f}};
   if (digit < '0' || digit > '4') return false;
-  m_panoramaSpeed = kSpeeds[digit - '0'][0];
-  m_mouseVelocity = kSpeeds[digit - '0'][1];
+  // The panorama turns at this speed when the mouse is at a screen edge and
+  // follows the mouse's movement by this factor in the centred-mouse mode.
+  CWarpItem::SetSpeed(kSpeeds[digit - '0'][0]);
+  CWarpItem::SetMouseVelocity(kSpeeds[digit - '0'][1]);
   return true;
 }
