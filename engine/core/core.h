@@ -353,7 +353,22 @@ class CCore : public CCoreConfig {
   void PlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* subtitles,
                  uint32_t colour);
   void StopVideo();
-  void RestoreDevice();
+  // The device recovery: every device object is released and made again,
+  // the state of a current level kept through a temporary save. With
+  // `rebuildDisplay` the display is first made again from the
+  // configuration, so new resolution, depth and hardware settings apply.
+  void RestoreDevice(bool rebuildDisplay = false);
+  // Queues the display rebuild for the next frame, unless the core runs in
+  // the background.
+  void RequestDisplayRebuild();
+  // Writes the display options and asks for a rebuild, unless hardware,
+  // 32-bit sprites, resolution and the last value equal those of the last
+  // effective call of the process (the 32-bit screen flag is not compared).
+  static void GfxEngineUpdate(int32_t hardware, int32_t sprites32, int32_t screen32, int32_t resolution,
+                              int32_t extra);
+  // The screen camera as Create sets it up: centred on the screen, 76
+  // degrees of field of view.
+  void ResetScreenCamera();
   // Deletes the video item without stopping it through the queue (the core
   // is going).
   void DestroyVideo();
@@ -393,6 +408,10 @@ class CCore : public CCoreConfig {
   bool Cursor(int32_t index, const char* file);
   // Builds the item of a cursor file; null when it cannot be made.
   CItem* CreateCursorItem(const char* file);
+  // A cursor whose file has an automaton (".au2", then ".aut") beside it
+  // is a sprite item the automaton plays.
+  bool HasCursorAutomaton(const std::string& file);
+  CItem* CreateAnimatedCursorItem(const char* file);
   // The full-screen "Mask" picture drawn over the level; a new one replaces
   // the previous one.
   bool CreateMask(const char* file);
@@ -408,6 +427,10 @@ class CCore : public CCoreConfig {
   bool IsTempCursor() const { return m_bTempCursor != 0; }
   void ShowCursor(bool visible);
   void CenterView(bool on) { m_bCenterView = (on && m_bCenterMouse) ? 1 : 0; }
+  bool IsCenterView() const { return m_bCenterView != 0; }
+  // Whether the cursor and the panorama's mouse stay at the screen's centre:
+  // centre view and centre mouse on, and a panorama scene current.
+  bool IsCenteredCursor() const;
   void SetCursorClaimed(bool on) { m_bCursorClaimed = on ? 1 : 0; }
   bool IsCursorClaimed() const { return m_bCursorClaimed != 0; }
   void GetCursorPosition(float& x, float& y) const {
@@ -564,6 +587,16 @@ class CCore : public CCoreConfig {
   friend LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The display objects the core made the display create.
   static void ReleaseDisplayObjects();
+  // Device recovery steps: the surfaces of the screens the core shows
+  // (interfaces, menu, message box) release and make again their device
+  // objects.
+  void PreRefreshScreens();
+  void RefreshScreens();
+  // Centre, viewport and field of view of a camera over a space of that
+  // size (the screen's where a side is not positive).
+  void SetUpCamera(CCamera& camera, int32_t width, int32_t height) const;
+  // Whether an interface the core refreshes shows the message box.
+  bool MessageBoxInInterface() const;
 
   // Member order follows the object's documented layout where it matters
   // for construction: the string tables keep the file manager's address,
@@ -716,6 +749,8 @@ class CCore : public CCoreConfig {
   uint8_t m_bIgnoredItemsChanged = 0;
   uint8_t m_bShowLinkWhenNoCursor = 0;
   uint8_t m_bResetFocusRequested = 0;
+  // The cursor was hidden when the last frame ended.
+  uint8_t m_bCursorHiddenAtFrameEnd = 0;
 };
 
 // The core instance; a plain core is created on first use when none is set.

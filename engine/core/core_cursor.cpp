@@ -6,9 +6,13 @@
 #include <new>
 #include <strings.h>
 
+#include "platform/win32/splitpath.h"
+#include "platform/win32/win32.h"
+
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/world/interface.h"
@@ -24,6 +28,12 @@ constexpr int32_t kHeldCursor = 15;
 }  // namespace
 
 CItem* CCore::GetFrameCursorItem() { return g_frameCursorItem; }
+
+bool CCore::IsCenteredCursor() const {
+  const CScene* scene = m_bCenterView && m_bCenterMouse ? GetCurScenePtr() : nullptr;
+  // Only a panorama turns with a centred mouse; fixed views keep the cursor.
+  return scene && scene->GetType() != 2;
+}
 
 bool CCore::AllocTabCursor() {
   FreeTabCursor();
@@ -51,24 +61,48 @@ bool CCore::Cursor(int32_t index, const char* file) {
     return false;
   }
   const std::string name = file ? file : "";
+  // An automaton beside the picture makes the cursor animated.
+  const bool animated = HasCursorAutomaton(name);
   // A cursor made before from the same file is reused.
-  if (CItem* existing = FindItem(name.c_str())) {
-    CCursorEntry& entry = m_cursorTable[index];
-    const bool animated = existing->GetKind() == kItemSpw;
-    entry.item = animated ? nullptr : existing;
-    entry.animatedItem = animated ? existing : nullptr;
-    entry.file = name;
-    return true;
+  CItem* item = FindItem(name.c_str());
+  if (!item) {
+    item = animated ? CreateAnimatedCursorItem(name.c_str()) : CreateCursorItem(name.c_str());
+    if (!item) return false;
+    RegisterItem(item);
   }
-  CItem* item = CreateCursorItem(name.c_str());
-  if (!item) return false;
-  RegisterItem(item);
+  const bool spriteItem = item->GetKind() == kItemSpw;
   CCursorEntry& entry = m_cursorTable[index];
-  const bool animated = item->GetKind() == kItemSpw;
-  entry.item = animated ? nullptr : item;
-  entry.animatedItem = animated ? item : nullptr;
+  entry.item = spriteItem ? nullptr : item;
+  entry.animatedItem = spriteItem ? item : nullptr;
   entry.file = name;
   return true;
+}
+
+bool CCore::HasCursorAutomaton(const std::string& file) {
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], base[_MAX_FNAME], ext[_MAX_EXT];
+  _splitpath(file.c_str(), drive, dir, base, ext);
+  for (const char* extension : {".au2", ".aut"}) {
+    const std::string candidate = std::string(drive) + dir + base + extension;
+    int32_t handle = 0;
+    if (m_fileManager.Open(&handle, candidate.c_str(), "rb")) {
+      m_fileManager.Close(handle);
+      return true;
+    }
+  }
+  return false;
+}
+
+CItem* CCore::CreateAnimatedCursorItem(const char* file) {
+  // A sprite item played by its automaton, drawn at the pointer; it speaks
+  // to the root interface's script.
+  auto* item = new CSpwItem();
+  if (!item->CreateSprite(file, file, false, 0, CCursorItem::kFramePeriod, nullptr)) {
+    LogMessage("Erreur( CCore \\ Cursor ) : Erreur creation curseur anime %s !\n", file ? file : "");
+    delete item;
+    return nullptr;
+  }
+  item->SetScriptHandle(m_rootInterface ? m_rootInterface->GetScriptHandle() : -1);
+  return item;
 }
 
 CItem* CCore::CreateCursorItem(const char* file) {
@@ -166,12 +200,18 @@ int32_t CCore::CursorStage() {
 
   // A cursor shown anew starts its animation from the first frame; the
   // temporary cursor always shows its first frame.
-  if (auto* sprite = dynamic_cast<CSprItem*>(shown); sprite && (temporary || shown != g_frameCursorItem))
-    sprite->Restart();
+  if (temporary || shown != g_frameCursorItem) {
+    if (auto* sprite = dynamic_cast<CSprItem*>(shown))
+      sprite->Restart();
+    else if (auto* animated = dynamic_cast<CSpwItem*>(shown))
+      animated->ResetAutomaton();
+  }
   const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
   const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
   float x = float(g_mouse.x) / width;
   float y = float(g_mouse.y) / height;
+  // Under the centre-view rule the cursor stays at the screen's centre.
+  if (IsCenteredCursor()) x = y = 0.5f;
   if (shown) {
     if (m_bCursorClamp) {
       // The picture stays inside the screen.

@@ -111,6 +111,13 @@ class CInterface : public CScreen {
   void SetHintDelay(int32_t ms) { m_hintDelay = ms; }
   void SetHintWithoutItem(bool on) { m_hintWithoutItem = on; }
   void SetHintAboveCursor(bool on) { m_hintAboveCursor = on; }
+  // The input-held byte: while set (or while the message box is shown)
+  // the interface keeps the input, and the menu over it stands still.
+  void SetInputHeld(bool on) { m_bInputHeld = on ? 1 : 0; }
+  bool IsInputHeld() const { return m_bInputHeld != 0 || m_messageBoxShown; }
+  // The centre-view flag that the game's option sets with the core's.
+  void SetCenterView(bool on) { m_bCenterView = on ? 1 : 0; }
+  bool IsCenterView() const { return m_bCenterView != 0; }
   int32_t GetScreenSpaceWidth() const { return m_spaceWidth; }
   int32_t GetScreenSpaceHeight() const { return m_spaceHeight; }
 
@@ -157,6 +164,8 @@ class CInterface : public CScreen {
   std::string m_interfaceScript;
   bool m_hintWithoutItem = false;
   bool m_hintAboveCursor = false;
+  uint8_t m_bInputHeld = 0;
+  uint8_t m_bCenterView = 0;
   int32_t m_spaceWidth = 0;
   int32_t m_spaceHeight = 0;
   int32_t m_time = 0;  // the time of the current update

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/interface.h"
 #include "engine/items/zone_item.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_host.h"
@@ -64,6 +65,7 @@ const char* CGameCore::SendCommand(const char* name, const char* arguments) {
   } else if (Is(name, "ShowSubtitles")) {
     m_showSubtitles = argument[0] == '1';
   } else if (Is(name, "SetCenterView")) {
+    if (CInterface* active = GetActiveInterface()) active->SetCenterView(argument[0] == '1');
     CenterView(argument[0] == '1');
   } else if (Is(name, "RestaureCam")) {
     RestoreCameraAtNextChange();

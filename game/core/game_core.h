@@ -121,13 +121,6 @@ class CGameCore : public CCore {
   void SetShowSubtitles(bool on) { m_showSubtitles = on; }
   void SendLeftClick() { m_forcedLeftClick = true; }
   bool IsLeftClickForced() const { return m_forcedLeftClick; }
-  // The display settings last applied from a profile: hardware, 32 bits,
-  // resolution.
-  void GetAppliedDisplay(int32_t& hardware, int32_t& bits32, int32_t& resolution) const {
-    hardware = m_displayHardware;
-    bits32 = m_display32;
-    resolution = m_displayResolution;
-  }
   // Makes the cursor entry current even before the scripts fill it.
   void SetStartCursor(int32_t index) {
     if (index >= 0 && index < m_cursorCount) m_curCursor = index;
@@ -181,9 +174,6 @@ class CGameCore : public CCore {
   bool m_forcedThisFrame = false;
   bool m_skipLatch = false;
   bool m_showSubtitles = true;
-  int32_t m_displayHardware = 0;
-  int32_t m_display32 = 0;
-  int32_t m_displayResolution = 0;
   CGameDialogManager* m_dialogManager = nullptr;
   std::unique_ptr<CCombiManager> m_combiManager;
   bool m_heldObjectChanged = false;

@@ -133,10 +133,9 @@ bool CGameCore::SetProfile(const char* name) {
   SetOption("bUse32BitsScreen", bits32.c_str());
   SetOption("bScreenResolution", resolution.c_str());
   SetOption("bUseHardware", hardware.c_str());
-  // The display is made from these settings when it is next created.
-  m_displayHardware = std::atoi(hardware.c_str());
-  m_display32 = std::atoi(bits32.c_str());
-  m_displayResolution = std::atoi(resolution.c_str());
+  // The display follows at the next frame when these settings changed.
+  const int32_t use32 = std::atoi(bits32.c_str());
+  GfxEngineUpdate(std::atoi(hardware.c_str()), use32, use32, std::atoi(resolution.c_str()), 1);
 
   if (GetProfileVar(name, "nWarpSpeed", speed)) ApplySpeedStep(speed[0]);
   if (GetProfileVar(name, "nVolume", volume))

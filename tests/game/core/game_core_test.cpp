@@ -145,6 +145,16 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
   EXPECT_EQ(Option("bScreenResolution"), "3");
   EXPECT_EQ(Option("bUse32BitsScreen"), "1");
   EXPECT_EQ(Option("bUseHardware"), "1");
+  // ... and the display is rebuilt with them at the next frame, once.
+  auto rebuilds = [this] {
+    int n = 0;
+    for (const CDeferredCommand& c : core_->GetDeferredCommands())
+      n += c.m_kind == CDeferredCommand::kRestoreDevice && c.m_arguments == std::vector<std::string>{"display"};
+    return n;
+  };
+  EXPECT_EQ(rebuilds(), 1);
+  ASSERT_TRUE(core_->SetProfile("Profile1"));
+  EXPECT_EQ(rebuilds(), 1);
 }
 
 TEST_F(GameCoreTest, ProfileVariablesGoThroughTheCommands) {
