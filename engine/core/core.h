@@ -423,8 +423,13 @@ class CCore : public CCoreConfig {
   void SetHeldCursor(CItem* item);
   CItem* GetCurCursorItem();
   CItem* GetCursorItemByName(const char* file);
+  // The menu-cursor flag: while it is set (the menu shown, a message box
+  // open) the temporary entry is the cursor, the fixed entry that the
+  // menu's pages choose when they are activated.
   void SetTempCursor(bool on) { m_bTempCursor = on ? 1 : 0; }
   bool IsTempCursor() const { return m_bTempCursor != 0; }
+  void SetTempCursorIndex(int32_t index) { m_tempCursor = index; }
+  int32_t GetTempCursorIndex() const { return m_tempCursor; }
   void ShowCursor(bool visible);
   void CenterView(bool on) { m_bCenterView = (on && m_bCenterMouse) ? 1 : 0; }
   bool IsCenterView() const { return m_bCenterView != 0; }

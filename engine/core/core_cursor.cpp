@@ -278,7 +278,11 @@ CItem* CCore::FindItem(const char* name) {
   return nullptr;
 }
 
-CItem* CCore::FindAnyItem(const char* name) { return FindItem(name); }
+CItem* CCore::FindAnyItem(const char* name) {
+  if (CItem* item = FindItem(name)) return item;
+  CScene* scene = name ? GetCurScenePtr() : nullptr;
+  return scene ? scene->FindItem(name) : nullptr;
+}
 
 void CCore::RefreshItems() {
   for (CItem* item : m_runtimeItems) item->Refresh();

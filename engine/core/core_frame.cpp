@@ -146,7 +146,9 @@ bool CCore::RunStage(int32_t (CCore::*stage)()) {
 }
 
 void CCore::OnFrameHandled(int32_t value) {
-  if (m_musicManager) m_musicManager->Reset();
+  // Once a frame, whichever stage ended it: the music comes back after an
+  // override, repeats after its delay or tells the scripts it has ended.
+  if (m_musicManager) m_musicManager->Update();
   if (m_activeInterface) m_activeInterface->OnMusicCleaned(value);
 }
 

@@ -158,6 +158,7 @@ class CCoreHost final : public CWorldHost,
   int32_t GetClockMs() override;
   bool DestroyRuntimeItem(CItem* item) override;
   void StartTransition(int32_t kind) override;
+  void SetFixedCursor(int32_t index) override;
   CItem* GetSubtitleItem() override;
   // The current player profile: the core's answer to "GetProfile".
   std::string GetProfileName() override;

@@ -132,7 +132,7 @@ class CWorldHost {
   // thumbnail as a screen quad with its top-left corner at pixel (x, y).
   virtual std::string GetProfileName() { return std::string(); }
   virtual std::string GetInstallFolder();
-  virtual int32_t GetKeyboardLanguage() { return 1033; }
+  virtual int32_t GetKeyboardLanguage();
   virtual void DrawThumbnail(const Halvane::CSurface&, int32_t /*x*/, int32_t /*y*/) {}
   // The core's save manager; null when there is none.
   virtual CSaveManager* GetSaveManager() { return nullptr; }

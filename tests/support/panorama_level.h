@@ -3,6 +3,7 @@
 // (the level around them is made with the level tests' helpers).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,15 +40,18 @@ inline level_tool::Item Panorama(const std::string& name, const std::string& fil
   return item;
 }
 
+using ZoneCorners = std::array<std::array<float, 3>, 4>;
+
 // A zone square across the line of sight of the panorama camera at rest
 // (looking along +z), leading to the place; with a video or an animation
-// its click plays them before the change.
+// its click plays them before the change. Other corners may be given.
 inline level_tool::Item Zone(const std::string& name, const std::string& level, const std::string& decor,
                              const std::string& scene, const std::string& video = "",
-                             const std::string& animation = "") {
+                             const std::string& animation = "",
+                             const ZoneCorners& corners = {{{-500, -500, 100}, {500, -500, 100}, {500, 500, 100},
+                                                            {-500, 500, 100}}}) {
   level_tool::Item item{name, "CZoneItem", {}, {}};
   level_tool::PutText(item.data, name);
-  const float corners[4][3] = {{-500, -500, 100}, {500, -500, 100}, {500, 500, 100}, {-500, 500, 100}};
   for (const auto& corner : corners)
     for (float v : corner) level_tool::PutFloat(item.data, v);
   level_tool::PutText(item.data, level);
