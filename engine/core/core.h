@@ -389,6 +389,12 @@ class CCore : public CCoreConfig {
   bool CreateMask(const char* file);
   void DestroyMask();
   CItem* GetMaskItem() const { return m_maskItem; }
+  // Opens the active interface's message box for the script of `handle`
+  // with the string tables' text of the id, or with the text given. A
+  // background file given becomes the box's picture for this box and every
+  // later one. False without an active interface.
+  bool ShowMessageHBox(int32_t handle, const char* background, int32_t textId, int32_t kind);
+  bool ShowMessageTBox(int32_t handle, const char* background, const char* text, int32_t kind);
   bool SetCurCursor(int32_t index);
   int32_t GetCurCursorIndex() const { return m_curCursor; }
   void ReleaseCursor() { m_bCursorReleased = 1; }
