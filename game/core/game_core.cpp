@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/ui/sprite_item.h"
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/ui/media_viewer.h"
@@ -220,4 +221,10 @@ CScreenTransition* CGameCore::CreateTransition(int32_t kind) {
   }
   transition->SetParams(&params);
   return transition;
+}
+
+void CGameCore::SetCursorLoops() {
+  if (!m_cursorTable) return;
+  for (int32_t i = 0; i + 1 < m_cursorCount; ++i)
+    if (auto* sprite = dynamic_cast<CSprItem*>(m_cursorTable[i].item)) sprite->SetLoop(true);
 }

@@ -128,6 +128,9 @@ class CGameCore : public CCore {
   void SetStartCursor(int32_t index) {
     if (index >= 0 && index < m_cursorCount) m_curCursor = index;
   }
+  // The first item of every cursor entry but the last loops its animation
+  // (entries without such an item are passed over).
+  void SetCursorLoops();
   // Keep-cursor-on-screen (the engine's default is on).
   void SetKeepCursorOnScreen(bool on) { m_bCursorClamp = on ? 1 : 0; }
   bool IsKeepCursorOnScreen() const { return m_bCursorClamp != 0; }
