@@ -417,6 +417,12 @@ class CCore : public CCoreConfig {
   bool CreateMask(const char* file);
   void DestroyMask();
   CItem* GetMaskItem() const { return m_maskItem; }
+  // Opens the active interface's message box for the script of `handle`
+  // with the string tables' text of the id, or with the text given. A
+  // background file given becomes the box's picture for this box and every
+  // later one. False without an active interface.
+  bool ShowMessageHBox(int32_t handle, const char* background, int32_t textId, int32_t kind);
+  bool ShowMessageTBox(int32_t handle, const char* background, const char* text, int32_t kind);
   bool SetCurCursor(int32_t index);
   int32_t GetCurCursorIndex() const { return m_curCursor; }
   void ReleaseCursor() { m_bCursorReleased = 1; }
@@ -454,6 +460,21 @@ class CCore : public CCoreConfig {
   CItem* GetAttachedCursorItem() const { return m_cursorItem; }
   // Whether the cursor picture is drawn above the item attached to it.
   void SetCursorOnTop(bool on) { m_bCursorOnTop = on ? 1 : 0; }
+  // Cursor options. Sprite cursor while dragging off (the default): a
+  // sprite item under the pointer shows cursor 12 while the active
+  // interface drags an item. Interface draws cursor on: the active
+  // interface paints the cursor at the end of its own drawing, and the
+  // cursor stage paints it only when no interface did in that frame.
+  void SetSpriteCursorWhileDragging(bool on) { m_bSpriteCursorWhileDragging = on ? 1 : 0; }
+  bool IsSpriteCursorWhileDragging() const { return m_bSpriteCursorWhileDragging != 0; }
+  void SetInterfaceDrawsCursor(bool on) { m_bInterfaceDrawsCursor = on ? 1 : 0; }
+  bool IsInterfaceDrawsCursor() const { return m_bInterfaceDrawsCursor != 0; }
+  // The active interface's end of drawing: paints the cursor there when
+  // the interface draws it.
+  void DrawInterfaceCursor();
+  // The cursor-table entry shown this frame, and where its picture goes.
+  int32_t ShownCursorIndex() const;
+  void PlaceCursor(CItem* shown, float& x, float& y) const;
   // The scripting layer asks for a hover notification of the current name.
   void SetHoverItemName(const char* name);
   // The item that took the mouse in this frame ("ZCN" or "SPW" and its name).
@@ -724,6 +745,9 @@ class CCore : public CCoreConfig {
   std::string m_lastHoverItemName;
   uint8_t m_bHoverNotifyPending = 0;
   uint8_t m_bCursorClamp = 1;
+  uint8_t m_bSpriteCursorWhileDragging = 0;
+  uint8_t m_bInterfaceDrawsCursor = 0;
+  uint8_t m_bCursorPainted = 0;  // by the interface, in this frame
   std::set<std::string> m_ignoredItems;
   CDialogController* m_dialogController = nullptr;
   std::vector<CDeferredCommand> m_commands;

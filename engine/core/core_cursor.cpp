@@ -190,10 +190,54 @@ void CCore::ShowCursor(bool visible) {
   m_cursorState.SetSuppressed(!visible);
 }
 
+int32_t CCore::ShownCursorIndex() const {
+  constexpr int32_t kDragCursor = 12;
+  // Unless sprites keep their own cursor then, a sprite item under the
+  // pointer shows the drag cursor while the active interface drags.
+  if (!m_bSpriteCursorWhileDragging && m_cursorTable && kDragCursor < m_cursorCount && m_activeInterface &&
+      m_activeInterface->GetDraggedWidget() && m_hoverItemName.rfind("SPW", 0) == 0) {
+    const CCursorEntry& drag = m_cursorTable[kDragCursor];
+    if (drag.item || drag.animatedItem) return kDragCursor;
+  }
+  return m_bTempCursor ? m_tempCursor : m_curCursor;
+}
+
+void CCore::PlaceCursor(CItem* shown, float& x, float& y) const {
+  const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
+  const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
+  x = float(g_mouse.x) / width;
+  y = float(g_mouse.y) / height;
+  // Under the centre-view rule the cursor stays at the screen's centre.
+  if (IsCenteredCursor()) x = y = 0.5f;
+  if (shown && m_bCursorClamp) {
+    // The picture stays inside the screen.
+    if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
+    if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+  }
+}
+
+void CCore::DrawInterfaceCursor() {
+  // A cursor drawn above the objects attached to it stays the cursor
+  // stage's to draw.
+  if (!m_bInterfaceDrawsCursor || m_bCursorOnTop || !m_cursorTable) return;
+  const int32_t index = ShownCursorIndex();
+  if (index < 0 || index >= m_cursorCount) return;
+  const CCursorEntry& entry = m_cursorTable[index];
+  CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
+  if (!shown || !m_cursorState.IsVisible() || m_bCursorJustShown) return;
+  float x = 0.0f, y = 0.0f;
+  PlaceCursor(shown, x, y);
+  shown->SetPosition(x, y);
+  shown->OnPaint();
+  m_bCursorPainted = 1;
+}
+
 int32_t CCore::CursorStage() {
   if (!m_cursorTable) return 0;
   const bool temporary = m_bTempCursor != 0;
-  const int32_t index = temporary ? m_tempCursor : m_curCursor;
+  const int32_t index = ShownCursorIndex();
   if (index < 0 || index >= m_cursorCount) return 0;
   CCursorEntry& entry = m_cursorTable[index];
   CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
@@ -206,28 +250,16 @@ int32_t CCore::CursorStage() {
     else if (auto* animated = dynamic_cast<CSpwItem*>(shown))
       animated->ResetAutomaton();
   }
-  const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
-  const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
-  float x = float(g_mouse.x) / width;
-  float y = float(g_mouse.y) / height;
-  // Under the centre-view rule the cursor stays at the screen's centre.
-  if (IsCenteredCursor()) x = y = 0.5f;
-  if (shown) {
-    if (m_bCursorClamp) {
-      // The picture stays inside the screen.
-      if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
-      if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
-      x = std::max(x, 0.0f);
-      y = std::max(y, 0.0f);
-    }
-    shown->SetPosition(x, y);
-  }
+  float x = 0.0f, y = 0.0f;
+  PlaceCursor(shown, x, y);
+  if (shown) shown->SetPosition(x, y);
   m_cursorX = x;
   m_cursorY = y;
   const bool visible = m_cursorState.IsVisible() && !m_bCursorJustShown;
   if (shown && visible) {
     shown->Update(m_currentTime);
-    if (!m_bCursorOnTop) shown->OnPaint();
+    // Painted already when the interface draws the cursor.
+    if (!m_bCursorOnTop && !m_bCursorPainted) shown->OnPaint();
   }
   if (m_cursorItem) {
     m_cursorItem->SetPosition(x + m_cursorOffsetX, y + m_cursorOffsetY);
@@ -246,6 +278,7 @@ int32_t CCore::CursorStage() {
   }
   m_bCursorClaimed = 0;
   m_bCursorJustShown = 0;
+  m_bCursorPainted = 0;
   if (!temporary) g_frameCursorItem = shown;
   return 0;
 }

@@ -158,6 +158,9 @@ bool CCoreHost::IsCursorShown() { return m_core.GetCursorState().IsVisible(); }
 void CCoreHost::ShowCursor(bool visible) { m_core.ShowCursor(visible); }
 bool CCoreHost::SetCurCursor(int32_t index) { return m_core.SetCurCursor(index); }
 CItem* CCoreHost::GetCursorItem() { return m_core.GetCurCursorItem(); }
+void CCoreHost::DrawInterfaceCursor(CInterface* interface) {
+  if (interface && interface == m_core.GetActiveInterface()) m_core.DrawInterfaceCursor();
+}
 CCamera* CCoreHost::GetInterfaceCamera() { return &m_core.GetInterfaceCamera(); }
 
 CWidgetBase* CCoreHost::CreateWidget(const char* name, float x, float y, float w, float h, bool container) {

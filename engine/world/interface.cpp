@@ -239,6 +239,7 @@ void CInterface::Draw() {
     m_dragged->Draw();
   }
   if (m_documentShown) DrawBaseDoc();
+  GetWorldHost()->DrawInterfaceCursor(this);
 }
 
 void CInterface::PreRefresh() {

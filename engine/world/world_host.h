@@ -67,6 +67,9 @@ class CWorldHost {
   virtual bool SetCurCursor(int32_t) { return false; }
   // The item that draws the current cursor; null when none.
   virtual CItem* GetCursorItem() { return nullptr; }
+  // The end of an interface's drawing: the host paints the cursor there
+  // when the active interface draws it.
+  virtual void DrawInterfaceCursor(CInterface* /*interface*/) {}
   // The camera of the interfaces' screen space; null when the core has none.
   virtual CCamera* GetInterfaceCamera() { return nullptr; }
 

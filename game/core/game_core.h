@@ -125,6 +125,9 @@ class CGameCore : public CCore {
   void SetStartCursor(int32_t index) {
     if (index >= 0 && index < m_cursorCount) m_curCursor = index;
   }
+  // The first item of every cursor entry but the last loops its animation
+  // (entries without such an item are passed over).
+  void SetCursorLoops();
   // Keep-cursor-on-screen (the engine's default is on).
   void SetKeepCursorOnScreen(bool on) { m_bCursorClamp = on ? 1 : 0; }
   bool IsKeepCursorOnScreen() const { return m_bCursorClamp != 0; }
@@ -147,9 +150,6 @@ class CGameCore : public CCore {
 
  private:
   std::string OptionsHostPath(const char* name) const;
-  // The animated cursors loop: the first item of every cursor entry but the
-  // last (an entry without one is skipped).
-  void SetCursorLoops();
   // Hands the dialogue and combination managers to the game's save manager,
   // or takes them back.
   void LinkSaveManager(bool linked);

@@ -19,6 +19,7 @@
 #include "engine/base/task.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/transition.h"
 #include "engine/world/decor.h"
 #include "engine/ui/button_item.h"
@@ -464,9 +465,28 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   EXPECT_EQ(Number("SetNotifyZone('Ok', 1)"), -1);  // no current scene
   EXPECT_EQ(Number("SetNotifyItem('Ok', nil, 1)"), -1);
   EXPECT_EQ(Text("type(CreateSaveItem('Slot', 0.1, 0.1))"), core_->GetSaveManager() ? "userdata" : "nil");
-  // Pictures and sprite-world copies wait for their classes.
-  EXPECT_EQ(Text("CreateJpegItem('Pic', 'Pic01.jpg', 0, 0, 0, 0.5)"), "<nil>");
-  EXPECT_EQ(Text("CreateTgaItem('Mask', 'Mask.tga', 0, 0, 255, 0, 255)"), "<nil>");
+  // Pictures: a JPEG at its own size unless both sides are given, then
+  // stretched to them; one that cannot be read is not made. A TGA that
+  // cannot be read is still made, as a checkerboard.
+  EXPECT_EQ(Text("GetItemName(CreateJpegItem('Pic', 'Pic\\\\main.jpg', 0.5, 0, 0, 0.5))"), "Pic");
+  auto* natural = dynamic_cast<CJpegItem*>(core_->FindItem("Pic"));
+  ASSERT_NE(natural, nullptr);
+  EXPECT_EQ(natural->GetForm(), CJpegItem::kNatural);
+  EXPECT_EQ(natural->GetDisplayedWidth(), 640u);
+  EXPECT_FLOAT_EQ(natural->GetX(), 0.5f);
+  Run("CreateJpegItem('Small', 'Pic\\\\main.jpg', 0.5, 0.25, 0.25, 0.5)");
+  auto* scaled = dynamic_cast<CJpegItem*>(core_->FindItem("Small"));
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->GetForm(), CJpegItem::kScaled);
+  EXPECT_EQ(scaled->GetDisplayedWidth(), uint32_t(core_->GetScreenWidth() / 4));
+  EXPECT_FLOAT_EQ(scaled->GetY(), 0.25f);
+  EXPECT_EQ(Text("CreateJpegItem('Gone', 'Pic\\\\gone.jpg', 0, 0, 0, 0)"), "<nil>");
+  EXPECT_EQ(core_->FindItem("Gone"), nullptr);
+  Run("CreateTgaItem('Board', 'Pic\\\\gone.tga', 0, 0, 255, 0, 255)");
+  auto* board = dynamic_cast<CTgaItem*>(core_->FindItem("Board"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->IsLoaded());
+  EXPECT_EQ(board->GetPicture().width, 32);
   EXPECT_EQ(Text("CreateSpwItemInstance('Blank', 'Copy')"), "<nil>");
 
   // Destruction: a stale handle is compared, never followed.

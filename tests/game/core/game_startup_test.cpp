@@ -22,6 +22,7 @@
 #include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/media_viewer.h"
+#include "engine/ui/message_box.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
 #include "game/core/combi_manager.h"
@@ -33,6 +34,7 @@
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -139,12 +141,17 @@ class CProbeGameCore : public CGameCore {
     commands.push_back(std::string(name) + " " + (arguments ? arguments : ""));
     return CGameCore::SendCommand(name, arguments);
   }
-  // Keeps the centre pixel of each presented frame.
+  // Keeps the pixels of each presented frame.
   bool OnFrameEnd() override {
     Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
     back.VirtualLock(0);
-    if (back.data && back.BytesPerPixel() == 4)
+    if (back.data && back.BytesPerPixel() == 4) {
       std::memcpy(&centre, back.Row(back.height / 2) + size_t(back.width / 2) * 4, 4);
+      width = back.width;
+      pixels.resize(size_t(back.width) * size_t(back.height));
+      for (int32_t y = 0; y < back.height; ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(width)], back.Row(y), size_t(width) * 4);
+    }
     back.VirtualUnlock();
     ++presented;
     return CGameCore::OnFrameEnd();
@@ -155,7 +162,16 @@ class CProbeGameCore : public CGameCore {
     const int target = presented + count;
     for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
   }
+  // Pixels of that colour (RGB) in the rectangle.
+  int Count(int left, int top, int right, int bottom, uint32_t rgb) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) == rgb;
+    return n;
+  }
   std::vector<std::string> commands;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
   uint32_t centre = 0;
   int presented = 0;
 };
@@ -339,6 +355,51 @@ TEST_F(GameStartupInProcess, TheLogosOpenTheMenusWhenTheirTimedPageEnds) {
   EXPECT_EQ(menus->GetViewerScriptFile(), "SCP\\Interface\\Menus.scp");
   EXPECT_EQ(core->GetActiveInterface(), menus->GetInterface());
   EXPECT_TRUE(core->GetScreenStack().empty()) << "the logos closed before the menus opened";
+}
+
+// A box of one colour whose position is its centre, as the game's are.
+std::vector<uint8_t> CentredBox(int32_t w, int32_t h, uint32_t rgb) {
+  tools::SpriteFrame frame{{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0xFF000000u | rgb)}, -w / 2, -h / 2};
+  return tools::BuildSprite({frame});
+}
+
+TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
+  InstallScriptApi();
+  PutData("Scp/Interface.scp",
+          "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nanswers = \"\"\n"
+          "function INTERFACE.ActionNotify(name, event, data, value) answers = answers .. name .. \":\" .. event .. \" \" end\n");
+  constexpr uint32_t kGrey = 0x404040, kLeft = 0xC00000, kRight = 0x00C000;
+  // At the 800 x 600 reference: a 400 x 300 picture, 80 x 30 buttons.
+  PutData("spr/I_popup_H.SPR", CentredBox(400, 300, kGrey));
+  PutData("spr/I_popup_H_boutonG.SPR", CentredBox(80, 30, kLeft));
+  PutData("spr/I_popup_H_boutonD.SPR", CentredBox(80, 30, kRight));
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  EXPECT_TRUE(core->IsSpriteCursorWhileDragging());
+  EXPECT_TRUE(core->IsInterfaceDrawsCursor());
+  core->RunFrames(2);
+  CInterface* ui = core->GetActiveInterface();
+  ASSERT_NE(ui, nullptr);
+  const std::string open = "ShowMessageHBox(" + std::to_string(ui->GetScriptHandle()) + ", nil, 259, 1, 1)";
+  ASSERT_EQ(core->GetScriptManager().DoString(open.c_str()), 0);
+  core->RunFrames(2);
+  ASSERT_TRUE(ui->IsMessageBoxShown());
+  const int W = core->GetScreenWidth(), H = core->GetScreenHeight();
+  // The picture covers the middle of the screen; the buttons lie in its
+  // bottom corners, the first the left picture, the second the right one.
+  EXPECT_GT(core->Count(W / 4, H / 4, W * 3 / 4, H / 3, kGrey), (W / 2) * (H / 3 - H / 4) * 3 / 4);
+  const int buttonW = W / 10, buttonH = H / 20, bottom = H * 3 / 4;
+  const int left = core->Count(W / 4, bottom - buttonH, W / 4 + buttonW, bottom, kLeft);
+  const int right = core->Count(W * 3 / 4 - buttonW, bottom - buttonH, W * 3 / 4, bottom, kRight);
+  EXPECT_GT(left, buttonW * buttonH / 2);
+  EXPECT_GT(right, buttonW * buttonH / 2);
+  // Their captions, texts 185 and 186, lie over them.
+  EXPECT_LT(left, buttonW * buttonH);
+  EXPECT_LT(right, buttonW * buttonH);
+  ASSERT_NE(CMsgBox::Instance().GetButton(2), nullptr);
+  EXPECT_EQ(CMsgBox::Instance().GetButton(3), nullptr);
+  ASSERT_EQ(core->GetScriptManager().DoString("CloseMessageBox()"), 0);
+  EXPECT_FALSE(ui->IsMessageBoxShown());
 }
 
 TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {
