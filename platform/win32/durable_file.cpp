@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace win32 {
 
@@ -39,7 +42,14 @@ int OpenRegularFile(const std::string& host, int oflags, int mode) {
     }
     ::close(fd);
   }
-  std::fprintf(stderr, "orvex: \"%s\" is not a regular file; it is not opened\n", host.c_str());
+  {
+    // Said once a path: a configuration read key by key would repeat it.
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(host).second)
+      std::fprintf(stderr, "orvex: \"%s\" is not a regular file; it is not opened\n", host.c_str());
+  }
   errno = EACCES;
   return -1;
 }

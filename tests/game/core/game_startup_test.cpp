@@ -36,6 +36,8 @@
 #include "tools/files/strtable_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
+#include <fcntl.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,6 +75,9 @@ class GameStartupTest : public ::testing::Test {
     fs::remove(Home() / "report.log");
     const pid_t child = fork();
     if (child == 0) {
+      // What the program says on standard error is kept for the test.
+      const int err = open((dir_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
       setenv("ORVEX_HOME", Home().c_str(), 1);
       setenv("ORVEX_FRAMES", "3", 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
@@ -118,6 +123,17 @@ TEST_F(GameStartupTest, AFailingEngineStartEndsTheProgramCleanlyWithOneLine) {
   EXPECT_EQ(Count(log, "Erreur("), 1u) << log;
   EXPECT_EQ(Count(log, "Erreur( CCore \\ Create )"), 1u) << log;
   EXPECT_FALSE(fs::exists(dir_.path() / "Users"));
+}
+
+TEST_F(GameStartupTest, AFolderInPlaceOfTheConfigurationEndsTheProgramCleanlyWithOneLine) {
+  // Read key by key, the configuration is refused once, and nothing waits
+  // or throws: the program runs on the defaults and ends as it normally does.
+  fs::remove(Home() / "config.ini");
+  fs::create_directory(Home() / "config.ini");
+  ASSERT_EQ(RunProgram(), 0);
+  const std::string said = Read(dir_.path() / "stderr.txt");
+  EXPECT_EQ(Count(said, "config.ini\" is not a regular file"), 1u) << said;
+  EXPECT_TRUE(fs::is_directory(Home() / "config.ini"));
 }
 
 TEST_F(GameStartupTest, AProfileFolderThatCannotBeMadeEndsTheProgramCleanlyWithOneLine) {
