@@ -4,6 +4,7 @@
 // enabled state, destruction. Every item made here joins the core's list of
 // run-time items, which owns it.
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/files/string_manager.h"
 #include "engine/render/color.h"
 #include "engine/scriptapi/api_support.h"
@@ -148,8 +149,8 @@ int CreateLinkTextItem(lua_State* L) {
   return Registered(L, std::move(item), created);
 }
 
-// The picture items and sprite-world copies are made by their own classes;
-// until the core holds them, nothing is created and the answer is nil.
+// The picture items are made by their own classes; until the core holds
+// them, nothing is created and the answer is nil.
 int CreateJpegItem(lua_State* L) {
   SCRIPT_ARGS("CreateJpegItem", S, S, N, N, N, N);
   return PushItem(L, nullptr);
@@ -160,9 +161,19 @@ int CreateTgaItem(lua_State* L) {
   return PushItem(L, nullptr);
 }
 
+// A copy of a sprite-world item of the current scene, sharing its sprite;
+// the core owns it and the scene plays and saves it with its own sprites.
 int CreateSpwItemInstance(lua_State* L) {
   SCRIPT_ARGS("CreateSpwItemInstance", S, S);
-  return PushText(L, nullptr);
+  auto* source = LookupItemAs<CSpwItem>(GetString(L, 1));
+  CScene* scene = CurrentScene();
+  const char* name = GetString(L, 2);
+  if (!source || !scene || !name) return PushText(L, nullptr);
+  CSpwItem* copy = source->Clone(name);
+  Core()->RegisterItem(copy);
+  scene->AddSpriteItem(copy);
+  tolua_pushuserdata(L, copy);
+  return 1;
 }
 
 int AddLstLine(lua_State* L) {

@@ -399,7 +399,7 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   EXPECT_EQ(Number("SetNotifyZone('Ok', 1)"), -1);  // no current scene
   EXPECT_EQ(Number("SetNotifyItem('Ok', nil, 1)"), -1);
   EXPECT_EQ(Text("type(CreateSaveItem('Slot', 0.1, 0.1))"), core_->GetSaveManager() ? "userdata" : "nil");
-  // Pictures and sprite-world copies wait for their classes.
+  // Pictures wait for their classes; only a sprite-world item is copied.
   EXPECT_EQ(Text("CreateJpegItem('Pic', 'Pic01.jpg', 0, 0, 0, 0.5)"), "<nil>");
   EXPECT_EQ(Text("CreateTgaItem('Mask', 'Mask.tga', 0, 0, 255, 0, 255)"), "<nil>");
   EXPECT_EQ(Text("CreateSpwItemInstance('Blank', 'Copy')"), "<nil>");
