@@ -1,7 +1,8 @@
 // A panorama scene of a level with a sprite world of twenty animated
 // sprites, drawn at 1024 x 768 by a whole core on the headless display:
 // the wall time of a presented frame (the frame rate the player sees) and
-// the main thread's processor time per frame, the renderer's threads apart.
+// the main thread's processor time per frame, the renderer's threads apart;
+// the argument is the number of sprites (0: the panorama alone).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,9 +50,15 @@ std::filesystem::path Home() {
     scene.name = "Warp_1";
     scene.script = "Scp\\Room.scp";
     scene.items = std::move(items);
+    // The same panorama alone, for comparison.
+    level_tool::Scene bare;
+    bare.name = "Warp_0";
+    bare.script = scene.script;
+    bare.items = {scene.items.front()};
     level_tool::Decor decor;
     decor.name = "Harbour";
     decor.scenes.push_back(std::move(scene));
+    decor.scenes.push_back(std::move(bare));
     level_tool::Level level;
     level.name = "Town";
     level.decors.push_back(std::move(decor));
@@ -66,19 +73,16 @@ std::filesystem::path Home() {
 }
 
 void PanoramaWithTwentySprites(benchmark::State& state) {
-  const std::filesystem::path home = Home();
-  auto* core = new coretest::CProbeCore();
-  core->keepPixels = false;
-  SetCoreInstance(core);
-  coretest::CCoreFixtureParams params;
-  CCoreCreateParams create = params.Make(home, new coretest::CLabelInterface());
-  if (!core->Create(&create)) state.SkipWithError("Create failed");
+  coretest::CProbeCore* core = nullptr;
+  // An interface without texts: the frame is the scene's.
+  if (!coretest::StartFrameCore(Home(), new CInterface(1024, 768), core)) state.SkipWithError("Create failed");
   core->QueueLoadLevel("lvl\\bench.lvl");
-  core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+  const size_t sprites = size_t(state.range(0));
+  core->QueueSetCurLevel("Town", "Harbour", sprites ? "Warp_1" : "Warp_0", "");
   core->RunFrames(3);
   CScene* scene = core->GetCurScenePtr();
-  if (!scene || scene->GetSpriteItems().size() != kSprites || core->GetScreenWidth() != 1024) {
-    state.SkipWithError("the scene of twenty sprites is not current");
+  if (!scene || scene->GetSpriteItems().size() != sprites || core->GetScreenWidth() != 1024) {
+    state.SkipWithError("the scene is not current");
   } else if (auto* pano = dynamic_cast<CWarpItem*>(scene->GetSceneItem())) {
     CCameraRecord ahead;
     ahead.fieldOfView = 76.0f * 3.1415927f / 180.0f;
@@ -86,9 +90,15 @@ void PanoramaWithTwentySprites(benchmark::State& state) {
   }
   for (auto _ : state) core->RunFrames(1);
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  SetCoreInstance(nullptr);
-  CDisplay::Destroy();
+  coretest::EndCore();
 }
-BENCHMARK(PanoramaWithTwentySprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PanoramaWithTwentySprites)->Arg(kSprites)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same with the time of every thread, the renderer's own among them.
+BENCHMARK(PanoramaWithTwentySprites)
+    ->Name("PanoramaWithTwentySprites/AllThreads")
+    ->Arg(kSprites)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

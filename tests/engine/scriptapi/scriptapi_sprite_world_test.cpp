@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/sound_entity.h"
 #include "engine/core/core.h"
 #include "engine/items/spw_item.h"
 #include "engine/items/warp_item.h"
@@ -54,6 +55,9 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
                                                                                           0xFF000000u | kWhite})));
     std::vector<tools::SpriteFrame> frames(2, tools::SpriteFrame{{4, 6, std::vector<uint32_t>(24, 0xFFFFFF00u)}});
     PutData("Spr/Box.spr", tools::BuildSprite(frames));
+    // A plain sprite of the scene: flat, drawn on the screen at its corner.
+    PutData("Spr/Lamp.spr", tools::BuildSprite(std::vector<tools::SpriteFrame>(
+                                4, tools::SpriteFrame{{16, 16, std::vector<uint32_t>(256, 0xFF0000FFu)}})));
     // The bird's own track in this decor puts its anchor 300 units ahead.
     CAnimationRecord ahead;
     ahead.version = 18;
@@ -68,11 +72,12 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
     const std::string pano = "Warp\\Roomft_000.tga";
     const auto birdItem = sprite_level::SpriteWorld(
         "Bird", "Spr\\KLaB01.spw", {LoopState{"Away", 10, 19}, LoopState{"Fly", 0, 9, -1, true}}, "Fly");
+    const auto lampItem = sprite_level::SpriteWorld("Lamp", "Spr\\Lamp.spr", {LoopState{"Glow", 0, 3, -1, true}}, "Glow");
     const auto fishItem =
         sprite_level::SpriteWorld("Fish", "Spr\\KLaC01.spw", {LoopState{"Swim", 0, 19, -1, true}}, "Swim");
     PutData("lvl/town.lvl",
             level_tool::Write(level_test::OneDecor(
-                {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), birdItem, fishItem}, "Scp\\Room.scp"),
+                {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), lampItem, birdItem, fishItem}, "Scp\\Room.scp"),
                  level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp")},
                 "Quay")));
   }
@@ -104,9 +109,11 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
     ahead.fieldOfView = 76.0f * 3.1415927f / 180.0f;
     Pano()->CenterCameraOn(ahead, false);
   }
+  // The sprite worlds of the scene in its order (the flat lamp apart).
   std::vector<std::string> SpriteOrder() {
     std::vector<std::string> names;
-    for (CItem* item : Scene()->GetSpriteItems()) names.push_back(item->GetName());
+    for (CItem* item : Scene()->GetSpriteItems())
+      if (item->GetName() != "Lamp") names.push_back(item->GetName());
     return names;
   }
   // The colour at the middle of the screen after a few drawn frames.
@@ -125,6 +132,11 @@ TEST_F(SpriteWorlds, NearestSpriteIsSortedFirstAndDrawnOnTop) {
   EXPECT_FALSE(bird->IsFlat());
   EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), Pano());
   EXPECT_EQ(bird->GetCurrentStateName(), "Fly");
+  // The plain sprite is flat and drawn on the screen over the panorama.
+  CSpwItem* lamp = Sprite("Lamp");
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_TRUE(lamp->IsFlat());
+  EXPECT_EQ(lamp->GetSprite()->GetSceneItem(), Pano());
   // The bird's track holds its anchor 300 units ahead; the fish is put in
   // front of the camera at hundreds of units.
   struct Case {
@@ -138,6 +150,7 @@ TEST_F(SpriteWorlds, NearestSpriteIsSortedFirstAndDrawnOnTop) {
     const uint32_t middle = Middle();
     EXPECT_EQ(SpriteOrder(), c.order);
     EXPECT_TRUE(Near(middle, c.colour)) << std::hex << middle;
+    EXPECT_EQ(core_->Pixel(4, 4), 0x0000FFu) << std::hex << core_->Pixel(4, 4);
   }
 }
 
@@ -165,6 +178,12 @@ TEST_F(SpriteWorlds, ScriptsAndTheScenePlayStopAndPauseStates) {
   EXPECT_EQ(Sprite("Fish")->GetCurrentStateName(), "Swim");
   EXPECT_GE(Scene()->StopAnimSprite("Fish"), 0);
   EXPECT_FALSE(Sprite("Fish")->HasState());
+  // A sprite's points are the 3D sound parameters of its states, found by
+  // the sprite's state key.
+  EXPECT_EQ(Scene()->FindSpritePoint("KLB", "Away"),
+            &const_cast<CSoundEntity*>(Sprite("Bird")->GetStateSoundSet("Away"))->GetParams());
+  EXPECT_EQ(Scene()->FindSpritePoint("KLB", "Swim"), nullptr);
+  EXPECT_EQ(Scene()->FindSpritePoint("Bird", "Away"), nullptr);
   Captured().clear();
   EXPECT_FALSE(Scene()->PlayAnimSprite("Nobody", "Fly", -1));
   EXPECT_EQ(Scene()->StopAnimSprite("Nobody"), -1);
@@ -204,6 +223,7 @@ TEST_F(SpriteWorlds, DecorKeepsTheStatesOfTheSpritesItsNextSceneHolds) {
   // the bird comes back where it was.
   Enter("Warp_2");
   EXPECT_EQ(decor->GetSpwStates().count("KLC"), 0u);
+  EXPECT_EQ(decor->GetSpwStates().count("Lap"), 0u);
   ASSERT_EQ(decor->GetSpwStates().count("KLB"), 1u);
   ASSERT_NE(Sprite("Bird"), nullptr);
   EXPECT_EQ(Sprite("Bird")->GetCurrentStateName(), "Away");
