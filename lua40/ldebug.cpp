@@ -57,12 +57,9 @@ void funcinfo(lua_Debug* ar, const Value& fn) {
 
 }  // namespace
 
-const char* lua40::funcname(lua_State* L, const CallInfo* ci, const char** name) {
-  if (ci->name) {
-    *name = ci->name;
-    return ci->namewhat;
-  }
-  const Value& fn = *ci->func;
+// A function known by its value alone is named by the first global that
+// holds it, else by the tag method it is.
+static const char* nameof(lua_State* L, const Value& fn, const char** name) {
   size_t pos = 0;
   Value k, v;
   while (tnext_pos(L->globals, pos, &k, &v))
@@ -78,6 +75,14 @@ const char* lua40::funcname(lua_State* L, const CallInfo* ci, const char** name)
       }
   *name = nullptr;
   return "";
+}
+
+const char* lua40::funcname(lua_State* L, const CallInfo* ci, const char** name) {
+  if (ci->name) {
+    *name = ci->name;
+    return ci->namewhat;
+  }
+  return nameof(L, *ci->func, name);
 }
 
 int lua_getstack(lua_State* L, int level, lua_Debug* ar) {
@@ -109,12 +114,7 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
         ar->nups = fn.tt == T_LFUNC ? fn.lcl()->nup : (fn.tt == T_CFUNC ? fn.ccl()->nup : 0);
         break;
       case 'n':
-        if (ci) {
-          ar->namewhat = funcname(L, ci, &ar->name);
-        } else {
-          ar->name = nullptr;
-          ar->namewhat = "";
-        }
+        ar->namewhat = ci ? funcname(L, ci, &ar->name) : nameof(L, fn, &ar->name);
         break;
       case 'f':
         if (L->top >= L->stack_last) runerror(L, "stack overflow");

@@ -263,6 +263,10 @@ Token Lexer::scan() {
           raw_ = vformat("0x%02X", c);
           errorat("invalid control char", TK_NAME);
         }
+        if (c == '$') {
+          p_++;
+          errorat("unexpected `$' (pragmas are no longer supported)", '$');
+        }
         p_++;
         tk.t = c;
         return tk;

@@ -51,7 +51,8 @@ struct Parser {
   void leave() { levels--; }
 
   [[noreturn]] void expected(int tok) {
-    if (tok == TK_NAME) lx.error("<name> expected");
+    // Token classes are written bare, symbols and words between quotes.
+    if (tok == TK_NAME || tok == TK_EOS) lx.error(tokenname(tok) + " expected");
     lx.error("`" + tokenname(tok) + "' expected");
   }
   std::string tokenname(int tok) {
@@ -141,7 +142,11 @@ struct Parser {
       lx.error("upvalue must be global or local to immediately outer scope");
     for (size_t i = 0; i < fs->upnames.size(); i++)
       if (fs->upnames[i] == name) return std::make_unique<EUpval>(int(i), name);
-    if (int(fs->upnames.size()) >= kMaxUpvalues) lx.error("too many upvalues (limit=32)");
+    if (int(fs->upnames.size()) >= kMaxUpvalues) {
+      // Reported once the name is behind the reader: the token after it.
+      lx.next();
+      lx.error("too many upvalues (limit=32)");
+    }
     ExprP src;
     if (owner) {
       src = std::make_unique<ELocal>(findlocal(owner, name), name);
@@ -199,6 +204,7 @@ struct Parser {
           nfs.p->vararg = true;
           break;
         }
+        if (lx.cur.t != TK_NAME) lx.error("<name> or `...' expected");
         newlocal(strcheckname());
         if (!testnext(',')) break;
       }
@@ -528,7 +534,8 @@ struct Parser {
       if (lx.cur.t == TK_RETURN) {
         lx.next();
         auto r = std::make_unique<SReturn>();
-        if (!blockfollow() && lx.cur.t != ';') r->exprs = explist1();
+        // As in 4.0, a bare `return' must end its block: `return;' is an error.
+        if (!blockfollow()) r->exprs = explist1();
         s = std::move(r);
         last = true;
       } else if (lx.cur.t == TK_BREAK) {
@@ -745,7 +752,7 @@ Proto* compile(lua_State* L, const char* buf, size_t len, const char* source) {
   *L->top++ = Value::obj(fs.p);
   ps.lx.next();
   fs.p->body = ps.block();
-  if (ps.lx.cur.t != TK_EOS) ps.lx.error("`<eof>' expected");
+  if (ps.lx.cur.t != TK_EOS) ps.lx.error("<eof> expected");
   ps.removelocals(0);
   L->top--;
   return fs.p;

@@ -232,8 +232,11 @@ void EArith::eval(Frame& f, Value* dst) {
     }
   }
   if (!arith_try(f.L, op, *x, *y, dst)) {
+    // `^` has no meaning of its own: without a "pow" method on either side
+    // (the math library sets one for numbers) nothing names a culprit.
+    if (op == TM_POW) runerror(f.L, "undefined operation");
     double d;
-    bool firstbad = !tonumber(*x, &d) || op == TM_POW;
+    bool firstbad = !tonumber(*x, &d);
     const Operand& bad = firstbad ? a : b;
     typeerror(f.L, firstbad ? *x : *y, "perform arithmetic on", bad.kind(), bad.name());
   }

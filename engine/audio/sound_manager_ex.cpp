@@ -158,8 +158,11 @@ bool CSoundManagerEx::StopSound(const char* nameText) {
   if (!s) return false;
   RemoveFade(s, true);
   const bool result = s->Stop();
+  const CWatch<CSoundManagerEx> self(this);
   NotifySoundStopped(name.c_str());
-  // The script told of the stop may have destroyed or replaced the sound.
+  // The script told of the stop may have ended the manager's owner, or
+  // destroyed or replaced the sound.
+  if (!self) return result;
   if (Find(name, s) && s->IsDestroyAtEnd()) DestroySound(name.c_str());
   return result;
 }
@@ -316,9 +319,11 @@ float CSoundManagerEx::GetSfx3dVolume() { return CSound::GetCategoryFactor(SOUND
 
 void CSoundManagerEx::NotifySoundEvent(const char* name, bool looped, bool ended, int32_t category) {
   const auto byte = static_cast<uint8_t>(category);
-  if (m_script != -1) audio::SoundNotifyScript(m_script, name, looped, ended, byte);
+  // The first script may end the manager: the second call reads nothing of it.
+  const int32_t script = m_script;
+  if (script != -1) audio::SoundNotifyScript(script, name, looped, ended, byte);
   const int32_t root = audio::GetRootInterfaceScript();
-  if (root != -1 && root != m_script) audio::SoundNotifyScript(root, name, looped, ended, byte);
+  if (root != -1 && root != script) audio::SoundNotifyScript(root, name, looped, ended, byte);
 }
 
 void CSoundManagerEx::NotifySoundStopped(const char* name) {
@@ -330,6 +335,8 @@ void CSoundManagerEx::NotifySoundStopped(const char* name) {
 void CSoundManagerEx::Update(uint32_t time) {
   // 1. Ends of play. Scripts told of an end may add, play, stop or destroy
   // sounds of this manager: the scan walks a copy and checks each entry.
+  // They may also end the screen that owns the manager: the scan stops there.
+  const CWatch<CSoundManagerEx> self(this);
   std::vector<std::pair<std::string, CSound*>> ended;
   for (const auto& [name, expected] : Snapshot()) {
     if (!expected) {
@@ -347,15 +354,18 @@ void CSoundManagerEx::Update(uint32_t time) {
     if (remaining < 0) {
       s->Play(-1, false);
       NotifySoundEvent(name.c_str(), true, false, category);
+      if (!self) return;
     } else if (remaining > 0) {
       s->SetRemainingPlays(remaining - 1);
       s->Stop();
       s->Play(remaining, false);
       NotifySoundEvent(name.c_str(), true, false, category);
+      if (!self) return;
     } else {
       const bool destroy = s->IsDestroyAtEnd();
       s->Stop();
       NotifySoundEvent(name.c_str(), false, true, category);
+      if (!self) return;
       if (destroy) ended.emplace_back(name, s);
     }
   }
@@ -408,7 +418,9 @@ void CSoundManagerEx::Update(uint32_t time) {
 }
 
 void CSoundManagerEx::StopAllSounds() {
+  const CWatch<CSoundManagerEx> self(this);
   for (const auto& [name, sound] : Snapshot()) {
+    if (!self) return;
     if (m_sounds.count(name)) StopSound(name.c_str());
   }
 }
@@ -457,7 +469,9 @@ void CSoundManagerEx::DestroyAllSounds() {
 }
 
 void CSoundManagerEx::DestroyVoiceSounds() {
+  const CWatch<CSoundManagerEx> self(this);
   for (const auto& [name, expected] : Snapshot()) {
+    if (!self) return;
     CSound* s = Find(name, expected);
     if (!s || s->GetCategory() != SOUND_CATEGORY_VOICE) continue;
     s->Release();

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "engine/audio/sound.h"
+#include "engine/base/watch.h"
 
-class CSoundManagerEx {
+// Watchable: a script told of a sound may end the screen that owns the
+// manager, and with it the manager.
+class CSoundManagerEx : public CWatchTarget {
  public:
   // Every manager uses the one library manager started with the sound system;
   // a test may hand another.

@@ -21,6 +21,7 @@
 #include "engine/base/config.h"
 #include "engine/base/clock.h"
 #include "engine/base/task.h"
+#include "engine/base/watch.h"
 #include "engine/files/database.h"
 #include "engine/files/file_manager.h"
 #include "engine/files/string_manager.h"
@@ -333,6 +334,9 @@ class CCore : public CCoreConfig {
   int32_t GetSceneChangeState() const { return m_sceneChange.state; }
   // A camera orientation applied to the current level at the next frame.
   void SetPendingOrientation(const CQuaternion& rotation, const C3DVector& position, float value);
+  // The next change of scene brings back the view orientation the scripts
+  // stored (through the script function RestaureOrientation).
+  void RestoreCameraAtNextChange() { m_bRestoreCamera = 1; }
   // Builds the menu screen and runs its script's Initialize.
   bool BuildMenu();
   bool IsMenuActive() const { return m_bMenuActive != 0; }
@@ -349,13 +353,33 @@ class CCore : public CCoreConfig {
   void PlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* subtitles,
                  uint32_t colour);
   void StopVideo();
-  void RestoreDevice();
+  // The device recovery: every device object is released and made again,
+  // the state of a current level kept through a temporary save. With
+  // `rebuildDisplay` the display is first made again from the
+  // configuration, so new resolution, depth and hardware settings apply.
+  void RestoreDevice(bool rebuildDisplay = false);
+  // Queues the display rebuild for the next frame, unless the core runs in
+  // the background.
+  void RequestDisplayRebuild();
+  // Writes the display options and asks for a rebuild, unless hardware,
+  // 32-bit sprites, resolution and the last value equal those of the last
+  // effective call of the process (the 32-bit screen flag is not compared).
+  static void GfxEngineUpdate(int32_t hardware, int32_t sprites32, int32_t screen32, int32_t resolution,
+                              int32_t extra);
+  // The screen camera as Create sets it up: centred on the screen, 76
+  // degrees of field of view.
+  void ResetScreenCamera();
   // Deletes the video item without stopping it through the queue (the core
   // is going).
   void DestroyVideo();
   // Whether the player's subtitles are shown in videos: always in the
   // engine; the game answers its option.
   virtual bool AreSubtitlesShown();
+  // The script function ReInitGame calls it before the scripts start again:
+  // the game resets its own state for a new game. Nothing in the engine.
+  virtual void OnReInitGame() {}
+  // The running transition has stopped; called before it is deleted.
+  virtual void OnTransitionEnded(CScreenTransition* /*transition*/) {}
   // Updates the playing script sound entities at their last positions.
   void UpdateSoundEntities();
   // Stops and frees every script sound entity.
@@ -384,21 +408,40 @@ class CCore : public CCoreConfig {
   bool Cursor(int32_t index, const char* file);
   // Builds the item of a cursor file; null when it cannot be made.
   CItem* CreateCursorItem(const char* file);
+  // A cursor whose file has an automaton (".au2", then ".aut") beside it
+  // is a sprite item the automaton plays.
+  bool HasCursorAutomaton(const std::string& file);
+  CItem* CreateAnimatedCursorItem(const char* file);
   // The full-screen "Mask" picture drawn over the level; a new one replaces
   // the previous one.
   bool CreateMask(const char* file);
   void DestroyMask();
   CItem* GetMaskItem() const { return m_maskItem; }
+  // Opens the active interface's message box for the script of `handle`
+  // with the string tables' text of the id, or with the text given. A
+  // background file given becomes the box's picture for this box and every
+  // later one. False without an active interface.
+  bool ShowMessageHBox(int32_t handle, const char* background, int32_t textId, int32_t kind);
+  bool ShowMessageTBox(int32_t handle, const char* background, const char* text, int32_t kind);
   bool SetCurCursor(int32_t index);
   int32_t GetCurCursorIndex() const { return m_curCursor; }
   void ReleaseCursor() { m_bCursorReleased = 1; }
   void SetHeldCursor(CItem* item);
   CItem* GetCurCursorItem();
   CItem* GetCursorItemByName(const char* file);
+  // The menu-cursor flag: while it is set (the menu shown, a message box
+  // open) the temporary entry is the cursor, the fixed entry that the
+  // menu's pages choose when they are activated.
   void SetTempCursor(bool on) { m_bTempCursor = on ? 1 : 0; }
   bool IsTempCursor() const { return m_bTempCursor != 0; }
+  void SetTempCursorIndex(int32_t index) { m_tempCursor = index; }
+  int32_t GetTempCursorIndex() const { return m_tempCursor; }
   void ShowCursor(bool visible);
   void CenterView(bool on) { m_bCenterView = (on && m_bCenterMouse) ? 1 : 0; }
+  bool IsCenterView() const { return m_bCenterView != 0; }
+  // Whether the cursor and the panorama's mouse stay at the screen's centre:
+  // centre view and centre mouse on, and a panorama scene current.
+  bool IsCenteredCursor() const;
   void SetCursorClaimed(bool on) { m_bCursorClaimed = on ? 1 : 0; }
   bool IsCursorClaimed() const { return m_bCursorClaimed != 0; }
   void GetCursorPosition(float& x, float& y) const {
@@ -417,13 +460,29 @@ class CCore : public CCoreConfig {
   CItem* GetAttachedCursorItem() const { return m_cursorItem; }
   // Whether the cursor picture is drawn above the item attached to it.
   void SetCursorOnTop(bool on) { m_bCursorOnTop = on ? 1 : 0; }
+  // Cursor options. Sprite cursor while dragging off (the default): a
+  // sprite item under the pointer shows cursor 12 while the active
+  // interface drags an item. Interface draws cursor on: the active
+  // interface paints the cursor at the end of its own drawing, and the
+  // cursor stage paints it only when no interface did in that frame.
+  void SetSpriteCursorWhileDragging(bool on) { m_bSpriteCursorWhileDragging = on ? 1 : 0; }
+  bool IsSpriteCursorWhileDragging() const { return m_bSpriteCursorWhileDragging != 0; }
+  void SetInterfaceDrawsCursor(bool on) { m_bInterfaceDrawsCursor = on ? 1 : 0; }
+  bool IsInterfaceDrawsCursor() const { return m_bInterfaceDrawsCursor != 0; }
+  // The active interface's end of drawing: paints the cursor there when
+  // the interface draws it.
+  void DrawInterfaceCursor();
+  // The cursor-table entry shown this frame, and where its picture goes.
+  int32_t ShownCursorIndex() const;
+  void PlaceCursor(CItem* shown, float& x, float& y) const;
   // The scripting layer asks for a hover notification of the current name.
   void SetHoverItemName(const char* name);
   // The item that took the mouse in this frame ("ZCN" or "SPW" and its name).
   void SetClaimedItemName(const char* name) { m_lastHoverItemName = name ? name : ""; }
   void SetHoverNotifyPending(bool on) { m_bHoverNotifyPending = on ? 1 : 0; }
-  // This frame's hover name becomes the last frame's.
-  void ShiftHoverNames() { m_lastHoverItemName = m_hoverItemName; }
+  // After the scene's items ran: the item that claimed the pointer in this
+  // frame becomes the hover name the items compare with in the next one.
+  void ShiftHoverNames() { m_hoverItemName = m_lastHoverItemName; }
   // The item that drew the cursor in the last frame.
   static CItem* GetFrameCursorItem();
 
@@ -432,6 +491,15 @@ class CCore : public CCoreConfig {
   void RegisterSoundManager(CSoundManagerEx* manager);
   bool UnRegisterSoundManager(CSoundManagerEx* manager);
   const std::set<CSoundManagerEx*>& GetSoundManagers() const { return m_soundManagers; }
+  // Runs the operation on each registered sound manager. A script told of a
+  // sound may end the screen that owns another manager, which then leaves the
+  // registry and is deleted: the walk goes over a watched copy and skips it.
+  template <typename Operation>
+  void ForEachSoundManager(Operation operation) {
+    const std::vector<CWatch<CSoundManagerEx>> managers(m_soundManagers.begin(), m_soundManagers.end());
+    for (const CWatch<CSoundManagerEx>& watch : managers)
+      if (CSoundManagerEx* manager = watch; manager && m_soundManagers.count(manager)) operation(manager);
+  }
   // The category volumes (0 to 100) of every registered manager.
   void SetVolumeSfx(int32_t volume);
   void SetVolumeVoice(int32_t volume);
@@ -545,6 +613,16 @@ class CCore : public CCoreConfig {
   friend LRESULT CoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The display objects the core made the display create.
   static void ReleaseDisplayObjects();
+  // Device recovery steps: the surfaces of the screens the core shows
+  // (interfaces, menu, message box) release and make again their device
+  // objects.
+  void PreRefreshScreens();
+  void RefreshScreens();
+  // Centre, viewport and field of view of a camera over a space of that
+  // size (the screen's where a side is not positive).
+  void SetUpCamera(CCamera& camera, int32_t width, int32_t height) const;
+  // Whether an interface the core refreshes shows the message box.
+  bool MessageBoxInInterface() const;
 
   // Member order follows the object's documented layout where it matters
   // for construction: the string tables keep the file manager's address,
@@ -667,6 +745,9 @@ class CCore : public CCoreConfig {
   std::string m_lastHoverItemName;
   uint8_t m_bHoverNotifyPending = 0;
   uint8_t m_bCursorClamp = 1;
+  uint8_t m_bSpriteCursorWhileDragging = 0;
+  uint8_t m_bInterfaceDrawsCursor = 0;
+  uint8_t m_bCursorPainted = 0;  // by the interface, in this frame
   std::set<std::string> m_ignoredItems;
   CDialogController* m_dialogController = nullptr;
   std::vector<CDeferredCommand> m_commands;
@@ -685,6 +766,7 @@ class CCore : public CCoreConfig {
   uint8_t m_bMenuActive = 0;
   uint8_t m_bTransitionStarted = 0;
   uint8_t m_bOrientationPending = 0;
+  uint8_t m_bRestoreCamera = 0;
   uint8_t m_bStopVideoRequested = 0;
   uint8_t m_bMenuMusicPaused = 0;
   CLevel* m_levelToRelease = nullptr;
@@ -696,6 +778,8 @@ class CCore : public CCoreConfig {
   uint8_t m_bIgnoredItemsChanged = 0;
   uint8_t m_bShowLinkWhenNoCursor = 0;
   uint8_t m_bResetFocusRequested = 0;
+  // The cursor was hidden when the last frame ended.
+  uint8_t m_bCursorHiddenAtFrameEnd = 0;
 };
 
 // The core instance; a plain core is created on first use when none is set.

@@ -240,17 +240,8 @@ bool CCore::Create(const CCoreCreateParams* params) {
   m_sceneManager = new C3DSceneManager(sceneHost);
   m_sceneManager->CreateRenderSurfaces();
 
-  const float pi = 3.14159265358979f;
-  for (CCamera* camera : {&m_interfaceCamera, &m_screenCamera}) {
-    const int32_t width = camera == &m_interfaceCamera ? root->GetScreenSpaceWidth() : m_screenWidth;
-    const int32_t height = camera == &m_interfaceCamera ? root->GetScreenSpaceHeight() : m_screenHeight;
-    const int32_t w = width > 0 ? width : m_screenWidth, h = height > 0 ? height : m_screenHeight;
-    camera->SetCenter(float(w) * 0.5f, float(h) * 0.5f);
-    camera->SetViewport(0, 0, w - 1, h - 1);
-    camera->SetFieldOfView(pi * 0.42222222f, w, h, w, h);
-    camera->SetNear(1.5f);
-    camera->SetFar(100000.0f);
-  }
+  SetUpCamera(m_interfaceCamera, root->GetScreenSpaceWidth(), root->GetScreenSpaceHeight());
+  ResetScreenCamera();
   m_cpuClockRate = int32_t(GetCPUClockMHz());
   SetWindowTextA(m_hWnd, GetWindowTitle());
 
@@ -273,6 +264,18 @@ bool CCore::Create(const CCoreCreateParams* params) {
 }
 
 const char* CCore::GetWindowTitle() { return g_title; }
+
+void CCore::SetUpCamera(CCamera& camera, int32_t width, int32_t height) const {
+  const float pi = 3.14159265358979f;
+  const int32_t w = width > 0 ? width : m_screenWidth, h = height > 0 ? height : m_screenHeight;
+  camera.SetCenter(float(w) * 0.5f, float(h) * 0.5f);
+  camera.SetViewport(0, 0, w - 1, h - 1);
+  camera.SetFieldOfView(pi * 0.42222222f, w, h, w, h);
+  camera.SetNear(1.5f);
+  camera.SetFar(100000.0f);
+}
+
+void CCore::ResetScreenCamera() { SetUpCamera(m_screenCamera, m_screenWidth, m_screenHeight); }
 
 void CCore::Destroy() {
   // Every member is tested before it is freed, so this copes with a core

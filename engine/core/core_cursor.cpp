@@ -6,9 +6,13 @@
 #include <new>
 #include <strings.h>
 
+#include "platform/win32/splitpath.h"
+#include "platform/win32/win32.h"
+
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/world/interface.h"
@@ -24,6 +28,12 @@ constexpr int32_t kHeldCursor = 15;
 }  // namespace
 
 CItem* CCore::GetFrameCursorItem() { return g_frameCursorItem; }
+
+bool CCore::IsCenteredCursor() const {
+  const CScene* scene = m_bCenterView && m_bCenterMouse ? GetCurScenePtr() : nullptr;
+  // Only a panorama turns with a centred mouse; fixed views keep the cursor.
+  return scene && scene->GetType() != 2;
+}
 
 bool CCore::AllocTabCursor() {
   FreeTabCursor();
@@ -51,24 +61,48 @@ bool CCore::Cursor(int32_t index, const char* file) {
     return false;
   }
   const std::string name = file ? file : "";
+  // An automaton beside the picture makes the cursor animated.
+  const bool animated = HasCursorAutomaton(name);
   // A cursor made before from the same file is reused.
-  if (CItem* existing = FindItem(name.c_str())) {
-    CCursorEntry& entry = m_cursorTable[index];
-    const bool animated = existing->GetKind() == kItemSpw;
-    entry.item = animated ? nullptr : existing;
-    entry.animatedItem = animated ? existing : nullptr;
-    entry.file = name;
-    return true;
+  CItem* item = FindItem(name.c_str());
+  if (!item) {
+    item = animated ? CreateAnimatedCursorItem(name.c_str()) : CreateCursorItem(name.c_str());
+    if (!item) return false;
+    RegisterItem(item);
   }
-  CItem* item = CreateCursorItem(name.c_str());
-  if (!item) return false;
-  RegisterItem(item);
+  const bool spriteItem = item->GetKind() == kItemSpw;
   CCursorEntry& entry = m_cursorTable[index];
-  const bool animated = item->GetKind() == kItemSpw;
-  entry.item = animated ? nullptr : item;
-  entry.animatedItem = animated ? item : nullptr;
+  entry.item = spriteItem ? nullptr : item;
+  entry.animatedItem = spriteItem ? item : nullptr;
   entry.file = name;
   return true;
+}
+
+bool CCore::HasCursorAutomaton(const std::string& file) {
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], base[_MAX_FNAME], ext[_MAX_EXT];
+  _splitpath(file.c_str(), drive, dir, base, ext);
+  for (const char* extension : {".au2", ".aut"}) {
+    const std::string candidate = std::string(drive) + dir + base + extension;
+    int32_t handle = 0;
+    if (m_fileManager.Open(&handle, candidate.c_str(), "rb")) {
+      m_fileManager.Close(handle);
+      return true;
+    }
+  }
+  return false;
+}
+
+CItem* CCore::CreateAnimatedCursorItem(const char* file) {
+  // A sprite item played by its automaton, drawn at the pointer; it speaks
+  // to the root interface's script.
+  auto* item = new CSpwItem();
+  if (!item->CreateSprite(file, file, false, 0, CCursorItem::kFramePeriod, nullptr)) {
+    LogMessage("Erreur( CCore \\ Cursor ) : Erreur creation curseur anime %s !\n", file ? file : "");
+    delete item;
+    return nullptr;
+  }
+  item->SetScriptHandle(m_rootInterface ? m_rootInterface->GetScriptHandle() : -1);
+  return item;
 }
 
 CItem* CCore::CreateCursorItem(const char* file) {
@@ -156,38 +190,76 @@ void CCore::ShowCursor(bool visible) {
   m_cursorState.SetSuppressed(!visible);
 }
 
+int32_t CCore::ShownCursorIndex() const {
+  constexpr int32_t kDragCursor = 12;
+  // Unless sprites keep their own cursor then, a sprite item under the
+  // pointer shows the drag cursor while the active interface drags.
+  if (!m_bSpriteCursorWhileDragging && m_cursorTable && kDragCursor < m_cursorCount && m_activeInterface &&
+      m_activeInterface->GetDraggedWidget() && m_hoverItemName.rfind("SPW", 0) == 0) {
+    const CCursorEntry& drag = m_cursorTable[kDragCursor];
+    if (drag.item || drag.animatedItem) return kDragCursor;
+  }
+  return m_bTempCursor ? m_tempCursor : m_curCursor;
+}
+
+void CCore::PlaceCursor(CItem* shown, float& x, float& y) const {
+  const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
+  const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
+  x = float(g_mouse.x) / width;
+  y = float(g_mouse.y) / height;
+  // Under the centre-view rule the cursor stays at the screen's centre.
+  if (IsCenteredCursor()) x = y = 0.5f;
+  if (shown && m_bCursorClamp) {
+    // The picture stays inside the screen.
+    if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
+    if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+  }
+}
+
+void CCore::DrawInterfaceCursor() {
+  // A cursor drawn above the objects attached to it stays the cursor
+  // stage's to draw.
+  if (!m_bInterfaceDrawsCursor || m_bCursorOnTop || !m_cursorTable) return;
+  const int32_t index = ShownCursorIndex();
+  if (index < 0 || index >= m_cursorCount) return;
+  const CCursorEntry& entry = m_cursorTable[index];
+  CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
+  if (!shown || !m_cursorState.IsVisible() || m_bCursorJustShown) return;
+  float x = 0.0f, y = 0.0f;
+  PlaceCursor(shown, x, y);
+  shown->SetPosition(x, y);
+  shown->OnPaint();
+  m_bCursorPainted = 1;
+}
+
 int32_t CCore::CursorStage() {
   if (!m_cursorTable) return 0;
   const bool temporary = m_bTempCursor != 0;
-  const int32_t index = temporary ? m_tempCursor : m_curCursor;
+  const int32_t index = ShownCursorIndex();
   if (index < 0 || index >= m_cursorCount) return 0;
   CCursorEntry& entry = m_cursorTable[index];
   CItem* shown = entry.animatedItem ? entry.animatedItem : entry.item;
 
   // A cursor shown anew starts its animation from the first frame; the
   // temporary cursor always shows its first frame.
-  if (auto* sprite = dynamic_cast<CSprItem*>(shown); sprite && (temporary || shown != g_frameCursorItem))
-    sprite->Restart();
-  const float width = m_screenWidth ? float(m_screenWidth) : 1.0f;
-  const float height = m_screenHeight ? float(m_screenHeight) : 1.0f;
-  float x = float(g_mouse.x) / width;
-  float y = float(g_mouse.y) / height;
-  if (shown) {
-    if (m_bCursorClamp) {
-      // The picture stays inside the screen.
-      if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
-      if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
-      x = std::max(x, 0.0f);
-      y = std::max(y, 0.0f);
-    }
-    shown->SetPosition(x, y);
+  if (temporary || shown != g_frameCursorItem) {
+    if (auto* sprite = dynamic_cast<CSprItem*>(shown))
+      sprite->Restart();
+    else if (auto* animated = dynamic_cast<CSpwItem*>(shown))
+      animated->ResetAutomaton();
   }
+  float x = 0.0f, y = 0.0f;
+  PlaceCursor(shown, x, y);
+  if (shown) shown->SetPosition(x, y);
   m_cursorX = x;
   m_cursorY = y;
   const bool visible = m_cursorState.IsVisible() && !m_bCursorJustShown;
   if (shown && visible) {
     shown->Update(m_currentTime);
-    if (!m_bCursorOnTop) shown->OnPaint();
+    // Painted already when the interface draws the cursor.
+    if (!m_bCursorOnTop && !m_bCursorPainted) shown->OnPaint();
   }
   if (m_cursorItem) {
     m_cursorItem->SetPosition(x + m_cursorOffsetX, y + m_cursorOffsetY);
@@ -206,6 +278,7 @@ int32_t CCore::CursorStage() {
   }
   m_bCursorClaimed = 0;
   m_bCursorJustShown = 0;
+  m_bCursorPainted = 0;
   if (!temporary) g_frameCursorItem = shown;
   return 0;
 }
@@ -238,7 +311,11 @@ CItem* CCore::FindItem(const char* name) {
   return nullptr;
 }
 
-CItem* CCore::FindAnyItem(const char* name) { return FindItem(name); }
+CItem* CCore::FindAnyItem(const char* name) {
+  if (CItem* item = FindItem(name)) return item;
+  CScene* scene = name ? GetCurScenePtr() : nullptr;
+  return scene ? scene->FindItem(name) : nullptr;
+}
 
 void CCore::RefreshItems() {
   for (CItem* item : m_runtimeItems) item->Refresh();

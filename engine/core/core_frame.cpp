@@ -1,5 +1,6 @@
 // The frame: the frame task's step, the deferred core commands and the frame
 // stages the game may replace.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,16 +12,22 @@
 #include "engine/base/input_recorder.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/warp_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/core/core_host.h"
 #include "engine/render/display.h"
+#include "engine/render/dx_error.h"
 #include "engine/render/spr.h"
 #include "engine/render3d/scene_manager.h"
+#include "engine/ui/message_box.h"
 #include "engine/ui/transition.h"
 #include "engine/world/dialog_controller.h"
 #include "engine/world/decor.h"
 #include "engine/world/interface.h"
 #include "engine/world/level.h"
 #include "engine/world/menu.h"
+#include "engine/world/save_manager.h"
 #include "engine/world/scene.h"
 #include "engine/world/item.h"
 #include "platform/win32/win32.h"
@@ -28,6 +35,11 @@
 namespace {
 // The next record of the queue to run; kept between frames.
 size_t g_nextCommand = 0;
+// The argument of the device recovery that rebuilds the display.
+constexpr const char* kRebuildDisplay = "display";
+// The temporary save that keeps a level's state across the recovery; the
+// player's own saves are never written.
+constexpr int32_t kRestoreSaveSlot = -1;
 
 bool AsyncDown(int key) { return GetAsyncKeyState(key) != 0; }
 
@@ -83,6 +95,12 @@ void CCore::RunFrame(CTimeRecord& rate) {
   }
 
   Update();
+  // The decor's ambient sounds go on while a scene change plays out.
+  if (m_sceneChange.running)
+    if (CDecor* decor = GetCurDecorPtr()) decor->UpdateAmbiance();
+  // The panorama keeps the mouse at the centre while the centre-view rule
+  // applies; without a scene it keeps what it had.
+  if (GetCurScenePtr()) CWarpItem::SetCenterMouseMode(IsCenteredCursor());
   if (RunStage(&CCore::VideoStage)) return;
   if (RunStage(&CCore::MainLoop)) return;
   if (RunStage(&CCore::SceneChangeStage)) return;
@@ -128,7 +146,9 @@ bool CCore::RunStage(int32_t (CCore::*stage)()) {
 }
 
 void CCore::OnFrameHandled(int32_t value) {
-  if (m_musicManager) m_musicManager->Reset();
+  // Once a frame, whichever stage ended it: the music comes back after an
+  // override, repeats after its delay or tells the scripts it has ended.
+  if (m_musicManager) m_musicManager->Update();
   if (m_activeInterface) m_activeInterface->OnMusicCleaned(value);
 }
 
@@ -222,16 +242,57 @@ void CCore::ExecuteCommand(const CDeferredCommand& command) {
       DestroyLevel(nullptr);
       break;
     case CDeferredCommand::kRestoreDevice:
-      RestoreDevice();
+      RestoreDevice(!a.empty() && a[0] == kRebuildDisplay);
       break;
     default:
       break;  // an unknown kind is skipped
   }
 }
 
-void CCore::RestoreDevice() {
+void CCore::RequestDisplayRebuild() {
+  if (!m_bRunInBackground) QueueCommand(CDeferredCommand(CDeferredCommand::kRestoreDevice, {kRebuildDisplay}));
+}
+
+void CCore::GfxEngineUpdate(int32_t hardware, int32_t sprites32, int32_t screen32, int32_t resolution,
+                            int32_t extra) {
+  // The last effective settings, for the whole process.
+  static int32_t remembered[4] = {-1, -1, -1, -1};
+  const int32_t wanted[4] = {hardware, sprites32, resolution, extra};
+  if (std::equal(wanted, wanted + 4, remembered)) return;
+  CCore* core = GetCoreInstance();
+  if (!core) return;
+  const std::pair<const char*, int32_t> options[] = {{"bUseHardware", hardware},
+                                                     {"bUse32BitsSprites", sprites32},
+                                                     {"bUse32BitsScreen", screen32},
+                                                     {"bScreenResolution", resolution}};
+  for (const auto& [key, value] : options) core->SetOption(key, std::to_string(value).c_str());
+  core->RequestDisplayRebuild();
+  std::copy(wanted, wanted + 4, remembered);
+}
+
+void CCore::PreRefreshScreens() {
+  if (m_rootInterface) m_rootInterface->PreRefresh();
+  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->PreRefresh();
+  if (m_menu) m_menu->PreRefresh();
+  // A box an interface shows hangs in its tree and went with it.
+  if (!MessageBoxInInterface()) CMsgBox::Instance().PreRefresh();
+}
+
+void CCore::RefreshScreens() {
+  if (m_rootInterface) m_rootInterface->Refresh();
+  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
+  if (m_menu) m_menu->Refresh();
+  if (!MessageBoxInInterface()) CMsgBox::Instance().Refresh();
+}
+
+bool CCore::MessageBoxInInterface() const {
+  return (m_rootInterface && m_rootInterface->IsMessageBoxShown()) ||
+         (m_activeInterface && m_activeInterface->IsMessageBoxShown());
+}
+
+void CCore::RestoreDevice(bool rebuildDisplay) {
+  const uint16_t oldWidth = m_screenWidth, oldHeight = m_screenHeight;
   PreRefreshItems();
-  ReleaseSprLib();
   if (m_sceneManager) m_sceneManager->ReleaseTextures();
   if (m_bUseHardware) {
     for (auto& size : m_workSurfaces)
@@ -239,16 +300,35 @@ void CCore::RestoreDevice() {
     for (auto& ring : m_textTiles) ring = {};
     m_screenSurface.ReleaseDeviceObjects();
   }
-  if (m_rootInterface) m_rootInterface->PreRefresh();
-  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->PreRefresh();
+  PreRefreshScreens();
+  ReleaseSprLib();
+  // The level's state goes through the temporary save and comes back once
+  // the device objects are made again; a state that could not be saved is
+  // not replaced by an older one.
+  const bool saved = m_bCurLevelValid && m_saveManager && m_saveManager->Save(kRestoreSaveSlot, nullptr, 0);
+  if (rebuildDisplay) {
+    InitDisplay();
+    if (m_screenWidth != oldWidth || m_screenHeight != oldHeight) m_host->CreateTextSurface(m_screenWidth, m_screenHeight);
+    LogMessage("CCore::RestoreDevice : affichage %dx%d, materiel %d\n", int(m_screenWidth), int(m_screenHeight),
+               int(m_bUseHardware));
+  }
   if (m_bUseHardware) {
-    CreateWorkSurfaces();
-    m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
+    try {
+      CreateWorkSurfaces();
+      m_screenSurface.Create(m_screenWidth, m_screenHeight, CPixelFormat(CPixelFormat::X8R8G8B8), 2);
+    } catch (const Halvane::CDirectXException& error) {
+      LogMessage("%s", error.what());
+    }
   }
   InitializeSprLib();
-  if (m_sceneManager) m_sceneManager->RestoreTextures();
-  if (m_rootInterface) m_rootInterface->Refresh();
-  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
+  RefreshScreens();
+  if (saved) m_saveManager->Load(kRestoreSaveSlot, 0);
+  ResetScreenCamera();
+  if (m_sceneManager) {
+    m_sceneManager->RestoreTextures();
+    // The 3D scenes draw into surfaces of the screen's size.
+    if (m_screenWidth != oldWidth || m_screenHeight != oldHeight) m_sceneManager->CreateRenderSurfaces();
+  }
   RefreshItems();
 }
 
@@ -273,7 +353,8 @@ int32_t CCore::ScreenStage() {
 int32_t CCore::MenuStage() {
   m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
   if (m_menu) {
-    m_menu->Update(m_currentTime);
+    // While the active interface holds the input, the menu stands still.
+    if (!m_activeInterface || !m_activeInterface->IsInputHeld()) m_menu->Update(m_currentTime);
     if (!m_bVideoPlaying) m_menu->Draw();
   }
   return (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) ? 1 : 0;
@@ -287,6 +368,7 @@ int32_t CCore::LevelStage() {
     // A screen covers the level: its place is kept in the warp state and it
     // is unloaded until the screen goes.
     m_curLevel->second->SaveWarpState();
+    if (m_saveManager) m_saveManager->Update();
     DestroyPendingLevel();
     m_bResumeLevel = 1;
     return 1;
@@ -316,7 +398,7 @@ int32_t CCore::TransitionStage() {
 }
 
 int32_t CCore::Present() {
-  for (CSoundManagerEx* manager : m_soundManagers) manager->Update(static_cast<uint32_t>(m_currentTime));
+  ForEachSoundManager([this](CSoundManagerEx* manager) { manager->Update(static_cast<uint32_t>(m_currentTime)); });
   UpdateSoundEntities();
   if (m_framesToSkip > 0)
     --m_framesToSkip;
@@ -337,6 +419,14 @@ int32_t CCore::EndOfFrameStage() {
     m_bDestroyRequested = 0;
     DestroyPendingLevel();
   }
+  // Without an interface to do it, the sprites and zones take the mouse
+  // again once the cursor is back.
+  const bool visible = m_cursorState.IsVisible();
+  if (!m_activeInterface && visible && m_bCursorHiddenAtFrameEnd) {
+    CSpwItem::EnableSprites(true);
+    CZoneItem::EnableZones(true);
+  }
+  m_bCursorHiddenAtFrameEnd = visible ? 0 : 1;
   return 0;
 }
 
@@ -390,6 +480,10 @@ int32_t CCore::MainLoop() {
     return 1;
   }
   const bool change = m_bLevelChangePending != 0;
+  if (change && m_bRestoreCamera) {
+    m_bRestoreCamera = 0;
+    m_scriptManager.Notify("RestaureOrientation", "");
+  }
   const bool orientation = m_bOrientationPending != 0;
   if (!change && !orientation) return 0;
   auto applyOrientation = [this]() {

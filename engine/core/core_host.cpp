@@ -28,6 +28,7 @@
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
+#include "engine/video/subtitles.h"
 #include "engine/world/decor.h"
 #include "engine/world/interface.h"
 #include "engine/world/scene.h"
@@ -70,6 +71,7 @@ void CCoreHost::Install() {
   SetScriptHost(&m_scripts);
   SetDataBase(&m_core.GetDataBase());
   m_core.GetDataBase().SetStringManager(&m_core.GetStringManager());
+  CSubtitles::SetStringManager(&m_core.GetStringManager());
   m_core.GetDataBase().SetScriptHost(this);
   SetItemsHost(&m_items);
   SetItemSceneHost(&m_scenes);
@@ -86,6 +88,7 @@ void CCoreHost::Uninstall() {
   m_core.GetFontManager().SetHost(nullptr);
   if (GetScriptHost() == &m_scripts) SetScriptHost(nullptr);
   SetDataBase(nullptr);
+  CSubtitles::SetStringManager(nullptr);
   SetItemsHost(nullptr);
   SetItemSceneHost(nullptr);
   if (audio::GetHost() == &m_audio) audio::SetHost(nullptr);
@@ -112,11 +115,7 @@ uint16_t CCoreHost::GetScreenWidth() { return static_cast<uint16_t>(m_core.GetSc
 uint16_t CCoreHost::GetScreenHeight() { return static_cast<uint16_t>(m_core.GetScreenHeight()); }
 void CCoreHost::RegisterSoundManager(CSoundManagerEx* manager) { m_core.RegisterSoundManager(manager); }
 void CCoreHost::UnregisterSoundManager(CSoundManagerEx* manager) { m_core.UnRegisterSoundManager(manager); }
-CItem* CCoreHost::LookupItem(const char* name) {
-  if (CItem* item = m_core.FindAnyItem(name)) return item;
-  CScene* scene = m_core.GetCurScenePtr();
-  return scene ? scene->FindItem(name) : nullptr;
-}
+CItem* CCoreHost::LookupItem(const char* name) { return m_core.FindAnyItem(name); }
 
 CScreen* CCoreHost::GetCurScene() { return m_core.GetCurScenePtr(); }
 
@@ -135,6 +134,7 @@ bool CCoreHost::IsHardwareRendering() { return m_core.IsUseHardware(); }
 int32_t CCoreHost::GetClockMs() { return static_cast<int32_t>(m_core.GetGameTime() * 1000.0); }
 bool CCoreHost::DestroyRuntimeItem(CItem* item) { return m_core.DestroyItem(item); }
 void CCoreHost::StartTransition(int32_t kind) { m_core.StartTransition(kind); }
+void CCoreHost::SetFixedCursor(int32_t index) { m_core.SetTempCursorIndex(index); }
 CItem* CCoreHost::GetSubtitleItem() { return m_core.GetSubtitleItem(); }
 std::string CCoreHost::GetProfileName() {
   const char* profile = m_core.SendCommand("GetProfile", "");
@@ -158,6 +158,9 @@ bool CCoreHost::IsCursorShown() { return m_core.GetCursorState().IsVisible(); }
 void CCoreHost::ShowCursor(bool visible) { m_core.ShowCursor(visible); }
 bool CCoreHost::SetCurCursor(int32_t index) { return m_core.SetCurCursor(index); }
 CItem* CCoreHost::GetCursorItem() { return m_core.GetCurCursorItem(); }
+void CCoreHost::DrawInterfaceCursor(CInterface* interface) {
+  if (interface && interface == m_core.GetActiveInterface()) m_core.DrawInterfaceCursor();
+}
 CCamera* CCoreHost::GetInterfaceCamera() { return &m_core.GetInterfaceCamera(); }
 
 CWidgetBase* CCoreHost::CreateWidget(const char* name, float x, float y, float w, float h, bool container) {

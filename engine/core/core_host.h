@@ -132,6 +132,7 @@ class CCoreHost final : public CWorldHost,
   void ShowCursor(bool visible) override;
   bool SetCurCursor(int32_t index) override;
   CItem* GetCursorItem() override;
+  void DrawInterfaceCursor(CInterface* interface) override;
   CCamera* GetInterfaceCamera() override;
   CWidgetBase* CreateWidget(const char* name, float x, float y, float w, float h, bool container) override;
   CItem* CreateHintText(const char* text, uint8_t font, uint32_t colour, uint32_t background) override;
@@ -158,6 +159,7 @@ class CCoreHost final : public CWorldHost,
   int32_t GetClockMs() override;
   bool DestroyRuntimeItem(CItem* item) override;
   void StartTransition(int32_t kind) override;
+  void SetFixedCursor(int32_t index) override;
   CItem* GetSubtitleItem() override;
   // The current player profile: the core's answer to "GetProfile".
   std::string GetProfileName() override;

@@ -161,7 +161,10 @@ void CCore::DestroyLevel(const char* name) {
     m_pendingDestroyLevel.clear();
   }
   m_bDestroyingLevel = 1;
-  if (m_bCurLevelValid) DestroyPendingLevel();
+  if (m_bCurLevelValid)
+    DestroyPendingLevel();
+  else
+    m_bDestroyRequested = 1;  // levels loaded but never shown go at the end of the frame
   m_bDestroyingLevel = 0;
 }
 
@@ -185,6 +188,7 @@ void CCore::DestroyPendingLevel() {
     m_levelToRelease = nullptr;
   }
   m_bDestroyingLevel = 0;
+  m_bDestroyRequested = 0;
 }
 
 void CCore::QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,

@@ -38,7 +38,7 @@ void CCore::SetVolumeSfx3d(int32_t volume) {
 }
 
 bool CCore::StopAllSounds() {
-  for (CSoundManagerEx* manager : m_soundManagers) manager->StopAllSounds();
+  ForEachSoundManager([](CSoundManagerEx* manager) { manager->StopAllSounds(); });
   return true;
 }
 

@@ -2,6 +2,7 @@
 // transition.
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/ui/message_box.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
 #include "engine/world/menu.h"
@@ -91,6 +92,7 @@ bool CCore::StartTransition(int32_t kind) {
 void CCore::EndTransition() {
   if (!m_transition) return;
   m_transition->Stop();
+  OnTransitionEnded(m_transition);
   delete m_transition;
   m_transition = nullptr;
   m_bTransitionStarted = 0;
@@ -117,4 +119,31 @@ bool CCore::BuildMenu() {
   }
   m_scriptManager.InitializeScript(m_menu->GetScriptHandle());
   return true;
+}
+
+namespace {
+
+bool OpenMessageBox(CInterface* active, int32_t handle, const char* background, int32_t kind, int32_t textId,
+                    const char* text) {
+  if (!active) return false;
+  if (background) CMsgBox::Instance().SetBackground(background);
+  CMessageBoxRequest request;
+  request.kind = kind;
+  request.textId = textId;
+  request.scriptHandle = handle;
+  if (text)
+    active->ShowMessageBoxText(request, text);
+  else
+    active->ShowMessageBox(request);
+  return true;
+}
+
+}  // namespace
+
+bool CCore::ShowMessageHBox(int32_t handle, const char* background, int32_t textId, int32_t kind) {
+  return OpenMessageBox(m_activeInterface, handle, background, kind, textId, nullptr);
+}
+
+bool CCore::ShowMessageTBox(int32_t handle, const char* background, const char* text, int32_t kind) {
+  return OpenMessageBox(m_activeInterface, handle, background, kind, 0, text ? text : "");
 }

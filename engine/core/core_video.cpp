@@ -11,6 +11,7 @@
 #include "engine/base/frame.h"
 #include "engine/base/log.h"
 #include "engine/core/core.h"
+#include "engine/world/save_manager.h"
 #include "engine/render/display.h"
 #include "engine/ui/movie_item.h"
 #include "engine/ui/text_item.h"
@@ -42,10 +43,14 @@ void CCore::PlayVideo(const char* file, int32_t x, int32_t y, int32_t width, int
     LogMessage("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n");
     return;
   }
+  // A dialogue does not go on under a video; with none playing there is
+  // nothing to stop (stopping shows the cursor and frees the zones).
+  if (m_activeInterface && m_activeInterface->IsDialogPlaying()) m_activeInterface->StopDialog();
   if (m_bCurLevelValid && !m_bScreenPushed) {
     // The level goes while the video plays and comes back from its warp
-    // state afterwards.
+    // state afterwards; the save thumbnail shows the place left.
     m_curLevel->second->SaveWarpState();
+    if (m_saveManager) m_saveManager->Update();
     m_pendingDestroyLevel.clear();
     m_bResumeLevel = 1;
   }

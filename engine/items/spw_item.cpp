@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "engine/audio/sound_entity.h"
@@ -118,6 +119,16 @@ bool CSpwTicManager::EndTic(CSpwItem* item, int32_t t) {
   item->PlayAnimNoTimeReset(saved.c_str(), -1, false);
   return true;
 }
+
+void CSpwTicManager::ForgetRecords(const std::vector<CSpwTicRecord>& records) {
+  if (records.empty()) return;
+  const CSpwTicRecord* first = records.data();
+  const CSpwTicRecord* end = first + records.size();
+  for (auto& [key, entry] : m_table)
+    if (std::less_equal<>()(first, entry.record) && std::less<>()(entry.record, end)) entry.record = nullptr;
+}
+
+CSpwItemDescription::~CSpwItemDescription() { g_SpwTicManager.ForgetRecords(tics); }
 
 bool CSpwTicManager::CanUpdate(CSpwItem* item) const {
   if (!item || !item->HasState()) return true;

@@ -36,6 +36,8 @@ struct CSpwTicRecord {
 
 // What a scene file (or a script) describes of a sprite item.
 struct CSpwItemDescription {
+  // A tic in progress forgets the records that go with the description.
+  ~CSpwItemDescription();
   std::string name;
   std::string file;
   CSpwStateTable states;
@@ -59,6 +61,9 @@ class CSpwTicManager {
   bool EndTic(CSpwItem* item, int32_t time);
   bool CanUpdate(CSpwItem* item) const;
   void Reset() { m_table.clear(); }
+  // The records of a description that goes away: the tics they started
+  // still end, without a record to restart the period of.
+  void ForgetRecords(const std::vector<CSpwTicRecord>& records);
   void SetLastStep(bool last) { m_lastStep = last; }
   bool IsLastStep() const { return m_lastStep; }
   const std::map<std::string, Entry>& GetTable() const { return m_table; }

@@ -37,6 +37,11 @@ void CViewItem::Destroyer(void* data, CScene*) { delete static_cast<Record*>(dat
 bool CViewItem::Create(const char* name, const Record* record) {
   if (!CItem::Init(name, 0.0f, 0.0f, 0.0f, 0.0f)) return false;
   m_record = record;
+  if (record) {
+    m_view.rotation = record->rotation;
+    m_view.position = record->position;
+    m_view.fieldOfView = record->fieldOfView;
+  }
   return true;
 }
 

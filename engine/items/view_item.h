@@ -10,8 +10,9 @@
 #include "engine/base/vector.h"
 #include "engine/scene3d/records.h"
 #include "engine/world/item.h"
+#include "engine/world/scene_items.h"
 
-class CViewItem : public CItem {
+class CViewItem : public CItem, public IViewSceneItem {
  public:
   struct Record {
     std::string name;
@@ -35,7 +36,11 @@ class CViewItem : public CItem {
   const Record* GetRecord() const { return m_record; }
   // The camera record that selecting this view hands to the panorama.
   CCameraRecord GetCameraRecord() const;
+  // What the scene reads when it selects the view, measures the angle to
+  // it or lights a flare from it; null before Create.
+  const CViewRecord* GetViewRecord() const override { return m_record ? &m_view : nullptr; }
 
  private:
   const Record* m_record = nullptr;
+  CViewRecord m_view;
 };

@@ -121,6 +121,10 @@ class CWarpItem : public CSceneItem, public IPanoramaSceneItem {
   static void SetCameraScreen(float left, float right, float top, float bottom);
   static void LockWarp();
   static void UnlockWarp();
+  // The dead zone in force: (0, 1, 0, 1) while the view is locked.
+  static void GetDeadScreen(float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = s_dead[i];
+  }
   static void SetPosPlayer(float x, float y);
   static void SetSpeed(float speed) { s_speed = speed; }
   static float GetSpeed() { return s_speed; }

@@ -129,6 +129,10 @@ bool CZoneItem::SetSceneItem(CSceneItem* item) {
   return true;
 }
 
+void CZoneItem::ForgetSceneItem(CItem* gone) {
+  if (gone && static_cast<CItem*>(m_sceneItem) == gone) m_sceneItem = nullptr;
+}
+
 bool CZoneItem::HitTest(int32_t x, int32_t y) { return m_enabled && HitTestExact(x, y); }
 
 bool CZoneItem::HitTestExact(int32_t x, int32_t y) {

@@ -11,8 +11,9 @@
 
 #include "engine/items/warp_item.h"
 #include "engine/world/item.h"
+#include "engine/world/scene_items.h"
 
-class CZoneItem : public CItem {
+class CZoneItem : public CItem, public ISceneItemUser {
  public:
   // The loaded scene-file record; the zone points into it.
   struct Record {
@@ -41,12 +42,20 @@ class CZoneItem : public CItem {
 
   // False for null (the old one is kept).
   bool SetSceneItem(CSceneItem* item);
+  // The scene's hand-over: its panorama or fixed view, as above.
+  void SetSceneItem(CItem* item) override { SetSceneItem(dynamic_cast<CSceneItem*>(item)); }
+  // The scene deletes its panorama or fixed view: a zone over it is never
+  // hit until the scene hands it the next one.
+  void ForgetSceneItem(CItem* gone) override;
+  CSceneItem* GetSceneItem() const { return m_sceneItem; }
   void SetScene(CScene* scene) { m_scene = scene; }
   std::string GetKey() const { return "ZCN" + m_name; }
 
   static void EnableZones(bool on) { s_enabled = on; }
   static bool AreZonesEnabled() { return s_enabled; }
   static void SetTargetCursorMode(int32_t flag) { s_targetCursor = flag == 0; }
+  // Hovered zones show the target cursor even when their decor is "unknow".
+  static bool IsTargetCursorShown() { return s_targetCursor; }
 
  private:
   void ClickRoad();

@@ -26,12 +26,25 @@ bool WithGlobal(const char* name, Read read) {
   }
 }
 
+// Writes a global from the value `push` leaves on the stack. A global that
+// holds a function (the engine's script functions, the standard library, the
+// scripts' own) is never replaced from outside the scripts, so a damaged or
+// hostile save cannot silence them: the value is skipped with a log line.
 template <typename Push>
 bool SetGlobal(const char* name, Push push) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
   CLuaStackGuard guard(L);
   try {
+    lua_getglobals(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    const bool isFunction = lua_isfunction(L, -1);
+    lua_settop(L, -3);
+    if (isFunction) {
+      LogMessage("Erreur ( SetScriptVar ) : la variable %s est une fonction, elle n'est pas remplacee !\n", name);
+      return true;
+    }
     push(L);
     lua_setglobal(L, name);
     return true;

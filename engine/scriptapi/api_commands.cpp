@@ -3,6 +3,7 @@
 #include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/items/spw_item.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/world/interface.h"
@@ -47,9 +48,12 @@ int ReInitGame(lua_State* L) {
   SCRIPT_ARGS("ReInitGame");
   CCore* core = Core();
   CInterface* root = core ? core->GetRootInterface() : nullptr;
-  if (!root) return PushNumber(L, -1);
-  root->Reload();
+  if (!root || !root->Reload()) return PushNumber(L, -1);
+  // A new game: no saved variables, no tic in progress (its records belong
+  // to the scenes of the game that ends), and the game's own state reset.
   if (CSaveManager* saves = core->GetSaveManager()) saves->ClearVariables();
+  g_SpwTicManager.Reset();
+  core->OnReInitGame();
   return PushResult(L, core->GetScriptManager().ReInit());
 }
 
@@ -138,23 +142,7 @@ int GetGameVersion(lua_State* L) {
 
 int GfxEngineUpdate(lua_State* L) {
   SCRIPT_ARGS("GfxEngineUpdate", N, N, N, N, N);
-  // The last effective settings; the 32-bit screen flag is not compared.
-  static int32_t remembered[4] = {-1, -1, -1, -1};
-  const int32_t hardware = GetInt(L, 1), sprites32 = GetInt(L, 2), screen32 = GetInt(L, 3);
-  const int32_t resolution = GetInt(L, 4), extra = GetInt(L, 5);
-  const int32_t wanted[4] = {hardware, sprites32, resolution, extra};
-  if (std::equal(wanted, wanted + 4, remembered)) return PushNumber(L, 1);
-  CCore* core = Core();
-  if (!core) return PushNumber(L, 1);
-  const std::pair<const char*, int32_t> options[] = {{"bUseHardware", hardware},
-                                                     {"bUse32BitsSprites", sprites32},
-                                                     {"bUse32BitsScreen", screen32},
-                                                     {"bScreenResolution", resolution}};
-  for (const auto& [key, value] : options) core->SetOption(key, std::to_string(value).c_str());
-  // The display is rebuilt at the next frame, unless the core runs in the
-  // background.
-  if (!core->IsBackgroundRun()) core->QueueCommand(CDeferredCommand(CDeferredCommand::kRestoreDevice, {}));
-  std::copy(wanted, wanted + 4, remembered);
+  CCore::GfxEngineUpdate(GetInt(L, 1), GetInt(L, 2), GetInt(L, 3), GetInt(L, 4), GetInt(L, 5));
   return PushNumber(L, 1);
 }
 

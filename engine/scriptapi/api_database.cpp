@@ -7,6 +7,7 @@
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/world/interface.h"
+#include "engine/world/scene.h"
 
 #include <cstring>
 #include <string>
@@ -114,13 +115,25 @@ CColor32 Opaque(lua_State* L, int first) {
   return CColor32(0xFF000000u | red << 16 | green << 8 | blue);
 }
 
+// The sound manager that plays a dialogue line: the current scene's while
+// the scene is active and no puzzle screen runs (or the running one is
+// closing), so that the scene's script hears the line end; otherwise the
+// active interface's. Null when neither has one.
+CSoundManagerEx* DialogSoundManager() {
+  CCore* core = Core();
+  if (!core) return nullptr;
+  const CScreen* puzzle = core->GetTopScreen();
+  if (CScene* scene = CurrentScene(); scene && scene->IsActive() && (!puzzle || puzzle->IsCloseRequested()))
+    if (CSoundManagerEx* sounds = scene->GetSceneSoundManager()) return sounds;
+  CInterface* active = core->GetActiveInterface();
+  return active ? active->GetSoundManager() : nullptr;
+}
+
 int PlayDialog(lua_State* L) {
   SCRIPT_ARGS("PlayDialog", S, N, N, N, N, N);
   CCore* core = Core();
   CInterface* active = ActiveInterface();
-  // The current scene's sound manager plays the line once scenes are part
-  // of the core; until then the active interface's does.
-  CSoundManagerEx* sounds = active ? active->GetSoundManager() : nullptr;
+  CSoundManagerEx* sounds = DialogSoundManager();
   if (!core || !sounds) return PushNumber(L, -1);
   const int32_t line = GetInt(L, 3);
   if (line < 0) {
@@ -128,10 +141,11 @@ int PlayDialog(lua_State* L) {
     const std::string text = std::to_string(line);
     CScriptManager& scripts = core->GetScriptManager();
     if (sounds->GetScript() != -1) scripts.SoundNotifyScript(sounds->GetScript(), text.c_str(), false, true, 1);
-    if (active->GetScriptHandle() != sounds->GetScript())
+    if (active && active->GetScriptHandle() != sounds->GetScript())
       scripts.SoundNotifyScript(active->GetScriptHandle(), text.c_str(), false, true, 1);
     return PushNumber(L, 0);
   }
+  if (!active) return PushNumber(L, -1);
   const CColor32 colour = Opaque(L, 4);
   return PushResult(L, active->PlayDialog(GetString(L, 1), GetInt(L, 2), line, &colour, sounds));
 }

@@ -4,8 +4,11 @@
 #include "engine/core/core.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
+#include "engine/world/menu.h"
 #include "platform/win32/path.h"
 #include "platform/win32/win32.h"
 
@@ -77,14 +80,16 @@ int CenterView(lua_State* L) {
 
 int IsMouseCollision(lua_State* L) {
   SCRIPT_ARGS("IsMouseCollision", S);
-  CCore* core = Core();
-  CItem* item = core ? core->FindAnyItem(GetString(L, 1)) : nullptr;
+  CItem* item = LookupItem(GetString(L, 1));
   if (!item) return PushNumber(L, -1);
-  // Only the zone and sprite-world items test the mouse this way.
-  if (item->GetKind() != kItemZone && item->GetKind() != kItemSpw) return PushNumber(L, 0);
-  const float width = core->GetScreenWidth() ? float(core->GetScreenWidth()) : 1.0f;
-  const float height = core->GetScreenHeight() ? float(core->GetScreenHeight()) : 1.0f;
-  return PushNumber(L, item->IsInside(float(g_mouse.x) / width, float(g_mouse.y) / height) ? 1 : 0);
+  // The zones test their outline and the sprite-world items their pixels,
+  // at the engine's mouse position; no other item has such a test.
+  bool hit = false;
+  if (auto* zone = dynamic_cast<CZoneItem*>(item))
+    hit = zone->HitTest(g_mouse.x, g_mouse.y);
+  else if (auto* sprite = dynamic_cast<CSpwItem*>(item))
+    hit = sprite->HitTest(g_mouse.x, g_mouse.y);
+  return PushNumber(L, hit ? 1 : 0);
 }
 
 int SetCursor(lua_State* L) {
@@ -128,9 +133,14 @@ int IsFileExist(lua_State* L) {
 
 int GetCurScript(lua_State* L) {
   SCRIPT_ARGS("GetCurScript");
-  // The puzzle screens and the menu answer here once the core holds them;
-  // until then no screen's script is current.
-  return PushNumber(L, -1);
+  CCore* core = Core();
+  if (!core) return PushNumber(L, -1);
+  // A running puzzle screen speaks through the active interface; otherwise
+  // the menu's script is the current one (-1 before the menu is built).
+  CInterface* active = core->GetActiveInterface();
+  if (core->GetTopScreen() && active) return PushNumber(L, active->GetScriptHandle());
+  CMenu* menu = core->GetMenu();
+  return PushNumber(L, menu ? menu->GetScriptHandle() : -1);
 }
 
 const ScriptFunctionEntry kFunctions[] = {

@@ -12,6 +12,7 @@
 #include "engine/ui/button_item.h"
 #include "engine/ui/link_text_item.h"
 #include "engine/ui/list_box_item.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/save_item.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/sprite_part.h"
@@ -149,16 +150,34 @@ int CreateLinkTextItem(lua_State* L) {
   return Registered(L, std::move(item), created);
 }
 
-// The picture items are made by their own classes; until the core holds
-// them, nothing is created and the answer is nil.
+// A picture on the core's screen layer: stretched to w x h when both are
+// given (not 0), else at its own size.
 int CreateJpegItem(lua_State* L) {
   SCRIPT_ARGS("CreateJpegItem", S, S, N, N, N, N);
-  return PushItem(L, nullptr);
+  CCore* core = Core();
+  auto item = std::make_unique<CJpegItem>();
+  const float x = script_binding::GetFloat(L, 3), y = script_binding::GetFloat(L, 4);
+  const float w = script_binding::GetFloat(L, 5), h = script_binding::GetFloat(L, 6);
+  bool created = false;
+  if (core && w != 0.0f && h != 0.0f) {
+    const float sw = core->GetScreenWidth(), sh = core->GetScreenHeight();
+    created = item->Create(GetString(L, 1), GetString(L, 2), &core->GetScreenSurface(), x * sw, y * sh, w * sw, h * sh);
+  } else if (core) {
+    created = item->Create(GetString(L, 1), GetString(L, 2), &core->GetScreenSurface(), x, y);
+  }
+  return Registered(L, std::move(item), created);
 }
 
+// A TGA picture at its own size, copied onto the back buffer without the
+// pixels of the colour given.
 int CreateTgaItem(lua_State* L) {
   SCRIPT_ARGS("CreateTgaItem", S, S, N, N, N, N, N);
-  return PushItem(L, nullptr);
+  CCore* core = Core();
+  auto item = std::make_unique<CTgaItem>();
+  const bool created = core && item->Create(GetString(L, 1), GetString(L, 2), &core->GetBackBufferSurface(),
+                                            script_binding::GetFloat(L, 3), script_binding::GetFloat(L, 4),
+                                            ColourAt(L, 5));
+  return Registered(L, std::move(item), created);
 }
 
 // A copy of a sprite-world item of the current scene, sharing its sprite;

@@ -2,14 +2,19 @@
 // scripting pages, and changing the texts, levels, visibility, pictures and
 // sounds of page items. A menu given as a pointer must be the core's menu;
 // a menu given by name must carry the core's menu's name exactly.
+#include "engine/base/log.h"
 #include "engine/core/core.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/link_text_item.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/text_item.h"
 #include "engine/world/item.h"
 #include "engine/world/menu.h"
+
+#include <algorithm>
+#include <string>
 
 namespace scriptapi {
 namespace {
@@ -29,7 +34,12 @@ int GetMenuPtr(lua_State* L) {
 
 int DisplayMenu(lua_State* L) {
   SCRIPT_ARGS("DisplayMenu", N);
-  if (CCore* core = Core()) core->SetMenuActive(GetInt(L, 1) == 1);
+  if (CCore* core = Core()) {
+    // The menu shows its own cursor, the fixed entry its pages choose.
+    const bool on = GetInt(L, 1) == 1;
+    core->SetMenuActive(on);
+    core->SetTempCursor(on);
+  }
   return PushNumber(L, 0);
 }
 
@@ -118,9 +128,27 @@ int ShowItemGame(lua_State* L) {
 
 int ChangeImageItem(lua_State* L) {
   SCRIPT_ARGS("ChangeImageItem", S, S, S, S, N);
-  // The picture item is made again in place by the picture-item class;
-  // until the core has it, no picture changes and the item stays as it is.
-  return PushNumber(L, -1);
+  CCore* core = Core();
+  CItem* item = MenuItem(MenuNamed(GetString(L, 1)), GetString(L, 2), GetString(L, 3));
+  if (!core || !item) return PushNumber(L, -1);
+  auto* picture = dynamic_cast<CJpegItem*>(item);
+  const char* file = GetString(L, 4);
+  if (!picture || !IsContainedName(file)) {
+    LogMessage("Erreur ( CScriptFunction \\ ChangeImageItem ) : image %s invalide pour l'item %s !", file ? file : "",
+               item->GetName().c_str());
+    return PushNumber(L, -1);
+  }
+  // The new picture takes the old one's name, place and size (the scaled
+  // creation counts in pixels).
+  const std::string name = picture->GetName();
+  const float width = core->GetScreenWidth(), height = core->GetScreenHeight();
+  const float x = picture->GetX() * width, y = picture->GetY() * height;
+  const float w = picture->GetW() * width, h = picture->GetH() * height;
+  picture->Release();
+  std::string path = file;
+  // The small version: "Pic01.jpg" becomes "Pic01_S.jpg".
+  if (GetInt(L, 5) == 1) path = path.substr(0, path.size() - std::min<size_t>(path.size(), 4)) + "_S.jpg";
+  return PushResult(L, picture->Create(name.c_str(), path.c_str(), &core->GetScreenSurface(), x, y, w, h));
 }
 
 int PauseSoundMenu(lua_State* L) {

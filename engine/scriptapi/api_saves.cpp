@@ -71,7 +71,11 @@ int IsEmptySav(lua_State* L) {
 int GetUserdataSav(lua_State* L) {
   SCRIPT_ARGS("GetUserdataSav", N);
   CSaveManager* saves = Saves();
-  return PushNumber(L, saves ? saves->GetUserdata(GetInt(L, 1)) : 0);
+  if (!saves) return PushNumber(L, 0);
+  int32_t value = 0;
+  if (saves->GetUserdata(GetInt(L, 1), &value) == 1) return PushNumber(L, value);
+  LogMessage("Erreur ( CScriptFunction \\ GetUserdataSav ) : erreur de récupération data !");
+  return PushNumber(L, -1);
 }
 
 int UpdateTextSav(lua_State* L) {

@@ -17,33 +17,33 @@ namespace {
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 // Opens the active interface's message box for the script of `handle`:
-// two buttons when both flags are set, else one. The text comes from the
-// string tables or is given. -1 for the handle -1 or without an interface.
-int OpenMessageBox(lua_State* L, const char* text) {
-  CInterface* active = ActiveInterface();
+// two buttons when both flags are set, else one. A background given (not
+// nil) stays the box's picture from then on. -1 for the handle -1 or
+// without an interface.
+int OpenMessageBox(lua_State* L, bool byId) {
+  CCore* core = Core();
   const int32_t handle = GetInt(L, 1);
-  if (handle == -1 || !active) return PushNumber(L, -1);
-  CMessageBoxRequest request;
-  request.kind = GetInt(L, 4) != 0 && GetInt(L, 5) != 0 ? 1 : 0;
-  request.scriptHandle = handle;
-  if (text) {
-    active->ShowMessageBoxText(request, text);
+  if (handle == -1 || !core) return PushNumber(L, -1);
+  const char* background = GetString(L, 2);
+  const int32_t kind = GetInt(L, 4) != 0 && GetInt(L, 5) != 0 ? 1 : 0;
+  bool opened = false;
+  if (byId) {
+    opened = core->ShowMessageHBox(handle, background, GetInt(L, 3), kind);
   } else {
-    request.textId = GetInt(L, 3);
-    active->ShowMessageBox(request);
+    const char* text = GetString(L, 3);
+    opened = core->ShowMessageTBox(handle, background, text ? text : "", kind);
   }
-  return PushNumber(L, 0);
+  return PushResult(L, opened);
 }
 
 int ShowMessageHBox(lua_State* L) {
   SCRIPT_ARGS("ShowMessageHBox", N, S, N, N, N);
-  return OpenMessageBox(L, nullptr);
+  return OpenMessageBox(L, true);
 }
 
 int ShowMessageTBox(lua_State* L) {
   SCRIPT_ARGS("ShowMessageTBox", N, S, S, N, N);
-  const char* text = GetString(L, 3);
-  return OpenMessageBox(L, text ? text : "");
+  return OpenMessageBox(L, false);
 }
 
 int CloseMessageBox(lua_State* L) {
@@ -55,14 +55,20 @@ int CloseMessageBox(lua_State* L) {
 
 int CreateMask(lua_State* L) {
   SCRIPT_ARGS("CreateMask", S);
-  // The mask is a TGA picture item; until the core holds that class no
-  // mask can be made, which the core reports as a failed creation.
-  LogMessage("Erreur( CCore \\ CreateMask ) : Erreur creation tga !");
+  // The core logs a failure itself; the script gets no answer.
+  const char* file = GetString(L, 1);
+  CCore* core = Core();
+  if (!core) return 0;
+  if (IsContainedName(file))
+    core->CreateMask(file);
+  else
+    LogMessage("Erreur( CCore \\ CreateMask ) : Erreur creation tga !\n");
   return 0;
 }
 
 int DestroyMask(lua_State* L) {
   SCRIPT_ARGS("DestroyMask");
+  if (CCore* core = Core()) core->DestroyMask();
   return 0;
 }
 

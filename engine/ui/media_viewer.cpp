@@ -279,7 +279,10 @@ void CMediaViewerInterface::Update(int32_t ms) {
   }
   RunQuitMode();
   RunSliderDrag();
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(ms));
 }
 
@@ -330,8 +333,9 @@ void CMediaViewerInterface::Draw() {
 }
 
 void CMediaViewerInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
+  const CWatch<CWidgetBase> sender(widget);
   CInterface::OnWidgetEvent(widget, code, argument);
-  if (!widget || code != kWidgetClick || argument != 1) return;
+  if (!sender || code != kWidgetClick || argument != 1) return;
   const std::string name = widget->GetName();
   if (name == "MV_FirstPage") {
     DisplayFirstPage();

@@ -127,6 +127,7 @@ class CMediaViewerInterface : public CInterface {
   bool AddCommand(const char* command, const char* text, bool hasText);
   bool ChangeCommand(const char* command, const char* text, bool hasText);
   bool ListCommand(const char* command, const char* text, bool hasText, const char*& answer);
+  bool TextListCommand(const char* command, const char* text);
 
   CMediaViewerPage m_defaultPage{"--", -1, -1, -1};
   std::vector<CMediaViewerPage> m_pages;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "engine/base/log.h"
@@ -16,12 +17,28 @@
 #include "engine/ui/media_viewer_params.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
+#include "engine/ui/text_list_box.h"
 #include "engine/ui/widget.h"
 #include "engine/world/world_host.h"
 
 namespace {
 
 bool Is(const char* command, const char* name) { return strcasecmp(command, name) == 0; }
+
+// The NAME of an entry added to a text list box keeps at most this many
+// characters.
+constexpr size_t kEntryNameLimit = 215;
+
+// The text list boxes' backups, by name: one table for the program, shared
+// by every viewer and kept when one closes.
+struct CTextListBackup {
+  CTextListBoxItem::Entries entries;
+  int32_t scrollLine = 0;
+};
+std::map<std::string, CTextListBackup>& TextListBackups() {
+  static std::map<std::string, CTextListBackup> backups;
+  return backups;
+}
 
 // The four numbers R, G, B, A as a colour word; a number outside 0..255
 // counts as 255.
@@ -401,9 +418,56 @@ bool CMediaViewerInterface::ListCommand(const char* command, const char* text, b
       answer = Answer(std::to_string(frame));
     else
       answer = item && !differs && frame < SpriteFrameCount(item) - 1 ? "1" : "0";
-  } else if (Is(command, "AddTextListBoxEntry") || Is(command, "BackupTextListBoxContent") ||
-             Is(command, "RestoreTextListBoxContent") || Is(command, "ClearTextListBackups")) {
-    // Text list boxes never have a widget here: these change nothing.
+  } else if (!TextListCommand(command, text)) {
+    return false;
+  }
+  return true;
+}
+
+bool CMediaViewerInterface::TextListCommand(const char* command, const char* text) {
+  std::string name, backup;
+  auto box = [&]() -> CTextListBoxItem* {
+    CMediaViewerElement* element = FirstFound(name.c_str(), kMediaTextListBox);
+    return element ? dynamic_cast<CTextListBoxItem*>(element->GetWidget()->GetItem()) : nullptr;
+  };
+  if (Is(command, "AddTextListBoxEntry")) {
+    int32_t font = 0, bottom = 0, id = -1, r = 0, g = 0, b = 0;
+    ScanParams(text, "NAME=%s FONT=%d SHOWBOTTOM=%d TXTID=%d COLOR=%d,%d,%d", {&name, &font, &bottom, &id, &r, &g, &b});
+    name.resize(std::min(name.size(), kEntryNameLimit));
+    CTextListBoxItem* list = box();
+    if (!list) return true;
+    const uint32_t colour = ColourWord(r, g, b, 255);
+    const auto fontByte = static_cast<uint8_t>(font);
+    if (id == -1) {
+      // No "TEXT=" at all gives an entry of one blank.
+      const std::string entry = std::strstr(text, "TEXT=") ? ParamText(text) : std::string(" ");
+      if (bottom == 1)
+        list->AddEntryAtBottom(entry.c_str(), fontByte, colour);
+      else
+        list->AddEntry(entry.c_str(), fontByte, colour);
+    } else if (bottom == 1) {
+      list->AddEntryIdAtBottom(id, fontByte, colour);
+    } else {
+      list->AddEntryId(id, fontByte, colour);
+    }
+  } else if (Is(command, "BackupTextListBoxContent")) {
+    ScanParams(text, "NAME=%s IDBKUP=%s", {&name, &backup});
+    if (CTextListBoxItem* list = box()) TextListBackups()[backup] = {list->GetEntries(), list->GetScrollLine()};
+  } else if (Is(command, "RestoreTextListBoxContent")) {
+    ScanParams(text, "NAME=%s IDBKUP=%s", {&name, &backup});
+    CTextListBoxItem* list = box();
+    if (!list) return true;
+    // The stored entries replace the box's at once: the entry limit and
+    // the adds play no part. An unknown name empties the box.
+    const auto found = TextListBackups().find(backup);
+    if (found == TextListBackups().end()) {
+      list->ClearEntries();
+    } else {
+      list->GetEntries() = found->second.entries;
+      list->SetScrollLine(found->second.scrollLine);
+    }
+  } else if (Is(command, "ClearTextListBackups")) {
+    TextListBackups().clear();
   } else {
     return false;
   }
@@ -420,8 +484,8 @@ const char* CMediaViewerInterface::Command(const char* command, const char* argu
   if (PageCommand(command, text, hasText) || AddCommand(command, text, hasText) ||
       ChangeCommand(command, text, hasText) || ListCommand(command, text, hasText, answer))
     return answer;
-  LogMessage("Erreur ( CMediaViewerInterface \\ ExecuteCommand ) : commande %s inconnue ou sans parametres !\n",
-             command);
+  // Any other command, or one that came without the text it needs, is the
+  // root interface's; its answer is dropped.
   CCore* core = GetCoreInstance();
   CInterface* root = core ? core->GetRootInterface() : nullptr;
   if (root && root != this) root->Command(command, argument);

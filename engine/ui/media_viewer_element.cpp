@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "engine/base/log.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_input_box.h"
 #include "engine/ui/text_item.h"
+#include "engine/ui/text_list_box.h"
 #include "engine/ui/widget.h"
 #include "engine/world/world_host.h"
 
@@ -275,11 +277,21 @@ CItem* CMediaViewerElement::CreateItem(int32_t scriptHandle, CMediaViewerInterfa
       rect[3] = height / sh;
       return slot;
     }
-    case kMediaTextListBox:
-      // The text list box item is not part of this engine yet: the element
-      // has no widget, as when either of its items cannot be made.
-      LogMessage("MediaViewer : liste de textes %s non disponible !\n", name.c_str());
-      return nullptr;
+    case kMediaTextListBox: {
+      // The box and its scroll bar, just right of it and as high; the box
+      // moves its bar with it when the widget places it. Without either
+      // the element has no widget.
+      auto box = std::unique_ptr<CTextListBoxItem>(new (std::nothrow) CTextListBoxItem());
+      auto bar = std::unique_ptr<CSliderItem>(new (std::nothrow) CSliderItem());
+      if (!box || !bar || !box->Init(IndexedName("MV_WTBL%d", index).c_str(), 0.0f, 0.0f, width / sw, height / sh))
+        return nullptr;
+      box->SetMaxEntries(entryLimit);
+      if (!bar->Create(IndexedName("MV_WTBLSlider%d", index).c_str(), (width + 1) / sw, 0.0f, 30.0f / sw,
+                       height / sh, boxUp.c_str(), boxDown.c_str(), boxThumb.c_str()))
+        return nullptr;
+      box->SetScrollBar(bar.release());
+      return box.release();
+    }
     default:
       return nullptr;
   }

@@ -82,10 +82,10 @@ void CInterface::Destroy() {
   m_dragSource = nullptr;
 }
 
-void CInterface::Reload() {
+bool CInterface::Reload() {
   const std::string script = m_interfaceScript;
   Destroy();
-  Create(script.c_str());
+  return Create(script.c_str());
 }
 
 void CInterface::DeleteHint() {
@@ -107,24 +107,46 @@ void CInterface::SendEvent(const char* widget, const char* event, CItem* item, c
   CWorldHost* host = GetWorldHost();
   CScriptManager* scripts = host->GetScriptManager();
   if (!scripts) return;
+  // The first script may delete the widget, its item or this interface: the
+  // second call uses copies only.
+  const std::string widgetName = widget ? widget : "";
+  const char* itemText = NameOf(item);
+  const std::string itemName = itemText ? itemText : "";
+  const std::string textCopy = text ? text : "";
+  const int32_t own = m_scriptHandle;
   const int32_t scene = host->GetCurSceneScriptHandle();
-  const int32_t handle = scene != -1 ? scene : m_scriptHandle;
-  if (handle != -1) scripts->WidgetNotifyScript(handle, widget, event, NameOf(item), text);
-  if (m_scriptHandle != handle && m_scriptHandle != -1)
-    scripts->WidgetNotifyScript(m_scriptHandle, widget, event, NameOf(item), text);
+  const int32_t handle = scene != -1 ? scene : own;
+  const char* itemArg = itemText ? itemName.c_str() : nullptr;
+  if (handle != -1) scripts->WidgetNotifyScript(handle, widgetName.c_str(), event, itemArg, textCopy.c_str());
+  if (own != handle && own != -1)
+    scripts->WidgetNotifyScript(own, widgetName.c_str(), event, itemArg, textCopy.c_str());
 }
 
-void CInterface::Leave(CWidgetBase* widget) {
+bool CInterface::Signal(CWidgetBase* widget, const char* event, CItem* item, const char* text, int32_t code,
+                        intptr_t argument) {
+  const CWatch<CScreen> self(this);
+  const CWatch<CWidgetBase> sender(widget);
+  SendEvent(widget->GetName(), event, item, text);
+  if (!self || !sender) return false;
+  OnWidgetEvent(widget, code, argument);
+  return self && sender;
+}
+
+bool CInterface::Leave(CWidgetBase* widget) {
   m_hoverStart = 0;
   m_hintDue = false;
-  SendEvent(widget->GetName(), "Leave", widget->GetItem(), "0");
-  OnWidgetEvent(widget, kWidgetLeave, 0);
+  return Signal(widget, "Leave", widget->GetItem(), "0", kWidgetLeave, 0);
 }
 
 void CInterface::Update(int32_t ms) {
   m_time = ms;
   CWorldHost* host = GetWorldHost();
+  // A sound's script or a widget's may close the screen or reload this
+  // interface: after each such call the update goes on only with what is
+  // still there.
+  const CWatch<CScreen> self(this);
   if (m_soundManager) m_soundManager->Update(static_cast<uint32_t>(ms));
+  if (!self) return;
   if (!host->IsCursorShown()) {
     if (m_root) m_root->Update(ms);
     if (m_documentShown) UpdateBaseDoc(ms);
@@ -140,12 +162,15 @@ void CInterface::Update(int32_t ms) {
   CWidgetBase* widget = layer ? layer->HitTest(x, y) : nullptr;
 
   if (widget != m_hovered) {
-    if (m_hovered) Leave(m_hovered);
+    const CWatch<CWidgetBase> entered(widget);
+    if (m_hovered && !Leave(m_hovered) && !self) return;
+    // The leave's script may have deleted the widget now under the mouse;
+    // the next frame looks again.
+    if (widget && !entered) return;
     if (widget) {
       m_hoverStart = 0;
       m_hintDue = false;
-      SendEvent(widget->GetName(), "Enter", widget->GetItem(), "0");
-      OnWidgetEvent(widget, kWidgetEnter, 0);
+      if (!Signal(widget, "Enter", widget->GetItem(), "0", kWidgetEnter, 0)) return;
       host->SetCurCursor(8);
     }
     m_hovered = widget;
@@ -158,12 +183,12 @@ void CInterface::Update(int32_t ms) {
     if (left && m_dragged) {
       CItem* dropped = m_dragged->GetItem();
       CItem* target = widget->GetItem();
-      SendEvent(widget->GetName(), "Drop", dropped, target ? target->GetName().c_str() : "");
-      OnWidgetEvent(widget, kWidgetDrop, reinterpret_cast<intptr_t>(dropped));
+      const std::string targetName = target ? target->GetName() : "";
+      if (!Signal(widget, "Drop", dropped, targetName.c_str(), kWidgetDrop, reinterpret_cast<intptr_t>(dropped)))
+        return;
       m_leftPressed = widget;
     } else if (left) {
-      SendEvent(widget->GetName(), "Clic", widget->GetItem(), "1");
-      OnWidgetEvent(widget, kWidgetClick, 1);
+      if (!Signal(widget, "Clic", widget->GetItem(), "1", kWidgetClick, 1)) return;
       if (widget->IsDraggable() && widget->GetItem()) {
         Dragged(widget->GetItem());
         if (widget->GivesUpItemWhileDragged()) {
@@ -174,20 +199,17 @@ void CInterface::Update(int32_t ms) {
       }
       m_leftPressed = widget;
     } else if (widget == m_leftPressed) {
-      SendEvent(widget->GetName(), "Release", widget->GetItem(), "1");
-      OnWidgetEvent(widget, kWidgetRelease, 1);
+      if (!Signal(widget, "Release", widget->GetItem(), "1", kWidgetRelease, 1)) return;
     }
   }
 
   const bool right = host->IsButtonDown(1, false), rightBefore = host->IsButtonDown(1, true);
   if (right != rightBefore && widget) {
     if (right) {
-      SendEvent(widget->GetName(), "Clic", widget->GetItem(), "2");
-      OnWidgetEvent(widget, kWidgetClick, 2);
+      if (!Signal(widget, "Clic", widget->GetItem(), "2", kWidgetClick, 2)) return;
       m_rightPressed = widget;
     } else if (widget == m_rightPressed) {
-      SendEvent(widget->GetName(), "Release", widget->GetItem(), "2");
-      OnWidgetEvent(widget, kWidgetRelease, 2);
+      if (!Signal(widget, "Release", widget->GetItem(), "2", kWidgetRelease, 2)) return;
     }
   }
 
@@ -217,6 +239,7 @@ void CInterface::Draw() {
     m_dragged->Draw();
   }
   if (m_documentShown) DrawBaseDoc();
+  GetWorldHost()->DrawInterfaceCursor(this);
 }
 
 void CInterface::PreRefresh() {
@@ -399,8 +422,10 @@ void CInterface::DrawHint() {
 }
 
 void CInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
+  // The message box's answer may close the box with the widget in it.
+  const CWatch<CWidgetBase> sender(widget);
   if (m_messageBoxShown) GetWorldHost()->MessageBoxEvent(widget, code, argument);
-  if (widget) widget->OnEvent(code, argument);
+  if (sender) sender->OnEvent(code, argument);
 }
 
 void CInterface::SetRootEnabled(bool enabled) {
@@ -429,7 +454,9 @@ void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   // The hovered and pressed widgets may lie in that box.
   if (m_messageBox && m_root) m_root->RemoveChild(m_messageBox);
   m_messageBox = nullptr;
-  m_hovered = m_leftPressed = m_rightPressed = nullptr;
+  m_hovered = nullptr;
+  m_leftPressed = nullptr;
+  m_rightPressed = nullptr;
   CWidgetBase* box = host->OpenMessageBox(request);
   if (!box) {
     m_messageBoxShown = false;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/world/screen.h"
+#include "engine/world/widget.h"
 #include "engine/world/world_host.h"
 
 class CItem;
-class CWidgetBase;
 struct CColor32;
 
 // The codes of OnWidgetEvent.
@@ -50,7 +50,9 @@ class CInterface : public CScreen {
   // Called by the core with one value once it has cleaned its music manager.
   virtual void OnMusicCleaned(int32_t) {}
   virtual void OnIdle() {}
-  virtual void Reload();
+  // Destroys the interface and creates it again from its script; false when
+  // the creation fails.
+  virtual bool Reload();
   virtual bool PlayDialog(const char* name, int32_t value, int32_t line, const CColor32* colour,
                           CSoundManagerEx* sounds);
   virtual bool PlayMultipleChoiceDialog(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
@@ -109,6 +111,13 @@ class CInterface : public CScreen {
   void SetHintDelay(int32_t ms) { m_hintDelay = ms; }
   void SetHintWithoutItem(bool on) { m_hintWithoutItem = on; }
   void SetHintAboveCursor(bool on) { m_hintAboveCursor = on; }
+  // The input-held byte: while set (or while the message box is shown)
+  // the interface keeps the input, and the menu over it stands still.
+  void SetInputHeld(bool on) { m_bInputHeld = on ? 1 : 0; }
+  bool IsInputHeld() const { return m_bInputHeld != 0 || m_messageBoxShown; }
+  // The centre-view flag that the game's option sets with the core's.
+  void SetCenterView(bool on) { m_bCenterView = on ? 1 : 0; }
+  bool IsCenterView() const { return m_bCenterView != 0; }
   int32_t GetScreenSpaceWidth() const { return m_spaceWidth; }
   int32_t GetScreenSpaceHeight() const { return m_spaceHeight; }
 
@@ -117,14 +126,21 @@ class CInterface : public CScreen {
   // interface's own when there is no scene), then to the interface's own
   // when that differs.
   void SendEvent(const char* widget, const char* event, CItem* item, const char* text);
-  void Leave(CWidgetBase* widget);
+  // Sends the event to the scripts, then runs OnWidgetEvent with the code.
+  // The scripts may reload the interface, delete the widget or close the
+  // screen: false when the interface or the widget is gone afterwards, and
+  // the caller then touches neither.
+  bool Signal(CWidgetBase* widget, const char* event, CItem* item, const char* text, int32_t code,
+              intptr_t argument);
+  bool Leave(CWidgetBase* widget);
   void DeleteHint();
   void DropDragged();
 
   CWidgetBase* m_root = nullptr;
-  CWidgetBase* m_hovered = nullptr;
-  CWidgetBase* m_leftPressed = nullptr;
-  CWidgetBase* m_rightPressed = nullptr;
+  // Widgets of the tree, watched: a script may delete any of them.
+  CWatch<CWidgetBase> m_hovered;
+  CWatch<CWidgetBase> m_leftPressed;
+  CWatch<CWidgetBase> m_rightPressed;
   CSoundManagerEx** m_decorSounds = nullptr;
   std::vector<CItem*> m_inventory;
   int32_t m_inventoryLimit = 8;
@@ -136,7 +152,7 @@ class CInterface : public CScreen {
   uint32_t m_hintTextColour = 0xFFFFFFFF;
   uint32_t m_hintBackground = 0x80000000;
   bool m_messageBoxShown = false;
-  CWidgetBase* m_messageBox = nullptr;
+  CWatch<CWidgetBase> m_messageBox;
   bool m_documentShown = false;
   int32_t m_documentKind = 0;
   int32_t m_documentId = 0;
@@ -144,10 +160,12 @@ class CInterface : public CScreen {
   bool m_rootEnabled = true;
   char m_dialogSound[26] = {};
   CWidgetBase* m_dragged = nullptr;
-  CWidgetBase* m_dragSource = nullptr;
+  CWatch<CWidgetBase> m_dragSource;
   std::string m_interfaceScript;
   bool m_hintWithoutItem = false;
   bool m_hintAboveCursor = false;
+  uint8_t m_bInputHeld = 0;
+  uint8_t m_bCenterView = 0;
   int32_t m_spaceWidth = 0;
   int32_t m_spaceHeight = 0;
   int32_t m_time = 0;  // the time of the current update

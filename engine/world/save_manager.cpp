@@ -92,7 +92,8 @@ bool CSaveManager::WriteFloat(win32::FILE* file, float value) {
 
 bool CSaveManager::WriteText(win32::FILE* file, const std::string& text, bool allowEmpty) {
   if (text.empty() && !allowEmpty) return false;
-  if (text.size() > 0x7FFFFFFF) return false;
+  // A longer text could never be read back: the save fails instead.
+  if (text.size() > static_cast<size_t>(kMaxText)) return false;
   return WriteInt32(file, static_cast<int32_t>(text.size())) && WriteBytes(file, text.data(), text.size());
 }
 
@@ -458,6 +459,13 @@ int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   return type;
 }
 
+// The name as it is stored: a save's name is cut to what a load reads back.
+static std::string SaveName(const char* name) {
+  std::string text = name ? name : kNoName;
+  if (text.size() > static_cast<size_t>(CSaveManager::kMaxText)) text.resize(CSaveManager::kMaxText);
+  return text;
+}
+
 bool CSaveManager::Save(int32_t slot, const char* name, int32_t userValue) {
   if (name && !*name) return false;
   if (!name && slot >= -1) slot = -1;
@@ -471,7 +479,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t userValue) {
   bool ok = WriteBytes(file, kMagic, 3) && WriteBytes(file, &kVersion, 1);
   const long countPosition = ok ? win32::ftell(file) : -1;
   ok = ok && countPosition >= 0 && WriteInt32(file, static_cast<int32_t>(m_variables.size())) &&
-       WriteText(file, name ? name : kNoName, false) && WriteText(file, FormatDate(true), true) &&
+       WriteText(file, SaveName(name), false) && WriteText(file, FormatDate(true), true) &&
        WriteHeaderTail(file, slot, userValue);
   const int32_t count = ok ? WriteEntries(file) : -1;
   ok = ok && count >= 0 && win32::fseek(file, countPosition, SEEK_SET) == 0 && WriteInt32(file, count);

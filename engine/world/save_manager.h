@@ -43,7 +43,9 @@ class CSaveManager {
   virtual bool Load(int32_t slot, int32_t userValue);
   virtual bool SelectSave(int32_t slot);
   virtual bool IsEmpty(int32_t slot);
-  virtual int32_t GetUserdata(int32_t /*slot*/) { return 0; }
+  // The user value of a save into *value: 1 when the manager has one, else
+  // 0 (the base keeps none).
+  virtual int32_t GetUserdata(int32_t /*slot*/, int32_t* /*value*/) { return 0; }
   virtual void DrawThumbnail(int32_t x, int32_t y);
   virtual void UpdateList(const char* profile);
   // The current local date without seconds, day first under a French layout.

@@ -31,6 +31,10 @@ void SendToRoot(const char* command, const char* argument) {
 
 bool IsWarp(const CItemRecord& record) { return record.typeName == "CWarpItem"; }
 
+bool IsSceneItem(const CItem* item) {
+  return item && (item->GetKind() == kItemWarp || item->GetKind() == kItemFixedView);
+}
+
 // The world position of a frame.
 C3DVector WorldPosition(CFrame* frame) {
   C3DVector position;
@@ -141,8 +145,10 @@ bool CScene::CreateItems() {
     if (host->IsIgnoredItem(record->name.c_str())) {
       if (record->item) {
         CItem* item = record->item;
+        const bool deleted = !m_itemsCached || IsWarp(*record);
+        if (deleted) ReleaseSceneItem(item);
         ForgetItem(item);
-        if (!m_itemsCached || IsWarp(*record)) delete item;
+        if (deleted) delete item;
         record->item = nullptr;
       }
     } else if (!record->item) {
@@ -194,6 +200,13 @@ void CScene::ForgetItem(CItem* item) {
   if (m_sceneItem == item) m_sceneItem = nullptr;
 }
 
+void CScene::ReleaseSceneItem(CItem* gone) {
+  if (!IsSceneItem(gone)) return;
+  for (const std::vector<CItem*>* list : {&m_spriteItems, &m_otherItems, &m_3dItems})
+    for (CItem* item : *list)
+      if (auto* user = As<ISceneItemUser>(item)) user->ForgetSceneItem(gone);
+}
+
 void CScene::Deactivate() {
   if (m_decor)
     for (CItem* item : m_spriteItems)
@@ -209,14 +222,21 @@ void CScene::Deactivate() {
 
 bool CScene::DestroyItems(bool keep3DItems) {
   const bool keep = keep3DItems && !m_itemsCached;
+  auto deleted = [&](CItem* item) {
+    if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) return false;
+    return !m_itemsCached || item->GetKind() == kItemWarp;
+  };
+  // The cached items, the kept 3D items and the run-time sprites outlive
+  // the panoramas and fixed views deleted here; they let them go while
+  // every item of the lists still lives.
+  for (CItemRecord* record : m_records)
+    if (record->item && deleted(record->item)) ReleaseSceneItem(record->item);
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
     if (!item) continue;
     record->item = nullptr;
-    if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) continue;
-    if (m_itemsCached && item->GetKind() != kItemWarp) continue;
     // A cached panorama is built again at each activation.
-    delete item;
+    if (deleted(item)) delete item;
   }
   m_spriteItems.clear();
   if (keep && m_decor) m_decor->KeepItems(m_3dItems);
@@ -297,6 +317,8 @@ void CScene::Destroy() {
     m_scriptManager->DestroyScript(m_scriptHandle);
     m_scriptManager = nullptr;
   }
+  // Run-time sprite items outlive the scene.
+  for (CItemRecord* record : m_records) ReleaseSceneItem(record->item);
   m_spriteItems.clear();
   m_otherItems.clear();
   m_3dItems.clear();

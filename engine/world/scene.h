@@ -106,6 +106,9 @@ class CScene : public CScreen {
   // Removes every occurrence of the item from the lists, the views and the
   // scene item.
   void ForgetItem(CItem* item);
+  // A panorama or fixed view about to be deleted: the items of the lists
+  // that hold it let it go.
+  void ReleaseSceneItem(CItem* gone);
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
 

@@ -59,11 +59,17 @@ class IViewSceneItem {
   virtual const CViewRecord* GetViewRecord() const = 0;
 };
 
-// Zones (kind 18) and sprites take the scene item built before them.
+// Zones (kind 18), sprites and 3D items take the scene item built before
+// them. Items that outlive their scene's panorama (cached items, run-time
+// sprites, 3D items kept for the next scene) are told when it goes, so no
+// item keeps a pointer to a deleted panorama.
 class ISceneItemUser {
  public:
   virtual ~ISceneItemUser() = default;
+  // Null is handed over when the scene has no scene item (yet).
   virtual void SetSceneItem(CItem* sceneItem) = 0;
+  // The scene item is about to be deleted: an item holding it lets it go.
+  virtual void ForgetSceneItem(CItem* /*gone*/) { SetSceneItem(nullptr); }
 };
 
 // An animated sprite (kind 11).

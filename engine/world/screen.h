@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/watch.h"
+
 class CScriptManager;
 class CSoundManagerEx;
 
-class CScreen {
+// Watchable: a screen's scripts may close the screen while it runs them.
+class CScreen : public CWatchTarget {
  public:
   CScreen();
   virtual ~CScreen();

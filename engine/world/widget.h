@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/watch.h"
+
 class CItem;
 
-class CWidgetBase {
+// Watchable: a widget's event may run a script that deletes the widget.
+class CWidgetBase : public CWatchTarget {
  public:
   virtual ~CWidgetBase() = default;
 

@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/script/script_host.h"
 #include "engine/world/item.h"
+#include "platform/win32/window.h"
 
 CWorldHost::~CWorldHost() = default;
 
@@ -13,6 +14,8 @@ bool CWorldHost::DestroyRuntimeItem(CItem* item) {
   return true;
 }
 std::string CWorldHost::GetInstallFolder() { return GetCoreConfig()->GetInstallPath(); }
+// The low word of the thread's input locale.
+int32_t CWorldHost::GetKeyboardLanguage() { return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))); }
 
 namespace {
 CWorldHost* g_host = nullptr;

@@ -67,6 +67,9 @@ class CWorldHost {
   virtual bool SetCurCursor(int32_t) { return false; }
   // The item that draws the current cursor; null when none.
   virtual CItem* GetCursorItem() { return nullptr; }
+  // The end of an interface's drawing: the host paints the cursor there
+  // when the active interface draws it.
+  virtual void DrawInterfaceCursor(CInterface* /*interface*/) {}
   // The camera of the interfaces' screen space; null when the core has none.
   virtual CCamera* GetInterfaceCamera() { return nullptr; }
 
@@ -132,7 +135,7 @@ class CWorldHost {
   // thumbnail as a screen quad with its top-left corner at pixel (x, y).
   virtual std::string GetProfileName() { return std::string(); }
   virtual std::string GetInstallFolder();
-  virtual int32_t GetKeyboardLanguage() { return 1033; }
+  virtual int32_t GetKeyboardLanguage();
   virtual void DrawThumbnail(const Halvane::CSurface&, int32_t /*x*/, int32_t /*y*/) {}
   // The core's save manager; null when there is none.
   virtual CSaveManager* GetSaveManager() { return nullptr; }

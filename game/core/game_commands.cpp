@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/interface.h"
+#include "engine/items/zone_item.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_host.h"
 #include "game/core/game_core.h"
@@ -63,7 +65,12 @@ const char* CGameCore::SendCommand(const char* name, const char* arguments) {
   } else if (Is(name, "ShowSubtitles")) {
     m_showSubtitles = argument[0] == '1';
   } else if (Is(name, "SetCenterView")) {
+    if (CInterface* active = GetActiveInterface()) active->SetCenterView(argument[0] == '1');
     CenterView(argument[0] == '1');
+  } else if (Is(name, "RestaureCam")) {
+    RestoreCameraAtNextChange();
+  } else if (Is(name, "SetHandleIsolatedZone")) {
+    CZoneItem::SetTargetCursorMode(argument[0] == '1' ? 1 : 0);
   } else if (Is(name, "SetGlobalCollision")) {
     const bool on = argument[0] == '1';
     GetWorldHost()->EnableSprites(on);

@@ -8,10 +8,14 @@
 
 #include "engine/base/input.h"
 #include "engine/base/log.h"
+#include "engine/items/warp_item.h"
+#include "engine/ui/key_focus.h"
 #include "engine/ui/media_viewer.h"
+#include "engine/ui/sprite_item.h"
 #include "engine/ui/transition.h"
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
+#include "engine/world/level.h"
 #include "game/core/combi_manager.h"
 #include "game/core/game_dialog_manager.h"
 #include "game/core/game_save_manager.h"
@@ -87,6 +91,8 @@ void CGameCore::Shutdown() {
     delete m_subtitleItem;
     m_subtitleItem = nullptr;
   }
+  // The window's key hooks go back to what they were before the queue.
+  CKeyboardQueue::Release();
   m_colorFilter.Disable();
   m_fadeFilter.Disable();
   SetDialogController(nullptr);
@@ -149,6 +155,13 @@ void CGameCore::OnActivate(HWND window, bool active) {
 void CGameCore::Resume() {
   EnableFilters(m_colorFilterColour, m_fadeFilterColour);
   if (m_transition) m_transition->SetActive(true);
+  SetCursorLoops();
+}
+
+void CGameCore::SetCursorLoops() {
+  if (!m_cursorTable) return;
+  for (int32_t i = 0; i + 1 < m_cursorCount; ++i)
+    if (auto* sprite = dynamic_cast<CSprItem*>(m_cursorTable[i].item)) sprite->SetLoop(true);
 }
 
 void CGameCore::Pause() {
@@ -158,7 +171,13 @@ void CGameCore::Pause() {
 }
 
 void CGameCore::OnReInitGame() {
+  if (CLevel* level = GetCurLevel()) level->DeactivateCurDecor();
+  SetCursorLoops();
   if (m_dialogManager) m_dialogManager->Reset();
+  // The combinations start from the game's tables again, as when the root
+  // interface makes its manager.
+  m_combiManager = std::make_unique<CCombiManager>();
+  LinkSaveManager(m_dialogManager != nullptr);
 }
 
 bool CGameCore::IsSkipRequested(const char*, bool) { return SkipKeyPressed(); }
@@ -219,5 +238,14 @@ CScreenTransition* CGameCore::CreateTransition(int32_t kind) {
     transition = new CCrossFadeTransition();
   }
   transition->SetParams(&params);
+  CWarpItem::LockCamera(true);
+  m_lockingTransition = transition;
   return transition;
+}
+
+void CGameCore::OnTransitionEnded(CScreenTransition* transition) {
+  // A newer transition that replaced this one keeps the camera locked.
+  if (transition != m_lockingTransition) return;
+  m_lockingTransition = nullptr;
+  CWarpItem::LockCamera(false);
 }

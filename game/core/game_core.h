@@ -56,18 +56,23 @@ class CGameCore : public CCore {
   bool AreSubtitlesShown() override { return m_showSubtitles; }
   // The screen factory: the game's screens by name, letter case ignored.
   CScreen* CreateScreen(const char* name) override;
-  // The transition factory: fades of the kind's duration.
+  // The transition factory: fades of the kind's duration. The panorama's
+  // camera stays still until the transition ends.
   CScreenTransition* CreateTransition(int32_t kind) override;
+  void OnTransitionEnded(CScreenTransition* transition) override;
+  // Before the scripts restart for a new game: the current decor is left,
+  // the cursors loop again, the dialogue memories and the combination
+  // state start empty.
+  void OnReInitGame() override;
   // The game's text commands; the others go to the engine's.
   const char* SendCommand(const char* name, const char* arguments) override;
 
   // ---- The game's operations ------------------------------------------------
   void Resume();
   void Pause();
-  // Releases what the game made: subtitle item, filters, dialogue manager.
+  // Releases what the game made: subtitle item, keyboard queue, filters,
+  // dialogue manager.
   void Shutdown();
-  // Before the scripts restart: the dialogue memories are emptied.
-  void OnReInitGame();
   // True once for each press of the space bar.
   bool SkipKeyPressed();
   // The window title: string-table text 259.
@@ -109,25 +114,20 @@ class CGameCore : public CCore {
   void EnableFilters(uint32_t colourFilter, uint32_t fadeFilter);
   CFadeFilter& GetColorFilter() { return m_colorFilter; }
   CFadeFilter& GetFadeFilter() { return m_fadeFilter; }
-  // Panorama turn speed and mouse velocity of the speed step (0 to 4).
-  float GetPanoramaSpeed() const { return m_panoramaSpeed; }
-  float GetMouseVelocity() const { return m_mouseVelocity; }
+  // Gives the panorama the turn speed and mouse velocity of a speed step
+  // "0" to "4"; false (nothing changed) for another character.
   bool ApplySpeedStep(char digit);
   bool IsShowSubtitles() const { return m_showSubtitles; }
   void SetShowSubtitles(bool on) { m_showSubtitles = on; }
   void SendLeftClick() { m_forcedLeftClick = true; }
   bool IsLeftClickForced() const { return m_forcedLeftClick; }
-  // The display settings last applied from a profile: hardware, 32 bits,
-  // resolution.
-  void GetAppliedDisplay(int32_t& hardware, int32_t& bits32, int32_t& resolution) const {
-    hardware = m_displayHardware;
-    bits32 = m_display32;
-    resolution = m_displayResolution;
-  }
   // Makes the cursor entry current even before the scripts fill it.
   void SetStartCursor(int32_t index) {
     if (index >= 0 && index < m_cursorCount) m_curCursor = index;
   }
+  // The first item of every cursor entry but the last loops its animation
+  // (entries without such an item are passed over).
+  void SetCursorLoops();
   // Keep-cursor-on-screen (the engine's default is on).
   void SetKeepCursorOnScreen(bool on) { m_bCursorClamp = on ? 1 : 0; }
   bool IsKeepCursorOnScreen() const { return m_bCursorClamp != 0; }
@@ -173,16 +173,14 @@ class CGameCore : public CCore {
   bool m_forcedLeftClick = false;
   bool m_forcedThisFrame = false;
   bool m_skipLatch = false;
-  float m_panoramaSpeed = 1.0f;
-  float m_mouseVelocity = 2.0f;
   bool m_showSubtitles = true;
-  int32_t m_displayHardware = 0;
-  int32_t m_display32 = 0;
-  int32_t m_displayResolution = 0;
   CGameDialogManager* m_dialogManager = nullptr;
   std::unique_ptr<CCombiManager> m_combiManager;
   bool m_heldObjectChanged = false;
   bool m_itemLinkedToCursor = false;
+  // The transition that locked the panorama's camera, until it ends; only
+  // compared with a transition that is still alive.
+  const CScreenTransition* m_lockingTransition = nullptr;
   // The answer of "GetProfileVar", valid until the next one.
   std::string m_profileVarAnswer;
 };

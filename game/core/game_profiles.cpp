@@ -8,6 +8,7 @@
 
 #include "engine/audio/sound_system.h"
 #include "engine/base/log.h"
+#include "engine/items/warp_item.h"
 #include "game/core/game_core.h"
 #include "platform/win32/msvcrt_stdio.h"
 #include "platform/win32/path.h"
@@ -132,10 +133,9 @@ bool CGameCore::SetProfile(const char* name) {
   SetOption("bUse32BitsScreen", bits32.c_str());
   SetOption("bScreenResolution", resolution.c_str());
   SetOption("bUseHardware", hardware.c_str());
-  // The display is made from these settings when it is next created.
-  m_displayHardware = std::atoi(hardware.c_str());
-  m_display32 = std::atoi(bits32.c_str());
-  m_displayResolution = std::atoi(resolution.c_str());
+  // The display follows at the next frame when these settings changed.
+  const int32_t use32 = std::atoi(bits32.c_str());
+  GfxEngineUpdate(std::atoi(hardware.c_str()), use32, use32, std::atoi(resolution.c_str()), 1);
 
   if (GetProfileVar(name, "nWarpSpeed", speed)) ApplySpeedStep(speed[0]);
   if (GetProfileVar(name, "nVolume", volume))
@@ -171,7 +171,9 @@ bool CGameCore::DeleteProfile(const char* name) {
 bool CGameCore::ApplySpeedStep(char digit) {
   static constexpr float kSpeeds[5][2] = {{0.25f, 1.0f}, {0.5f, 1.5f}, {1.0f, 2.0f}, {1.5f, 2.5f}, {2.5f, 3.0f}};
   if (digit < '0' || digit > '4') return false;
-  m_panoramaSpeed = kSpeeds[digit - '0'][0];
-  m_mouseVelocity = kSpeeds[digit - '0'][1];
+  // The panorama turns at this speed when the mouse is at a screen edge and
+  // follows the mouse's movement by this factor in the centred-mouse mode.
+  CWarpItem::SetSpeed(kSpeeds[digit - '0'][0]);
+  CWarpItem::SetMouseVelocity(kSpeeds[digit - '0'][1]);
   return true;
 }

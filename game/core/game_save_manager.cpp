@@ -162,10 +162,8 @@ bool CGameSaveManager::GetUserData(int32_t index, int32_t* value) const {
   return true;
 }
 
-int32_t CGameSaveManager::GetUserdata(int32_t slot) {
-  int32_t value = 0;
-  GetUserData(slot, &value);
-  return value;
+int32_t CGameSaveManager::GetUserdata(int32_t slot, int32_t* value) {
+  return value && GetUserData(slot, value) ? 1 : 0;
 }
 
 void CGameSaveManager::DrawThumbnail(int32_t x, int32_t y) {

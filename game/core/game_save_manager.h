@@ -36,7 +36,7 @@ class CGameSaveManager : public CSaveManager {
 
   bool SelectSave(int32_t slot) override;
   // The user value of numbered save `slot` (1 onwards); 0 when none.
-  int32_t GetUserdata(int32_t slot) override;
+  int32_t GetUserdata(int32_t slot, int32_t* value) override;
   bool GetUserData(int32_t index, int32_t* value) const;
   // The engine's drawing, then "Area" / "DisplayArea" to the active
   // interface's script with the shown area (-1 when nothing is shown).

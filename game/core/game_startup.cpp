@@ -6,6 +6,7 @@
 #include "engine/audio/sound.h"
 #include "engine/base/application.h"
 #include "engine/base/log.h"
+#include "engine/ui/message_box.h"
 #include "engine/ui/text_item.h"
 #include "engine/world/interface.h"
 #include "game/core/game_core.h"
@@ -31,6 +32,18 @@ int32_t ProfileNumber(CGameCore& core, const char* key) {
 }
 
 }  // namespace
+
+void SetMessageBoxLook() {
+  // Every button that stands first in its box is the left picture with
+  // caption 185; every second or third one the right picture with 186.
+  constexpr int32_t kFirstCaption = 185, kOtherCaption = 186;
+  CMsgBox& box = CMsgBox::Instance();
+  box.SetBackground("spr\\I_popup_H.SPR");
+  box.SetSlot(CMsgBox::kSlotW, kFirstCaption, "spr\\I_popup_H_boutonG.SPR");
+  box.SetSlot(CMsgBox::kSlotX, kOtherCaption, "spr\\I_popup_H_boutonD.SPR");
+  box.SetSlot(CMsgBox::kSlotY, kFirstCaption, "spr\\I_popup_H_boutonG.SPR");
+  box.SetSlot(CMsgBox::kSlotZ, kOtherCaption, "spr\\I_popup_H_boutonD.SPR");
+}
 
 const CFontTableEntry* GameFontTable() {
   static const CFontTableEntry kFonts[kGameFontCount] = {
@@ -107,7 +120,9 @@ bool GameStartupWith(CGameCore* core) {
   }
   core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
   core->BuildMenu();
+  SetMessageBoxLook();
   core->SetStartCursor(kStartCursor);
+  core->SetCursorLoops();
   SetWindowTextA(core->GetWindowHandle(), core->GetTitle());
 
   core->SendCommand("SetProfile", kFirstProfile);
@@ -124,7 +139,9 @@ bool GameStartupWith(CGameCore* core) {
   root->SetScreenSize(core->GetScreenWidth(), core->GetScreenHeight());
 
   core->SetKeepCursorOnScreen(false);
+  core->SetSpriteCursorWhileDragging(true);
   CSound::SetAnalysisParams(4, 8000, 800);
+  core->SetInterfaceDrawsCursor(true);
   return true;
 }
 

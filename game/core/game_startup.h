@@ -28,6 +28,10 @@ std::string GameDataRoot(const char* modulePath);
 using RootInterfaceMaker = CInterface* (*)(int32_t width, int32_t height);
 void SetRootInterfaceMaker(RootInterfaceMaker maker);
 
+// The message box's look: its picture and, for each of its four button
+// slots, the caption and the button's picture.
+void SetMessageBoxLook();
+
 // The start-up on a new game core; false when a step failed (the step's
 // log line is written).
 bool GameStartup();

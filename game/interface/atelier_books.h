@@ -41,6 +41,7 @@ class CAtelierBooks {
   // Enables the spread the sheet belongs to and answers it.
   virtual int32_t EnableSpreadForSheet(int32_t /*book*/, const std::string& /*object*/) { return -1; }
   virtual void SetPageEnabled(int32_t /*book*/, int32_t /*page*/, bool /*enabled*/) {}
+  virtual bool IsPageEnabled(int32_t /*book*/, int32_t /*page*/) { return false; }
   // A page variable of a journal page (1-based page number).
   virtual void SetJournalPageVar(int32_t /*page*/, const char* /*name*/, int32_t /*value*/) {}
   virtual int32_t GetJournalPageVar(int32_t /*page*/, const char* /*name*/) { return 0; }
@@ -71,7 +72,7 @@ class CAtelierBooks {
 // dialogue lines); sets the unlocking variables it derives.
 void ApplyNotebookAvailability(CAtelierBooks& books);
 
-// Installs the notebook's books (journal and recipes so far) as the
+// Installs the notebook's five books as the
 // workshop's, for the whole program.
 void InstallNotebookBooks();
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/core/core.h"
+#include "engine/items/warp_item.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/button_item.h"
 #include "engine/ui/picture_items.h"
@@ -165,6 +166,9 @@ bool CAtelierInterface::Create(const char* scriptFile) {
   CAtelierState& state = GetAtelierState();
   m_savedSfxVolume = static_cast<int32_t>(GetScriptNumber("GetVolumeSfx()"));
   RunScript("SetVolumeSfx3d(0)");
+  // The panorama behind the workshop stands still while it is open.
+  CWarpItem::LockWarp();
+  m_warpLocked = true;
   if (!CInterface::Create(scriptFile)) return false;
   if (!GetRootContainer()) return false;
   CreateWorkshopBackground();
@@ -293,8 +297,17 @@ void CAtelierInterface::CreateWorkshopBackground() {
   m_backgroundBuilt = true;
 }
 
+void CAtelierInterface::ReleaseWarp() {
+  if (!m_warpLocked) return;
+  m_warpLocked = false;
+  CWarpItem::UnlockWarp();
+}
+
 void CAtelierInterface::Destroy() {
-  if (!GetRoot()) return;
+  if (!GetRoot()) {
+    ReleaseWarp();
+    return;
+  }
   // A zoom view still open holds an object outside the pages and the
   // storage: it goes back before the windows go.
   CloseZoom();
@@ -315,6 +328,7 @@ void CAtelierInterface::Destroy() {
     for (CWidget*& cell : column) cell = nullptr;
   for (CWidget*& window : m_storageWindows) window = nullptr;
   RunScript("CenterMouse()");
+  ReleaseWarp();
   char line[48];
   std::snprintf(line, sizeof(line), "SetVolumeSfx3d(%d)", m_savedSfxVolume);
   RunScript(line);
@@ -375,7 +389,10 @@ void CAtelierInterface::Update(int32_t ms) {
     if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateAmbiance();
     if (CScene* scene = core->GetCurScenePtr()) scene->UpdateAmbiance();
   }
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (root) {
     root->UpdateScrollers();
     root->UpdateTimedText();

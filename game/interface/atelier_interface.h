@@ -128,6 +128,8 @@ class CAtelierInterface : public CInterface {
   void PutBackTool();
   void ApplyToolBox();
   void TakeHudOver();
+  // Unlocks the panorama that Create locked, once.
+  void ReleaseWarp();
   void CreateWorkshopBackground();
   void SetCursorByName(const char* name);
   CWidget* AddWindow(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t textId, bool drawn,
@@ -184,6 +186,8 @@ class CAtelierInterface : public CInterface {
   std::string m_voiceSpeaker;
   bool m_quitRequest = false;
   int32_t m_savedSfxVolume = 0;
+  // Set while this screen keeps the panorama locked.
+  bool m_warpLocked = false;
   std::string m_answer;
 };
 

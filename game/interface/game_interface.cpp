@@ -262,7 +262,10 @@ bool CGameInterface::IsRightClick() const {
 }
 
 void CGameInterface::Update(int32_t ms) {
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (!m_root || !m_currentArea) return;
   UpdateScrollers();
   UpdateTimedText();
@@ -318,12 +321,13 @@ void CGameInterface::Refresh() {
   if (CGameCore* game = Game()) game->SetHeldObjectChanged(true);
 }
 
-void CGameInterface::Reload() {
-  CInterface::Reload();
+bool CGameInterface::Reload() {
+  const bool reloaded = CInterface::Reload();
   CWarpItem::UnlockWarp();
   CSpwItem::EnableSprites(true);
   CZoneItem::EnableZones(true);
   ClearItems();
+  return reloaded;
 }
 
 bool CGameInterface::AddItem(CItem* item) {

@@ -68,7 +68,7 @@ class CGameInterface : public CInterface {
   void Draw() override;
   void PreRefresh() override;
   void Refresh() override;
-  void Reload() override;
+  bool Reload() override;
   bool PlayDialog(const char* name, int32_t mode, int32_t line, const CColor32* colour,
                   CSoundManagerEx* sounds) override;
   bool PlayMultipleChoiceDialog(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, const CColor32*,

@@ -246,7 +246,10 @@ void CComicsInterface::Update(int32_t ms) {
     if (m_module && m_module->IsClear() && core) core->StartTransition(kClearTransition);
   }
   UpdateCurrentAmbiances();
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (!m_module) return;
   if (m_transitionRunning) {
     m_panelsShown = false;

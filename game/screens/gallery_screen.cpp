@@ -496,7 +496,10 @@ void CGalleryManagerInterface::Update(int32_t ms) {
       m_movie.Update(ms);
     }
   }
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (core) core->SetCurCursor(m_cursor);
   const bool comicOpen = m_comicPending;
   if (m_refreshPending) {

@@ -175,7 +175,10 @@ void CMsgBoxInterface::Destroy() {
 }
 
 void CMsgBoxInterface::Update(int32_t ms) {
+  // Its scripts may close this screen: nothing more when they did.
+  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
+  if (!self) return;
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, uint32_t(ms));
   UpdateCurrentAmbiances();
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,27 @@ bool SyncPath(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+int OpenRegularFile(const std::string& host, int oflags, int mode) {
+  // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
+  // writer for ever.
+  int fd;
+  do fd = ::open(host.c_str(), oflags | O_CLOEXEC | O_NONBLOCK, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno != ENXIO) return -1;  // a pipe with no reader, opened to write
+  } else {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    ::close(fd);
+  }
+  std::fprintf(stderr, "orvex: \"%s\" is not a regular file; it is not opened\n", host.c_str());
+  errno = EACCES;
+  return -1;
+}
 
 bool ReplaceFileDurably(const std::string& temporary, const std::string& target) {
   if (!SyncPath(temporary, O_RDONLY) || std::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -12,4 +12,11 @@ namespace win32 {
 // the target is left as it was, and false comes back.
 bool ReplaceFileDurably(const std::string& temporary, const std::string& target);
 
+// Opens a host path with open(2) flags, but only when it is a regular file
+// (or, with O_CREAT, does not exist yet): a folder, a named pipe or a device
+// in place of a data file is refused at once, never waited on, with one line
+// on standard error; -1 with errno EACCES then, as Windows answers for a
+// folder. The descriptor is close-on-exec and blocking.
+int OpenRegularFile(const std::string& host, int oflags, int mode = 0666);
+
 }  // namespace win32

@@ -336,3 +336,38 @@ bool win32::SetKeyboardLayout(const char* name) {
   CurrentLayout() = MakeLayout(name);
   return true;
 }
+
+WORD win32::LanguageOfLocale(const char* locale) {
+  struct Row {
+    const char* territory;
+    WORD language;
+  };
+  // The French locales whose layouts write dates day first.
+  static constexpr Row kFrench[] = {{"FR", 0x040C}, {"BE", 0x080C}, {"CH", 0x100C}, {"LU", 0x140C}, {"MC", 0x180C}};
+  constexpr WORD kEnglishUs = 0x0409;
+  if (!locale || std::strncmp(locale, "fr_", 3) != 0) return kEnglishUs;
+  const std::string territory(locale + 3, std::strcspn(locale + 3, ".@"));
+  for (const Row& row : kFrench)
+    if (territory == row.territory) return row.language;
+  return kEnglishUs;
+}
+
+HKL GetKeyboardLayout(DWORD /*threadId*/) {
+  WORD language = 0;
+  if (const char* fixed = std::getenv("ORVEX_KEYBOARD_LANGUAGE"); fixed && *fixed) {
+    language = static_cast<WORD>(std::strtoul(fixed, nullptr, 10));
+  } else {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value && *value) {
+        locale = value;
+        break;
+      }
+    }
+    language = win32::LanguageOfLocale(locale);
+  }
+  // The device half of the handle repeats the language, as for the layouts
+  // that Windows installs with a language.
+  return reinterpret_cast<HKL>(static_cast<uintptr_t>(language) * 0x10001u);
+}

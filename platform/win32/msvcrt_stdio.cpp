@@ -1,3 +1,4 @@
+#include "platform/win32/durable_file.h"
 #include "platform/win32/msvcrt_stdio.h"
 
 #include "platform/win32/path.h"
@@ -203,14 +204,8 @@ win32::FILE* win32::fopen(const char* path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  int fd = ::open(host.c_str(), m.oflags | O_CLOEXEC, 0666);
+  int fd = OpenRegularFile(host, m.oflags);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EACCES;  // what Windows answers for a folder
-    return nullptr;
-  }
   return MakeStream(fd, m);
 }
 

@@ -2,10 +2,11 @@
 #include "platform/win32/durable_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -58,9 +59,19 @@ struct Line {
 
 std::vector<Line> ReadLines(const char* fileName) {
   std::vector<Line> lines;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return lines;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A folder or a named pipe in place of the file reads as an empty file.
+  const int fd = win32::OpenRegularFile(fileName, O_RDONLY);
+  if (fd < 0) return lines;
+  std::string data;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    data.append(chunk, size_t(n));
+  }
+  ::close(fd);
   size_t pos = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);

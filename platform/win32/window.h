@@ -264,6 +264,12 @@ UINT MapVirtualKeyA(UINT code, UINT mapType);
 // Caps Lock state given, from the keyboard layout table (dead keys give their
 // spacing characters). Returns 1 with the character in out[0], else 0.
 int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* out, UINT flags);
+// The input locale of the thread: its low word is the language id, taken
+// from the host locale (LC_ALL, else LC_TIME, else LANG): fr_FR 0x040C,
+// fr_BE 0x080C, fr_CH 0x100C, fr_LU 0x140C, fr_MC 0x180C, any other 0x0409.
+// The setting ORVEX_KEYBOARD_LANGUAGE (a decimal language id) fixes it.
+using HKL = struct HKL__*;
+HKL GetKeyboardLayout(DWORD threadId);
 
 // ---- Settings of this layer --------------------------------------------------
 namespace win32 {
@@ -275,6 +281,9 @@ UINT GetUserCodePage();
 // The keyboard layout for ToAscii: "us" (default), "uk", "fr", "de". The
 // setting ORVEX_KEYBOARD_LAYOUT chooses it at start-up. False when unknown.
 bool SetKeyboardLayout(const char* name);
+// The language id of a POSIX locale name ("fr_BE.UTF-8", "de_DE@euro"), as
+// GetKeyboardLayout maps the host locale; 0x0409 for null or any other.
+WORD LanguageOfLocale(const char* locale);
 // True when the video driver has no display (offscreen or dummy): windows
 // are then activated as soon as they are shown.
 bool IsHeadless();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/sample/art.h"
+#include "tools/sample/books_art.h"
 #include "tools/sample/notebook_art.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -257,11 +258,20 @@ void FurnishStudy(CCanvas& canvas, int32_t face) {
   for (int32_t line = 0; line < 6; ++line) canvas.Fill(346, 330 + 14 * line, 422, 332 + 14 * line, 0xFFA09070u);
   canvas.TextCentred(384, 308, "XII", kInk, 1);
   canvas.TextCentred(384, 436, "a sheet", kParchment, 1);
+  // Between them, the monk's notes and the plan of the house.
+  canvas.Fill(202, 300, 254, 428, kParchment);
+  for (int32_t line = 0; line < 7; ++line) canvas.Fill(208, 312 + 14 * line, 248, 313 + 14 * line, 0xFF6A4020u);
+  canvas.TextCentred(228, 436, "notes", kParchment, 1);
+  canvas.Fill(266, 300, 318, 428, kParchment);
+  canvas.Frame(272, 320, 312, 360, kInk, 1);
+  canvas.Frame(272, 366, 312, 420, kInk, 1);
+  canvas.TextCentred(292, 436, "plan", kParchment, 1);
 }
 
 void DrawGameArt(std::map<std::string, std::vector<uint8_t>>& out) {
   DrawToolBox(out);
   DrawNotebookArt(out);
+  DrawBooksArt(out);
   DrawScreens(out);
   out["Jpg\\I_fond_inventaire.jpg"] = WorkshopBackground(false).Jpeg();
   out["Jpg\\I_fond_inventaire2.jpg"] = WorkshopBackground(true).Jpeg();
@@ -316,6 +326,8 @@ void DrawGameArt(std::map<std::string, std::vector<uint8_t>>& out) {
   // The objects the sample's scripts make: the worn rope of the study,
   // what the scissors make of it, and the tools of the kit.
   out["Spr\\O_FeuilletPuzzleAstro.spr"] = ObjectSprite("hours sheet", DrawSheet);
+  out["Spr\\O_NotesMoine.spr"] = ObjectSprite("monk's notes", DrawSheet);
+  out["Spr\\O_Plan.spr"] = ObjectSprite("house plan", DrawSheet);
   out["Spr\\O_CordeUsee.spr"] = ObjectSprite("old rope", DrawFrayedRope);
   out["Spr\\O_Corde.spr"] = ObjectSprite("rope", DrawRope);
   out["Spr\\O_CordeCourte.spr"] = ObjectSprite("short rope", DrawShortRope);

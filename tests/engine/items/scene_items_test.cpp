@@ -179,7 +179,7 @@ TEST_F(SceneItems, PanoramaZoneIsHitThroughTheLineOfSight) {
   EXPECT_FALSE(zone->HitTest(160, 120));
   // Without a scene item a zone is never hit.
   CZoneItem bare;
-  EXPECT_FALSE(bare.SetSceneItem(nullptr));
+  EXPECT_FALSE(bare.SetSceneItem(static_cast<CSceneItem*>(nullptr)));
   EXPECT_FALSE(bare.HitTestExact(160, 120));
 }
 

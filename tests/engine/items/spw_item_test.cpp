@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_seams.h"
@@ -84,6 +85,22 @@ class Sprites : public ScriptFixture {
     items_.emplace_back(item);
     scene_.sprites.push_back(item);
     return item;
+  }
+  // An arm looping "Idle" whose tic makes the head of its family blink,
+  // every time (probability 100, no period); the head stands meanwhile.
+  std::pair<CSpwItem*, CSpwItem*> MakeBlinkTic() {
+    CSpwStateRecord blink;
+    blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
+    CSpwTicRecord tic;
+    tic.partner = "M_Blink";
+    tic.state = "Idle";
+    tic.probability = 100;
+    tic.period = 0;
+    CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
+    CSpwItem* partner =
+        Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
+             "Stand");
+    return {initiator, partner};
   }
   int32_t Frame(CSpwItem* item) { return item->GetCurrentState() ? item->GetCurrentState()->currentFrame : -1; }
 
@@ -176,17 +193,7 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
   scene_.script = StartScripts(
       "ROOM = {}\n"
       "function ROOM.ActionNotify(n, e, d, v) Got = (Got or '') .. n .. ':' .. e .. ';' end\n");
-  CSpwStateRecord blink;
-  blink.hasEndPart = 1, blink.endFirst = 2, blink.endLast = 3;
-  CSpwTicRecord tic;
-  tic.partner = "M_Blink";
-  tic.state = "Idle";
-  tic.probability = 100;
-  tic.period = 0;
-  CSpwItem* initiator = Make("Arm", "KLaA01.spw", {{"Idle", Loop(0, 1, -1, true)}}, "Idle", {tic});
-  CSpwItem* partner =
-      Make("Head", "KLaM01.spw", {{"Idle", Loop(0, 1, -1, true)}, {"Stand", Loop(4, 5, -1)}, {"Blink", blink}},
-           "Stand");
+  auto [initiator, partner] = MakeBlinkTic();
   EXPECT_EQ(partner->GetStateKey(), "KLM");
   // The initiator's first pass: the tic starts on the partner.
   initiator->Update(0);
@@ -205,6 +212,24 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
   g_SpwTicManager.SetLastStep(true);
   scene_.sprites = {initiator};
   EXPECT_FALSE(g_SpwTicManager.StartTic(initiator, 1000));
+}
+
+TEST_F(Sprites, ATicOutlivesTheDescriptionOfItsInitiator) {
+  auto [initiator, partner] = MakeBlinkTic();
+  initiator->Update(0);
+  initiator->Update(250);
+  initiator->Update(500);
+  ASSERT_EQ(partner->GetCurrentStateName(), "Blink");
+  // The initiator and its scene record go (another scene's item list
+  // freed them) while the partner's tic plays: it still ends and goes back.
+  scene_.sprites = {partner};
+  items_.erase(items_.begin());
+  descriptions_.erase(descriptions_.begin());
+  EXPECT_EQ(g_SpwTicManager.GetTable().at("KLMBlink").record, nullptr);
+  partner->Update(600);
+  partner->Update(1000);
+  EXPECT_EQ(partner->GetCurrentStateName(), "Idle");
+  EXPECT_TRUE(g_SpwTicManager.GetTable().empty());
 }
 
 TEST_F(Sprites, TicPeriodArmsFirstThenDraws) {

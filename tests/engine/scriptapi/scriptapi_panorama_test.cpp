@@ -5,11 +5,13 @@
 // frames, and what the player may do with the sprites.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/sound_manager_ex.h"
 #include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/items/spw_automata.h"
@@ -17,6 +19,8 @@
 #include "engine/items/warp_item.h"
 #include "engine/math3d/rotation.h"
 #include "engine/ui/sprite_item.h"
+#include "engine/ui/text_item.h"
+#include "engine/world/interface.h"
 #include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
@@ -45,17 +49,25 @@ CSpwStateRecord State(int32_t loopFirst, int32_t loopLast, bool withStart = fals
   return r;
 }
 
+// A triangular zone across the line of sight of the camera at rest, its
+// apex up and its base down (the fourth corner halves the base).
+level_tool::Item Gate() {
+  return Zone("Gate", "", "", "", "", "",
+              {{{0, -60, 100}, {60, 60, 100}, {0, 60, 100}, {-60, 60, 100}}});
+}
+
 class ScriptPanorama : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
     for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
     PutData("Scp/Room.scp",
             "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n"
-            "function ROOM.ActionNotify(name, event, data, value) heard = event return 1 end\n");
+            "function ROOM.ActionNotify(name, event, data, value) heard = event return 1 end\n"
+            "function ROOM.SoundNotify(sound, a, b, c) roomSound = sound return 1 end\n");
     const std::string pano = "Warp\\Roomft_000.tga";
     PutData("lvl/town.lvl", level_tool::Write(level_test::OneDecor(
                                 {level_test::Scene("Warp_1", 0, {Panorama("pano", pano)}, "Scp\\Room.scp"),
-                                 level_test::Scene("Hall", 1, {Panorama("pano", pano)}, "Scp\\Room.scp")})));
+                                 level_test::Scene("Hall", 1, {Panorama("pano", pano), Gate()}, "Scp\\Room.scp")})));
     // A sprite world of 20 frames and a plain sprite of 3.
     std::vector<tools::WorldFrame> world;
     for (int i = 0; i < 20; ++i)
@@ -261,6 +273,66 @@ TEST_F(ScriptPanorama, SpriteWorldStatesPlayPauseAndTime) {
   Run("SetSpwFPS(266)");
   EXPECT_EQ(CSpwItem::GetFPS(), 10);
   Run("SetSpwFPS(15)");
+}
+
+TEST_F(ScriptPanorama, MouseCollisionsUseTheItemsOwnTests) {
+  auto at = [this](int x, int y, const char* name) {
+    return Number("SetMousePos(" + std::to_string(x) + ", " + std::to_string(y) + ") r_ = IsMouseCollision('" + name +
+                  "')");
+  };
+  // A sprite-world item answers through its own pixel test: nothing is
+  // drawn in the screen's corner.
+  ASSERT_NE(AddSprite("Bird", {{"Fly", State(0, 19)}}, "Fly"), nullptr);
+  CCameraRecord rest;
+  rest.fieldOfView = 1.0f;
+  EXPECT_EQ(at(5, 5, "Bird"), 0);
+  EXPECT_EQ(Number("IsMouseCollision('Nobody') + IsMouseCollision(nil)"), -2);
+
+  // The zone's outline, not its rectangle: the rows of the triangle are
+  // wider toward its base than toward its apex, and nothing beside it hits.
+  Enter("Hall");
+  Pano()->CenterCameraOn(rest, false);
+  auto rowHits = [this](int y) {
+    Run("n_ = 0 for x = 0, 639 do SetMousePos(x, " + std::to_string(y) + ") n_ = n_ + IsMouseCollision('Gate') end");
+    return Number("n_");
+  };
+  const double above = rowHits(200), below = rowHits(280);
+  EXPECT_GT(above, 10);
+  EXPECT_GT(below, 10);
+  EXPECT_GT(std::fabs(above - below), 10) << above << " " << below;
+  EXPECT_EQ(at(320, 240, "Gate"), 1);
+  EXPECT_EQ(at(5, 5, "Gate"), 0);
+
+  // Items made at run time are found first; an item with no such test and
+  // a missing name answer without a log line.
+  auto* text = new CTxtItem();
+  const CColor32 white(0xFFFFFFFFu);
+  ASSERT_TRUE(text->Create("Gate", "+", 0, &white, 0.0f, 0.0f, 0, 0, 1.0f, 1.0f));
+  core_->RegisterItem(text);
+  Captured().clear();
+  EXPECT_EQ(at(320, 240, "Gate"), 0);
+  EXPECT_EQ(Number("IsMouseCollision('Nobody') + IsMouseCollision(nil)"), -2);
+  EXPECT_EQ(Captured(), "");
+  core_->DestroyItem(text);
+  EXPECT_EQ(at(320, 240, "Gate"), 1);
+}
+
+TEST_F(ScriptPanorama, DialogueLinesPlayOnTheActiveScene) {
+  CSoundManagerEx* scene = core_->GetCurScenePtr()->GetSceneSoundManager();
+  CSoundManagerEx* interface = core_->GetActiveInterface()->GetSoundManager();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(scene, interface);
+  // No line: the scene's script hears the number.
+  EXPECT_EQ(Number("PlayDialog('Talk', 0, -3, 255, 255, 255)"), 0);
+  EXPECT_EQ(Text("roomSound"), "-3");
+  // A line plays on the scene's sound manager, whose script hears its end.
+  Run("roomSound = nil");
+  EXPECT_EQ(Number("PlayDialog('Talk', 0, 2, 255, 255, 255)"), 0) << Captured();
+  EXPECT_TRUE(scene->IsSndPlaying("2"));
+  EXPECT_FALSE(interface->HasSound("2"));
+  const auto start = std::chrono::steady_clock::now();
+  while (Text("roomSound") != "2" && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) RunFrames(1);
+  EXPECT_EQ(Text("roomSound"), "2");
 }
 
 TEST_F(ScriptPanorama, PlainSpriteFrames) {

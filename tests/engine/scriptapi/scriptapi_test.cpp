@@ -4,7 +4,10 @@
 // and every registered function refusing wrong arguments with its error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/base/input.h"
 #include "engine/base/task.h"
@@ -20,6 +24,7 @@
 #include "engine/core/core_host.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/text_item.h"
+#include "engine/video/subtitles.h"
 #include "engine/world/interface.h"
 #include "engine/world/save_manager.h"
 #include "lua40/lua.h"
@@ -115,7 +120,7 @@ TEST_F(ScriptApi, GameControlTimeRandomnessMouseAndCursors) {
   EXPECT_FALSE(core_->GetCursorState().IsVisible());
   EXPECT_EQ(Number("ShowCursor(2)"), 0);
   EXPECT_TRUE(core_->GetCursorState().IsVisible());
-  EXPECT_EQ(Number("GetCurScript()"), -1);
+  EXPECT_EQ(Number("GetCurScript()"), -1);  // no puzzle runs and no menu is built
 
   // Ending the game posts the quit message that ends the main loop.
   Run("ExitGame()");
@@ -123,6 +128,53 @@ TEST_F(ScriptApi, GameControlTimeRandomnessMouseAndCursors) {
   bool quit = false;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
   EXPECT_TRUE(quit);
+}
+
+// The music manager runs with the frames: a repeat after its delay, the
+// ambient music back after an override, the scripts told when it ends.
+TEST_F(ScriptApi, TheMusicManagerFollowsTheFrames) {
+  CMusicManager* music = core_->GetMusicManager();
+  ASSERT_NE(music, nullptr);
+  Run("function CleanMusicManager() cleaned = (cleaned or 0) + 1 end");
+  // Frames until the condition holds; false when it never does.
+  auto until = [this](const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) return false;
+      RunFrames(1);
+    }
+    return true;
+  };
+  constexpr int32_t kWaiting = 1, kPlaying = 2, kPaused = 4;
+  music->SetLoopDelay(1);
+  music->Playmusic("Wav\\Tone.wav", 100);
+  EXPECT_TRUE(music->IsMusicPlaying()) << Captured();
+  // The one-second music ends, waits its second of delay and plays again.
+  ASSERT_TRUE(until([&] { return music->GetState() == kWaiting; }));
+  EXPECT_FALSE(music->IsMusicPlaying());
+  ASSERT_TRUE(until([&] { return music->GetState() == kPlaying; }));
+
+  music->PlayOverride("Wav\\Tone.wav", 100, false);
+  EXPECT_EQ(music->GetState(), kPaused);
+  // Once the override has ended the ambient music fades in again.
+  ASSERT_TRUE(until([&] { return music->GetState() == kPlaying; }));
+
+  music->SetLoopDelay(-1);
+  ASSERT_TRUE(until([&] { return Number("cleaned or 0") > 0; }));
+  EXPECT_EQ(Number("cleaned"), 1);
+  EXPECT_EQ(music->GetState(), 0);
+  EXPECT_FALSE(music->IsMusicPlaying());
+}
+
+// Subtitle lines that name a string take its text from the core's tables.
+TEST_F(ScriptApi, SubtitlesTakeTheirTextsFromTheStringTables) {
+  PutData("Txt/Clip.srt", std::string("1\r\n00:00:01,000 --> 00:00:02,000\r\n@2\r\n\r\n"
+                                      "2\r\n00:00:03,000 --> 00:00:04,000\r\nplain\r\n\r\n"));
+  CSrtSubtitles subtitles;
+  ASSERT_TRUE(subtitles.Read("Txt\\Clip.srt"));
+  ASSERT_EQ(subtitles.GetEntries().size(), 2u);
+  EXPECT_EQ(subtitles.GetEntries()[0].text, "Second\r\n");
+  EXPECT_EQ(subtitles.GetEntries()[1].text, "plain");
 }
 
 TEST_F(ScriptApi, SoundsAndVolumes) {
@@ -247,9 +299,13 @@ TEST_F(ScriptApi, SavedGamesAndTheSaveArrayRoundTrip) {
   EXPECT_EQ(Text("GetTextSav(2)"), "<nil>");
   EXPECT_EQ(Number("IsEmptySav(1)"), 0);
   EXPECT_EQ(Number("IsEmptySav(5)"), 1);
-  EXPECT_EQ(Number("GetUserdataSav(1)"), 0);
+  // The engine's manager keeps no user value (the game's does).
+  Captured().clear();
+  EXPECT_EQ(Number("GetUserdataSav(1)"), -1);
+  EXPECT_NE(Captured().find("Erreur ( CScriptFunction \\ GetUserdataSav ) : erreur de récupération data !"),
+            std::string::npos)
+      << Captured();
   EXPECT_EQ(Number("SelectGameSav(1)"), 0);
-  EXPECT_TRUE(std::regex_match(Text("GetSaveTime()"), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 
   EXPECT_EQ(Number("RestaureGameSav(1)"), 0) << Captured();
   EXPECT_EQ(Number("score"), 12);
@@ -263,6 +319,45 @@ TEST_F(ScriptApi, SavedGamesAndTheSaveArrayRoundTrip) {
   EXPECT_EQ(Text("bag[4].list[2]"), "x");
   EXPECT_EQ(Number("bag[7]"), -2.25);
   EXPECT_EQ(Number("RestaureGameSav(9)"), -1);
+}
+
+// The date of a save follows the player's locale: day first under the
+// French ones, else month first.
+TEST_F(ScriptApi, SaveTimesFollowThePlayersLocale) {
+  struct Case {
+    const char* locale;
+    bool dayFirst;
+  } const cases[] = {{"fr_FR.UTF-8", true}, {"fr_BE@euro", true}, {"fr_CH", true}, {"fr_LU", true},
+                     {"fr_MC", true},       {"fr_CA.UTF-8", false}, {"en_GB.UTF-8", false}, {"C", false}};
+  unsetenv("ORVEX_KEYBOARD_LANGUAGE");
+  const char* previous = std::getenv("LC_ALL");
+  const std::string kept = previous ? previous : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    std::string text;
+    std::tm local{};
+    // Read again when the minute turned meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::time_t now = std::time(nullptr);
+      localtime_r(&now, &local);
+      text = Text("GetSaveTime()");
+      const std::time_t after = std::time(nullptr);
+      std::tm later{};
+      localtime_r(&after, &later);
+      if (later.tm_min == local.tm_min) break;
+    }
+    const int first = c.dayFirst ? local.tm_mday : local.tm_mon + 1;
+    const int second = c.dayFirst ? local.tm_mon + 1 : local.tm_mday;
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%02d/%02d/%04d %02d:%02d", first, second, local.tm_year + 1900,
+                  local.tm_hour, local.tm_min);
+    EXPECT_EQ(text, expected);
+  }
+  if (previous)
+    setenv("LC_ALL", kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(ScriptApi, SaveArrayBytesAndDamagedArrays) {

@@ -19,10 +19,12 @@
 #include "engine/base/task.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/transition.h"
 #include "engine/world/decor.h"
 #include "engine/ui/button_item.h"
 #include "engine/ui/link_text_item.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/text_item.h"
 #include "engine/world/interface.h"
@@ -137,6 +139,12 @@ class ScriptWorld : public scriptapi_test::ScriptApi {
     // A page's background: the whole screen in black.
     const std::vector<uint8_t> black(size_t(640) * 480 * 3, 0);
     PutData("Pic/main.jpg", hnm_tools::EncodeJpeg(black.data(), 640, 480));
+    // Two plain pictures, the second in its small version only.
+    const std::vector<uint8_t> white(size_t(32) * 24 * 3, 255);
+    std::vector<uint8_t> green(size_t(16) * 12 * 3, 0);
+    for (size_t i = 1; i < green.size(); i += 3) green[i] = 255;
+    PutData("Pic/White.jpg", hnm_tools::EncodeJpeg(white.data(), 32, 24));
+    PutData("Pic/Green_S.jpg", hnm_tools::EncodeJpeg(green.data(), 16, 12));
     PutData("Scp/Page.scp", "PAGE = {}\nfunction PAGE:Initialize() return 1 end\n"
                             "function PAGE.ActionNotify(name, event, data, value) heard = name .. '/' .. event .. "
                             "'/' .. value return 1 end\n");
@@ -310,6 +318,7 @@ TEST_F(ScriptWorld, MenuPagesShowTheirItems) {
   EXPECT_EQ(Number("SetTxtTxtItem('Menu', 'Main', 'Title', 'HELLO')"), 0);
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   EXPECT_TRUE(core_->IsMenuActive());
+  EXPECT_TRUE(core_->IsTempCursor());  // the menu shows its own cursor
   // The title's red pixels over the black picture (a decoded picture is
   // only nearly black).
   auto titlePixels = [this] {
@@ -358,6 +367,63 @@ TEST_F(ScriptWorld, MenuPagesShowTheirItems) {
   EXPECT_EQ(Number("RefreshPage(m, 'Main') + RefreshPage(m, 'Nowhere')"), -1);
   EXPECT_EQ(Number("DisplayMenu(0)"), 0);
   EXPECT_FALSE(core_->IsMenuActive());
+  EXPECT_FALSE(core_->IsTempCursor());
+}
+
+TEST_F(ScriptWorld, APagePictureIsChangedInPlace) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run(R"(m = GetMenuPtr() CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  // A white picture scaled to 100 x 80 pixels at (200, 120) on the page.
+  auto* photo = new CJpegItem();
+  ASSERT_TRUE(photo->Create("Photo", "Pic\\White.jpg", &core_->GetScreenSurface(), 200, 120, 100, 80)) << Captured();
+  core_->RegisterItem(photo);
+  // The activated page makes entry 14 the cursor shown over the menu.
+  core_->SetTempCursorIndex(3);
+  EXPECT_EQ(Number("AddItemMenu(m, 'Main', 'Photo') + ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  EXPECT_EQ(core_->GetTempCursorIndex(), 14);
+  EXPECT_TRUE(core_->IsTempCursor());
+  auto colourAt = [this](int x, int y) { return core_->Pixel(x, y) & 0xFFFFFF; };
+  auto green = [](uint32_t c) { return ((c >> 8) & 0xFF) > 0xA0 && (c >> 16) < 0x60; };
+  auto white = [](uint32_t c) { return (c >> 16) > 0xA0 && ((c >> 8) & 0xFF) > 0xA0 && (c & 0xFF) > 0xA0; };
+  Frames(2);
+  EXPECT_TRUE(white(colourAt(250, 160))) << std::hex << colourAt(250, 160);
+
+  // The small version of the file, at the old place and size.
+  EXPECT_EQ(Number("ChangeImageItem('Menu', 'Main', 'Photo', 'Pic\\\\Green.jpg', 1)"), 0) << Captured();
+  EXPECT_STREQ(photo->GetFileName(), "Pic\\Green_S.jpg");
+  EXPECT_EQ(photo->GetName(), "Photo");
+  EXPECT_EQ(photo->GetPictureWidth(), 16u);
+  Frames(2);
+  for (const auto& [x, y] : {std::pair{202, 122}, {250, 160}, {297, 197}})
+    EXPECT_TRUE(green(colourAt(x, y))) << x << "," << y << " " << std::hex << colourAt(x, y);
+  EXPECT_FALSE(green(colourAt(196, 160)));
+  EXPECT_FALSE(green(colourAt(304, 160)));
+
+  // Refusals: the menu's name, the page, the item, its kind and a file
+  // outside the data; a picture that cannot be read leaves it released.
+  Run("CreateTextItem('Title', -1, 0, 0.1, 0.1, 0.5, 0.2, 255, 0, 0, 'HA_LEFT', 'VA_TOP') AddItemMenu(m, 'Main', 'Title')");
+  Captured().clear();
+  struct Case {
+    const char* call;
+    const char* logged;
+  } const cases[] = {
+      {"ChangeImageItem('menu', 'Main', 'Photo', 'Pic\\\\White.jpg', 0)", ""},
+      {"ChangeImageItem('Menu', 'Nowhere', 'Photo', 'Pic\\\\White.jpg', 0)", "Erreur page Nowhere inexistant"},
+      {"ChangeImageItem('Menu', 'Main', 'Nothing', 'Pic\\\\White.jpg', 0)", "Erreur item Nothing introuvable"},
+      {"ChangeImageItem('Menu', 'Main', 'Title', 'Pic\\\\White.jpg', 0)", "ChangeImageItem"},
+      {"ChangeImageItem('Menu', 'Main', 'Photo', '..\\\\Red.jpg', 0)", "ChangeImageItem"},
+      {"ChangeImageItem('Menu', 'Main', 'Photo', nil, 0)", "ChangeImageItem"},
+      {"ChangeImageItem('Menu', 'Main', 'Photo', 'Pic\\\\Missing.jpg', 0)", "Erreur lecture image jpg"},
+  };
+  for (const Case& c : cases) {
+    Captured().clear();
+    EXPECT_EQ(Number(c.call), -1) << c.call;
+    EXPECT_NE(Captured().find(c.logged), std::string::npos) << c.call << "\n" << Captured();
+  }
+  Frames(2);
+  EXPECT_FALSE(green(colourAt(250, 160)));
+  EXPECT_EQ(Number("ChangeImageItem('Menu', 'Main', 'Photo', 'Pic\\\\White.jpg', 0)"), 0);
+  EXPECT_EQ(photo->GetPictureWidth(), 32u);
 }
 
 TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
@@ -399,9 +465,29 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   EXPECT_EQ(Number("SetNotifyZone('Ok', 1)"), -1);  // no current scene
   EXPECT_EQ(Number("SetNotifyItem('Ok', nil, 1)"), -1);
   EXPECT_EQ(Text("type(CreateSaveItem('Slot', 0.1, 0.1))"), core_->GetSaveManager() ? "userdata" : "nil");
-  // Pictures wait for their classes; only a sprite-world item is copied.
-  EXPECT_EQ(Text("CreateJpegItem('Pic', 'Pic01.jpg', 0, 0, 0, 0.5)"), "<nil>");
-  EXPECT_EQ(Text("CreateTgaItem('Mask', 'Mask.tga', 0, 0, 255, 0, 255)"), "<nil>");
+  // Pictures: a JPEG at its own size unless both sides are given, then
+  // stretched to them; one that cannot be read is not made. A TGA that
+  // cannot be read is still made, as a checkerboard.
+  EXPECT_EQ(Text("GetItemName(CreateJpegItem('Pic', 'Pic\\\\main.jpg', 0.5, 0, 0, 0.5))"), "Pic");
+  auto* natural = dynamic_cast<CJpegItem*>(core_->FindItem("Pic"));
+  ASSERT_NE(natural, nullptr);
+  EXPECT_EQ(natural->GetForm(), CJpegItem::kNatural);
+  EXPECT_EQ(natural->GetDisplayedWidth(), 640u);
+  EXPECT_FLOAT_EQ(natural->GetX(), 0.5f);
+  Run("CreateJpegItem('Small', 'Pic\\\\main.jpg', 0.5, 0.25, 0.25, 0.5)");
+  auto* scaled = dynamic_cast<CJpegItem*>(core_->FindItem("Small"));
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->GetForm(), CJpegItem::kScaled);
+  EXPECT_EQ(scaled->GetDisplayedWidth(), uint32_t(core_->GetScreenWidth() / 4));
+  EXPECT_FLOAT_EQ(scaled->GetY(), 0.25f);
+  EXPECT_EQ(Text("CreateJpegItem('Gone', 'Pic\\\\gone.jpg', 0, 0, 0, 0)"), "<nil>");
+  EXPECT_EQ(core_->FindItem("Gone"), nullptr);
+  Run("CreateTgaItem('Board', 'Pic\\\\gone.tga', 0, 0, 255, 0, 255)");
+  auto* board = dynamic_cast<CTgaItem*>(core_->FindItem("Board"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->IsLoaded());
+  EXPECT_EQ(board->GetPicture().width, 32);
+  // Only a sprite-world item is copied.
   EXPECT_EQ(Text("CreateSpwItemInstance('Blank', 'Copy')"), "<nil>");
 
   // Destruction: a stale handle is compared, never followed.
@@ -509,6 +595,9 @@ TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
   EXPECT_EQ(Text("GetPuzzle()"), "");
   Frames(2);
   EXPECT_EQ(Text("GetPuzzle()"), "Chess");
+  // While a puzzle runs the active interface's script is the current one;
+  // otherwise the menu's.
+  EXPECT_EQ(Number("GetCurScript()"), core_->GetActiveInterface()->GetScriptHandle());
   // Paused, the puzzle is not updated.
   Run("PausePuzzle()");
   Frames(1);
@@ -528,6 +617,10 @@ TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
   EXPECT_EQ(Number("StopPuzzleIm()"), 0);
   EXPECT_EQ(Text("GetPuzzle()"), "");
   EXPECT_EQ(Number("StopPuzzleIm()"), 0);
+  EXPECT_EQ(Number("GetCurScript()"), -1);  // no menu yet
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  ASSERT_NE(core_->GetMenu()->GetScriptHandle(), -1);
+  EXPECT_EQ(Number("GetCurScript()"), core_->GetMenu()->GetScriptHandle());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/ui/list_box_item.h"
 #include "engine/ui/media_viewer_params.h"
 #include "engine/ui/slider_item.h"
+#include "engine/ui/text_list_box.h"
 #include "engine/ui/sprite_part.h"
 #include "engine/ui/ui_host.h"
 #include "engine/ui/widget.h"
@@ -93,6 +94,17 @@ class BoxSprites : public CSpritePartMaker, public CMediaViewerItems {
   static BoxItem* Box(CItem* s) { return static_cast<BoxItem*>(s); }
 };
 
+// The root interface below the viewer, recording the commands that reach it.
+class RecordingRoot : public CInterface {
+ public:
+  using CInterface::CInterface;
+  const char* Command(const char* command, const char* argument) override {
+    commands += std::string(command) + "(" + (argument ? argument : "null") + ");";
+    return "root's answer";
+  }
+  std::string commands;
+};
+
 std::string Cmd(const char* name, const char* text) {
   return std::string("SendCommandInterface(\"") + name + "\", \"" + text + "\")\n";
 }
@@ -128,7 +140,8 @@ class MediaViewerTest : public coretest::CoreDataFixture {
                 "end\n");
     core_ = new coretest::CProbeCore();
     SetCoreInstance(core_);
-    CCoreCreateParams params = Params(new CInterface(640, 480));
+    recordingRoot_ = new RecordingRoot(640, 480);
+    CCoreCreateParams params = Params(recordingRoot_);
     ASSERT_TRUE(core_->Create(&params));
     // The core installs the engine's sprite maker: the test's boxes replace it.
     core_->GetHost()->ReplaceSpritePartMaker(&boxes_);
@@ -164,6 +177,7 @@ class MediaViewerTest : public coretest::CoreDataFixture {
   }
 
   BoxSprites boxes_;
+  RecordingRoot* recordingRoot_ = nullptr;
   coretest::CProbeCore* core_ = nullptr;
   CInterface* root_ = nullptr;
   CMediaViewerInterface* viewer_ = nullptr;
@@ -215,21 +229,16 @@ TEST_F(MediaViewerTest, TimedPagesShowTheirPicturesAndTextsInTurn) {
   EXPECT_EQ(viewer_->GetPageTime(), -1);
 }
 
-TEST_F(MediaViewerTest, BadCommandsLogOneLineAndTheNextCommandRuns) {
+TEST_F(MediaViewerTest, UnknownCommandsGoToTheRootInterfaceSilentlyAndTheNextCommandRuns) {
   Open(Cmd("AddPage", "") + Cmd("Blink", "FAST=1") + Cmd("AddText", "NAME=After X=5 Y=6") +
        Cmd("AddPicture", "NAME=Missing X=0 Y=0 T=-1 FILE=Pic\\\\Nowhere.jpg") + Cmd("AddText", "NAME=Last") +
        Cmd("DisplayPage", "1"));
-  // Without its parameter text a command that needs one is not run.
-  viewer_->Command("AddText", nullptr);
+  // Without its parameter text a command that needs one is not run: it
+  // goes on to the root interface, whose answer is dropped.
+  EXPECT_EQ(viewer_->Command("AddText", nullptr), nullptr);
   viewer_->Command("AddText", "NAME=Later");
-  const std::string log = Captured();
-  auto count = [&](const std::string& what) {
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("commande Blink inconnue"), 1u) << log;
-  EXPECT_EQ(count("commande AddText inconnue ou sans parametres"), 1u) << log;
+  EXPECT_EQ(recordingRoot_->commands, "Blink(FAST=1);AddText(null);");
+  EXPECT_EQ(Captured().find("CMediaViewerInterface"), std::string::npos) << Captured();
   const auto& elements = viewer_->GetPages().at(0).elements;
   ASSERT_EQ(elements.size(), 4u);
   EXPECT_EQ(elements[3]->name, "Later");
@@ -339,6 +348,79 @@ TEST_F(MediaViewerTest, ListsAndTextEntriesAnswerUnderTheirNames) {
   viewer_->Command("DisplayPreviousPage", nullptr);
   EXPECT_STREQ(viewer_->Command("GetListFirstLine", "NAME=Choices"), "0");
   EXPECT_EQ(dynamic_cast<CLstBoxItem*>(Widget("WChoices")->GetItem())->GetLineCount(), 0);
+}
+
+// The white text pixels inside the box of (20, 100) 300 x 200.
+int WhiteInBox(coretest::CProbeCore& core) {
+  int white = 0;
+  for (int y = 100; y < 300; ++y)
+    for (int x = 20; x < 320; ++x) white += core.Pixel(x, y) == 0xFFFFFFu;
+  return white;
+}
+
+std::vector<std::string> EntryTexts(CTextListBoxItem& box) {
+  std::vector<std::string> texts;
+  for (const CTextListEntry& entry : box.GetEntries())
+    texts.push_back(entry.textId == -1 ? entry.text : "#" + std::to_string(entry.textId));
+  return texts;
+}
+
+TEST_F(MediaViewerTest, TextListBoxesShowTheirEntriesAndRestoreBackupsOfAnyViewer) {
+  const std::string box =
+      Cmd("AddTextListBox", "NAME=Log X=20 Y=100 W=300 H=200 MAX=3 SLIDER=box10x10 SLIDERUP=box30x20 SLIDERDN=box30x20");
+  // A black page: what the box drew last frame does not stay.
+  Open(Cmd("AddPage", "BACK=000000_640x480.jpg") + box + Cmd("DisplayPage", "1"));
+  CWidget* widget = Widget("WLog");
+  ASSERT_NE(widget, nullptr);
+  auto* list = dynamic_cast<CTextListBoxItem*>(widget->GetItem());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetName(), "MV_WTBL1000");
+  ASSERT_NE(list->GetScrollBar(), nullptr);
+  EXPECT_EQ(list->GetScrollBar()->GetName(), "MV_WTBLSlider1000");
+  core_->RunFrames(1);
+  // The bar lies one pixel right of the box, as high as it.
+  EXPECT_EQ(core_->Pixel(321 + 15, 110), 0x00FF00u) << "its up button";
+  EXPECT_EQ(core_->Pixel(321 + 15, 290), 0x00FF00u) << "its down button";
+  EXPECT_EQ(WhiteInBox(*core_), 0);
+
+  viewer_->Command("AddTextListBoxEntry", "NAME=Log FONT=0 SHOWBOTTOM=0 TXTID=-1 COLOR=255,255,255 TEXT=The first words");
+  viewer_->Command("AddTextListBoxEntry", "NAME=Log FONT=0 SHOWBOTTOM=1 TXTID=1 COLOR=300,255,255");
+  viewer_->Command("AddTextListBoxEntry", "NAME=Log");
+  viewer_->Command("AddTextListBoxEntry", "NAME=Nobody TEXT=lost");
+  EXPECT_EQ(EntryTexts(*list), (std::vector<std::string>{"The first words", "#1", " "}));
+  EXPECT_EQ(list->GetEntries()[1].colour, 0xFFFFFFFFu) << "a channel above 255 counts as 255";
+  core_->RunFrames(2);
+  const int shown = WhiteInBox(*core_);
+  EXPECT_GT(shown, 50) << "the entries' text";
+
+  // A backup keeps the entries and the scroll line; the limit of 3 drops
+  // the oldest entry of later adds.
+  viewer_->Command("BackupTextListBoxContent", "NAME=Log IDBKUP=Talk");
+  viewer_->Command("AddTextListBoxEntry", "NAME=Log TEXT=Later");
+  EXPECT_EQ(EntryTexts(*list), (std::vector<std::string>{"#1", " ", "Later"}));
+  viewer_->Command("RestoreTextListBoxContent", "NAME=Log IDBKUP=Unknown");
+  EXPECT_TRUE(list->GetEntries().empty());
+  core_->RunFrames(1);
+  EXPECT_EQ(WhiteInBox(*core_), 0);
+
+  // The table outlives the viewer: a new viewer's box takes the backup.
+  core_->CloseTopScreen();
+  core_->RunFrames(2);
+  core_->QueueSetInterface(new CMediaViewer("Scp\\MV.scp", "Scp\\MVInterface.scp"));
+  core_->RunFrames(2);
+  viewer_ = dynamic_cast<CMediaViewerInterface*>(core_->GetActiveInterface());
+  ASSERT_NE(viewer_, nullptr);
+  list = dynamic_cast<CTextListBoxItem*>(Widget("WLog")->GetItem());
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->GetEntries().empty());
+  viewer_->Command("RestoreTextListBoxContent", "NAME=Log IDBKUP=Talk");
+  EXPECT_EQ(EntryTexts(*list), (std::vector<std::string>{"The first words", "#1", " "}));
+  core_->RunFrames(2);
+  EXPECT_EQ(WhiteInBox(*core_), shown);
+  viewer_->Command("ClearTextListBackups", nullptr);
+  viewer_->Command("RestoreTextListBoxContent", "NAME=Log IDBKUP=Talk");
+  EXPECT_TRUE(list->GetEntries().empty());
+  EXPECT_EQ(Captured().find("CMediaViewerInterface"), std::string::npos) << Captured();
 }
 
 TEST_F(MediaViewerTest, ClosingTheViewerGivesTheInterfaceBack) {

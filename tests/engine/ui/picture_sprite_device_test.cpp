@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/render/spr.h"
+#include "engine/scriptapi/script_api.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
@@ -34,6 +35,7 @@ class SpriteDevice : public DeviceItems {
  protected:
   SpriteDevice() { boxes_ = false; }
   void SetUp() override {
+    InstallScriptApi();
     DeviceItems::SetUp();
     Log().clear();
     win32::SetDebugOutputSink(&Capture);
@@ -377,11 +379,21 @@ std::vector<uint8_t> Tga(int32_t w, int32_t h, const std::function<uint32_t(int,
   return bytes;
 }
 
-TEST_F(PictureDevice, TgaItemAndTheCoresMaskDrawTheirPictureBesideTheKeyColour) {
+// Paints, each frame, the item that `find` answers (the mask and run-time
+// items are not the test's to own).
+struct Painter : CItem {
+  explicit Painter(std::function<CItem*()> find) : CItem(kItemTga), find(std::move(find)) {}
+  void OnPaint() override {
+    if (CItem* item = find()) item->OnPaint();
+  }
+  std::function<CItem*()> find;
+};
+
+TEST_F(PictureDevice, TgaItemsAndTheMaskFromScriptsDrawTheirPictureBesideTheKeyColour) {
   // A frame of green with a magenta middle, the mask's key colour.
   PutData("Pic\\Mask.tga",
           Tga(640, 480, [](int x, int y) { return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : 0xFF00FFu; }));
-  ASSERT_TRUE(core_->CreateMask("Pic\\Mask.tga"));
+  Run("CreateMask('Pic\\\\Mask.tga')");
   CItem* mask = core_->GetMaskItem();
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->GetName(), "Mask");
@@ -390,26 +402,37 @@ TEST_F(PictureDevice, TgaItemAndTheCoresMaskDrawTheirPictureBesideTheKeyColour) 
   auto* below = Add(new CJpegItem());
   PutData("Pic\\Halves.jpg", HalvesJpeg(64, 32));
   ASSERT_TRUE(below->Create("B", "Pic\\Halves.jpg", &core_->GetScreenSurface(), 0.25f, 0.25f));
-  struct MaskPainter : CItem {
-    MaskPainter() : CItem(kItemTga) {}
-    void OnPaint() override { GetCoreInstance()->GetMaskItem()->OnPaint(); }
-  };
-  Add(new MaskPainter());
+  Add(new Painter([] { return GetCoreInstance()->GetMaskItem(); }));
+  Add(new Painter([] { return GetCoreInstance()->FindItem("T"); }));
   Pointer(1, 1, false);
   EXPECT_EQ(core_->Count(0, 0, 640, 30, kGreen), 640 * 30);
   EXPECT_EQ(core_->Count(0, 30, 40, 450, kGreen), 40 * 420);
   EXPECT_EQ(Hue(core_->At(170, 136)), 'r');
   EXPECT_EQ(core_->Count(300, 300, 400, 400, 0xFF00FF), 0) << "no key colour drawn";
 
-  // A second mask replaces the first; a placed TGA item keeps its size.
-  PutData("Pic\\Dot.tga", Tga(4, 2, [](int, int) { return kBlue; }));
-  ASSERT_TRUE(core_->CreateMask("Pic\\Dot.tga"));
-  EXPECT_NE(core_->GetMaskItem(), mask);
-  CTgaItem placed;
-  ASSERT_TRUE(placed.Create("T", "Pic\\Dot.tga", &core_->GetBackBufferSurface(), 0.5f, 0.5f, CColor32(0)));
-  EXPECT_FLOAT_EQ(placed.GetW(), 4.0f / 640.0f);
-  core_->DestroyMask();
+  // A second mask replaces the first; a script's TGA item at (320, 240)
+  // keeps its size and leaves out the colour it was given (white).
+  PutData("Pic\\Dot.tga", Tga(8, 4, [](int x, int) { return x < 4 ? kBlue : kWhite; }));
+  Run("CreateMask('Pic\\\\Dot.tga') t = CreateTgaItem('T', 'Pic\\\\Dot.tga', 0.5, 0.5, 255, 511, -1)");
+  ASSERT_NE(core_->GetMaskItem(), nullptr);
+  EXPECT_FLOAT_EQ(core_->GetMaskItem()->GetW(), 8.0f / 640.0f) << "the new picture";
+  CItem* placed = core_->FindItem("T");
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->GetKind(), kItemTga);
+  EXPECT_FLOAT_EQ(placed->GetW(), 8.0f / 640.0f);
+  Pointer(1, 1, false);
+  EXPECT_EQ(core_->Count(320, 240, 324, 244, kBlue), 16);
+  EXPECT_EQ(core_->Count(324, 240, 328, 244, kWhite), 0) << "the key colour is left out";
+  EXPECT_EQ(core_->Count(0, 0, 4, 4, kBlue), 16) << "the mask at the top left";
+
+  Run("DestroyMask() DestroyItem(t)");
   EXPECT_EQ(core_->GetMaskItem(), nullptr);
+  Pointer(1, 1, false);
+  EXPECT_EQ(core_->Count(0, 0, 640, 480, kBlue), 0);
+  // A name outside the data folder makes no mask and says so.
+  Run("CreateMask('..\\\\Mask.tga')");
+  EXPECT_EQ(core_->GetMaskItem(), nullptr);
+  EXPECT_NE(Log().find("Erreur( CCore \\ CreateMask ) : Erreur creation tga !"), std::string::npos) << Log();
 }
 
 TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
@@ -503,6 +526,39 @@ TEST_F(MessageBoxDevice, ButtonsSitAtTheBottomCornersAndCentreAndAnswerWithTheir
   EXPECT_TRUE(Shows(200, kRed));
   ui->CloseMessageBox();
   Pointer(240, 435, false);
+  EXPECT_EQ(core_->Lit(0, 0, 800, 600), 0);
+}
+
+TEST_F(MessageBoxDevice, AScriptOpensTheBoxWithItsBackgroundAndHearsTheButtonClicked) {
+  // The look without a picture: the script's first box brings it, and it
+  // stays for the next box that gives none.
+  CMsgBox::Instance().SetBackground("");
+  const std::string handle = std::to_string(InterfaceScript());
+  Run("r = '' .. ShowMessageHBox(" + handle + ", 'Spr\\\\Box.spr', 1, 1, 1)");
+  EXPECT_EQ(ScriptText("r"), "0");
+  Pointer(10, 10, false);
+  ASSERT_TRUE(core_->GetActiveInterface()->IsMessageBoxShown());
+  EXPECT_GT(core_->Count(200, 150, 600, 420, kGrey), 400 * 200) << "the script's picture";
+  EXPECT_TRUE(Shows(200, kRed)) << "slot W at the bottom left";
+  EXPECT_TRUE(Shows(520, kGreen)) << "slot X at the bottom right";
+  // The captions "Oui" and "Non" lie over the buttons.
+  EXPECT_GT(80 * 30 - core_->Count(200, 420, 280, 450, kRed), 0);
+  EXPECT_GT(80 * 30 - core_->Count(520, 420, 600, 450, kGreen), 0);
+
+  // The script hears which button was clicked.
+  Pointer(560, 435, true);
+  Pointer(560, 435, false);
+  const std::string answers = Answers();
+  EXPECT_NE(answers.find("MsgBox_Button2:Clic"), std::string::npos) << answers;
+  EXPECT_EQ(answers.find("MsgBox_Button1"), std::string::npos) << answers;
+  Run("r = CloseMessageBox() .. ShowMessageTBox(" + handle + ", nil, 'Encore ?', 1, 0)");
+  Pointer(10, 10, false);
+  EXPECT_GT(core_->Count(200, 150, 600, 420, kGrey), 400 * 200) << "the picture is kept";
+  EXPECT_TRUE(Shows(200, kRed));
+  EXPECT_FALSE(Shows(520, kGreen)) << "one button";
+  Run("r = CloseMessageBox() .. ShowMessageHBox(-1, nil, 1, 1, 1)");
+  EXPECT_EQ(ScriptText("r"), "0-1");
+  Pointer(10, 10, false);
   EXPECT_EQ(core_->Lit(0, 0, 800, 600), 0);
 }
 

@@ -126,7 +126,9 @@ class DeviceItems : public ::testing::Test {
     dir_.Put("home/CMN/CMN/Scp/Interface.scp",
              "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nnotes = \"\"\n"
              "function INTERFACE.SpriteNotify(name, inside, clicked)\n"
-             "  notes = notes .. name .. \":\" .. inside .. clicked .. \" \"\nend\n");
+             "  notes = notes .. name .. \":\" .. inside .. clicked .. \" \"\nend\n"
+             "answers = \"\"\nfunction INTERFACE.ActionNotify(name, event, data, value)\n"
+             "  answers = answers .. name .. \":\" .. event .. \" \"\nend\n");
     dir_.Put("home/CMN/CMN/Txt/Game.bin",
              tools::BuildStringTable({{1, "First text", ""}, {2, "Oui", ""}, {3, "Non", ""}}));
     root_ = (dir_.path() / "home").string() + "/";
@@ -181,12 +183,17 @@ class DeviceItems : public ::testing::Test {
     dir_.Put("home/CMN/CMN/" + name, bytes);
   }
   // The sprite notifications the interface script received.
-  std::string Notes() {
+  std::string Notes() { return ScriptText("notes"); }
+  // The item notifications ("name:event ") the interface script received.
+  std::string Answers() { return ScriptText("answers"); }
+  std::string ScriptText(const char* name) {
     int kind = 0;
     CScriptManager::Value value;
-    core_->GetScriptManager().GetValueWithName("notes", &kind, &value);
+    core_->GetScriptManager().GetValueWithName(name, &kind, &value);
     return kind == 2 && value.text ? value.text : "";
   }
+  // Runs a chunk in the core's script state, which must succeed.
+  void Run(const std::string& chunk) { ASSERT_EQ(core_->GetScriptManager().DoString(chunk.c_str()), 0) << chunk; }
   int32_t InterfaceScript() { return core_->GetRootInterface()->GetScriptHandle(); }
   void Wheel(int notches) {
     SDL_Event e{};

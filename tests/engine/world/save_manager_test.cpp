@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include "engine/world/interface.h"
 #include "lua40/lua.h"
@@ -324,6 +327,63 @@ TEST_F(WorldSaveManagerTest, DamagedAndTruncatedSavesFailWithOneLine) {
   // The save manager still works after all of them.
   WriteBytes(Profile() / "Save.001", good);
   EXPECT_TRUE(saves_.Load(1, 0));
+}
+
+TEST_F(WorldSaveManagerTest, WhatASaveReportsSavedLoadsBack) {
+  Register();
+  saves_.UpdateList("Alice");
+  // A name longer than a load reads is cut to the longest it reads.
+  const std::string longName(300, 'n');
+  ASSERT_TRUE(saves_.Save(1, longName.c_str(), 0)) << Log();
+  saves_.UpdateList("Alice");
+  ASSERT_NE(saves_.GetSaveText(1), nullptr);
+  EXPECT_EQ(std::string(saves_.GetSaveText(1)), longName.substr(0, CSaveManager::kMaxText));
+  EXPECT_TRUE(saves_.Load(1, 0)) << Log();
+
+  // A variable's text that could not be read back fails the save, and the
+  // previous save stays.
+  const std::vector<uint8_t> before = Bytes(Profile() / "Save.001");
+  Run("Hero = strrep('h', 256)");
+  EXPECT_FALSE(saves_.Save(1, "Trop long", 0));
+  EXPECT_EQ(Bytes(Profile() / "Save.001"), before);
+}
+
+TEST_F(WorldSaveManagerTest, ASaveNeverReplacesAFunction) {
+  // A save whose number entry names the script's own function (the name
+  // "Score" turned into "print", of the same length) restores its other
+  // variables and leaves the function in place, with one line.
+  Register();
+  Hold({"Key"});
+  saves_.UpdateList("Alice");
+  ASSERT_TRUE(saves_.Save(1, "Piege", 0));
+  std::vector<uint8_t> bytes = Bytes(Profile() / "Save.001");
+  const std::string score = "Score";
+  auto at = std::search(bytes.begin(), bytes.end(), score.begin(), score.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy_n("print", 5, at);
+  WriteBytes(Profile() / "Save.001", bytes);
+  saves_.UpdateList("Alice");
+
+  Run("Hero = 'x'");
+  ClearLog();
+  ASSERT_TRUE(saves_.Load(1, 0)) << Log();
+  EXPECT_EQ(Text("Hero"), "Gaspard");
+  EXPECT_EQ(CountLogged("la variable print est une fonction"), 1u) << Log();
+  Run("Kind = type(print)");
+  EXPECT_EQ(Text("Kind"), "function");
+}
+
+TEST_F(WorldSaveManagerTest, ANamedPipeInPlaceOfASaveIsRefusedAtOnce) {
+  // Opening a pipe to read would wait for a writer for ever.
+  Register();
+  saves_.UpdateList("Alice");
+  ASSERT_TRUE(saves_.Save(1, "Avant", 0));
+  std::filesystem::remove(Profile() / "Save.001");
+  ASSERT_EQ(mkfifo((Profile() / "Save.001").c_str(), 0600), 0);
+  saves_.UpdateList("Alice");
+  EXPECT_EQ(saves_.GetSaveText(1), nullptr);
+  EXPECT_FALSE(saves_.Load(1, 0));
+  EXPECT_TRUE(saves_.IsEmpty(1));
 }
 
 TEST_F(WorldSaveManagerTest, ThumbnailsOfAnotherSizeAreScaledAndSelectionFollowsTheList) {

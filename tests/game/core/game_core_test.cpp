@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/input.h"
+#include "engine/items/warp_item.h"
 #include "engine/ui/media_viewer.h"
 #include "engine/ui/transition.h"
 #include "engine/world/screen.h"
@@ -44,6 +45,8 @@ class GameCoreTest : public ::testing::Test {
   void TearDown() override {
     SetCoreInstance(nullptr);
     unsetenv("ORVEX_HOME");
+    // The speed commands set the panorama's shared settings.
+    CWarpItem::ResetStatics();
   }
   fs::path Users() const { return dir_.path() / "Users"; }
   std::string Option(const char* key) {
@@ -131,8 +134,8 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
     core_->ApplySpeedStep('1');
     core_->SetShowSubtitles(true);
     ASSERT_TRUE(core_->SetProfile("Profile1"));
-    EXPECT_FLOAT_EQ(core_->GetPanoramaSpeed(), c.speed) << c.key << "=" << c.value;
-    EXPECT_FLOAT_EQ(core_->GetMouseVelocity(), c.velocity) << c.key << "=" << c.value;
+    EXPECT_FLOAT_EQ(CWarpItem::GetSpeed(), c.speed) << c.key << "=" << c.value;
+    EXPECT_FLOAT_EQ(CWarpItem::GetMouseVelocity(), c.velocity) << c.key << "=" << c.value;
     EXPECT_EQ(core_->IsShowSubtitles(), c.subtitles) << c.key << "=" << c.value;
   }
   // The profile's display settings become the core's configuration.
@@ -142,6 +145,16 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
   EXPECT_EQ(Option("bScreenResolution"), "3");
   EXPECT_EQ(Option("bUse32BitsScreen"), "1");
   EXPECT_EQ(Option("bUseHardware"), "1");
+  // ... and the display is rebuilt with them at the next frame, once.
+  auto rebuilds = [this] {
+    int n = 0;
+    for (const CDeferredCommand& c : core_->GetDeferredCommands())
+      n += c.m_kind == CDeferredCommand::kRestoreDevice && c.m_arguments == std::vector<std::string>{"display"};
+    return n;
+  };
+  EXPECT_EQ(rebuilds(), 1);
+  ASSERT_TRUE(core_->SetProfile("Profile1"));
+  EXPECT_EQ(rebuilds(), 1);
 }
 
 TEST_F(GameCoreTest, ProfileVariablesGoThroughTheCommands) {
@@ -204,9 +217,9 @@ TEST_F(GameCoreTest, FilterCommandsScanTheirColours) {
 
 TEST_F(GameCoreTest, OtherCommandsAndTheirAnswers) {
   EXPECT_EQ(Command("SetSpeed", "4"), "<none>");
-  EXPECT_FLOAT_EQ(core_->GetPanoramaSpeed(), 2.5f);
+  EXPECT_FLOAT_EQ(CWarpItem::GetSpeed(), 2.5f);
   EXPECT_EQ(Command("SetSpeed", "7"), "<none>");
-  EXPECT_FLOAT_EQ(core_->GetPanoramaSpeed(), 2.5f);
+  EXPECT_FLOAT_EQ(CWarpItem::GetSpeed(), 2.5f);
   Command("ShowSubtitles", "0");
   EXPECT_FALSE(core_->IsShowSubtitles());
   EXPECT_EQ(Command("SetRetortTold", "Door"), "0");  // no dialogue manager yet

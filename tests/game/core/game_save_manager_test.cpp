@@ -99,6 +99,11 @@ TEST_F(GameSaveManagerTest, ASaveOfOneRunRestoresTheNextRunsState) {
   ASSERT_TRUE(second.saves.GetUserData(1, &value));
   EXPECT_EQ(value, 7);
   EXPECT_FALSE(second.saves.GetUserData(2, &value));
+  // The script function's question: 1 with the value, 0 without one.
+  value = 0;
+  EXPECT_EQ(second.saves.GetUserdata(1, &value), 1);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(second.saves.GetUserdata(2, &value), 0);
   ASSERT_TRUE(second.saves.Load(1, 0)) << Log();
   EXPECT_EQ(Number("Score"), 42);
   EXPECT_EQ(CGameSaveManager::GetDisplayedArea(), 12);

@@ -22,15 +22,19 @@
 #include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/media_viewer.h"
+#include "engine/ui/message_box.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
+#include "game/core/combi_manager.h"
 #include "game/core/game_dialog_manager.h"
+#include "game/core/object_entry.h"
 #include "game/core/game_save_manager.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -137,12 +141,17 @@ class CProbeGameCore : public CGameCore {
     commands.push_back(std::string(name) + " " + (arguments ? arguments : ""));
     return CGameCore::SendCommand(name, arguments);
   }
-  // Keeps the centre pixel of each presented frame.
+  // Keeps the pixels of each presented frame.
   bool OnFrameEnd() override {
     Halvane::CDirectDrawSurface& back = GetBackBufferSurface();
     back.VirtualLock(0);
-    if (back.data && back.BytesPerPixel() == 4)
+    if (back.data && back.BytesPerPixel() == 4) {
       std::memcpy(&centre, back.Row(back.height / 2) + size_t(back.width / 2) * 4, 4);
+      width = back.width;
+      pixels.resize(size_t(back.width) * size_t(back.height));
+      for (int32_t y = 0; y < back.height; ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(width)], back.Row(y), size_t(width) * 4);
+    }
     back.VirtualUnlock();
     ++presented;
     return CGameCore::OnFrameEnd();
@@ -153,7 +162,16 @@ class CProbeGameCore : public CGameCore {
     const int target = presented + count;
     for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
   }
+  // Pixels of that colour (RGB) in the rectangle.
+  int Count(int left, int top, int right, int bottom, uint32_t rgb) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) == rgb;
+    return n;
+  }
   std::vector<std::string> commands;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
   uint32_t centre = 0;
   int presented = 0;
 };
@@ -206,8 +224,6 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   ASSERT_STREQ(core->SendCommand("SetRetortTold", "Gate"), "1");
   ASSERT_TRUE(saves->Save(1, "First", 4));
   EXPECT_TRUE(fs::exists(Profile() / "Save.001"));
-  core->OnReInitGame();
-  EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "0");
   EXPECT_EQ(saves->RefreshList(), 1);
   ASSERT_TRUE(saves->Load(1, 0));
   EXPECT_STREQ(core->SendCommand("HasRetortBeenTold", "Gate"), "1");
@@ -219,6 +235,68 @@ TEST_F(GameStartupInProcess, TheEngineGetsTheGamesParametersAndTheProfilesSettin
   EXPECT_TRUE(GetScriptVarFloat("extraRan", &ran));
   EXPECT_EQ(ran, 7.0f);
   EXPECT_EQ(core->SendCommand("include", "Scp\\Missing.scp"), nullptr);
+}
+
+TEST_F(GameStartupInProcess, ANewGameKeepsNothingOfThePlayedOne) {
+  InstallScriptApi();
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  CGameDialogManager* dialogs = core->GetDialogManager();
+  ASSERT_NE(dialogs, nullptr);
+  auto* saves = dynamic_cast<CGameSaveManager*>(core->GetSaveManager());
+  ASSERT_NE(saves, nullptr);
+  CScriptManager& scripts = core->GetScriptManager();
+  auto told = [&](const char* key) { return std::string(core->SendCommand("HasRetortBeenTold", key)); };
+
+  // The played game: a line of a conversation heard to its end, a mark a
+  // script set, a combination begun in the workshop, and the game saved.
+  ASSERT_EQ(scripts.DoString("SendCommand('AddSpeaker', 'Hugo 255 255 255')\n"
+                             "SendCommand('AddSubject', 'Talk 1 0')\n"
+                             "SendCommand('AddSubjectRetort', 'Talk Hugo 1042')\n"
+                             "SendCommand('PlaySubject', 'Talk')\n"
+                             "SendCommand('ContinueRetort', '')\n"
+                             "heard = SendCommand('EndCurrentRetort', '1042')\n"
+                             "SendCommand('SetRetortTold', 'Gate')\n"),
+            0);
+  std::string heard;
+  ASSERT_TRUE(GetScriptVarString("heard", &heard));
+  ASSERT_EQ(heard, "1");
+  ASSERT_EQ(dialogs->GetHistory().size(), 1u);
+  ASSERT_EQ(told("1042") + told("Gate") + told("Talk"), "111");
+  int32_t ia = 0, ib = 0;
+  ASSERT_TRUE(core->GetCombiManager()
+                  .FindCombination(CObjectEntry("ToolMain", 10, 100), CObjectEntry("CylindrePetit", 20, 200), ia, ib)
+                  .found);
+  ASSERT_EQ(saves->RefreshList(), 0);
+  ASSERT_TRUE(saves->Save(1, "Played", 0));
+
+  // A new game, started as the menu's script starts it.
+  ASSERT_EQ(scripts.DoString("newGame = ReInitGame()"), 0);
+  float newGame = -2.0f;
+  ASSERT_TRUE(GetScriptVarFloat("newGame", &newGame));
+  EXPECT_EQ(newGame, 0.0f);
+  // The notebook's history reads the dialogue manager's: nothing is left.
+  EXPECT_TRUE(dialogs->GetHistory().empty());
+  EXPECT_EQ(core->GetDialogManager(), dialogs);
+  EXPECT_EQ(told("1042") + told("Gate") + told("Talk"), "000");
+  EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
+
+  // The next save holds none of it, while the first still does.
+  ASSERT_TRUE(saves->Save(2, "New", 0));
+  // The list's place of a save, by its name.
+  auto slotOf = [&](const std::string& name) {
+    const int32_t last = saves->RefreshList();
+    for (int32_t i = 1; i <= last; ++i)
+      if (const char* text = saves->GetSaveText(i); text && std::string(text).find(name) != std::string::npos) return i;
+    return -1;
+  };
+  ASSERT_TRUE(saves->Load(slotOf("Played"), 0));
+  EXPECT_EQ(told("Gate"), "1");
+  EXPECT_EQ(dialogs->GetHistory().size(), 1u);
+  ASSERT_TRUE(saves->Load(slotOf("New"), 0));
+  EXPECT_EQ(told("1042") + told("Gate"), "00");
+  EXPECT_TRUE(dialogs->GetHistory().empty());
+  EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
 }
 
 TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {
@@ -277,6 +355,51 @@ TEST_F(GameStartupInProcess, TheLogosOpenTheMenusWhenTheirTimedPageEnds) {
   EXPECT_EQ(menus->GetViewerScriptFile(), "SCP\\Interface\\Menus.scp");
   EXPECT_EQ(core->GetActiveInterface(), menus->GetInterface());
   EXPECT_TRUE(core->GetScreenStack().empty()) << "the logos closed before the menus opened";
+}
+
+// A box of one colour whose position is its centre, as the game's are.
+std::vector<uint8_t> CentredBox(int32_t w, int32_t h, uint32_t rgb) {
+  tools::SpriteFrame frame{{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0xFF000000u | rgb)}, -w / 2, -h / 2};
+  return tools::BuildSprite({frame});
+}
+
+TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
+  InstallScriptApi();
+  PutData("Scp/Interface.scp",
+          "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nanswers = \"\"\n"
+          "function INTERFACE.ActionNotify(name, event, data, value) answers = answers .. name .. \":\" .. event .. \" \" end\n");
+  constexpr uint32_t kGrey = 0x404040, kLeft = 0xC00000, kRight = 0x00C000;
+  // At the 800 x 600 reference: a 400 x 300 picture, 80 x 30 buttons.
+  PutData("spr/I_popup_H.SPR", CentredBox(400, 300, kGrey));
+  PutData("spr/I_popup_H_boutonG.SPR", CentredBox(80, 30, kLeft));
+  PutData("spr/I_popup_H_boutonD.SPR", CentredBox(80, 30, kRight));
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  EXPECT_TRUE(core->IsSpriteCursorWhileDragging());
+  EXPECT_TRUE(core->IsInterfaceDrawsCursor());
+  core->RunFrames(2);
+  CInterface* ui = core->GetActiveInterface();
+  ASSERT_NE(ui, nullptr);
+  const std::string open = "ShowMessageHBox(" + std::to_string(ui->GetScriptHandle()) + ", nil, 259, 1, 1)";
+  ASSERT_EQ(core->GetScriptManager().DoString(open.c_str()), 0);
+  core->RunFrames(2);
+  ASSERT_TRUE(ui->IsMessageBoxShown());
+  const int W = core->GetScreenWidth(), H = core->GetScreenHeight();
+  // The picture covers the middle of the screen; the buttons lie in its
+  // bottom corners, the first the left picture, the second the right one.
+  EXPECT_GT(core->Count(W / 4, H / 4, W * 3 / 4, H / 3, kGrey), (W / 2) * (H / 3 - H / 4) * 3 / 4);
+  const int buttonW = W / 10, buttonH = H / 20, bottom = H * 3 / 4;
+  const int left = core->Count(W / 4, bottom - buttonH, W / 4 + buttonW, bottom, kLeft);
+  const int right = core->Count(W * 3 / 4 - buttonW, bottom - buttonH, W * 3 / 4, bottom, kRight);
+  EXPECT_GT(left, buttonW * buttonH / 2);
+  EXPECT_GT(right, buttonW * buttonH / 2);
+  // Their captions, texts 185 and 186, lie over them.
+  EXPECT_LT(left, buttonW * buttonH);
+  EXPECT_LT(right, buttonW * buttonH);
+  ASSERT_NE(CMsgBox::Instance().GetButton(2), nullptr);
+  EXPECT_EQ(CMsgBox::Instance().GetButton(3), nullptr);
+  ASSERT_EQ(core->GetScriptManager().DoString("CloseMessageBox()"), 0);
+  EXPECT_FALSE(ui->IsMessageBoxShown());
 }
 
 TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {

@@ -73,7 +73,7 @@ TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   ASSERT_EQ(last.width, 1024);
   ASSERT_EQ(last.height, 768);
   // The menus' background (a JPEG: its colours within a few steps) with
-  // its brass frame, and the Quit button at 384..640 x 490..538.
+  // its brass frame, and the Load game button at 384..640 x 490..538.
   const auto near = [](uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8)
       if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6) return false;
@@ -91,7 +91,7 @@ TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
   // The pointer is moved onto the Quit button once the menus are up and
   // clicked: the program ends by itself long before its frame limit (a run
   // that went on to the limit would be stopped by the wait and fail).
-  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 100000), 0);
+  ASSERT_EQ(Play("200 move 512 654\n205 down left\n207 up left\n", 100000), 0);
   const std::string report = Report();
   EXPECT_NE(report.find("Sample: quit from the menus."), std::string::npos) << report;
 }
@@ -103,13 +103,13 @@ TEST_F(SamplePlay, TheOptionsPageWritesEachPlayersVolumes) {
   // goes to 50. Back to the menus and Quit: each player's options file
   // holds his own values, the rest at their defaults.
   Input input;
-  input.Click(200, 512, 654);
+  input.Click(200, 512, 584);
   input.Move(240, 580, 320).text += "242 down left\n";
   input.Move(246, 520, 320).Move(250, 460, 320).text += "254 up left\n";
   input.Click(270, 512, 544);
   input.Move(300, 700, 420).text += "302 down left\n";
   input.Move(306, 550, 420).text += "310 up left\n";
-  input.Click(330, 512, 624).Click(370, 512, 514);
+  input.Click(330, 512, 624).Click(370, 512, 654);
   ASSERT_EQ(Play(input.text, 100000), 0);
   const std::string log = Report();
   for (const char* line : {"Sample: Profile1 set nVolume1 to 20.", "Sample: the player is now Profile2.",

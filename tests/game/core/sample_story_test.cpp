@@ -102,9 +102,9 @@ TEST_F(SampleStory, TheChosenRetortReachesTheDialogueAndTheClockStrikes) {
 
 TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
   // Before any save, "Load game" on the menus says so and the menus stay.
-  ASSERT_EQ(Play("200 move 512 584\n205 down left\n207 up left\n", 240), 0);
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 240), 0);
   EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
-  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Quit button";
+  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
 
   // The conversation up to the cinematic, skipped with the space bar, then
   // through the door to the study, where the space bar saves.
@@ -122,7 +122,7 @@ TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
 
   // A new run: "Load game" opens the study, its brown walls where the
   // hall's are grey-blue, with what the visitor was told.
-  ASSERT_EQ(Play("200 move 512 584\n205 down left\n207 up left\n", 300), 0);
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 300), 0);
   report = Report();
   EXPECT_NE(report.find("Sample: the saved game was loaded in the Study, clock asked about: 1."), std::string::npos)
       << report;

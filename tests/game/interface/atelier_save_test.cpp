@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 #include "game/core/combi_manager.h"
@@ -120,19 +121,7 @@ TEST_F(AtelierSaveTest, ADamagedWorkshopBlockRefusesTheLoad) {
   EXPECT_NE(Log().find("LoadWorkshopState"), std::string::npos) << Log();
 }
 
-// Books that remember which pages are enabled.
-class PageBooks : public CAtelierBooks {
- public:
-  void SetPageEnabled(int32_t book, int32_t page, bool enabled) override { pages[book][page] = enabled; }
-  std::vector<int32_t> Enabled(int32_t book) const {
-    std::vector<int32_t> list;
-    for (const auto& [page, on] : pages[book])
-      if (on) list.push_back(page);
-    return list;
-  }
-  std::map<int32_t, bool> pages[kBookCount];
-};
-
+// The story's progress enables the pages of the notebook's own books.
 TEST_F(AtelierSaveTest, TheStoryUnlocksNotebookPages) {
   using Pages = std::vector<int32_t>;
   struct Case {
@@ -151,46 +140,144 @@ TEST_F(AtelierSaveTest, TheStoryUnlocksNotebookPages) {
        {3, 4, 5, 6},
        {1, 2},
        {1}},
+      {"torn map, notes not laid", "nJour = 0 bNotesMoine = 2 bPlanDansCarnet = 1", {1, 2, 3, 4}, {}, {}, {1}},
+  };
+  InstallNotebookBooks();
+  CAtelierBooks& books = GetAtelierBooks();
+  const auto enabled = [&books](int32_t book, int32_t pages) {
+    Pages list;
+    for (int32_t page = 1; page <= pages; ++page)
+      if (books.IsPageEnabled(book, page)) list.push_back(page);
+    return list;
   };
   for (const Case& c : cases) {
     Run("nJour = nil bCarnetPage13Et14 = nil bFirstTimeW69 = nil bPapierSignesW82Notes = nil bRecetteVinDeSauge = nil "
         "bRecetteAphrodisiaque = nil bNotesMoine = nil bPlanDansCarnet = nil");
     for (int k = 1; k <= 23; k += 2) Run("bCarnetPage" + std::to_string(k) + "Et" + std::to_string(k + 1) + " = nil");
     Run(c.script);
-    PageBooks books;
+    books.ResetAll();
     ApplyNotebookAvailability(books);
-    EXPECT_EQ(books.Enabled(CAtelierBooks::kJournal), c.journal) << c.what;
-    EXPECT_EQ(books.Enabled(CAtelierBooks::kRecipes), c.recipes) << c.what;
-    EXPECT_EQ(books.Enabled(CAtelierBooks::kMonkNotes), c.notes) << c.what;
-    EXPECT_EQ(books.Enabled(CAtelierBooks::kMap), c.map) << c.what;
-    EXPECT_EQ(books.Enabled(CAtelierBooks::kHistory), Pages{1}) << c.what;
+    EXPECT_EQ(enabled(CAtelierBooks::kJournal, 24), c.journal) << c.what;
+    EXPECT_EQ(enabled(CAtelierBooks::kRecipes, 6), c.recipes) << c.what;
+    EXPECT_EQ(enabled(CAtelierBooks::kMonkNotes, 2), c.notes) << c.what;
+    EXPECT_EQ(enabled(CAtelierBooks::kMap, 1), c.map) << c.what;
+    EXPECT_EQ(enabled(CAtelierBooks::kHistory, 1), Pages{1}) << c.what;
+    EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kMonkNotes), c.notes.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kMap), c.map.empty() ? 0 : 1) << c.what;
   }
   EXPECT_EQ(Number("bCarnetPage1Et2"), 1) << "the unlock is written back for the scripts";
+  books.ResetAll();
 }
 
-// The notebook's books ride at the end of the chunk and what they save
-// comes back; the story's first day opens the journal's first two spreads.
-TEST_F(AtelierSaveTest, TheBooksTravelInTheChunk) {
-  InstallNotebookBooks();
+// The records of the three last books as they stand after a reset: the
+// current spread 0 and an empty variable record for each page (two monk's
+// notes pages, the map page, the history page).
+std::vector<uint8_t> EmptyLastBooks() {
+  return std::vector<uint8_t>(4 * (3 + 2 + 2), 0);
+}
+
+class AtelierBooksSaveTest : public AtelierSaveTest {
+ protected:
+  void SetUp() override {
+    AtelierSaveTest::SetUp();
+    InstallNotebookBooks();
+    GetAtelierBooks().ResetAll();
+    for (int32_t book = 0; book < CAtelierBooks::kBookCount; ++book) GetAtelierBooks().SetCurrentSpread(book, 0);
+  }
+  void TearDown() override {
+    GetAtelierBooks().ResetAll();
+    for (int32_t book = 0; book < CAtelierBooks::kBookCount; ++book) GetAtelierBooks().SetCurrentSpread(book, 0);
+    AtelierSaveTest::TearDown();
+  }
+  static bool LoadChunk(const std::vector<uint8_t>& bytes) {
+    FILE* file = StreamOf(bytes);
+    const bool ok = LoadWorkshopState(file);
+    std::fclose(file);
+    return ok;
+  }
+};
+
+// The five books ride at the end of the chunk, in tab order, and what they
+// save comes back; the story's first day opens the journal's first two
+// spreads.
+TEST_F(AtelierBooksSaveTest, TheFiveBooksTravelInTheChunk) {
   CAtelierBooks& books = GetAtelierBooks();
   Run("nJour = 0");
   ApplyNotebookAvailability(books);
   EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kJournal), 2);
   EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kRecipes), 0);
   books.SetCurrentSpread(CAtelierBooks::kJournal, 1);
+  books.SetCurrentSpread(CAtelierBooks::kMap, 7);
   GetAtelierState().AddObjectToStorage("Ail", 4);
   const std::vector<uint8_t> saved = Chunk();
+  std::vector<uint8_t> tail = EmptyLastBooks();
+  tail[12] = 7;  // the map book's current spread
+  ASSERT_GE(saved.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), saved.end() - std::ptrdiff_t(tail.size())))
+      << "the monk's notes, the map and the history close the chunk";
 
   books.ResetAll();
-  books.SetPageEnabled(CAtelierBooks::kJournal, 1, false);
-  GetAtelierState().Reset();
-  FILE* file = StreamOf(saved);
-  ASSERT_TRUE(LoadWorkshopState(file)) << Log();
-  std::fclose(file);
-  EXPECT_EQ(Chunk(), saved);
   books.SetCurrentSpread(CAtelierBooks::kJournal, 0);
-  SetAtelierBooks(nullptr);
-  EXPECT_LT(Chunk().size(), saved.size()) << "the books wrote records of their own";
+  books.SetCurrentSpread(CAtelierBooks::kMap, 0);
+  GetAtelierState().Reset();
+  ASSERT_TRUE(LoadChunk(saved)) << Log();
+  EXPECT_EQ(Chunk(), saved);
+}
+
+// A save written while the notebook had only the journal and the recipes
+// loads, with the three other books empty.
+TEST_F(AtelierBooksSaveTest, ASaveFromBeforeTheLastThreeBooksLeavesThemEmpty) {
+  CAtelierBooks& books = GetAtelierBooks();
+  const std::vector<uint8_t> empty = Chunk();
+  const std::vector<uint8_t> old(empty.begin(), empty.end() - std::ptrdiff_t(EmptyLastBooks().size()));
+  books.SetCurrentSpread(CAtelierBooks::kMonkNotes, 3);
+  books.SetCurrentSpread(CAtelierBooks::kHistory, 2);
+  books.EnableSpreadForSheet(CAtelierBooks::kMap, "Plan");
+  ASSERT_EQ(books.CountEnabledSpreads(CAtelierBooks::kMap), 1);
+  ASSERT_NE(Chunk(), empty);
+
+  ASSERT_TRUE(LoadChunk(old)) << Log();
+  EXPECT_EQ(Chunk(), empty);
+  EXPECT_EQ(books.CountEnabledSpreads(CAtelierBooks::kMap), 0);
+}
+
+// Book records cut short, followed by stray bytes, or with a variable
+// name of absurd length are refused with a log line, and neither the
+// workshop nor a book changes.
+TEST_F(AtelierBooksSaveTest, DamagedBookRecordsAreRefusedAndChangeNothing) {
+  CAtelierBooks& books = GetAtelierBooks();
+  books.SetCurrentSpread(CAtelierBooks::kMap, 5);
+  GetAtelierState().AddObjectToStorage("Ail", 4);
+  const std::vector<uint8_t> good = Chunk();
+  const size_t mapVars = good.size() - 8 - 4;  // the map page's variable count
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"cut inside the history's record", {good.begin(), good.end() - 2}});
+  cases.push_back({"cut after the map's record", {good.begin(), good.end() - 8}});
+  cases.push_back(
+      {"cut inside the recipes' record", {good.begin(), good.end() - std::ptrdiff_t(EmptyLastBooks().size()) - 2}});
+  std::vector<uint8_t> stray = good;
+  stray.insert(stray.end(), {1, 2, 3, 4});
+  cases.push_back({"stray bytes after the last book", stray});
+  std::vector<uint8_t> name = good;
+  name[mapVars] = 1;  // one variable, whose name length is the next int32
+  name.insert(name.begin() + std::ptrdiff_t(mapVars) + 4, {0xFF, 0xFF, 0xFF, 0x7F});
+  cases.push_back({"a page variable name of absurd length", name});
+
+  // The state before: another storage, the map book elsewhere.
+  GetAtelierState().Reset();
+  GetAtelierState().AddObjectToStorage("Lanterne", 9);
+  books.SetCurrentSpread(CAtelierBooks::kMap, 2);
+  const std::vector<uint8_t> before = Chunk();
+  for (const Case& c : cases) {
+    ClearLog();
+    EXPECT_FALSE(LoadChunk(c.bytes)) << c.what;
+    EXPECT_NE(Log().find("LoadWorkshopState"), std::string::npos) << c.what;
+    EXPECT_EQ(Chunk(), before) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,16 +5,23 @@
 // neither lose nor duplicate an object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/input.h"
 #include "engine/core/core.h"
+#include "engine/items/warp_item.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/widget.h"
 #include "game/core/combi_manager.h"
 #include "game/core/game_core.h"
+#include "game/core/game_dialog_manager.h"
+#include "game/core/game_save_manager.h"
 #include "game/interface/atelier_books.h"
 #include "game/interface/atelier_interface.h"
 #include "game/interface/atelier_state.h"
@@ -23,7 +30,9 @@
 #include "tests/game/core/fake_clock.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/pointer_input.h"
+#include "tools/files/strtable_writer.h"
 #include "tools/sprite/sprite_writer.h"
+#include "tools/video/hnm_writer.h"
 
 namespace {
 
@@ -31,9 +40,9 @@ using ProbeGameCore = coretest::CProbeCoreOf<CGameCore>;
 // The root interface's texts use font 1.
 const CFontTableEntry kAtelierFonts[2] = {{"DejaVu Sans", -32, 700, 0, 0, 0}, {"DejaVu Sans", -24, 700, 0, 0, 0}};
 
-// A sprite of `frames` frames of w x h pixels, each of its own colour,
-// drawn at (x, y) from the item's position.
-std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0) {
+// A sprite of `frames` frames of w x h pixels, each of its own colour
+// unless one is given, drawn at (x, y) from the item's position.
+std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0, uint32_t rgb = 0) {
   std::vector<tools::SpriteFrame> list;
   for (int f = 0; f < frames; ++f) {
     tools::SpriteFrame frame;
@@ -41,14 +50,16 @@ std::vector<uint8_t> Sprite(int frames, int w, int h, int x = 0, int y = 0) {
     frame.exportY = y;
     frame.picture.width = w;
     frame.picture.height = h;
-    frame.picture.argb.assign(size_t(w) * size_t(h), 0xFF000000u | uint32_t(0x203040 * (f + 1)));
+    frame.picture.argb.assign(size_t(w) * size_t(h), 0xFF000000u | (rgb ? rgb : uint32_t(0x203040 * (f + 1))));
     list.push_back(frame);
   }
   return tools::BuildSprite(list);
 }
 
-const char* const kObjects[] = {"Ail",           "PerruqueLongue", "PerruqueCourte", "Moustaches", "MedaillonRunes",
-                                "MedaillonSIDH", "ToolLoupe",      "ToolCiseaux",    "ToolPince"};
+const char* const kObjects[] = {"Ail",           "PerruqueLongue", "PerruqueCourte", "Moustaches",
+                                "MedaillonRunes", "MedaillonSIDH", "ToolLoupe",      "ToolCiseaux",
+                                "ToolPince",     "Quatrain",       "RecetteCremeTeintee", "NotesMoine",
+                                "Plan"};
 
 class AtelierScreenTest : public coretest::CoreDataFixture {
  protected:
@@ -96,6 +107,7 @@ class AtelierScreenTest : public coretest::CoreDataFixture {
     SetCoreInstance(core_);
     root_ = new CGameInterface(1024, 768);
     CCoreCreateParams params = Params(root_);
+    params.saveManager = saves_;
     params.fontCount = 2;
     params.fontTable = kAtelierFonts;
     ASSERT_TRUE(core_->Create(&params)) << Captured();
@@ -150,6 +162,8 @@ class AtelierScreenTest : public coretest::CoreDataFixture {
   ProbeGameCore* core_ = nullptr;
   CGameInterface* root_ = nullptr;
   CAtelierInterface* atelier_ = nullptr;
+  // The core's save manager (owned by the core); the engine's own when null.
+  CSaveManager* saves_ = nullptr;
 };
 
 TEST_F(AtelierScreenTest, ATakenObjectGoesFromTheStorageIntoACellAndPagesTurn) {
@@ -371,6 +385,212 @@ TEST_F(AtelierScreenTest, AnObjectHeldInPlayIsPutDownAndTheRootLetsItsPictureGo)
   core_->RunFrames(3);
   EXPECT_EQ(core_->GetActiveInterface(), root_);
   EXPECT_EQ(State().CountObjects(), 1u);
+}
+
+// The notebook's five books in the workshop. The sheet of each of the four
+// first books, taken from the pile and brought over the notebook, opens its
+// book at its spread and is laid on the page; then each tab opens its book,
+// the fifth the dialogue history; the panorama stands still while the
+// workshop is open; a saved game carries the five books' records and
+// brings them back.
+class AtelierBooksTest : public AtelierScreenTest {
+ protected:
+  // The page backgrounds and what the laid sheets show, each its colour.
+  static constexpr uint32_t kJournalPage = 0xC00000, kQuatrain = 0x00C0C0, kRecipesPage = 0x00C000,
+                            kRecipe = 0xC000C0, kNotesPage = 0x0000C0, kNotes = 0xC0C000, kMapPage = 0x804000,
+                            kPlan = 0x408000, kHistoryPage = 0x600080, kPlayerLine = 0x641414;
+
+  static std::vector<uint8_t> Box(int x, int y, int w, int h, uint32_t rgb, int frames = 1) {
+    return Sprite(frames, w, h, x, y, rgb);
+  }
+  void SetUp() override {
+    AtelierScreenTest::SetUp();
+    // Left pages at 199, 34 (380 x 530), right ones at 576, 28 (389 x 532).
+    const auto pages = [this](const std::string& letter, std::initializer_list<int> numbers, uint32_t rgb) {
+      for (int n : numbers)
+        PutData("SPR/" + letter + "_" + std::to_string(n) + "_page.SPR",
+                n % 2 ? Box(199, 34, 380, 530, rgb) : Box(576, 28, 389, 532, rgb));
+    };
+    pages("C", {1, 2, 3, 4, 7, 8}, kJournalPage);
+    pages("R", {1, 2}, kRecipesPage);
+    pages("P", {1, 2}, kNotesPage);
+    PutData("SPR/M_1_page.SPR", Box(199, 34, 766, 530, kMapPage));
+    for (int k = 1; k <= 4; ++k)
+      PutData("SPR/D_" + std::to_string(k) + "_page.SPR",
+              k % 2 ? Box(223, 54, 323, 474, kHistoryPage) : Box(618, 54, 313, 474, kHistoryPage));
+    PutData("SPR/C_7_Quatrain.SPR", Box(0, 0, 60, 60, kQuatrain));
+    PutData("SPR/R_creme_teintee.SPR", Box(0, 0, 60, 60, kRecipe));
+    PutData("SPR/P_1_notes.SPR", Box(0, 0, 60, 60, kNotes));
+    PutData("SPR/P_2_notes.SPR", Box(0, 0, 60, 60, kNotes));
+    PutData("SPR/M_plan.SPR", Box(300, 100, 200, 200, kPlan, 4));
+    PutData("Txt/Game.bin", tools::BuildStringTable({{3446, "MOI", ""}, {2001, "UNE LIGNE ENTENDUE", ""}}));
+    // The workshop's picture covers the screen: a closed book leaves none
+    // of its pixels behind.
+    const std::vector<uint8_t> grey(size_t(1024) * 768 * 3, 0x30);
+    PutData("Jpg/I_fond_inventaire2.jpg", hnm_tools::EncodeJpeg(grey.data(), 1024, 768));
+  }
+  void TearDown() override {
+    GetAtelierBooks().ResetAll();
+    for (int32_t book = 0; book < CAtelierBooks::kBookCount; ++book) GetAtelierBooks().SetCurrentSpread(book, 0);
+    CWarpItem::SetDeadScreen(0.0f, 0.0f, 0.0f, 0.0f);
+    AtelierScreenTest::TearDown();
+  }
+  // The game's save manager with the profile's folder, and the dialogue
+  // manager whose history the fifth book shows.
+  void StartWithSaves() {
+    saves_ = new CGameSaveManager();
+    Start();
+    core_->SetDialogManager(new CGameDialogManager());
+    saves_->UpdateList("Player");
+    std::string folder = saves_->GetProfileFolder();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::filesystem::create_directories(folder);
+    saves_->UpdateList("Player");
+  }
+  // One line of a dialogue told to the end.
+  void Hear(const char* speaker, int32_t line) {
+    CGameDialogManager& dialogs = *core_->GetDialogManager();
+    dialogs.Clear();
+    dialogs.AddSpeaker(speaker, 0xFFFFFFFF);
+    dialogs.AddSubject("Talk", 1, false);
+    dialogs.AddRetort("Talk", speaker, line);
+    dialogs.StartSubject("Talk");
+    ASSERT_TRUE(dialogs.StartRetort());
+    ASSERT_TRUE(dialogs.EndRetort(line));
+    // The dialogue ends; the scene's script shows the pointer again.
+    root_->EndDialog();
+    core_->ShowCursor(true);
+  }
+  void ClickWindow(const std::string& name) {
+    CWidget* window = Window(name.c_str());
+    ASSERT_NE(window, nullptr) << name;
+    Click(int((window->GetX() + window->GetW() / 2) * 1024), int((window->GetY() + window->GetH() / 2) * 768));
+  }
+  static std::string Tab(int k) { return "WBookOnglet" + std::to_string(k); }
+  // Pixels of the next frame close to a colour.
+  int Count(uint32_t rgb) {
+    core_->keepPixels = true;
+    core_->RunFrames(1);
+    core_->keepPixels = false;
+    const auto near = [](uint32_t a, uint32_t b) {
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) return false;
+      return true;
+    };
+    int n = 0;
+    const int height = core_->width > 0 ? int(core_->pixels.size()) / core_->width : 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < core_->width; ++x) n += near(core_->Pixel(x, y), rgb);
+    return n;
+  }
+  float Number(const char* name) {
+    float value = 0.0f;
+    return GetScriptVarFloat(name, &value) ? value : 0.0f;
+  }
+  static std::vector<uint8_t> Chunk() {
+    FILE* file = std::tmpfile();
+    EXPECT_TRUE(SaveWorkshopState(file));
+    std::vector<uint8_t> bytes = StreamBytes(file);
+    std::fclose(file);
+    return bytes;
+  }
+  static std::vector<float> DeadScreen() {
+    float dead[4];
+    CWarpItem::GetDeadScreen(dead);
+    return {dead[0], dead[1], dead[2], dead[3]};
+  }
+};
+
+TEST_F(AtelierBooksTest, EachBookTakesItsSheetOpensByItsTabAndComesBackFromASave) {
+  StartWithSaves();
+  core_->GetScriptManager().DoString("nJour = 0");
+  Hear("Player", 2001);
+  for (const char* sheet : {"Plan", "NotesMoine", "RecetteCremeTeintee", "Quatrain"}) Take(sheet);
+  CWarpItem::SetDeadScreen(0.1f, 0.9f, 0.2f, 0.8f);
+  Open();
+  EXPECT_EQ(DeadScreen(), (std::vector<float>{0.0f, 1.0f, 0.0f, 1.0f})) << "the panorama stands still";
+  EXPECT_TRUE(Window("WBookOnglet1")->IsEnabled());
+  for (int tab : {2, 3, 4}) EXPECT_FALSE(Window(Tab(tab).c_str())->IsEnabled()) << "nothing to read in " << tab;
+  EXPECT_TRUE(Window("WBookOnglet5")->IsEnabled()) << "a line was heard";
+
+  struct Sheet {
+    const char* object;
+    int32_t book;
+    uint32_t page, content;
+    const char* flag;
+  } const sheets[] = {
+      {"Quatrain", CAtelierBooks::kJournal, kJournalPage, kQuatrain, "bQuatrainDansJournal"},
+      {"RecetteCremeTeintee", CAtelierBooks::kRecipes, kRecipesPage, kRecipe, "bRecetteCremeTeintee"},
+      {"NotesMoine", CAtelierBooks::kMonkNotes, kNotesPage, kNotes, "bNotesMoine"},
+      {"Plan", CAtelierBooks::kMap, kMapPage, kPlan, "bPlanDansCarnet"},
+  };
+  for (const Sheet& sheet : sheets) {
+    ClickStorage();
+    ASSERT_EQ(State().GetObjectInHand().name, sheet.object);
+    EXPECT_EQ(Count(sheet.page), 0) << sheet.object;
+    Pointer(900, 540, 0, false);  // over the notebook
+    EXPECT_TRUE(GetAtelierBooks().IsOpen(sheet.book)) << sheet.object;
+    EXPECT_GT(Count(sheet.page), 10000) << sheet.object;
+    EXPECT_EQ(Count(sheet.content), 0) << sheet.object;
+    Click(389, 299);  // on the left page; the map's covers the spread
+    EXPECT_FALSE(State().HasObjectInHand()) << sheet.object;
+    EXPECT_EQ(Number(sheet.flag), 1.0f) << sheet.object;
+    EXPECT_GT(Count(sheet.content), 1000) << sheet.object;
+    Click(996, 524);  // the close button
+    EXPECT_FALSE(State().IsBookOpen()) << sheet.object;
+    EXPECT_EQ(Count(sheet.page), 0) << sheet.object;
+  }
+
+  // Each tab opens its book and closes the one open before: the fifth,
+  // after the map, the dialogue history with the line heard.
+  const uint32_t pages[5] = {kJournalPage, kRecipesPage, kNotesPage, kMapPage, kHistoryPage};
+  const uint32_t contents[5] = {kQuatrain, kRecipe, kNotes, kPlan, kPlayerLine};
+  for (int tab = 1; tab <= 5; ++tab) {
+    ClickWindow(Tab(tab));
+    for (int book = 0; book < CAtelierBooks::kBookCount; ++book)
+      EXPECT_EQ(GetAtelierBooks().IsOpen(book), book == tab - 1) << "tab " << tab << ", book " << book;
+    EXPECT_TRUE(Window("WBookFond")->IsDrawn()) << tab;
+    EXPECT_GT(Count(pages[tab - 1]), 10000) << tab;
+    EXPECT_GT(Count(contents[tab - 1]), 20) << tab;
+    if (tab > 1) {
+      EXPECT_EQ(Count(pages[tab - 2]), 0) << tab;
+    }
+  }
+
+  // The save ends with the records of the monk's notes (two pages, no
+  // variables), the map (its floor and stage) and the history.
+  std::vector<uint8_t> tail;
+  const auto i32 = [&tail](uint32_t v) { PutU32(tail, v); };
+  const auto name = [&](const std::string& text) {
+    i32(uint32_t(text.size()));
+    tail.insert(tail.end(), text.begin(), text.end());
+  };
+  for (int n = 0; n < 3; ++n) i32(0);
+  i32(0), i32(2), name("nEtagePlan"), i32(1), name("nPlanComplet"), i32(0);
+  i32(0), i32(0);
+  const std::vector<uint8_t> saved = Chunk();
+  ASSERT_GE(saved.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), saved.end() - std::ptrdiff_t(tail.size())));
+  ASSERT_TRUE(saves_->Save(1, "Books", 0)) << Captured();
+  saves_->UpdateList("Player");
+  std::string file = saves_->GetSlotPath(1, false);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bytes.find(std::string(saved.begin(), saved.end())), std::string::npos) << "the chunk is in the save";
+
+  ClickWindow("WBookClose");
+  GetAtelierBooks().ResetAll();
+  for (int32_t book = 0; book < CAtelierBooks::kBookCount; ++book) GetAtelierBooks().SetCurrentSpread(book, 0);
+  ASSERT_NE(Chunk(), saved);
+  saves_->UpdateList("Player");
+  ASSERT_TRUE(saves_->Load(1, 0)) << Captured();
+  EXPECT_EQ(Chunk(), saved);
+
+  Click(600, 700, 2);  // the right click leaves
+  core_->RunFrames(2);
+  EXPECT_NE(core_->GetActiveInterface(), atelier_);
+  EXPECT_EQ(DeadScreen(), (std::vector<float>{0.1f, 0.9f, 0.2f, 0.8f})) << "the panorama turns again";
 }
 
 }  // namespace

@@ -64,3 +64,11 @@ setlinehook(nil)
 local s = ""
 for i = 1, lines.n do s = s .. lines[i] .. " " end
 print(s)
+
+-- a function given by value is named by the global that holds it
+function byvalue() end
+local anonymous = function() end
+for _, f in {byvalue, anonymous, strlen} do
+  local i = getinfo(f, "n")
+  print(i.name, "[" .. i.namewhat .. "]")
+end

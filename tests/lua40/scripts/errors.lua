@@ -99,3 +99,28 @@ print(call(function() return {} ^ 2 end, {}, "x", function(m) print(m) end))
 -- a deep stack shows its first 11 and last 10 levels
 function recurse(n) if n == 0 then error("deep") end return recurse(n - 1) + 0 end
 call(recurse, {25}, "x")
+
+-- `^' without a "pow" method on either operand names no culprit
+try(function() return "a" ^ "b" end)
+try(function() local s = "2"; return s ^ s end)
+try(function() return "2" ^ {} end)
+-- a parameter list wants a name or `...'
+syntax("function f(a,,b) end")
+syntax("x = function(1) end")
+syntax("function f(a, 'x') end")
+-- too many upvalues: reported at the token after the 33rd name
+function upvalues(after)
+  for i = 0, 39 do setglobal("u" .. i, i) end
+  local body = "%u0"
+  for i = 1, 32 do body = body .. " + %u" .. i end
+  syntax("function h() return function() return " .. body .. after .. " end end")
+end
+upvalues("")
+upvalues(", 1")
+upvalues(".x")
+-- token classes are written bare in "expected" messages
+syntax("x = 1 end")
+syntax("return 1;;")
+-- a bare `return' ends its block; `;' is no expression
+syntax("return;")
+syntax("x = $y")

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ProfileFile : public ::testing::Test {
@@ -53,6 +55,18 @@ TEST_F(ProfileFile, ReadsWithoutCaseTrimsAndUnquotes) {
 TEST_F(ProfileFile, MissingFileGivesTheDefault) {
   EXPECT_EQ(Get("OPTION", "LOG", " 0 "), "0");
   EXPECT_EQ(Get("OPTION", "LOG", nullptr), "");
+}
+
+TEST_F(ProfileFile, AFolderOrANamedPipeInPlaceOfTheFileReadsAsEmpty) {
+  // Neither throws nor waits for a writer: each gives the defaults.
+  std::filesystem::create_directory(path_);
+  EXPECT_EQ(Get("OPTION", "LOG", "0"), "0");
+  std::filesystem::remove(path_);
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_EQ(Get("OPTION", "LOG", "0"), "0");
+  // Writing puts a file of its own in the pipe's place.
+  EXPECT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "1", path_.c_str()));
+  EXPECT_EQ(Get("OPTION", "LOG", "0"), "1");
 }
 
 TEST_F(ProfileFile, ValuesAreCutToTheBuffer) {

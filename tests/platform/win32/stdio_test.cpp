@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -141,6 +145,11 @@ TEST_F(MsvcrtStdio, OpenFailures) {
   Make("x", "Name.TXT");
   EXPECT_EQ(win32::fopen((dir_ / "missing").c_str(), "rb"), nullptr);
   EXPECT_EQ(win32::fopen(dir_.c_str(), "r"), nullptr);  // a folder never opens
+  // Nor a named pipe, for reading or writing: refused at once, not waited on.
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(win32::fopen((dir_ / "pipe").c_str(), "rb"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(win32::fopen((dir_ / "pipe").c_str(), "wb"), nullptr);
   EXPECT_EQ(win32::fopen((dir_ / "Name.TXT").c_str(), "q"), nullptr);
   win32::FILE* f = win32::fopen((dir_.string() + "\\name.txt").c_str(), "r");  // any case, backslash
   ASSERT_NE(f, nullptr);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -513,6 +514,40 @@ TEST(MapVirtualKey, ScanCodesAndVirtualKeysRoundTrip) {
   EXPECT_EQ(MapVirtualKeyA(0, MAPVK_VSC_TO_VK), 0u);
   EXPECT_EQ(MapVirtualKeyA(0xC8, MAPVK_VSC_TO_VK), 0u);
   EXPECT_EQ(MapVirtualKeyA(0xFF, MAPVK_VK_TO_VSC), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The host locale and the harness setting give the input locale's language.
+TEST(GetKeyboardLayout, TheLanguageComesFromTheHostLocale) {
+  struct Case {
+    const char* locale;
+    WORD language;
+  } const cases[] = {{"fr_FR.UTF-8", 0x040C}, {"fr_BE@euro", 0x080C}, {"fr_CH", 0x100C}, {"fr_LU.ISO-8859-1", 0x140C},
+                     {"fr_MC", 0x180C},       {"fr_CA.UTF-8", 0x0409}, {"fr", 0x0409},    {"de_DE", 0x0409},
+                     {"C", 0x0409},           {"", 0x0409},            {nullptr, 0x0409}};
+  for (const Case& c : cases) EXPECT_EQ(win32::LanguageOfLocale(c.locale), c.language) << (c.locale ? c.locale : "null");
+
+  // LC_ALL wins over LC_TIME, which wins over LANG; the setting wins over all.
+  const char* const kNames[] = {"LC_ALL", "LC_TIME", "LANG", "ORVEX_KEYBOARD_LANGUAGE"};
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const char* name : kNames)
+    if (const char* value = std::getenv(name)) kept.emplace_back(name, value);
+  for (const char* name : kNames) unsetenv(name);
+  auto language = [] { return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))); };
+  EXPECT_EQ(language(), 0x0409);
+  setenv("LANG", "fr_BE.UTF-8", 1);
+  EXPECT_EQ(language(), 0x080C);
+  setenv("LC_TIME", "fr_CH.UTF-8", 1);
+  EXPECT_EQ(language(), 0x100C);
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  EXPECT_EQ(language(), 0x0409);
+  setenv("ORVEX_KEYBOARD_LANGUAGE", "1036", 1);
+  EXPECT_EQ(language(), 1036);
+  for (const char* name : kNames) unsetenv(name);
+  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace

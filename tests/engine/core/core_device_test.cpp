@@ -1,0 +1,194 @@
+// The core's device recovery and display rebuild, the centre-view rule,
+// animated cursors and the end-of-frame clean-up, on a running core with a
+// panorama level made by the level tool and the real headless device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/base/input.h"
+#include "engine/base/task.h"
+#include "engine/core/core.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/zone_item.h"
+#include "engine/math3d/camera.h"
+#include "engine/world/item.h"
+#include "engine/world/save_manager.h"
+#include "tests/engine/world/level_test_util.h"
+#include "tests/support/core_fixture.h"
+#include "tests/support/panorama_level.h"
+#include "tools/sprite/sprite_writer.h"
+
+namespace {
+
+using namespace panorama_level;
+
+constexpr uint32_t kFront = 0xE02020;  // the front face of TgaCube
+
+class CoreDevice : public coretest::CoreDataFixture {
+ protected:
+  CoreDevice() : CoreDataFixture("coredevice") {}
+  void SetUp() override {
+    CoreDataFixture::SetUp();
+    coretest::WriteCoreData(dir_.path() / "home", "bCenterMouse=1\r\n");
+    for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
+    PutData("Scp/Room.scp",
+            "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n");
+    PutData("lvl/town.lvl", level_tool::Write(level_test::OneDecor(
+                                {level_test::Scene("Warp_1", 0, {Panorama("pano", "Warp\\Roomft_000.tga")},
+                                                   "Scp\\Room.scp")})));
+    core_ = new coretest::CProbeCore();
+    SetCoreInstance(core_);
+    CCoreCreateParams params = Params(new coretest::CLabelInterface());
+    ASSERT_TRUE(core_->Create(&params)) << Captured();
+    core_->QueueLoadLevel("lvl\\town.lvl");
+    core_->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  }
+  void TearDown() override {
+    CSpwItem::EnableSprites(true);
+    CZoneItem::EnableZones(true);
+    CoreDataFixture::TearDown();
+  }
+  std::filesystem::path TemporarySave() const { return dir_.path() / "home" / "Save.tmp"; }
+  double Global(const char* name) {
+    CScriptManager::Value value{};
+    int kind = 0;
+    return core_->GetScriptManager().GetValueWithName(name, &kind, &value) && kind == 1 ? value.number : -1.0;
+  }
+
+  coretest::CProbeCore* core_ = nullptr;
+};
+
+TEST_F(CoreDevice, NewDisplaySettingsApplyAtTheNextFrameAndTheLevelStays) {
+  ASSERT_EQ(core_->GetScreenWidth(), 640);
+  core_->GetSaveManager()->AddVariable("Probe", CSaveManager::kEntryNumber);
+  core_->GetScriptManager().DoString("Probe = 7");
+  // Resolution 1 is 800 x 600; the last value is one no other call used.
+  CCore::GfxEngineUpdate(1, 1, 1, 1, 4711);
+  ASSERT_EQ(core_->GetDeferredCommands().size(), 1u);
+  // The same settings again, the 32-bit screen flag aside, ask for nothing.
+  CCore::GfxEngineUpdate(1, 1, 0, 1, 4711);
+  EXPECT_EQ(core_->GetDeferredCommands().size(), 1u);
+  std::string option;
+  core_->GetOption("bScreenResolution", option);
+  EXPECT_EQ(option, "1");
+
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->GetScreenWidth(), 800);
+  EXPECT_EQ(core_->GetScreenHeight(), 600);
+  // The frame is presented at the new size and the panorama still shows.
+  ASSERT_EQ(core_->width, 800) << Captured();
+  EXPECT_EQ(core_->Pixel(400, 300), kFront);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr);
+  EXPECT_EQ(std::string(core_->GetCurSceneName()), "Warp_1");
+  // The screen camera follows the new screen.
+  EXPECT_EQ(core_->GetScreenCamera().m_viewport.right, 799);
+  EXPECT_EQ(core_->GetScreenCamera().m_viewport.bottom, 599);
+  // The level's state went through the temporary save and came back.
+  EXPECT_TRUE(std::filesystem::exists(TemporarySave()));
+  EXPECT_EQ(Global("Probe"), 7.0);
+  EXPECT_NE(Captured().find("CCore::RestoreDevice : affichage 800x600"), std::string::npos);
+}
+
+TEST_F(CoreDevice, ADeviceRecoveryWithoutALevelWritesNoSaveAndKeepsTheSize) {
+  core_->QueueDestroyAllLevels();
+  core_->RunFrames(1);
+  ASSERT_FALSE(core_->HasCurLevel());
+  core_->OnDisplayLost();
+  core_->RunFrames(2);
+  EXPECT_FALSE(std::filesystem::exists(TemporarySave()));
+  EXPECT_EQ(core_->width, 640);
+  // The interface's text is drawn again after the recovery.
+  EXPECT_GT(core_->Lit(64, 48, 576, 144), 100);
+}
+
+TEST_F(CoreDevice, AVideoStartSuspendsTheLevelAndGrabsTheSaveThumbnail) {
+  Captured().clear();
+  // The movie file is missing: the level was suspended and grabbed before.
+  core_->QueuePlayVideo("Missing.hnm", 0, 0, -1, -1, nullptr, 0xFF000000u);
+  core_->RunFrames(1);
+  const size_t grab = Captured().find("SaveManager::Update");
+  const size_t failed = Captured().find("Erreur creation objet video");
+  ASSERT_NE(grab, std::string::npos) << Captured();
+  ASSERT_NE(failed, std::string::npos);
+  EXPECT_LT(grab, failed);
+}
+
+TEST_F(CoreDevice, TheCentreViewRuleHoldsTheCursorAndThePanoramasMouseAtTheCentre) {
+  struct Case {
+    bool centre;
+    float cursorX, cursorY;
+    int32_t mouseX, mouseY;  // after the frame
+  } cases[] = {{true, 0.5f, 0.5f, 320, 240}, {false, 300.0f / 640.0f, 250.0f / 480.0f, 300, 250}};
+  for (const Case& c : cases) {
+    core_->CenterView(c.centre);
+    EXPECT_EQ(core_->IsCenteredCursor(), c.centre);
+    g_mouse.x = 300, g_mouse.y = 250;  // inside the panorama's dead rectangle
+    core_->RunFrames(1);
+    float x = 0.0f, y = 0.0f;
+    core_->GetCursorPosition(x, y);
+    EXPECT_FLOAT_EQ(x, c.cursorX) << c.centre;
+    EXPECT_FLOAT_EQ(y, c.cursorY) << c.centre;
+    EXPECT_EQ(g_mouse.x, c.mouseX) << c.centre;
+    EXPECT_EQ(g_mouse.y, c.mouseY) << c.centre;
+  }
+}
+
+TEST_F(CoreDevice, ACursorWithAnAutomatonBesideItIsAnimated) {
+  auto flat = [](uint32_t argb) { return tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, argb)}, 0, 0}; };
+  PutData("Cur/Hand.spr", tools::BuildSprite({flat(0xFF00FF00), flat(0xFF0000FF)}));
+  PutData("Cur/Hand.au2", "Turn \"1 2\" \"loop -1\" default {\n  go Turn\n}\n");
+  PutData("Cur/Arrow.spr", tools::BuildSprite({flat(0xFFFFFF00)}));
+  ASSERT_TRUE(core_->Cursor(8, "Cur\\Hand.spr")) << Captured();
+  ASSERT_TRUE(core_->Cursor(9, "Cur\\Arrow.spr")) << Captured();
+  auto* hand = dynamic_cast<CSpwItem*>(core_->GetCursorItemByName("Cur\\Hand.spr"));
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->GetCurrentStateName(), "Turn");
+  EXPECT_EQ(dynamic_cast<CSpwItem*>(core_->GetCursorItemByName("Cur\\Arrow.spr")), nullptr);
+  // The same file again reuses the item.
+  ASSERT_TRUE(core_->Cursor(10, "Cur\\Hand.spr"));
+  EXPECT_EQ(core_->GetCursorItemByName("Cur\\Hand.spr"), hand);
+
+  // Drawn at the pointer, its frames follow one another.
+  core_->CenterView(false);
+  g_mouse.x = 100, g_mouse.y = 100;
+  bool green = false, blue = false;
+  for (int frame = 0; frame < 300 && !(green && blue); ++frame) {
+    core_->RunFrames(1);
+    green = green || core_->Pixel(103, 103) == 0x00FF00;
+    blue = blue || core_->Pixel(103, 103) == 0x0000FF;
+  }
+  EXPECT_TRUE(green);
+  EXPECT_TRUE(blue);
+  EXPECT_EQ(CCore::GetFrameCursorItem(), hand);
+}
+
+TEST_F(CoreDevice, WithoutAnInterfaceTheCursorsReturnFreesSpritesAndZones) {
+  for (bool withInterface : {true, false}) {
+    core_->SetActiveInterface(withInterface ? core_->GetRootInterface() : nullptr);
+    core_->ShowCursor(false);
+    core_->RunFrames(1);
+    CSpwItem::EnableSprites(false);
+    CZoneItem::EnableZones(false);
+    core_->ShowCursor(true);
+    core_->RunFrames(1);
+    EXPECT_EQ(CSpwItem::AreSpritesEnabled(), !withInterface);
+    EXPECT_EQ(CZoneItem::AreZonesEnabled(), !withInterface);
+  }
+  core_->SetActiveInterface(core_->GetRootInterface());
+}
+
+TEST_F(CoreDevice, ALevelDestroyedWhileNoneIsCurrentGoesAtTheEndOfTheFrame) {
+  core_->QueueDestroyAllLevels();
+  core_->QueueLoadLevel("lvl\\town.lvl");
+  core_->RunFrames(1);
+  ASSERT_FALSE(core_->HasCurLevel());
+  ASSERT_EQ(core_->GetLevels().size(), 1u);
+  core_->QueueDestroyLevel("Town");
+  core_->RunFrames(1);
+  EXPECT_TRUE(core_->GetLevels().empty());
+}
+
+}  // namespace
