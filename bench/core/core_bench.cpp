@@ -41,13 +41,8 @@ void StartUpToFirstFrame(benchmark::State& state) {
 BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void FrameOfFiftyTexts(benchmark::State& state) {
-  const std::filesystem::path home = Home();
-  auto* core = new coretest::CProbeCore();
-  core->keepPixels = false;
-  SetCoreInstance(core);
-  coretest::CCoreFixtureParams params;
-  CCoreCreateParams create = params.Make(home, new coretest::CLabelInterface(50));
-  if (!core->Create(&create)) state.SkipWithError("Create failed");
+  coretest::CProbeCore* core = nullptr;
+  if (!coretest::StartFrameCore(Home(), new coretest::CLabelInterface(50), core)) state.SkipWithError("Create failed");
   core->RunFrames(3);
   for (auto _ : state) core->RunFrames(1);
   SetCoreInstance(nullptr);

@@ -110,6 +110,11 @@ class CItemSceneHost {
   virtual CSpwStateMemory* GetSpriteStates(CScene*) { return nullptr; }
   // A named frame of the scene's decor or 3D data, copied into the frame.
   virtual bool FindFrame(CScene*, const char*, CFrame&) { return false; }
+  // A named node of the database of the scene's fixed view, its pose in the
+  // root frame copied into the frame.
+  virtual bool FindSceneItemFrame(CScene*, const char*, CFrame&) { return false; }
+  // The name of the scene database of the scene's decor.
+  virtual std::string GetDecorDatabaseName(CScene*) { return std::string(); }
   virtual CSoundManagerEx* GetDecorSoundManager(CScene*) { return nullptr; }
 };
 

@@ -4,6 +4,7 @@
 #include "engine/items/warp_item.h"
 #include "engine/world/decor.h"
 #include "engine/world/scene.h"
+#include "engine/world/scene_items.h"
 #include "engine/world/world_host.h"
 
 CScene* CWorldItemSceneHost::GetCurScene() { return dynamic_cast<CScene*>(GetWorldHost()->GetCurScene()); }
@@ -41,6 +42,26 @@ bool CWorldItemSceneHost::FindFrame(CScene* scene, const char* name, CFrame& fra
   const auto [found, named] = decor->GetFrame(name);
   if (found) frame.Copy(named);
   return found;
+}
+
+bool CWorldItemSceneHost::FindSceneItemFrame(CScene* scene, const char* name, CFrame& frame) {
+  auto* view = scene && name ? dynamic_cast<IFixedViewSceneItem*>(scene->GetSceneItem()) : nullptr;
+  CFrame* node = view ? view->FindDatabaseFrame(name) : nullptr;
+  if (!node) return false;
+  // The pose alone: the database's frames go with their view.
+  C3DVector position;
+  CQuaternion rotation;
+  node->GetPosition(position, CFrame::s_pRootFrame);
+  node->GetRotation(rotation, CFrame::s_pRootFrame);
+  frame.Copy(*CFrame::s_pRootFrame);
+  frame.SetRotation(CFrame::s_pRootFrame, rotation);
+  frame.SetPosition(CFrame::s_pRootFrame, position);
+  return true;
+}
+
+std::string CWorldItemSceneHost::GetDecorDatabaseName(CScene* scene) {
+  CDecor* decor = scene ? scene->GetDecor() : nullptr;
+  return decor ? decor->GetDatabaseName() : std::string();
 }
 
 CSoundManagerEx* CWorldItemSceneHost::GetDecorSoundManager(CScene* scene) {

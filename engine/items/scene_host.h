@@ -16,5 +16,7 @@ class CWorldItemSceneHost final : public CItemSceneHost {
   std::vector<CSpwItem*> GetSpwItems(CScene* scene) override;
   CSpwStateMemory* GetSpriteStates(CScene* scene) override;
   bool FindFrame(CScene* scene, const char* name, CFrame& frame) override;
+  bool FindSceneItemFrame(CScene* scene, const char* name, CFrame& frame) override;
+  std::string GetDecorDatabaseName(CScene* scene) override;
   CSoundManagerEx* GetDecorSoundManager(CScene* scene) override;
 };

@@ -17,6 +17,7 @@
 #include "engine/render/display.h"
 #include "engine/render/render_state.h"
 #include "engine/script/script_manager.h"
+#include "engine/world/decor.h"
 
 CSpwTicManager g_SpwTicManager;
 
@@ -755,6 +756,14 @@ void CSpwItem::SetBehaviour(int32_t behaviour) {
 
 // ---- Screen -------------------------------------------------------------------------------------
 
+void CSpwItem::PixelPosition(int32_t& x, int32_t& y) const {
+  x = y = 0;
+  if (!m_positioned) return;
+  CItemsHost* host = GetItemsHost();
+  x = int32_t(float(host->GetScreenWidth()) * m_x);
+  y = int32_t(float(host->GetScreenHeight()) * m_y);
+}
+
 void CSpwItem::SetPosition(float x, float y) {
   CItem::SetPosition(x, y);
   m_positioned = (x != -1.0f || y != -1.0f) ? 1 : 0;
@@ -771,13 +780,9 @@ bool CSpwItem::HitTest(int32_t x, int32_t y) {
     return Spw_Collision(m_world->GetData(), SprPoint{p.x, p.y}, frame, p.face) != 0;
   }
   if (!m_sprite) return false;
-  CItemsHost* host = GetItemsHost();
   int32_t px = 0, py = 0;
-  if (m_positioned) {
-    px = int32_t(GetX() * float(host->GetScreenWidth()));
-    py = int32_t(GetY() * float(host->GetScreenHeight()));
-  }
-  return m_sprite->Collision(host->GetDrawSurface(), x, y, px, py, frame);
+  PixelPosition(px, py);
+  return m_sprite->Collision(GetItemsHost()->GetDrawSurface(), x, y, px, py, frame);
 }
 
 void CSpwItem::UpdateZones() {
@@ -804,7 +809,8 @@ void CSpwItem::OnPaint() {
   SetMatrix(kMatrixWorld, CMatrix());
   if (m_sprite) {
     m_sprite->SetTransparency(m_transparency);
-    const int32_t x = m_positioned ? int32_t(float(w) * m_x) : 0, y = m_positioned ? int32_t(float(h) * m_y) : 0;
+    int32_t x = 0, y = 0;
+    PixelPosition(x, y);
     m_sprite->Draw(host->GetDrawSurface(), x, y, frame, 0, depth);
   } else if (m_world) {
     m_world->SetTransparency(m_transparency);
@@ -846,14 +852,22 @@ bool CSpwItem::InitAnchor() {
   const std::string names[3] = {m_name + (base.size() > 4 ? base.substr(4) : std::string()), m_name,
                                 m_name.substr(0, std::min<size_t>(2, m_name.size())) + "_"};
   CItemSceneHost* scenes = GetItemSceneHost();
+  // A 3D scene's own database first, then the decor's frames.
+  if (scenes->GetSceneType(m_scene) == 2)
+    for (const std::string& name : names)
+      if (scenes->FindSceneItemFrame(m_scene, name.c_str(), m_anchorFrame)) return true;
   for (const std::string& name : names)
     if (scenes->FindFrame(m_scene, name.c_str(), m_anchorFrame)) return true;
-  return LoadFirstDatabaseTrack(m_name, m_dummyTrack);
+  // Last, a track of the item's own database for this decor.
+  return LoadFirstDatabaseTrack(m_name + scenes->GetDecorDatabaseName(m_scene), m_dummyTrack);
 }
 
 bool CSpwItem::SetDummyFrame(const char* node) {
   if (!m_scene) return true;
-  return node && GetItemSceneHost()->FindFrame(m_scene, node, m_anchorFrame);
+  if (!node) return false;
+  CItemSceneHost* scenes = GetItemSceneHost();
+  if (scenes->GetSceneType(m_scene) == 2 && scenes->FindSceneItemFrame(m_scene, node, m_anchorFrame)) return true;
+  return scenes->FindFrame(m_scene, node, m_anchorFrame);
 }
 
 bool CSpwItem::SetFakeFrame(int32_t depth) {
@@ -920,5 +934,27 @@ bool CSpwItem::RestoreAnimState(CSpwStateMemory* memory) {
   PartRange(r, r.playPart, first, last);
   r.currentFrame = first + saved->second.frameOffset;
   if (m_hasAutomaton) m_cursor.SetState(saved->second.automatonState);
+  return true;
+}
+
+// ---- The scene's side ----------------------------------------------------------------------------
+
+void CSpwItem::SaveAnimState(CDecor& decor) { SaveAnimState(&decor.GetSpwStates()); }
+
+void CSpwItem::RestoreAnimState(CDecor& decor) { RestoreAnimState(&decor.GetSpwStates()); }
+
+const void* CSpwItem::FindPoint(const char* name) {
+  auto* entity = const_cast<CSoundEntity*>(GetStateSoundSet(name));
+  return entity ? &entity->GetParams() : nullptr;
+}
+
+bool CSpwItem::GetZone(SprZone& zone) const {
+  zone = SprZone{};
+  if (!m_sprite) return false;
+  int32_t x = 0, y = 0;
+  PixelPosition(x, y);
+  // A sprite without a state (a script's, before it plays) shows its first frame.
+  const int32_t frame = m_hasState ? m_current->second.currentFrame : 0;
+  m_sprite->GetZone(GetItemsHost()->GetDrawSurface(), x, y, frame, &zone);
   return true;
 }

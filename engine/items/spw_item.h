@@ -75,7 +75,9 @@ class CSpwTicManager {
 
 extern CSpwTicManager g_SpwTicManager;
 
-class CSpwItem : public CItem, public virtual ISceneItemUser {
+// To its scene the item is a sprite: sorted by the distance of its anchor,
+// drawn onto the panorama faces (sprite worlds) or flat on the screen.
+class CSpwItem : public CItem, public ISpriteSceneItem {
  public:
   CSpwItem();
   ~CSpwItem() override;
@@ -106,18 +108,20 @@ class CSpwItem : public CItem, public virtual ISceneItemUser {
   virtual bool HitTest(int32_t x, int32_t y);
   virtual int32_t SetStatePlayType(const char* state, int32_t part);
 
-  bool PlayAnim(const char* state, int32_t frame, bool resetLoops);
-  bool PlayAnimNoTimeReset(const char* state, int32_t frame, bool resetLoops);
+  bool PlayAnim(const char* state, int32_t frame, bool resetLoops) override;
+  bool PlayAnimNoTimeReset(const char* state, int32_t frame, bool resetLoops) override;
   bool ContinueAnim(const char* state);
-  int32_t StopAnim();
+  int32_t StopAnim() override;
   int32_t PauseAnim();
-  void SetPaused(bool paused) { m_paused = paused; }
+  void SetPaused(bool paused) override { m_paused = paused; }
   bool IsPaused() const { return m_paused != 0; }
   int32_t GetCurrentFrame() const;
   int32_t GetStateFrame(const char* state, int32_t part) const;
   void SetAnimEvent(const char* event, const char* scriptText);
   void SetTransparence(int32_t level) { m_transparency = level; }
   void SetTransparence255(int32_t level) { m_transparency255 = level; }
+  int32_t GetTransparence() const { return m_transparency; }
+  int32_t GetTransparence255() const { return m_transparency255; }
   const CSoundEntity* GetStateSoundSet(const char* state) const;
   void ResetAutomaton();
 
@@ -127,9 +131,20 @@ class CSpwItem : public CItem, public virtual ISceneItemUser {
   bool SetFakeFrame(int32_t depth);
   void ProjectToScreen(int32_t& x, int32_t& y) const;
   void GetStateKey(std::string& family, std::string& member) const;
-  std::string GetStateKey() const { return m_family + m_member; }
+  std::string GetStateKey() const override { return m_family + m_member; }
   void SaveAnimState(CSpwStateMemory* memory);
   bool RestoreAnimState(CSpwStateMemory* memory);
+
+  // The scene's side: the decor's state memory, and the 3D sound
+  // parameters of a state as the sprite's point of that name.
+  bool IsFlat() const override { return m_kind == 1; }
+  CFrame* GetSpriteFrame() override { return &m_anchorFrame; }
+  void SaveAnimState(CDecor& decor) override;
+  void RestoreAnimState(CDecor& decor) override;
+  const void* FindPoint(const char* name) override;
+  // A plain sprite's drawn rectangle of its current frame at its pixel
+  // position (the core draws cursors with it); false for a sprite world.
+  bool GetZone(SprZone& zone) const;
 
   // Reading the item's state.
   bool HasState() const { return m_hasState != 0; }
@@ -171,6 +186,8 @@ class CSpwItem : public CItem, public virtual ISceneItemUser {
   void EvaluateAnchor();
   void StopStateSound(const CSpwStateRecord& record);
   void HandleMouse();
+  // The plain sprite's top-left corner in screen pixels; (0, 0) until placed.
+  void PixelPosition(int32_t& x, int32_t& y) const;
   CSpwStateMemory* DecorMemory() const;
   // The first state in name order with the default flag becomes current.
   bool SelectDefaultState();

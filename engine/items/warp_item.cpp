@@ -17,6 +17,7 @@
 #include "engine/items/render_indices.h"
 #include "engine/math3d/matrix.h"
 #include "engine/math3d/rotation.h"
+#include "engine/math3d/screen_bounds.h"
 #include "engine/render/convert.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/display.h"
@@ -608,15 +609,31 @@ bool CWarpItem::CenterCameraOn(const CViewRecord& view, bool smooth) {
   return CenterCameraOn(record, smooth);
 }
 
-void CWarpItem::StoreFaceRecord(int32_t face, CCamera&, CCamera&) {
+void CWarpItem::StoreFaceRecord(int32_t face, CCamera& cubeCamera, CCamera& panoramaCamera) {
   if (face < 0 || face >= 6) return;
-  const int32_t side = s_cubeView ? int32_t(s_cubeView->m_camera.m_width) : GetFaceSizeForTier(1);
-  m_faceZones[face].rect = CRectangle(0, side - 1, side - 1, 0);
-  m_faceZones[face].enabled = 1;
+  // The faces' own cube camera, at their pixel size (the scene's cube view
+  // may have another), turned to the face and put where the scene's is
+  // for the computation only: the sprite worlds' drawing keeps its pose.
+  CCamera* faceCamera = &cubeCamera;
+  C3DVector kept, eye;
+  if (s_cubeView) {
+    faceCamera = &s_cubeView->SelectFace(face);
+    faceCamera->m_frame.GetPosition(kept, CFrame::s_pRootFrame);
+    cubeCamera.m_frame.GetPosition(eye, CFrame::s_pRootFrame);
+    faceCamera->m_frame.SetPosition(CFrame::s_pRootFrame, eye);
+  }
+  const CViewRect visible = ComputeVisibleViewRect(*faceCamera, panoramaCamera);
+  if (s_cubeView) faceCamera->m_frame.SetPosition(CFrame::s_pRootFrame, kept);
+  m_faceZones[face].rect = visible.rect;
+  m_faceZones[face].enabled = visible.visible;
 }
 
 void CWarpItem::ShowWholeFaces() {
-  for (int32_t face = 0; face < 6; ++face) StoreFaceRecord(face, GetCamera(), GetCamera());
+  const int32_t side = s_cubeView ? int32_t(s_cubeView->m_camera.m_width) : GetFaceSizeForTier(1);
+  for (CFaceZone& zone : m_faceZones) {
+    zone.rect = CRectangle(0, side - 1, side - 1, 0);
+    zone.enabled = 1;
+  }
 }
 
 namespace {

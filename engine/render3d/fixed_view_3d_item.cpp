@@ -539,4 +539,8 @@ bool CFixedView3DItem::FindFramePose(const char* name, C3DVector* position, CQua
   return true;
 }
 
+CFrame* CFixedView3DItem::FindDatabaseFrame(const std::string& name) {
+  return m_database ? m_database->FindFrame(name.c_str()) : nullptr;
+}
+
 bool CFixedView3DItem::HasFrame(const char* name) { return name && m_database->FindFrame(name); }

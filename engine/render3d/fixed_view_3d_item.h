@@ -62,6 +62,7 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   bool IsInside(float, float) override { return false; }
 
   CCamera* FindCamera(const std::string& name) override;
+  CFrame* FindDatabaseFrame(const std::string& name) override;
   // The path planned on the named ground between two points; empty when no
   // ground has that name.
   CGroundPath FindPath(const std::string& ground, const C3DVector& start, const C3DVector& goal);

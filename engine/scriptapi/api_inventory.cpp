@@ -3,6 +3,7 @@
 // menu, the root interface's inventory, the active interface's drag and
 // widgets, and the core's set of ignored item names.
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/link_text_item.h"
@@ -36,11 +37,22 @@ int CreateSprItem(lua_State* L) {
   return PushItem(L, item);
 }
 
+// A script's sprite belongs to no scene and steps every 66 ms.
+constexpr int32_t kScriptSpritePeriod = 66;
+
 int CreateSpwItem(lua_State* L) {
   SCRIPT_ARGS("CreateSpwItem", S, S, N, N);
-  // A new sprite-world item is made by its own class; until the core holds
-  // it only an existing item is answered.
-  return PushItem(L, LookupItem(GetString(L, 1)));
+  const char* name = GetString(L, 1);
+  if (CItem* existing = LookupItem(name)) return PushItem(L, existing);
+  CCore* core = Core();
+  const char* file = GetString(L, 2);
+  if (!core || !name || !file || !IsContainedName(file)) return PushItem(L, nullptr);
+  auto item = std::make_unique<CSpwItem>();
+  if (!item->CreateSprite(name, file, false, 0, kScriptSpritePeriod, nullptr)) return PushItem(L, nullptr);
+  item->SetPosition(script_binding::GetFloat(L, 3), script_binding::GetFloat(L, 4));
+  CSpwItem* kept = item.release();
+  core->RegisterItem(kept);
+  return PushItem(L, kept);
 }
 
 int DestroySpwItemInstance(lua_State* L) {
@@ -137,20 +149,23 @@ int SetMemoSelectionLinkTextItem(lua_State* L) {
   return PushResult(L, item != nullptr);
 }
 
-// The transparency belongs to sprite-world items, made by their own class;
-// until the core holds it there is none to set or read.
+// The transparency of a sprite-world item; an item of another kind is left
+// alone and reads 0.
 int SetTransparence(lua_State* L) {
   SCRIPT_ARGS("SetTransparence", S, N);
+  if (auto* item = LookupItemAs<CSpwItem>(GetString(L, 1))) item->SetTransparence(GetInt(L, 2));
   return 0;
 }
 
 int GetTransparence(lua_State* L) {
   SCRIPT_ARGS("GetTransparence", S);
-  return PushNumber(L, 0);
+  auto* item = LookupItemAs<CSpwItem>(GetString(L, 1));
+  return PushNumber(L, item ? item->GetTransparence() : 0);
 }
 
 int SetTransparence255(lua_State* L) {
   SCRIPT_ARGS("SetTransparence255", S, N);
+  if (auto* item = LookupItemAs<CSpwItem>(GetString(L, 1))) item->SetTransparence255(GetInt(L, 2));
   return 0;
 }
 

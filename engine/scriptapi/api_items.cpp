@@ -4,6 +4,7 @@
 // enabled state, destruction. Every item made here joins the core's list of
 // run-time items, which owns it.
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/files/string_manager.h"
 #include "engine/render/color.h"
 #include "engine/scriptapi/api_support.h"
@@ -179,9 +180,19 @@ int CreateTgaItem(lua_State* L) {
   return Registered(L, std::move(item), created);
 }
 
+// A copy of a sprite-world item of the current scene, sharing its sprite;
+// the core owns it and the scene plays and saves it with its own sprites.
 int CreateSpwItemInstance(lua_State* L) {
   SCRIPT_ARGS("CreateSpwItemInstance", S, S);
-  return PushText(L, nullptr);
+  auto* source = LookupItemAs<CSpwItem>(GetString(L, 1));
+  CScene* scene = CurrentScene();
+  const char* name = GetString(L, 2);
+  if (!source || !scene || !name) return PushText(L, nullptr);
+  CSpwItem* copy = source->Clone(name);
+  Core()->RegisterItem(copy);
+  scene->AddSpriteItem(copy);
+  tolua_pushuserdata(L, copy);
+  return 1;
 }
 
 int AddLstLine(lua_State* L) {

@@ -23,14 +23,6 @@ class CRecordReader;
 class CScene;
 class CSoundManagerEx;
 
-// The saved state of one sprite animation, written and read by the sprites.
-struct CSpriteAnimState {
-  std::string animation;
-  int32_t time = 0;
-  int32_t value = 0;
-  bool paused = false;
-};
-
 class CDecor {
  public:
   static constexpr int32_t kAmbianceSlots = 5;
@@ -77,7 +69,6 @@ class CDecor {
   void StartAmbiance();
   CAmbiance& GetAmbiance(int32_t slot) { return m_ambiances[slot]; }
   std::map<std::string, std::string>& GetSoundNames() { return m_soundNames; }
-  std::map<std::string, CSpriteAnimState>& GetSpriteStates() { return m_spriteStates; }
   // The states of the sprite-world animations of the decor's scenes.
   CSpwStateMemory& GetSpwStates() { return m_spwStates; }
   const std::vector<CItem*>& GetKeptItems() const { return m_keptItems; }
@@ -90,7 +81,6 @@ class CDecor {
 
   std::vector<CItem*> m_keptItems;
   std::map<std::string, std::string> m_soundNames;
-  std::map<std::string, CSpriteAnimState> m_spriteStates;
   CSpwStateMemory m_spwStates;
   CLevel* m_level = nullptr;
   std::map<std::string, CScene*> m_scenes;

@@ -122,7 +122,7 @@ void CScene::Activate() {
   std::vector<std::string> keys;
   for (CItem* item : m_spriteItems)
     if (auto* sprite = As<ISpriteSceneItem>(item)) keys.push_back(sprite->GetStateKey());
-  auto& states = m_decor->GetSpriteStates();
+  auto& states = m_decor->GetSpwStates();
   for (auto it = states.begin(); it != states.end();)
     it = std::find(keys.begin(), keys.end(), it->first) == keys.end() ? states.erase(it) : std::next(it);
   for (CItem* item : m_spriteItems)
@@ -434,7 +434,7 @@ bool CScene::PlayAnimSprite(const char* sprite, const char* animation, int32_t v
 
 bool CScene::PlayAnimSpriteNoTimeReset(const char* sprite, const char* animation, int32_t value) {
   if (ISpriteSceneItem* item = FindSprite(m_spriteItems, sprite)) {
-    item->PlayAnim(animation, value, false);
+    item->PlayAnimNoTimeReset(animation, value, true);
     return true;
   }
   LogMessage("Erreur( CScene \\ PlayAnimSpriteNoTimeReset ):Erreur Animation introuvable (%.200s %.200s) !\n",

@@ -48,6 +48,8 @@ class IFixedViewSceneItem {
  public:
   virtual ~IFixedViewSceneItem() = default;
   virtual CCamera* FindCamera(const std::string& name) = 0;
+  // A node of the view's 3D database; null when it has none of that name.
+  virtual CFrame* FindDatabaseFrame(const std::string& /*name*/) { return nullptr; }
 };
 
 // A view (kind 16); null when the item has no view record.
@@ -81,7 +83,10 @@ class ISpriteSceneItem : public virtual ISceneItemUser {
   virtual std::string GetStateKey() const = 0;
   virtual void SaveAnimState(CDecor& decor) = 0;
   virtual void RestoreAnimState(CDecor& decor) = 0;
-  virtual bool PlayAnim(const char* animation, int32_t value, bool resetTime) = 0;
+  // The state from the frame (-1: its first), its loops counted again or
+  // not; the second form keeps the time left of the current frame.
+  virtual bool PlayAnim(const char* animation, int32_t frame, bool resetLoops) = 0;
+  virtual bool PlayAnimNoTimeReset(const char* animation, int32_t frame, bool resetLoops) = 0;
   virtual int32_t StopAnim() = 0;
   virtual void SetPaused(bool paused) = 0;
   // A point of the sprite by name; null when it has none.

@@ -147,6 +147,18 @@ struct CCoreFixtureParams {
   }
 };
 
+// A core of the benchmarks: started on the data of `home` with the root
+// interface, keeping no pixels; false when Create fails (the core is still
+// the instance, for EndCore).
+inline bool StartFrameCore(const std::filesystem::path& home, CInterface* root, CProbeCore*& core) {
+  core = new CProbeCore();
+  core->keepPixels = false;
+  SetCoreInstance(core);
+  CCoreFixtureParams params;
+  CCoreCreateParams create = params.Make(home, root);
+  return core->Create(&create);
+}
+
 // Tests that start the core on a data folder they write: the folder (the
 // program's own in developer mode) with the data of WriteCoreData, which a
 // test may replace file by file, the engine log captured as text, and the

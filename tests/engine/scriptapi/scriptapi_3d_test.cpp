@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/input.h"
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/render3d/item3d.h"
 #include "engine/render3d/lens_flare.h"
@@ -24,6 +26,7 @@
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tools/level/level_writer.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace {
 
@@ -549,6 +552,65 @@ TEST_F(ScriptFlare, TheSunsFlareShowsAndHidesBehindTheWall) {
   // The wall behind the sun hides nothing.
   Run("SetPosition3D('Wall', Vector3D:new(0, 0, 6000))");
   EXPECT_EQ(Centre(3), 0xFF0000u);
+}
+
+// The sprites of a 3D scene take their anchors from the nodes of the
+// scene's own database: at creation under the item's name followed by the
+// end of its file's name, and by name from the scripts.
+class Script3DSprites : public Script3D {
+ protected:
+  void WriteData() override {
+    Script3D::WriteData();
+    std::vector<tools::SpriteFrame> frames(2, tools::SpriteFrame{{4, 4, std::vector<uint32_t>(16, 0xFFFFFF00u)}});
+    PutData("Spr/KLaO01.spr", tools::BuildSprite(frames));
+  }
+  void DecorateHall(tools::CDbContent& c) override {
+    c.nodes.push_back({"Owl01", scene_test::Node("Owl01", "", "", C3DVector(10, -20, 300))});
+    c.nodes.push_back({"Perch", scene_test::Node("Perch", "", "", C3DVector(-40, -60, 120))});
+  }
+  void TearDown() override {
+    if (CScene* scene = core_->GetCurScenePtr()) scene->RemoveSpriteItem(owl_.get());
+    owl_.reset();
+    description_.reset();
+    Script3D::TearDown();
+  }
+  C3DVector Anchor() {
+    C3DVector p;
+    owl_->GetAnchorFrame().GetPosition(p, CFrame::s_pRootFrame);
+    return p;
+  }
+  std::unique_ptr<CSpwItemDescription> description_;
+  std::unique_ptr<CSpwItem> owl_;
+};
+
+TEST_F(Script3DSprites, AnchorsComeFromTheScenesOwnDatabase) {
+  EnterHall();
+  description_ = std::make_unique<CSpwItemDescription>();
+  description_->name = "Owl";
+  description_->file = "Spr\\KLaO01.spr";
+  CSpwStateRecord sit;
+  sit.hasLoopPart = 1, sit.loopFirst = 0, sit.loopLast = 1, sit.loopCount = -1, sit.isDefault = 1;
+  description_->states["Sit"] = sit;
+  description_->defaultState = "Sit";
+  CScene* scene = core_->GetCurScenePtr();
+  owl_.reset(static_cast<CSpwItem*>(CSpwItem::Creater(description_.get(), scene)));
+  ASSERT_NE(owl_, nullptr) << Captured();
+  scene->AddSpriteItem(owl_.get());
+  EXPECT_TRUE(owl_->IsFlat());
+  C3DVector p = Anchor();
+  EXPECT_NEAR(p.x, 10.0f, 1e-3);
+  EXPECT_NEAR(p.y, -20.0f, 1e-3);
+  EXPECT_NEAR(p.z, 300.0f, 1e-3);
+  // A node of the scene's database by name; a missing one changes nothing.
+  EXPECT_EQ(Number("SetDummyFrameSprite('Owl', 'Perch')"), 0);
+  p = Anchor();
+  EXPECT_NEAR(p.x, -40.0f, 1e-3);
+  EXPECT_NEAR(p.z, 120.0f, 1e-3);
+  EXPECT_EQ(Number("SetDummyFrameSprite('Owl', 'Nowhere')"), -1);
+  EXPECT_NEAR(Anchor().z, 120.0f, 1e-3);
+  // The scene draws and updates it with its camera.
+  core_->RunFrames(2);
+  EXPECT_EQ(owl_->GetCurrentStateName(), "Sit");
 }
 
 }  // namespace

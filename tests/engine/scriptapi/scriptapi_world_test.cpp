@@ -487,6 +487,7 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   ASSERT_NE(board, nullptr);
   EXPECT_TRUE(board->IsLoaded());
   EXPECT_EQ(board->GetPicture().width, 32);
+  // Only a sprite-world item is copied.
   EXPECT_EQ(Text("CreateSpwItemInstance('Blank', 'Copy')"), "<nil>");
 
   // Destruction: a stale handle is compared, never followed.

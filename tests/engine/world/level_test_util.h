@@ -133,14 +133,17 @@ class TestSceneItem : public CItem,
   bool IsFlat() const override { return data_.flags != 0; }
   CFrame* GetSpriteFrame() override { return &frame; }
   std::string GetStateKey() const override { return data_.text; }
-  void SaveAnimState(CDecor& decor) override { decor.GetSpriteStates()[data_.text].animation = animation; }
+  void SaveAnimState(CDecor& decor) override { decor.GetSpwStates()[data_.text].stateName = animation; }
   void RestoreAnimState(CDecor& decor) override {
-    auto found = decor.GetSpriteStates().find(data_.text);
-    if (found != decor.GetSpriteStates().end()) animation = found->second.animation;
+    auto found = decor.GetSpwStates().find(data_.text);
+    if (found != decor.GetSpwStates().end()) animation = found->second.stateName;
   }
   bool PlayAnim(const char* name, int32_t, bool) override {
     animation = name ? name : "";
     return true;
+  }
+  bool PlayAnimNoTimeReset(const char* name, int32_t frame, bool reset) override {
+    return PlayAnim(name, frame, reset);
   }
   int32_t StopAnim() override { return 7; }
   void SetPaused(bool on) override { paused = on; }

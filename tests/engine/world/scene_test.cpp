@@ -139,7 +139,7 @@ TEST_F(SceneTest, SpriteStatesAreKeptByTheDecorForTheScenesThatShowThem) {
 
   ASSERT_TRUE(Select(town, "B"));  // A saved both; B keeps only its own
   EXPECT_EQ(Find(town->GetCurScene(), "bird")->animation, "fly");
-  EXPECT_EQ(town->GetCurDecor()->GetSpriteStates().size(), 1u);
+  EXPECT_EQ(town->GetCurDecor()->GetSpwStates().size(), 1u);
   ASSERT_TRUE(Select(town, "A"));
   EXPECT_EQ(Find(town->GetCurScene(), "cat")->animation, "");
 

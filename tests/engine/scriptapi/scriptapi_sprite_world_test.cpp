@@ -1,0 +1,313 @@
+// Sprite worlds in a real panorama scene: a level written with the level
+// tool whose scenes hold sprite-world items, loaded by a running core and
+// drawn on the device. The scene sorts them by the distance of their
+// anchors and paints the nearest last, the scripts play, stop and fade
+// them and make new ones, the decor keeps their states between its scenes,
+// and the panorama narrows each face to the part the camera sees.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio/sound_entity.h"
+#include "engine/core/core.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/warp_item.h"
+#include "engine/world/decor.h"
+#include "engine/world/scene.h"
+#include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/engine/world/level_test_util.h"
+#include "tests/support/panorama_level.h"
+#include "tests/support/sprite_level.h"
+#include "tools/scene3d/db_writer.h"
+
+namespace {
+
+using namespace panorama_level;
+using sprite_level::LoopState;
+using sprite_level::Square;
+
+constexpr uint32_t kGreen = 0x10F010, kWhite = 0xF0F0F0, kFaceRed = 0xE02020;
+
+// Whether two colours are within a few steps on every channel.
+bool Near(uint32_t a, uint32_t b, int tolerance = 12) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+    if (std::abs(d) > tolerance) return false;
+  }
+  return true;
+}
+
+class SpriteWorlds : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
+    PutData("Scp/Room.scp",
+            "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n");
+    // Frames 0 to 9 of the bird show a green square at the middle of the
+    // front face, frames 10 to 19 one far to its left; the fish is a white
+    // square at the middle.
+    std::vector<Square> bird(10, Square{0, 240, 240, 32, 0xFF000000u | kGreen});
+    bird.resize(20, Square{0, 8, 240, 32, 0xFF000000u | kGreen});
+    PutData("Spr/KLaB01.spw", sprite_level::SquareWorld(bird));
+    PutData("Spr/KLaC01.spw", sprite_level::SquareWorld(std::vector<Square>(20, Square{0, 240, 240, 32,
+                                                                                          0xFF000000u | kWhite})));
+    std::vector<tools::SpriteFrame> frames(2, tools::SpriteFrame{{4, 6, std::vector<uint32_t>(24, 0xFFFFFF00u)}});
+    PutData("Spr/Box.spr", tools::BuildSprite(frames));
+    // A plain sprite of the scene: flat, drawn on the screen at its corner.
+    PutData("Spr/Lamp.spr", tools::BuildSprite(std::vector<tools::SpriteFrame>(
+                                4, tools::SpriteFrame{{16, 16, std::vector<uint32_t>(256, 0xFF0000FFu)}})));
+    // The bird's own track in this decor puts its anchor 300 units ahead.
+    CAnimationRecord ahead;
+    ahead.version = 18;
+    ahead.name = "Bird";
+    ahead.frameCount = 20;
+    ahead.linearPositionKeys = {{0, C3DVector(0, 0, 300)}, {19, C3DVector(0, 0, 300)}};
+    tools::CDbContent track;
+    track.animations.push_back({"Bird", ahead});
+    PutData("db/BirdQuay.db", tools::WriteDbFile(track, 18, 18));
+    PutData("db/Quay.db", tools::WriteDbFile(tools::CDbContent{}, 18, 18));
+
+    const std::string pano = "Warp\\Roomft_000.tga";
+    const auto birdItem = sprite_level::SpriteWorld(
+        "Bird", "Spr\\KLaB01.spw", {LoopState{"Away", 10, 19}, LoopState{"Fly", 0, 9, -1, true}}, "Fly");
+    const auto lampItem = sprite_level::SpriteWorld("Lamp", "Spr\\Lamp.spr", {LoopState{"Glow", 0, 3, -1, true}}, "Glow");
+    const auto fishItem =
+        sprite_level::SpriteWorld("Fish", "Spr\\KLaC01.spw", {LoopState{"Swim", 0, 19, -1, true}}, "Swim");
+    PutData("lvl/town.lvl",
+            level_tool::Write(level_test::OneDecor(
+                {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), lampItem, birdItem, fishItem}, "Scp\\Room.scp"),
+                 level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp")},
+                "Quay")));
+  }
+  void SetUp() override {
+    ScriptApi::SetUp();
+    CWarpItem::ResetStatics();
+    Enter("Warp_1");
+    LookAhead();
+  }
+  void TearDown() override {
+    CWarpItem::ResetStatics();
+    ScriptApi::TearDown();
+  }
+  void Enter(const char* scene) {
+    if (!core_->GetCurLevel()) core_->QueueLoadLevel("lvl\\town.lvl");
+    core_->QueueSetCurLevel("Town", "Harbour", scene, "");
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    ASSERT_EQ(std::string(core_->GetCurSceneName()), scene);
+  }
+  CScene* Scene() { return core_->GetCurScenePtr(); }
+  CWarpItem* Pano() { return dynamic_cast<CWarpItem*>(Scene()->GetSceneItem()); }
+  CSpwItem* Sprite(const char* name) { return dynamic_cast<CSpwItem*>(Scene()->FindItem(name)); }
+  // The panorama camera looks along +z with a field of view of 76 degrees.
+  void LookAhead(float yawRadians = 0.0f) {
+    ASSERT_NE(Pano(), nullptr);
+    CCameraRecord ahead;
+    ahead.rotation = CQuaternion(C3DVector(0, 1, 0), yawRadians);
+    ahead.fieldOfView = 76.0f * 3.1415927f / 180.0f;
+    Pano()->CenterCameraOn(ahead, false);
+  }
+  // The sprite worlds of the scene in its order (the flat lamp apart).
+  std::vector<std::string> SpriteOrder() {
+    std::vector<std::string> names;
+    for (CItem* item : Scene()->GetSpriteItems())
+      if (item->GetName() != "Lamp") names.push_back(item->GetName());
+    return names;
+  }
+  // The colour at the middle of the screen after a few drawn frames.
+  uint32_t Middle() {
+    core_->RunFrames(2);
+    return core_->Pixel(320, 240);
+  }
+};
+
+TEST_F(SpriteWorlds, NearestSpriteIsSortedFirstAndDrawnOnTop) {
+  // The level's records became real sprite-world items over the panorama.
+  CSpwItem* bird = Sprite("Bird");
+  CSpwItem* fish = Sprite("Fish");
+  ASSERT_NE(bird, nullptr);
+  ASSERT_NE(fish, nullptr);
+  EXPECT_FALSE(bird->IsFlat());
+  EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), Pano());
+  EXPECT_EQ(bird->GetCurrentStateName(), "Fly");
+  // The plain sprite is flat and drawn on the screen over the panorama.
+  CSpwItem* lamp = Sprite("Lamp");
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_TRUE(lamp->IsFlat());
+  EXPECT_EQ(lamp->GetSprite()->GetSceneItem(), Pano());
+  // The bird's track holds its anchor 300 units ahead; the fish is put in
+  // front of the camera at hundreds of units.
+  struct Case {
+    int fishDepth;
+    std::vector<std::string> order;
+    uint32_t colour;
+  } cases[] = {{5, {"Bird", "Fish"}, kGreen}, {2, {"Fish", "Bird"}, kWhite}, {4, {"Bird", "Fish"}, kGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fishDepth);
+    Run("SetFakeFrameSprite('Fish', " + std::to_string(c.fishDepth) + ")");
+    const uint32_t middle = Middle();
+    EXPECT_EQ(SpriteOrder(), c.order);
+    EXPECT_TRUE(Near(middle, c.colour)) << std::hex << middle;
+    EXPECT_EQ(core_->Pixel(4, 4), 0x0000FFu) << std::hex << core_->Pixel(4, 4);
+  }
+}
+
+TEST_F(SpriteWorlds, ScriptsAndTheScenePlayStopAndPauseStates) {
+  Run("SetFakeFrameSprite('Fish', 5)");
+  EXPECT_TRUE(Near(Middle(), kGreen));
+  // The bird flies off: the fish behind it shows.
+  EXPECT_EQ(Number("PlayAnimSprite(ROOM.this, 'Bird', 'Away', 0)"), 0);
+  EXPECT_EQ(Sprite("Bird")->GetCurrentStateName(), "Away");
+  EXPECT_TRUE(Near(Middle(), kWhite)) << std::hex << core_->Pixel(320, 240);
+  // A stopped sprite is not drawn: the face shows.
+  EXPECT_GE(Number("StopAnimSprite(ROOM.this, 'Fish')"), 0);
+  EXPECT_EQ(Text("GetEntityCurrentAnim('Fish')"), "failed");
+  EXPECT_TRUE(Near(Middle(), kFaceRed)) << std::hex << core_->Pixel(320, 240);
+  // The scene's own operations reach the same items.
+  EXPECT_TRUE(Scene()->PlayAnimSprite("Bird", "Fly", -1));
+  EXPECT_TRUE(Near(Middle(), kGreen));
+  EXPECT_TRUE(Scene()->PauseAnimSprite("Bird", true));
+  EXPECT_TRUE(Sprite("Bird")->IsPaused());
+  const int32_t frame = Sprite("Bird")->GetCurrentFrame();
+  core_->RunFrames(8);
+  EXPECT_EQ(Sprite("Bird")->GetCurrentFrame(), frame);
+  EXPECT_TRUE(Scene()->PauseAnimSprite("Bird", false));
+  EXPECT_TRUE(Scene()->PlayAnimSpriteNoTimeReset("Fish", "Swim", -1));
+  EXPECT_EQ(Sprite("Fish")->GetCurrentStateName(), "Swim");
+  EXPECT_GE(Scene()->StopAnimSprite("Fish"), 0);
+  EXPECT_FALSE(Sprite("Fish")->HasState());
+  // A sprite's points are the 3D sound parameters of its states, found by
+  // the sprite's state key.
+  EXPECT_EQ(Scene()->FindSpritePoint("KLB", "Away"),
+            &const_cast<CSoundEntity*>(Sprite("Bird")->GetStateSoundSet("Away"))->GetParams());
+  EXPECT_EQ(Scene()->FindSpritePoint("KLB", "Swim"), nullptr);
+  EXPECT_EQ(Scene()->FindSpritePoint("Bird", "Away"), nullptr);
+  Captured().clear();
+  EXPECT_FALSE(Scene()->PlayAnimSprite("Nobody", "Fly", -1));
+  EXPECT_EQ(Scene()->StopAnimSprite("Nobody"), -1);
+  EXPECT_NE(Captured().find("Erreur Animation introuvable (Nobody Fly)"), std::string::npos) << Captured();
+}
+
+TEST_F(SpriteWorlds, TransparencyFadesTheSpriteIntoTheFace) {
+  Run("StopAnimSprite(ROOM.this, 'Fish')");
+  EXPECT_EQ(Number("GetTransparence('Bird')"), 31);
+  const uint32_t opaque = Middle();
+  EXPECT_TRUE(Near(opaque, kGreen)) << std::hex << opaque;
+  // Nearly clear on the 0 to 31 scale: the red face shows through.
+  Run("SetTransparence('Bird', 0)");
+  EXPECT_EQ(Number("GetTransparence('Bird')"), 0);
+  const uint32_t clear = Middle();
+  EXPECT_TRUE(Near(clear, kFaceRed, 16)) << std::hex << clear;
+  // Half on the 0 to 255 scale, the other scale opaque again.
+  Run("SetTransparence('Bird', 31) SetTransparence255('Bird', 128)");
+  const uint32_t half = Middle();
+  const uint32_t green = (half >> 8) & 0xFF, red = (half >> 16) & 0xFF;
+  EXPECT_GT(green, 0x50u) << std::hex << half;
+  EXPECT_LT(green, 0xC0u) << std::hex << half;
+  EXPECT_GT(red, 0x50u) << std::hex << half;
+  EXPECT_LT(red, 0xC0u) << std::hex << half;
+  // Other kinds and unknown names are left alone.
+  Run("SetTransparence('pano', 3) SetTransparence255('Nobody', 3)");
+  EXPECT_EQ(Number("GetTransparence('pano') + GetTransparence('Nobody')"), 0);
+}
+
+TEST_F(SpriteWorlds, DecorKeepsTheStatesOfTheSpritesItsNextSceneHolds) {
+  EXPECT_EQ(Number("PlayAnimSprite(ROOM.this, 'Bird', 'Away', 3)"), 0);
+  core_->RunFrames(2);
+  CDecor* decor = Scene()->GetDecor();
+  EXPECT_EQ(decor->GetSpwStates().count("KLB"), 1u);
+  EXPECT_EQ(decor->GetSpwStates().count("KLC"), 1u);
+  // The next scene of the decor holds only the bird: the fish's entry goes,
+  // the bird comes back where it was.
+  Enter("Warp_2");
+  EXPECT_EQ(decor->GetSpwStates().count("KLC"), 0u);
+  EXPECT_EQ(decor->GetSpwStates().count("Lap"), 0u);
+  ASSERT_EQ(decor->GetSpwStates().count("KLB"), 1u);
+  ASSERT_NE(Sprite("Bird"), nullptr);
+  EXPECT_EQ(Sprite("Bird")->GetCurrentStateName(), "Away");
+  EXPECT_EQ(decor->GetSpwStates()["KLB"].stateName, "Away");
+  Enter("Warp_1");
+  EXPECT_EQ(Sprite("Bird")->GetCurrentStateName(), "Away");
+  EXPECT_EQ(Sprite("Fish")->GetCurrentStateName(), "Swim");
+}
+
+TEST_F(SpriteWorlds, AnchorFollowsTheTrackOfTheItemsOwnDatabase) {
+  // The bird's database is named after the item and the decor's database.
+  C3DVector anchor = Sprite("Bird")->GetAnchorPosition();
+  EXPECT_NEAR(anchor.z, 300.0f, 1e-3);
+  EXPECT_NEAR(Sprite("Fish")->GetAnchorPosition().z, 0.0f, 1e-3);
+  // The track keeps the anchor while the bird plays.
+  core_->RunFrames(3);
+  anchor = Sprite("Bird")->GetAnchorPosition();
+  EXPECT_NEAR(anchor.z, 300.0f, 1e-3);
+}
+
+TEST_F(SpriteWorlds, ScriptsMakeSpritesAndCopies) {
+  // A plain sprite of the script's own, placed on the screen.
+  EXPECT_EQ(Text("type(CreateSpwItem('Box', 'Spr\\\\Box.spr', 0.5, 0.25))"), "userdata");
+  auto* box = dynamic_cast<CSpwItem*>(core_->FindItem("Box"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsFlat());
+  EXPECT_EQ(box->GetScene(), nullptr);
+  EXPECT_EQ(box->GetFramePeriod(), 66);
+  SprZone zone;
+  EXPECT_TRUE(box->GetZone(zone));
+  EXPECT_EQ(zone.x, 320);
+  EXPECT_EQ(zone.y, 120);
+  EXPECT_EQ(zone.w * zone.h, 24);
+  EXPECT_EQ(Number("SetTransparence('Box', 9) r_ = GetTransparence('Box')"), 9);
+  // The name of an item answers that item; bad files make nothing.
+  EXPECT_EQ(Text("GetItemName(CreateSpwItem('Box', 'Spr\\\\None.spr', 0, 0))"), "Box");
+  for (const char* call : {"CreateSpwItem('Lost', 'Spr\\\\None.spr', 0, 0)", "CreateSpwItem('Out', '../Box.spr', 0, 0)",
+                           "CreateSpwItem(nil, 'Spr\\\\Box.spr', 0, 0)"})
+    EXPECT_EQ(Text(call), "<nil>") << call;
+
+  // A copy of the bird plays on its own in the scene and goes again.
+  EXPECT_EQ(Text("type(CreateSpwItemInstance('Bird', 'Chick'))"), "userdata");
+  auto* chick = dynamic_cast<CSpwItem*>(Scene()->FindItem("Chick"));
+  ASSERT_NE(chick, nullptr);
+  EXPECT_TRUE(chick->IsClone());
+  EXPECT_EQ(chick->GetSpriteWorld(), Sprite("Bird")->GetSpriteWorld());
+  EXPECT_EQ(Number("PlayAnimSprite(ROOM.this, 'Chick', 'Away', 0)"), 0);
+  core_->RunFrames(2);
+  EXPECT_EQ(chick->GetCurrentStateName(), "Away");
+  EXPECT_EQ(Sprite("Bird")->GetCurrentStateName(), "Fly");
+  for (const char* call : {"CreateSpwItemInstance('pano', 'X')", "CreateSpwItemInstance('Nobody', 'X')",
+                           "CreateSpwItemInstance('Bird', nil)"})
+    EXPECT_EQ(Text(call), "<nil>") << call;
+  EXPECT_EQ(Number("DestroySpwItemInstance('Chick')"), 1);
+  EXPECT_EQ(Scene()->FindItem("Chick"), nullptr);
+  EXPECT_EQ(core_->FindItem("Chick"), nullptr);
+  EXPECT_EQ(SpriteOrder().size(), 2u);
+  // A copy that a script destroys as any run-time item leaves the scene too.
+  Run("CreateSpwItemInstance('Bird', 'Chick')");
+  EXPECT_EQ(Number("DestroyItemByName('Chick')"), 0);
+  core_->RunFrames(2);
+  EXPECT_EQ(SpriteOrder().size(), 2u);
+}
+
+TEST_F(SpriteWorlds, PanoramaFacesNarrowToWhatTheCameraSees) {
+  core_->RunFrames(2);
+  // Looking ahead only the middle of the front face shows.
+  const CFaceZone& front = Pano()->GetFaceZone(0);
+  EXPECT_EQ(front.enabled, 1);
+  EXPECT_GT(front.rect.left, 16);
+  EXPECT_LT(front.rect.right, 495);
+  EXPECT_GT(front.rect.top, 16);
+  EXPECT_LT(front.rect.bottom, 495);
+  EXPECT_LT(front.rect.left, 256);
+  EXPECT_GT(front.rect.right, 256);
+  for (int face = 1; face < 6; ++face) EXPECT_EQ(Pano()->GetFaceZone(face).enabled, 0) << face;
+  // Turned half a quarter, two faces share the view.
+  LookAhead(3.1415927f / 4);
+  core_->RunFrames(2);
+  int shown = 0;
+  for (int face = 0; face < 6; ++face) shown += Pano()->GetFaceZone(face).enabled;
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Pano()->GetFaceZone(0).enabled, 1);
+  EXPECT_GT(Pano()->GetFaceZone(0).rect.left, 200);
+}
+
+}  // namespace
