@@ -22,6 +22,7 @@
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/support/panorama_level.h"
 #include "tools/level/level_writer.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace {
 
@@ -55,6 +56,20 @@ std::vector<uint8_t> Still() {
   track.linearRotationKeys = {CLinearRotationKey()};
   c.animations = {{"Body", track}};
   return scene_test::Write(c);
+}
+
+// A mono 16-bit WAV of silence, long enough to play on through a slow test.
+std::vector<uint8_t> LongWav(uint32_t seconds) {
+  const uint32_t rate = 8000, bytes = rate * 2 * seconds;
+  std::vector<uint8_t> b;
+  const auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF"), put(36 + bytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(rate, 4);
+  put(rate * 2, 4), put(2, 2), put(16, 2), tag("data"), put(bytes, 4);
+  b.resize(b.size() + bytes, 0);
+  return b;
 }
 
 // A sound entity of one sound: period code 0 plays it for ever, -1 once
@@ -94,6 +109,31 @@ level_tool::Item View(const std::string& name) {
   return item;
 }
 
+// A plain sprite item of the file, one state playing its frames in a loop,
+// no sound.
+level_tool::Item Sprite(const std::string& name, const std::string& file) {
+  level_tool::Item item;
+  item.name = name;
+  item.type = "CSpwItem";
+  level_tool::PutText(item.data, name);
+  level_tool::PutText(item.data, file);
+  level_tool::PutInt32(item.data, 1);  // one state
+  item.data.push_back(0);              // no hover
+  level_tool::PutInt32(item.data, 0);  // cursor kind
+  level_tool::PutText(item.data, "Show");
+  for (uint8_t flag : {1, 0, 1, 0}) item.data.push_back(flag);  // default, loop part only
+  for (int32_t v : {0, 0, 0, 0, 0, 0, 0}) level_tool::PutInt32(item.data, v);
+  for (int k = 0; k < 3; ++k) item.data.push_back(0);
+  for (int32_t v : {100, 0, 100}) level_tool::PutInt32(item.data, v);  // the state's sound entity: none
+  level_tool::PutFloat(item.data, 1000.0f);
+  level_tool::PutFloat(item.data, 5000.0f);
+  level_tool::PutInt32(item.data, -2);
+  level_tool::PutInt32(item.data, 0);
+  level_tool::PutInt32(item.data, 0);  // no tics
+  level_tool::PutText(item.data, "Show");
+  return item;
+}
+
 level_tool::Scene Scene(const std::string& name, int32_t type, std::vector<level_tool::Item> items) {
   level_tool::Scene scene;
   scene.name = name;
@@ -117,7 +157,7 @@ class Item3DScene : public scriptapi_test::ScriptApi {
     // database has nodes).
     tools::CDbContent hall;
     hall.nodes = {{"Lamp", scene_test::Node("Lamp", "", "", C3DVector(5, -80, 20))}};
-    for (const char* camera : {"Hall", "Yard"})
+    for (const char* camera : {"Hall", "Yard", "Porch"})
       hall.cameras.push_back({camera, tools::CameraRecord(camera, C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)});
     PutData("Models/hall.db", scene_test::Write(hall));
     std::vector<uint8_t> bgr(640 * 480 * 3);
@@ -125,11 +165,14 @@ class Item3DScene : public scriptapi_test::ScriptApi {
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
     PutData("Pic/hall.jpg", jpeg);
-    for (const char* sound : {"hum.wav", "step.wav", "bell.wav"}) PutData(sound, scriptapi_test::ToneWav());
+    for (const char* sound : {"hum.wav", "bell.wav"}) PutData(sound, scriptapi_test::ToneWav());
+    PutData("step.wav", LongWav(60));  // played once: it must last the test
     for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Sky")) PutData(name, tga);
+    // A red sprite over the top left corner of the screen.
+    PutData("Spr/Patch.spr", tools::BuildSprite({tools::SpriteFrame{{64, 64, std::vector<uint32_t>(64 * 64, 0xFFFF0000)}}}));
 
     // Each scene's script keeps the notifications of its 3D items.
-    for (const char* table : {"HALL", "YARD", "SKY"})
+    for (const char* table : {"HALL", "YARD", "PORCH", "SKY"})
       PutData(std::string("Scp/") + table + ".scp",
               std::string(table) + " = {}\nfunction " + table + ":Initialize() return 1 end\nfunction " + table +
                   ":UnInitialize() return 1 end\nfunction " + table + ".Anim3DNotify(n, e, s) notes = (notes or '') .. '" +
@@ -146,6 +189,9 @@ class Item3DScene : public scriptapi_test::ScriptApi {
                                        {{"idle", "hum.wav", 0}, {"walk", "step.wav", -1}})}),
         Scene("Yard", 2,
               {View("view"), Character("Hero", "Models\\hero.db", "NoGravity", {{"walk", "bell.wav", 0}})}),
+        Scene("Porch", 2,
+              {View("view"), Sprite("Patch", "Spr\\Patch.spr"), Character("Early", "Models\\wall.db", "NoGravity"),
+               Character("Late", "Models\\wall.db", "NoGravity After2DSprites")}),
         Scene("Sky", 0,
               {panorama_level::Panorama("pano", "Warp\\Skyft_000.tga"),
                Character("Front", "Models\\wall.db", "NoGravity"),
@@ -216,6 +262,38 @@ TEST_F(Item3DScene, APanoramaCoversOnlyTheItemsDrawnBeforeIt) {
   place(behind, C3DVector(25, 0, 100));
   core_->RunFrames(2);
   EXPECT_EQ(screen(C3DVector(25, 0, 100)) & 0xFFFFFF, 0x00FF00u);
+}
+
+// In a fixed view the 3D items are drawn after the view's picture, and
+// before its sprites unless flagged "after2dsprites".
+TEST_F(Item3DScene, AFixedViewDrawsItsSpritesOverTheItemsNotFlaggedToComeAfter) {
+  Enter("Porch");
+  C3DItem* early = Item("Early");
+  C3DItem* late = Item("Late");
+  ASSERT_TRUE(early && late);
+  ASSERT_EQ(core_->GetCurScenePtr()->GetSpriteItems().size(), 1u) << Captured();
+  CCamera* camera = core_->GetCurScenePtr()->GetCamera();
+  ASSERT_NE(camera, &GetPanoramaView().camera);
+  // Each square 300 ahead of the camera, seen about 20 pixels wide within
+  // the sprite's corner; beside the sprite, one shows over the picture.
+  const auto place = [&](C3DItem* item, float sx, float sy) {
+    const float z = 300.0f;
+    const C3DVector local((sx - camera->m_centerX) * z / camera->m_focalX,
+                          (sy - camera->m_centerY) * z / camera->m_focalY, z);
+    item->SetPosition(camera->m_frame.TransformToRoot(local), false);
+  };
+  place(early, 16, 16);
+  place(late, 46, 46);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(16, 16), 0xFF0000u) << std::hex << core_->Pixel(16, 16);
+  EXPECT_EQ(core_->Pixel(46, 46), 0x00FF00u) << std::hex << core_->Pixel(46, 46);
+  place(early, 100, 16);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(100, 16), 0x00FF00u) << std::hex << core_->Pixel(100, 16);
+  // Without its flag the sprite covers the other one too.
+  late->flags &= ~k3DItemAfter2DSprites;
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(46, 46), 0xFF0000u) << std::hex << core_->Pixel(46, 46);
 }
 
 // The item's notifications go to its scene's script; each automaton state
