@@ -26,52 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kRecordTwoSided = 0x20000000;
-
-// A square 20 wide of a green picture, node "Body".
-std::vector<uint8_t> GreenSquare() {
-  tools::CDbContent c;
-  CMeshRecord box = scene_test::Square("Box", 10.0f, {"Green"});
-  box.cornerTexCoords = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
-  c.meshes = {{"Box", box}};
-  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
-  CMaterialRecord green = scene_test::Material("Green", "green.tga", 0xFFFFFFFFu);
-  green.ambient = 0xFF000000u;
-  green.flags = kRecordTwoSided;
-  c.materials = {{"Green", green}};
-  return scene_test::Write(c);
-}
-
-// An animation that holds the node "Body" still for 30 frames.
-std::vector<uint8_t> Still() {
-  tools::CDbContent c;
-  c.meshes = {{"Box", scene_test::Square("Box", 10.0f, {"Green"})}};
-  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
-  CAnimationRecord track;
-  track.name = "Body";
-  track.frameCount = 30;
-  CLinearVectorKey first, last;
-  last.frame = 30;
-  track.linearPositionKeys = {first, last};
-  track.linearRotationKeys = {CLinearRotationKey()};
-  c.animations = {{"Body", track}};
-  return scene_test::Write(c);
-}
-
-// A mono 16-bit WAV of silence, long enough to play on through a slow test.
-std::vector<uint8_t> LongWav(uint32_t seconds) {
-  const uint32_t rate = 8000, bytes = rate * 2 * seconds;
-  std::vector<uint8_t> b;
-  const auto put = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  const auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-  tag("RIFF"), put(36 + bytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(rate, 4);
-  put(rate * 2, 4), put(2, 2), put(16, 2), tag("data"), put(bytes, 4);
-  b.resize(b.size() + bytes, 0);
-  return b;
-}
-
 // A sound entity of one sound: period code 0 plays it for ever, -1 once
 // (and the entity carries on across states).
 struct Entity {
@@ -146,12 +100,12 @@ level_tool::Scene Scene(const std::string& name, int32_t type, std::vector<level
 class Item3DScene : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
-    PutData("Models/hero.db", GreenSquare());
+    PutData("Models/hero.db", scene_test::PictureSquareModel("green.tga"));
     PutData("Models/green.tga", scene_test::SolidTga(4, 4, 24, 0x0000FF00u));
-    PutData("Models/idle.db", Still());
-    PutData("Models/walk.db", Still());
+    PutData("Models/idle.db", scene_test::StillAnimation());
+    PutData("Models/walk.db", scene_test::StillAnimation());
     PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
-    PutData("Models/wall.db", GreenSquare());
+    PutData("Models/wall.db", scene_test::PictureSquareModel("green.tga"));
     // The fixed views: a blue picture and a database with a camera per
     // scene, both at (0, -50, -200) looking along +z, and a frame (a view
     // database has nodes).
@@ -166,7 +120,7 @@ class Item3DScene : public scriptapi_test::ScriptApi {
     ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
     PutData("Pic/hall.jpg", jpeg);
     for (const char* sound : {"hum.wav", "bell.wav"}) PutData(sound, scriptapi_test::ToneWav());
-    PutData("step.wav", LongWav(60));  // played once: it must last the test
+    PutData("step.wav", scriptapi_test::ToneWav(30));  // played once: it must last the test
     for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Sky")) PutData(name, tga);
     // A red sprite over the top left corner of the screen.
     PutData("Spr/Patch.spr", tools::BuildSprite({tools::SpriteFrame{{64, 64, std::vector<uint32_t>(64 * 64, 0xFFFF0000)}}}));
