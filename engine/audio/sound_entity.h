@@ -55,6 +55,8 @@ class CSoundEntity {
   int32_t GetPeriod() const { return m_period; }
   int32_t GetLastTime() const { return m_lastTime; }
   bool IsOneShot() const { return m_oneShot; }
+  // The record gave the period -1 (one-shot).
+  bool HasOneShotPeriod() const { return m_oneShot && m_loop; }
   bool IsLoop() const { return m_loop; }
 
  private:

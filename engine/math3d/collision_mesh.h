@@ -80,6 +80,10 @@ public:
     CAlignedArray<C3DVector> vertices;
     CAlignedArray<uint8_t> vertexMarks;
     CAlignedArray<uint8_t> vertexBones;
+    // For a mesh whose positions follow the nodes of a model: the number of
+    // positions of each node, in node order (the runs stand one after the
+    // other in the position list).
+    std::vector<uint16_t> nodeRunLengths;
     CAlignedArray<uint16_t> groupFaceCounts;
     std::vector<int32_t> recordIntegers;
     CAlignedArray<CPlane> facePlanes;

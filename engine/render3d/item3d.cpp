@@ -19,6 +19,7 @@
 #include "engine/render/texture_stage.h"
 #include "engine/render3d/debug_shapes.h"
 #include "engine/render3d/fixed_view_3d_item.h"
+#include "engine/world/decor.h"
 #include "engine/world/scene.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/world_host.h"
@@ -47,6 +48,20 @@ constexpr uint32_t kLightConstant = 0x1000;
 constexpr uint32_t kLightLinear = 0x2000;
 constexpr uint32_t kLightQuadratic = 0x4000;
 constexpr uint32_t kLightRanged = 0x20000000;
+
+// The sound manager of the current scene's decor; null without one.
+CSoundManagerEx* CurrentSounds() {
+    CWorldHost* host = GetWorldHost();
+    auto* current = host ? dynamic_cast<CScene*>(host->GetCurScene()) : nullptr;
+    CDecor* decor = current ? current->GetDecor() : nullptr;
+    return decor ? decor->GetSoundManager() : nullptr;
+}
+
+CCamera* CurrentCamera() {
+    CWorldHost* host = GetWorldHost();
+    auto* current = host ? dynamic_cast<CScene*>(host->GetCurScene()) : nullptr;
+    return current ? current->GetCamera() : nullptr;
+}
 
 CScriptManager* Scripts() {
     CWorldHost* host = GetWorldHost();
@@ -163,8 +178,15 @@ bool AreRotationsClose(const CQuaternion& a, const CQuaternion& b, float eps) {
 void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const std::string& to) {
     if (!item) return;
     if (item->soundEntities) {
-        const auto found = item->soundEntities->find(to);
-        item->currentSoundEntity = found != item->soundEntities->end() ? found->second : nullptr;
+        // The sounds of the state left stop, unless its entity is one-shot:
+        // that one carries on into the next states.
+        CSoundEntity* left = from != to ? item->FindSoundEntity(from) : nullptr;
+        CWorldHost* host = GetWorldHost();
+        if (left && !left->HasOneShotPeriod() && host && dynamic_cast<CScene*>(host->GetCurScene()))
+            left->Stop(CurrentSounds());
+        item->currentSoundEntity = item->FindSoundEntity(to);
+        if (item->currentSoundEntity && item->currentSoundEntity->HasOneShotPeriod())
+            item->currentSoundEntity->ResetTimer();
     }
     item->NotifyAnim3D("End", from);
     item->NotifyAnim3D("Start", to);
@@ -236,12 +258,46 @@ bool C3DItem::Loader(int32_t file, void** data) {
 CItem* C3DItem::Creater(void* data, CScene* scene) {
     if (!data || !scene) return nullptr;
     auto* record = static_cast<C3DItemRecord*>(data);
-    auto* item = new C3DItem();
-    item->Create(record->name, record->modelFile);
+    CDecor* decor = scene->GetDecor();
+    C3DItem* item = nullptr;
+    if (CItem* kept = decor ? decor->TakeKeptItem(record->name) : nullptr) {
+        item = dynamic_cast<C3DItem*>(kept);
+        if (item)
+            item->ClearPath();
+        else
+            delete kept;  // not a 3D item: nothing to take over
+    }
+    if (!item) {
+        item = new C3DItem();
+        item->Create(record->name, record->modelFile);
+    }
+    item->SetScriptHandle(scene->GetScriptHandle());
     item->SetOwner(dynamic_cast<CFixedView3DItem*>(scene->GetSceneItem()));
     item->flags = Parse3DItemFlags(record->flagText);
     item->soundEntities = &record->soundEntities;
+    item->scene = scene;
+    // The entities are this record's: the state the item is in plays its own.
+    item->currentSoundEntity = item->FindSoundEntity(item->GetAnimationName());
+    CSoundManagerEx* sounds = decor ? decor->GetSoundManager() : nullptr;
+    for (auto& [state, entity] : record->soundEntities) {
+        entity->CreateSounds(sounds);
+        entity->Bind();
+    }
     return item;
+}
+
+CSoundEntity* C3DItem::FindSoundEntity(const std::string& state) const {
+    if (!soundEntities) return nullptr;
+    const auto found = soundEntities->find(state);
+    return found != soundEntities->end() ? found->second : nullptr;
+}
+
+void C3DItem::SetSceneItem(CItem* sceneItem) { SetOwner(dynamic_cast<CFixedView3DItem*>(sceneItem)); }
+
+void C3DItem::Release() {
+    CDecor* decor = scene ? scene->GetDecor() : nullptr;
+    if (decor && soundEntities)
+        for (auto& [state, entity] : *soundEntities) entity->DestroySounds(decor->GetSoundManager());
 }
 
 void C3DItem::Destroyer(void* data, CScene*) {
@@ -253,7 +309,7 @@ void C3DItem::Destroyer(void* data, CScene*) {
 
 bool C3DItem::RegisterLoader() { return CItem::AddLoader("C3DItem", &Loader, &Creater, &Destroyer, 64); }
 
-C3DItem::~C3DItem() = default;
+C3DItem::~C3DItem() { C3DItem::Release(); }
 
 bool C3DItem::Create(const std::string& itemName, const std::string& modelFile) {
     CBFLoader loader(ExtractFilePath(modelFile));
@@ -402,6 +458,7 @@ void C3DItem::AdvanceAutomaton(float dt) {
 }
 
 int32_t C3DItem::Update(int32_t ms) {
+    CCamera* camera = CurrentCamera();
     const int32_t result = CItem::Update(ms);
     if (lastUpdateTime == -1) lastUpdateTime = ms;
     const int32_t elapsed = ms - lastUpdateTime;
@@ -415,10 +472,14 @@ int32_t C3DItem::Update(int32_t ms) {
             AdvanceAnimation(dt, false);
         }
     }
-    if (viewScene) {
-        if (!(flags & k3DItemNoGravity)) ApplyGravity();
-        UpdateTriggers();
+    if ((flags & k3DItemCenterOnCamera) && camera) SetPosition(PositionInRoot(camera->m_frame), false);
+    if (viewScene && !(flags & k3DItemNoGravity)) ApplyGravity();
+    if (currentSoundEntity) {
+        const C3DVector p = GetPosition();
+        const float at[3] = {p.x, p.y, p.z};
+        currentSoundEntity->Update(CurrentSounds(), at, uint32_t(ms));
     }
+    if (viewScene) UpdateTriggers();
     NotifyItem(*this, "PostUpdate", "DefaultPostUpdate", "s", GetName().c_str());
     return result;
 }

@@ -21,9 +21,11 @@
 #include "engine/scene3d/anim_machine.h"
 #include "engine/scene3d/scene_database.h"
 #include "engine/world/item.h"
+#include "engine/world/scene_items.h"
 
 class C3DItem;
 class CFixedView3DItem;
+class CScene;
 class CSoundEntity;
 
 // The up direction of the 3D items: negative y.
@@ -76,10 +78,15 @@ struct C3DItemRecord {
     std::map<std::string, CSoundEntity*> soundEntities;
 };
 
-class C3DItem : public CItem {
+class C3DItem : public CItem, public I3DSceneItem {
 public:
     // The item type's scene-file callbacks, registered under "C3DItem".
     static bool Loader(int32_t file, void** data);
+    // The item of a record in a scene: the one the decor kept from the
+    // previous scene under the record's name (with its model, pose and
+    // animation; its path and pending interpolations dropped), else a new
+    // one. Its notifications go to the scene's script; the sounds of the
+    // record's entities are created in the decor's sound manager.
     static CItem* Creater(void* data, CScene* scene);
     static void Destroyer(void* data, CScene* scene);
     static bool RegisterLoader();
@@ -96,6 +103,8 @@ public:
     // model's folder.
     bool Create(const std::string& name, const std::string& fileName, CLoader& loader);
 
+    // Destroys the sounds of its entities in the decor of its scene.
+    void Release() override;
     int32_t Update(int32_t ms) override;
     // Draws the item with the current scene's camera, lit by the lights of
     // its view and in its fog; nothing while hidden or without a camera.
@@ -104,6 +113,10 @@ public:
     // The fixed view the item stands in: its ground, triggers, lights, fog.
     void SetOwner(CFixedView3DItem* view);
     CFixedView3DItem* GetOwner() const { return owner; }
+    // What the scene reads: the drawing-order bits of the flags, and the
+    // scene item (a fixed view becomes the owner).
+    uint8_t GetDrawFlags() const override { return uint8_t(flags); }
+    void SetSceneItem(CItem* sceneItem) override;
 
     // Pose, in the root frame.
     C3DVector GetPosition();
@@ -186,6 +199,11 @@ public:
     std::string interpolationNotifyName;
     CSoundEntity* currentSoundEntity = nullptr;
     std::map<std::string, CSoundEntity*>* soundEntities = nullptr;
+    // The scene that created the item (or took it over from the decor).
+    CScene* scene = nullptr;
+
+    // The entity of the state in the item's table; null when it has none.
+    CSoundEntity* FindSoundEntity(const std::string& state) const;
 
 private:
     bool IsSkinned() const { return !model.skeletonRoot.nodes.empty(); }

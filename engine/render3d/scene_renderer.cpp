@@ -7,6 +7,7 @@
 #include "engine/math3d/relative.h"
 #include "engine/math3d/sqrt_tables.h"
 #include "engine/render3d/occlusion_pyramid.h"
+#include "engine/scene3d/scene_database.h"
 
 namespace {
 
@@ -318,6 +319,43 @@ void CSceneRenderer::TransformTwoFrames(CCamera& camera, CFrame& frame, const CC
     }
 }
 
+void CSceneRenderer::PrepareNodeRuns(CCamera& camera, CModelTree& model, const CCollisionMesh& object,
+                                     uint32_t& flags) {
+    Reserve(object);
+    if (flags & kPassTransform) {
+        const uint32_t mode = flags & 0x80E00;
+        if (mode == 0 || mode == kPassOrthographic || mode == kPassProjector) TransformNodeRuns(camera, model, object);
+        if ((allClip & kCodeClipMask) == 0) {
+            if (anyClip == 0) flags |= kPassInside;
+            // The positions move with their nodes: only the culling by
+            // normals computed in camera space applies.
+            const uint32_t variant = flags & 0x1004E00;
+            if (variant == kPassDeforming || variant == (kPassDeforming | kPassInside) ||
+                variant == (kPassDeforming | kPassOrthographic) ||
+                variant == (kPassDeforming | kPassInside | kPassOrthographic))
+                CullFaces(camera, *CFrame::s_pRootFrame, object, flags);
+            Project(camera, object, flags);
+        }
+    }
+    SelectFaceCodes(object);
+}
+
+void CSceneRenderer::TransformNodeRuns(CCamera& camera, CModelTree& model, const CCollisionMesh& object) {
+    const uint32_t count = std::min<uint32_t>(object.vertexCount, uint32_t(object.vertices.size()));
+    allClip = 0xFFFFFFFFu;
+    anyClip = 0;
+    uint32_t from = 0;
+    const size_t runs = std::min(model.nodes.size(), object.nodeRunLengths.size());
+    for (size_t n = 0; n < runs && from < count; ++n) {
+        const uint32_t to = std::min<uint32_t>(count, from + object.nodeRunLengths[n]);
+        if (to > from) {
+            const CRelativeTransform t = ComputeRelativeTransform(&camera.m_frame, &model.nodes[n]->frame, kRelativeFull);
+            ApplyClip(camera, t, object, from, to);
+        }
+        from = to;
+    }
+}
+
 void CSceneRenderer::CullFaces(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t flags) {
     const uint32_t variant = flags & 0x1004E00;
     const bool computed = variant & kPassDeforming;
@@ -436,6 +474,29 @@ bool CSceneRenderer::OcclusionTest(CCamera& camera, const CRelativeTransform& t,
     if (right < float(port.left) || left > float(port.right) || bottom < float(port.top) || top > float(port.bottom))
         return true;
     return !occlusionBuffer->Query(left, top, right, bottom, nearest);
+}
+
+void CSceneRenderer::OccludeFaces(CCamera& camera, const CCollisionMesh& object) {
+    if (!occlusionBuffer || !currentFaceCodes) return;
+    const uint32_t faces = std::min(FaceTotal(object), faceCount);
+    const CRectangle& port = camera.m_viewport;
+    for (uint32_t f = 0; f < faces; ++f) {
+        uint8_t& code = currentFaceCodes[f];
+        if (code & 0x70) continue;
+        const uint16_t* corner = &object.indices[size_t(f) * 3];
+        const CFloat4& a = screenVertices[corner[0]];
+        const CFloat4& b = screenVertices[corner[1]];
+        const CFloat4& c = screenVertices[corner[2]];
+        const float left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+        const float top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+        const float nearest = std::max({a.w, b.w, c.w});
+        if (anyClip != 0 && (right < float(port.left) || left > float(port.right) || bottom < float(port.top) ||
+                             top > float(port.bottom))) {
+            code = kCodeHidden;
+            continue;
+        }
+        if (!occlusionBuffer->Query(left, top, right, bottom, nearest)) code = kCodeHidden;
+    }
 }
 
 // ---- Texture coordinates ------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "engine/scene3d/records.h"
 
 class COcclusionPyramid;
+struct CModelTree;
 
 // Flag bits of the word that ties the passes of one object together.
 enum : uint32_t {
@@ -105,10 +106,18 @@ public:
     void Prepare(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t& flags);
     void Transform(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t flags);
     void TransformTwoFrames(CCamera& camera, CFrame& frame, const CCollisionMesh& object);
+    // The entry of a mesh whose positions follow the nodes of a model, one
+    // run of positions per node (the object's run lengths, in node order).
+    void PrepareNodeRuns(CCamera& camera, CModelTree& model, const CCollisionMesh& object, uint32_t& flags);
+    void TransformNodeRuns(CCamera& camera, CModelTree& model, const CCollisionMesh& object);
     void CullFaces(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t flags);
     void Project(CCamera& camera, const CCollisionMesh& object, uint32_t flags);
     uint8_t* SelectFaceCodes(const CCollisionMesh& object);
     bool OcclusionTest(CCamera& camera, const CRelativeTransform& toCamera, const COrientedBox& bounds) const;
+    // Hides the single faces whose screen rectangle the occlusion pyramid
+    // reports as not visible (or, with clipped positions, that miss the
+    // viewport); nothing without an occlusion buffer.
+    void OccludeFaces(CCamera& camera, const CCollisionMesh& object);
     uint32_t GenerateTexCoords(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t flags);
     void ComputeVertexNormals(const CCollisionMesh& object);
     void PrepareLights(CCamera& camera, CFrame& frame, const CCollisionMesh& object, uint32_t flags);

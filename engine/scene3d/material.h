@@ -47,7 +47,7 @@ struct C3DMaterial {
 using CMaterialTextureMap = std::map<std::string, CMaterialTexture*>;
 
 // Converts a database material record. The record's colour words are, in
-// file order, the diffuse, ambient, emissive and specular colours; the
+// file order, the ambient, diffuse, emissive and specular colours; the
 // opacity (1 - transparency) replaces the diffuse alpha, which is what the
 // drawing code blends with.
 void MakeMaterial(const CMaterialRecord& record, const CMaterialTextureMap& textures, C3DMaterial& out);

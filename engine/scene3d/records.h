@@ -158,8 +158,9 @@ struct CMaterialRecord {
     std::string secondName;   // carried along, not interpreted
     std::string textureName;  // empty for none
     std::array<std::string, 4> otherNames;  // carried along, not interpreted
-    uint32_t diffuse = 0;  // colour words 0xAARRGGBB
+    // The four colour words 0xAARRGGBB, in file order.
     uint32_t ambient = 0;
+    uint32_t diffuse = 0;  // its alpha is replaced by the opacity at conversion
     uint32_t emissive = 0;
     uint32_t specular = 0;
     float power = 0.0f;

@@ -297,8 +297,8 @@ void ReadMaterial(CDbReader& r, CMaterialRecord& m) {
         m.secondName = r.Str();
         m.textureName = r.Str();
         for (std::string& s : m.otherNames) s = r.Str();
-        m.diffuse = r.U32();
         m.ambient = r.U32();
+        m.diffuse = r.U32();
         m.emissive = r.U32();
         m.specular = r.U32();
         m.power = r.F32();
@@ -588,8 +588,8 @@ void WriteMaterial(CDbWriter& w, const CMaterialRecord& m) {
     w.Str(m.secondName);
     w.Str(m.textureName);
     for (const std::string& s : m.otherNames) w.Str(s);
-    w.U32(m.diffuse);
     w.U32(m.ambient);
+    w.U32(m.diffuse);
     w.U32(m.emissive);
     w.U32(m.specular);
     w.F32(m.power);

@@ -180,8 +180,8 @@ void CDbFileWriter::Material(const CMaterialRecord& m, uint32_t R) {
         Str(m.secondName);
         Str(m.textureName);
         for (const std::string& s : m.otherNames) Str(s);
-        U32(m.diffuse);
         U32(m.ambient);
+        U32(m.diffuse);
         U32(m.emissive);
         U32(m.specular);
         F32(m.power);

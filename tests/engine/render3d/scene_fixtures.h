@@ -109,4 +109,36 @@ inline std::vector<uint8_t> Write(const tools::CDbContent& content) {
     return tools::WriteDbFile(content, 18, 18);
 }
 
+// A model: a two-sided square 20 wide in the plane of its node "Body",
+// showing the picture of the texture file (white diffuse, black ambient).
+inline std::vector<uint8_t> PictureSquareModel(const std::string& texture) {
+    tools::CDbContent c;
+    CMeshRecord box = Square("Box", 10.0f, {"Picture"});
+    box.cornerTexCoords = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    c.meshes = {{"Box", box}};
+    c.nodes = {{"Body", Node("Body", "Box", "", C3DVector())}};
+    CMaterialRecord picture = Material("Picture", texture, 0xFFFFFFFFu);
+    picture.ambient = 0xFF000000u;
+    picture.flags = 0x20000000;  // two-sided
+    c.materials = {{"Picture", picture}};
+    return Write(c);
+}
+
+// An animation of an automaton state that holds the node "Body" still for
+// 30 frames.
+inline std::vector<uint8_t> StillAnimation() {
+    tools::CDbContent c;
+    c.meshes = {{"Box", Square("Box", 10.0f, {"Picture"})}};
+    c.nodes = {{"Body", Node("Body", "Box", "", C3DVector())}};
+    CAnimationRecord track;
+    track.name = "Body";
+    track.frameCount = 30;
+    CLinearVectorKey first, last;
+    last.frame = 30;
+    track.linearPositionKeys = {first, last};
+    track.linearRotationKeys = {CLinearRotationKey()};
+    c.animations = {{"Body", track}};
+    return Write(c);
+}
+
 }  // namespace scene_test

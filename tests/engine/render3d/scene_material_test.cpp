@@ -1,9 +1,13 @@
 // The material conversion from database records and the default material.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <sstream>
 
 #include "engine/scene3d/material.h"
+#include "engine/scene3d/scene_database.h"
+#include "tools/scene3d/db_writer.h"
 
 namespace {
 
@@ -11,8 +15,8 @@ CMaterialRecord Record() {
     CMaterialRecord r;
     r.name = "Wood";
     r.textureName = "wood.tga";
-    r.diffuse = 0xFF102030;   // colour word 0
-    r.ambient = 0x80FF0000;   // colour word 1
+    r.ambient = 0x80FF0000;   // colour word 0
+    r.diffuse = 0xFF102030;   // colour word 1
     r.emissive = 0x00000000;  // colour word 2
     r.specular = 0xFFFFFFFF;  // colour word 3
     r.power = 12.0f;
@@ -33,13 +37,29 @@ TEST(SceneMaterialTest, DefaultMaterial) {
     EXPECT_EQ(m.texture, nullptr);
 }
 
-TEST(SceneMaterialTest, ColourWordsGoByTheirNamesAndTheOpacityReplacesTheDiffuseAlpha) {
+// The colour words in a database file, in file order, and what the
+// conversion makes of them: word 0 ambient, word 1 diffuse (its alpha the
+// opacity), word 2 emissive, word 3 specular.
+TEST(SceneMaterialTest, FileColourWordsInOrderAreAmbientDiffuseEmissiveSpecular) {
+    tools::CDbContent content;
+    content.materials = {{"Wood", Record()}};
+    const std::vector<uint8_t> bytes = tools::WriteDbFile(content, 18, 18);
+    // The four words stand one after the other in the file, ambient first.
+    const uint32_t words[4] = {0x80FF0000u, 0xFF102030u, 0x00000000u, 0xFFFFFFFFu};
+    uint8_t expected[16];
+    for (int i = 0; i < 16; ++i) expected[i] = uint8_t(words[i / 4] >> (8 * (i % 4)));  // little-endian
+    ASSERT_NE(std::search(bytes.begin(), bytes.end(), expected, expected + 16), bytes.end());
+
+    // Read back through the database reader and converted.
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    CSceneDatabase db;
+    db.Load(in);
+    ASSERT_EQ(db.materials.count("Wood"), 1u);
     CMaterialTexture wood{"wood.tga", nullptr};
     const CMaterialTextureMap textures{{"wood.tga", &wood}};
     C3DMaterial m;
-    MakeMaterial(Record(), textures, m);
+    MakeMaterial(db.materials.at("Wood"), textures, m);
     EXPECT_EQ(m.name, "Wood");
-    // File word 0 is the diffuse colour, word 1 the ambient one.
     EXPECT_EQ(m.ambient, CColor(CColor32(0x80FF0000)));
     CColor diffuse(CColor32(0xFF102030));
     diffuse.alpha = 0.75f;

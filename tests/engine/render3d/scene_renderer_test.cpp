@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/render/display.h"
+#include "engine/render3d/occlusion_pyramid.h"
 #include "engine/render3d/scene_manager.h"
 #include "engine/render3d/scene_renderer.h"
 #include "tests/engine/render3d/scene_fixtures.h"
@@ -143,6 +144,119 @@ TEST_F(SceneRendererTest, ClipCodesCullFacesAndProjectTheUsedPositions) {
     EXPECT_EQ(renderer.faceMask, nullptr);
     renderer.Prepare(camera, frame, steps, flags);
     EXPECT_EQ(renderer.currentFaceCodes[0], 0);
+}
+
+// A mesh whose positions follow the nodes of a model, run by run: each run
+// is placed by its own node; a node with an empty run is skipped; culling
+// uses normals computed in camera space.
+TEST_F(SceneRendererTest, NodeRunsPlaceEachRunByItsNodeAndCullByComputedNormals) {
+    // Two triangles at depth 0 of their node: the first facing the camera,
+    // the second turned away (its corners in the other order).
+    CMeshRecord record;
+    record.name = "Runs";
+    record.vertices = {C3DVector(-1, -1, 0), C3DVector(1, 1, 0), C3DVector(1, -1, 0),
+                       C3DVector(-1, -1, 0), C3DVector(1, -1, 0), C3DVector(1, 1, 0)};
+    record.vertexCount = 6;
+    record.faceCount = 2;
+    record.cornerCount = 6;
+    record.indices = {0, 1, 2, 3, 4, 5};
+    record.materialNames = {"M"};
+    record.groupFaceCounts = {2};
+    record.faceMaterials = {0, 0};
+    record.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 1, 1, 1);
+    CCollisionMesh mesh = Build(record);
+    mesh.nodeRunLengths = {3, 0, 3};
+
+    CModelTree model;
+    CNodeRecord node;
+    for (float z : {100.0f, 5000.0f, 120.0f})
+        model.nodes.push_back(std::make_unique<CModelNode>(nullptr, nullptr, &model.frame, node, CQuaternion(),
+                                                           C3DVector(0, 0, z), 1.0f, 0u));
+    CSceneRenderer renderer(2048, 2048, 16);
+    uint32_t flags = kPassTransform | kPassDeforming;
+    renderer.PrepareNodeRuns(camera, model, mesh, flags);
+    // Each run in its own node's place; the empty run of the far node moves
+    // nothing.
+    EXPECT_FLOAT_EQ(renderer.viewPositions[1].z, 100.0f);
+    EXPECT_FLOAT_EQ(renderer.viewPositions[4].z, 120.0f);
+    EXPECT_TRUE(flags & kPassInside);  // no position clipped
+    EXPECT_EQ(renderer.allClip, 0u);
+    EXPECT_EQ(renderer.currentFaceCodes[0], 0);
+    EXPECT_EQ(renderer.currentFaceCodes[1], kCodeHidden);
+    EXPECT_FLOAT_EQ(renderer.screenVertices[1].x, 32.0f + camera.m_focalX / 100.0f);
+    EXPECT_FLOAT_EQ(renderer.screenVertices[1].w, 0.01f);
+
+    // The second node beyond the far plane: its run is clipped, the first
+    // stays; face planes are not used, so no face-plane culling runs.
+    model.nodes[2]->frame.SetPosition(&model.frame, C3DVector(0, 0, 400));
+    flags = kPassTransform | kPassDeforming;
+    renderer.PrepareNodeRuns(camera, model, mesh, flags);
+    EXPECT_FALSE(flags & kPassInside);
+    EXPECT_EQ(renderer.positionCodes[0], kCodeUsed);
+    EXPECT_EQ(renderer.positionCodes[4] & kCodeClipMask, kClipFar);
+    EXPECT_EQ(renderer.currentFaceCodes[1], kCodeHidden);
+
+    // Both nodes beyond far: the object is culled and nothing is projected.
+    model.nodes[0]->frame.SetPosition(&model.frame, C3DVector(0, 0, 400));
+    flags = kPassTransform | kPassDeforming;
+    renderer.PrepareNodeRuns(camera, model, mesh, flags);
+    EXPECT_EQ(renderer.allClip & kCodeClipMask, kClipFar);
+}
+
+// Single faces hidden by the occlusion pyramid, and faces whose rectangle
+// misses the viewport when positions were clipped.
+TEST_F(SceneRendererTest, OccludeFacesHidesTheFacesThePyramidHides) {
+    CSceneRenderer renderer(2048, 2048, 16);
+    const CCollisionMesh steps = Build(Steps());
+    CFrame frame(CFrame::s_pRootFrame, C3DVector(), CQuaternion(), 1.0f);
+    camera.SetFar(1000.0f);
+    uint32_t flags = kObjectKey;
+    renderer.Prepare(camera, frame, steps, flags);
+    ASSERT_EQ(renderer.currentFaceCodes[0], 0);
+    ASSERT_EQ(renderer.currentFaceCodes[1], 0);
+    // Without an occlusion buffer nothing changes.
+    renderer.OccludeFaces(camera, steps);
+    EXPECT_EQ(renderer.currentFaceCodes[0], 0);
+
+    COcclusionPyramid pyramid(64);
+    pyramid.SetViewport(64, 48);
+    pyramid.Clear();
+    // An occluder at depth 50 over the whole screen hides both faces; one
+    // at depth 150 only the faces wholly behind it (the second reaches 100).
+    pyramid.DrawOccluder(0, 0, 63, 47, 1.0f / 50.0f);
+    pyramid.Build();
+    renderer.occlusionBuffer = &pyramid;
+    renderer.OccludeFaces(camera, steps);
+    EXPECT_EQ(renderer.currentFaceCodes[0], kCodeHidden);
+    EXPECT_EQ(renderer.currentFaceCodes[1], kCodeHidden);
+
+    flags = kObjectKey;
+    renderer.occlusionBuffer = nullptr;
+    renderer.Prepare(camera, frame, steps, flags);
+    pyramid.Clear();
+    pyramid.DrawOccluder(0, 0, 63, 47, 1.0f / 150.0f);
+    pyramid.Build();
+    renderer.occlusionBuffer = &pyramid;
+    renderer.OccludeFaces(camera, steps);
+    EXPECT_EQ(renderer.currentFaceCodes[0], 0);  // at depth 100, before the occluder
+    EXPECT_EQ(renderer.currentFaceCodes[1], 0);  // reaches 100 too
+
+    // Moved off the screen with clipped positions: hidden by the viewport
+    // test, whatever the pyramid holds.
+    pyramid.Clear();
+    pyramid.Build();
+    CFrame aside(CFrame::s_pRootFrame, C3DVector(0, 0, 0), CQuaternion(), 1.0f);
+    renderer.occlusionBuffer = nullptr;
+    camera.SetFar(150.0f);
+    flags = kObjectKey;
+    renderer.Prepare(camera, aside, steps, flags);
+    ASSERT_NE(renderer.anyClip, 0u);
+    ASSERT_EQ(renderer.currentFaceCodes[0], 0);
+    for (int p = 0; p < 3; ++p) renderer.screenVertices[p].x += 1000.0f;  // the face off the right edge
+    renderer.occlusionBuffer = &pyramid;
+    renderer.OccludeFaces(camera, steps);
+    EXPECT_EQ(renderer.currentFaceCodes[0], kCodeHidden);
+    EXPECT_EQ(renderer.currentFaceCodes[1], kClipFar);  // clipped by far: not tested
 }
 
 TEST_F(SceneRendererTest, TextureStagesCopyTransformOrGenerateCoordinates) {

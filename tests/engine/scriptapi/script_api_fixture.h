@@ -22,9 +22,9 @@
 
 namespace scriptapi_test {
 
-// A mono 16-bit WAV of a short tone.
-inline std::vector<uint8_t> ToneWav() {
-  const uint32_t rate = 22050, frames = 22050;
+// A mono 16-bit WAV of a tone, a second long unless told.
+inline std::vector<uint8_t> ToneWav(uint32_t seconds = 1) {
+  const uint32_t rate = 22050, frames = 22050 * seconds;
   std::vector<uint8_t> b;
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));

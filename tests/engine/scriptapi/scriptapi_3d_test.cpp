@@ -34,36 +34,6 @@ constexpr float kHalfPi = 1.5707963f;
 
 constexpr uint32_t kRecordTwoSided = 0x20000000;
 
-// A square 20 wide of a red picture facing the camera, node "Body".
-std::vector<uint8_t> HeroModel() {
-  tools::CDbContent c;
-  CMeshRecord box = scene_test::Square("Box", 10.0f, {"Red"});
-  box.cornerTexCoords = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
-  c.meshes = {{"Box", box}};
-  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
-  CMaterialRecord red = scene_test::Material("Red", "red.tga", 0xFFFFFFFFu);
-  red.ambient = 0xFF000000u;
-  red.flags = kRecordTwoSided;
-  c.materials = {{"Red", red}};
-  return scene_test::Write(c);
-}
-
-// An animation of the node "Body" that holds it still for 30 frames.
-std::vector<uint8_t> StillAnimation() {
-  tools::CDbContent c;
-  c.meshes = {{"Box", scene_test::Square("Box", 10.0f, {"Red"})}};
-  c.nodes = {{"Body", scene_test::Node("Body", "Box", "", C3DVector())}};
-  CAnimationRecord track;
-  track.name = "Body";
-  track.frameCount = 30;
-  CLinearVectorKey first, last;
-  last.frame = 30;
-  track.linearPositionKeys = {first, last};
-  track.linearRotationKeys = {CLinearRotationKey()};
-  c.animations = {{"Body", track}};
-  return scene_test::Write(c);
-}
-
 // The hall: a floor and its ground (y = 0, up is -y) 200 wide, a wall at
 // z = 50 from x = -30 to 30 and 60 high, a lamp frame with a user text and
 // the camera "Hall" at (0, -50, -200) looking along +z.
@@ -115,10 +85,10 @@ std::vector<uint8_t> OneSceneLevel(const std::string& levelName, const std::stri
 class Script3D : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
-    PutData("Models/hero.db", HeroModel());
+    PutData("Models/hero.db", scene_test::PictureSquareModel("red.tga"));
     PutData("Models/red.tga", scene_test::SolidTga(4, 4, 24, 0x00FF0000u));
-    PutData("Models/idle.db", StillAnimation());
-    PutData("Models/walk.db", StillAnimation());
+    PutData("Models/idle.db", scene_test::StillAnimation());
+    PutData("Models/walk.db", scene_test::StillAnimation());
     PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
     tools::CDbContent hallScene = HallScene();
     DecorateHall(hallScene);

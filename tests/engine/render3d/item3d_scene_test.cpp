@@ -1,0 +1,326 @@
+// The 3D item as its scenes see it, on a started core with a level made by
+// the level tool and models written with the scene-database writer: the
+// order in which a scene draws it (before or after the panorama), the
+// script of its scene, its sound entities switched by its automaton states,
+// and the item taken over by the next scene of the decor with its pose and
+// animation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/sound_entity.h"
+#include "engine/audio/sound_manager_ex.h"
+#include "engine/core/core.h"
+#include "engine/render3d/fixed_view_3d_item.h"
+#include "engine/render3d/item3d.h"
+#include "engine/world/decor.h"
+#include "engine/world/panorama_view.h"
+#include "engine/world/scene.h"
+#include "platform/jpeg/jpeg.h"
+#include "tests/engine/render3d/scene_fixtures.h"
+#include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/support/panorama_level.h"
+#include "tools/level/level_writer.h"
+#include "tools/sprite/sprite_writer.h"
+
+namespace {
+
+// A sound entity of one sound: period code 0 plays it for ever, -1 once
+// (and the entity carries on across states).
+struct Entity {
+  std::string state;
+  std::string sound;
+  int32_t periodCode;
+};
+
+level_tool::Item Character(const std::string& name, const std::string& model, const std::string& flags,
+                           const std::vector<Entity>& entities = {}) {
+  level_tool::Item item;
+  item.name = name;
+  item.type = "C3DItem";
+  for (const std::string& text : {name, model, flags}) level_tool::PutText(item.data, text);
+  level_tool::PutInt32(item.data, int32_t(entities.size()));
+  for (const Entity& e : entities) {
+    level_tool::PutText(item.data, e.state);
+    level_tool::PutInt32(item.data, 100);  // volume
+    level_tool::PutInt32(item.data, 0);    // pitch
+    level_tool::PutInt32(item.data, 100);  // probability
+    level_tool::PutFloat(item.data, 1000.0f);
+    level_tool::PutFloat(item.data, 5000.0f);
+    level_tool::PutInt32(item.data, e.periodCode);
+    level_tool::PutInt32(item.data, 1);
+    level_tool::PutText(item.data, e.sound);
+  }
+  return item;
+}
+
+level_tool::Item View(const std::string& name) {
+  level_tool::Item item;
+  item.name = name;
+  item.type = "CFixedViewItem";
+  for (const char* text : {"view", "Pic\\hall.jpg", "Models\\hall.db"}) level_tool::PutText(item.data, text);
+  return item;
+}
+
+// A plain sprite item of the file, one state playing its frames in a loop,
+// no sound.
+level_tool::Item Sprite(const std::string& name, const std::string& file) {
+  level_tool::Item item;
+  item.name = name;
+  item.type = "CSpwItem";
+  level_tool::PutText(item.data, name);
+  level_tool::PutText(item.data, file);
+  level_tool::PutInt32(item.data, 1);  // one state
+  item.data.push_back(0);              // no hover
+  level_tool::PutInt32(item.data, 0);  // cursor kind
+  level_tool::PutText(item.data, "Show");
+  for (uint8_t flag : {1, 0, 1, 0}) item.data.push_back(flag);  // default, loop part only
+  for (int32_t v : {0, 0, 0, 0, 0, 0, 0}) level_tool::PutInt32(item.data, v);
+  for (int k = 0; k < 3; ++k) item.data.push_back(0);
+  for (int32_t v : {100, 0, 100}) level_tool::PutInt32(item.data, v);  // the state's sound entity: none
+  level_tool::PutFloat(item.data, 1000.0f);
+  level_tool::PutFloat(item.data, 5000.0f);
+  level_tool::PutInt32(item.data, -2);
+  level_tool::PutInt32(item.data, 0);
+  level_tool::PutInt32(item.data, 0);  // no tics
+  level_tool::PutText(item.data, "Show");
+  return item;
+}
+
+level_tool::Scene Scene(const std::string& name, int32_t type, std::vector<level_tool::Item> items) {
+  level_tool::Scene scene;
+  scene.name = name;
+  scene.type = type;
+  scene.script = "Scp\\" + name + ".scp";
+  scene.items = std::move(items);
+  return scene;
+}
+
+class Item3DScene : public scriptapi_test::ScriptApi {
+ protected:
+  void WriteData() override {
+    PutData("Models/hero.db", scene_test::PictureSquareModel("green.tga"));
+    PutData("Models/green.tga", scene_test::SolidTga(4, 4, 24, 0x0000FF00u));
+    PutData("Models/idle.db", scene_test::StillAnimation());
+    PutData("Models/walk.db", scene_test::StillAnimation());
+    PutData("Models/hero.au2", "idle idle.db { default idle }\nwalk walk.db { default walk }\nend\n");
+    PutData("Models/wall.db", scene_test::PictureSquareModel("green.tga"));
+    // The fixed views: a blue picture and a database with a camera per
+    // scene, both at (0, -50, -200) looking along +z, and a frame (a view
+    // database has nodes).
+    tools::CDbContent hall;
+    hall.nodes = {{"Lamp", scene_test::Node("Lamp", "", "", C3DVector(5, -80, 20))}};
+    for (const char* camera : {"Hall", "Yard", "Porch"})
+      hall.cameras.push_back({camera, tools::CameraRecord(camera, C3DVector(0, -50, -200), 1.0f, 1.0f, 10000.0f)});
+    PutData("Models/hall.db", scene_test::Write(hall));
+    std::vector<uint8_t> bgr(640 * 480 * 3);
+    for (size_t i = 0; i < bgr.size(); i += 3) bgr[i] = 255;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(JpegLib_Encode(bgr.data(), 640, 480, 3, 95, jpeg));
+    PutData("Pic/hall.jpg", jpeg);
+    for (const char* sound : {"hum.wav", "bell.wav"}) PutData(sound, scriptapi_test::ToneWav());
+    PutData("step.wav", scriptapi_test::ToneWav(30));  // played once: it must last the test
+    for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Sky")) PutData(name, tga);
+    // A red sprite over the top left corner of the screen.
+    PutData("Spr/Patch.spr", tools::BuildSprite({tools::SpriteFrame{{64, 64, std::vector<uint32_t>(64 * 64, 0xFFFF0000)}}}));
+
+    // Each scene's script keeps the notifications of its 3D items.
+    for (const char* table : {"HALL", "YARD", "PORCH", "SKY"})
+      PutData(std::string("Scp/") + table + ".scp",
+              std::string(table) + " = {}\nfunction " + table + ":Initialize() return 1 end\nfunction " + table +
+                  ":UnInitialize() return 1 end\nfunction " + table + ".Anim3DNotify(n, e, s) notes = (notes or '') .. '" +
+                  table + ":' .. n .. ':' .. e .. ':' .. s .. ' ' return 1 end\n");
+
+    level_tool::Level level;
+    level.name = "Castle";
+    level_tool::Decor decor;
+    decor.name = "Keep";
+    decor.database = "KP";
+    decor.scenes = {
+        Scene("Hall", 2,
+              {View("view"), Character("Hero", "Models\\hero.db", "NoGravity",
+                                       {{"idle", "hum.wav", 0}, {"walk", "step.wav", -1}})}),
+        Scene("Yard", 2,
+              {View("view"), Character("Hero", "Models\\hero.db", "NoGravity", {{"walk", "bell.wav", 0}})}),
+        Scene("Porch", 2,
+              {View("view"), Sprite("Patch", "Spr\\Patch.spr"), Character("Early", "Models\\wall.db", "NoGravity"),
+               Character("Late", "Models\\wall.db", "NoGravity After2DSprites")}),
+        Scene("Sky", 0,
+              {panorama_level::Panorama("pano", "Warp\\Skyft_000.tga"),
+               Character("Front", "Models\\wall.db", "NoGravity"),
+               Character("Behind", "Models\\wall.db", "nogravity BEFORESCENE")})};
+    level.decors = {decor};
+    PutData("lvl/castle.lvl", level_tool::Write(level));
+  }
+
+  void Enter(const char* scene) {
+    core_->RunFrames(1);
+    ASSERT_EQ(Number(std::string(R"(LoadLevel("lvl\\castle.lvl") + SetStateLevel("Castle", "Keep", ")") + scene +
+                     R"(", ""))"),
+              0);
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    ASSERT_EQ(core_->GetCurScenePtr()->GetName(), scene) << Captured();
+  }
+  C3DItem* Item(const char* name) {
+    for (CItem* item : core_->GetCurScenePtr()->Get3DItems())
+      if (item->GetName() == name) return dynamic_cast<C3DItem*>(item);
+    return nullptr;
+  }
+  bool Plays(const char* sound) { return core_->GetCurDecorPtr()->GetSoundManager()->IsSndPlaying(sound); }
+};
+
+// The 3D items of a panorama scene are drawn after it, except those flagged
+// "beforescene", which the panorama then covers.
+TEST_F(Item3DScene, APanoramaCoversOnlyTheItemsDrawnBeforeIt) {
+  // The pointer at the centre of the screen: the panorama does not turn.
+  g_mouse.x = 320;
+  g_mouse.y = 240;
+  Enter("Sky");
+  C3DItem* front = Item("Front");
+  C3DItem* behind = Item("Behind");
+  ASSERT_TRUE(front && behind);
+  constexpr uint8_t kOrder = I3DSceneItem::kDrawBeforePanorama | I3DSceneItem::kDrawAfterSprites;
+  EXPECT_EQ(front->GetDrawFlags() & kOrder, 0);
+  EXPECT_EQ(behind->GetDrawFlags() & kOrder, I3DSceneItem::kDrawBeforePanorama);
+  // Both squares face the panorama camera, side by side before it.
+  CCamera* camera = core_->GetCurScenePtr()->GetCamera();
+  ASSERT_EQ(camera, &GetPanoramaView().camera);
+  core_->RunFrames(1);
+  const auto place = [&](C3DItem* item, const C3DVector& local) {
+    CQuaternion turn;
+    camera->m_frame.GetRotation(turn, CFrame::s_pRootFrame);
+    item->SetRotation(turn);
+    item->SetPosition(camera->m_frame.TransformToRoot(local), false);
+  };
+  place(front, C3DVector(-25, 0, 100));
+  place(behind, C3DVector(25, 0, 100));
+  core_->RunFrames(2);
+  const auto screen = [&](const C3DVector& local) {
+    const C3DVector s = camera->Project(local);
+    const int x = int(s.x), y = int(s.y);
+    if (x < 0 || y < 0 || x >= 640 || y >= 480) {
+      ADD_FAILURE() << "off the screen: " << x << "," << y;
+      return 0xDEADBEEFu;
+    }
+    return core_->Pixel(x, y);
+  };
+  const uint32_t over = screen(C3DVector(-25, 0, 100)), under = screen(C3DVector(25, 0, 100));
+  const uint32_t face = screen(C3DVector(0, -40, 100));
+  EXPECT_EQ(over & 0xFFFFFF, 0x00FF00u) << std::hex << over;
+  EXPECT_EQ(under & 0xFFFFFF, face & 0xFFFFFF) << std::hex << under << " " << face;
+  EXPECT_NE(face & 0xFFFFFF, 0x00FF00u);
+  // Without the flag, the same item shows over the panorama.
+  behind->flags = 0;
+  place(behind, C3DVector(25, 0, 100));
+  core_->RunFrames(2);
+  EXPECT_EQ(screen(C3DVector(25, 0, 100)) & 0xFFFFFF, 0x00FF00u);
+}
+
+// In a fixed view the 3D items are drawn after the view's picture, and
+// before its sprites unless flagged "after2dsprites".
+TEST_F(Item3DScene, AFixedViewDrawsItsSpritesOverTheItemsNotFlaggedToComeAfter) {
+  Enter("Porch");
+  C3DItem* early = Item("Early");
+  C3DItem* late = Item("Late");
+  ASSERT_TRUE(early && late);
+  ASSERT_EQ(core_->GetCurScenePtr()->GetSpriteItems().size(), 1u) << Captured();
+  CCamera* camera = core_->GetCurScenePtr()->GetCamera();
+  ASSERT_NE(camera, &GetPanoramaView().camera);
+  // Each square 300 ahead of the camera, seen about 20 pixels wide within
+  // the sprite's corner; beside the sprite, one shows over the picture.
+  const auto place = [&](C3DItem* item, float sx, float sy) {
+    const float z = 300.0f;
+    const C3DVector local((sx - camera->m_centerX) * z / camera->m_focalX,
+                          (sy - camera->m_centerY) * z / camera->m_focalY, z);
+    item->SetPosition(camera->m_frame.TransformToRoot(local), false);
+  };
+  place(early, 16, 16);
+  place(late, 46, 46);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(16, 16), 0xFF0000u) << std::hex << core_->Pixel(16, 16);
+  EXPECT_EQ(core_->Pixel(46, 46), 0x00FF00u) << std::hex << core_->Pixel(46, 46);
+  place(early, 100, 16);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(100, 16), 0x00FF00u) << std::hex << core_->Pixel(100, 16);
+  // Without its flag the sprite covers the other one too.
+  late->flags &= ~k3DItemAfter2DSprites;
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(46, 46), 0xFF0000u) << std::hex << core_->Pixel(46, 46);
+}
+
+// The item's notifications go to its scene's script; each automaton state
+// plays its own sound entity, the state left stops its own unless it plays
+// once; the next scene of the decor takes the item over with its pose and
+// animation, without its path, with its own record's entities.
+TEST_F(Item3DScene, StatesSwitchTheirSoundsAndTheNextSceneTakesTheItemOver) {
+  Enter("Hall");
+  C3DItem* hero = Item("Hero");
+  ASSERT_NE(hero, nullptr);
+  CScene* hall = core_->GetCurScenePtr();
+  EXPECT_EQ(hero->GetScriptHandle(), hall->GetScriptHandle());
+  EXPECT_NE(hero->GetScriptHandle(), -1);
+  EXPECT_EQ(hero->GetOwner(), hall->GetSceneItem());
+  EXPECT_EQ(Text("GetAnim3D('Hero')"), "idle");
+  // The state the item starts in plays its sound.
+  core_->RunFrames(2);
+  EXPECT_TRUE(Plays("hum.wav")) << Captured();
+  EXPECT_FALSE(Plays("step.wav"));
+
+  Run("PlayAnim3D('Hero', 'walk', 0)");
+  EXPECT_EQ(Text("notes"), "HALL:Hero:End:idle HALL:Hero:Start:walk ");
+  EXPECT_FALSE(Plays("hum.wav"));  // stopped at the change
+  core_->RunFrames(2);
+  EXPECT_TRUE(Plays("step.wav"));
+  // The one-shot entity of "walk" carries on into "idle".
+  Run("PlayAnim3D('Hero', 'idle', 0)");
+  EXPECT_TRUE(Plays("step.wav"));
+  core_->RunFrames(2);
+  EXPECT_TRUE(Plays("hum.wav"));
+
+  // Pose, animation and a pending walk, then the next scene.
+  Run("PlayAnim3D('Hero', 'walk', 0) SetAnimSpeed3D('Hero', 12) SetPosition3D('Hero', Vector3D:new(10, 0, 20))");
+  hero->path = {C3DVector(1, 0, 1), C3DVector(2, 0, 2)};
+  hero->positionTargetPending = 1;
+  hero->rotationTargetPending = 1;
+  Run("notes = ''");
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Yard", ""))"), 0);
+  core_->RunFrames(3);
+  CScene* yard = core_->GetCurScenePtr();
+  ASSERT_EQ(yard->GetName(), "Yard");
+  C3DItem* taken = Item("Hero");
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->scene, yard);
+  EXPECT_EQ(taken->GetScriptHandle(), yard->GetScriptHandle());
+  EXPECT_EQ(taken->GetOwner(), yard->GetSceneItem());
+  EXPECT_EQ(Text("GetAnim3D('Hero') .. GetAnimSpeed3D('Hero')"), "walk12");
+  EXPECT_EQ(Text("GetPosition3D('Hero').x .. ',' .. GetPosition3D('Hero').z"), "10,20");
+  EXPECT_TRUE(taken->path.empty());
+  EXPECT_FALSE(taken->positionTargetPending);
+  EXPECT_FALSE(taken->rotationTargetPending);
+  // The walk of this scene's record plays its own sound, and the state
+  // changes reach this scene's script.
+  EXPECT_TRUE(Plays("bell.wav")) << Captured();
+  Run("PlayAnim3D('Hero', 'idle', 0)");
+  EXPECT_EQ(Text("notes"), "YARD:Hero:End:walk YARD:Hero:Start:idle ");
+  EXPECT_FALSE(Plays("bell.wav"));
+}
+
+// "centeroncamera" keeps the item where the current camera stands.
+TEST_F(Item3DScene, AnItemCentredOnTheCameraFollowsIt) {
+  Enter("Hall");
+  C3DItem* hero = Item("Hero");
+  ASSERT_NE(hero, nullptr);
+  hero->flags |= k3DItemCenterOnCamera;
+  CCamera* camera = core_->GetCurScenePtr()->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(camera, &GetPanoramaView().camera) << Captured();
+  core_->RunFrames(1);
+  const C3DVector at = hero->GetPosition();
+  EXPECT_FLOAT_EQ(at.x, 0.0f);
+  EXPECT_FLOAT_EQ(at.y, -50.0f);
+  EXPECT_FLOAT_EQ(at.z, -200.0f);
+}
+
+}  // namespace
