@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/sample/art.h"
+#include "tools/sample/clock_art.h"
 #include "tools/sample/game_art.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -228,10 +229,11 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
     pictures["Spr\\CursorTurn" + std::to_string(direction) + ".spr"] = TurnCursor(direction);
   static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
   static const char* const kStudy[4] = {"STUDY - NORTH", "STUDY - SOUTH", "STUDY - WEST", "STUDY - EAST"};
-  Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY");
+  Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY", FurnishHall);
   Room(pictures, "Study", 0xFF6E5A48u, 0xFF503828u, kStudy, 4, "HALL", FurnishStudy);
   DrawHud(pictures);
   DrawGameArt(pictures);
+  DrawClockArt(pictures);
   return pictures;
 }
 

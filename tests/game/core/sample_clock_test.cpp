@@ -1,0 +1,81 @@
+// The hall's great clock in the bundled sample, played by the real program
+// headless: its question in the engine's message box, with the game's look
+// (the sample's box picture and its "Yes" and "No" buttons), answered by a
+// click, the answer deciding whether the clock strikes.
+#include "tests/game/core/sample_fixture.h"
+
+namespace {
+
+using sampletest::Near;
+using sampletest::Picture;
+using sampletest::SamplePlay;
+
+// New game (the hall's first view, the pointer put back in the middle),
+// then a click on the great clock, right of the door.
+constexpr char kAskTheClock[] = "200 move 512 444\n205 down left\n207 up left\n"
+                                "240 move 850 350\n250 down left\n252 up left\n";
+// On the 1024 x 768 screen the box (400 x 220 at the 800 x 600 reference)
+// covers 256..768 x 243..525; its buttons sit in its bottom corners.
+constexpr int kYesX = 320, kNoX = 700, kButtonY = 502;
+
+int CountNear(const Picture& picture, int left, int top, int right, int bottom, uint32_t colour, int tolerance) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
+  return count;
+}
+
+bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
+  const size_t at = text.find(first);
+  return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
+}
+
+std::string Click(int frame, int x, int y) {
+  return std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+         std::to_string(frame + 10) + " down left\n" + std::to_string(frame + 12) + " up left\n";
+}
+
+class SampleClock : public SamplePlay {};
+
+TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
+  // The click on the clock opens the box in the middle of the screen: its
+  // parchment and brass, the question written over it, the two brass
+  // buttons with their captions; the hall around it is still drawn.
+  ASSERT_EQ(Play(kAskTheClock, 275), 0);
+  std::string report = Report();
+  EXPECT_NE(report.find("Sample: the hall's Clock was clicked."), std::string::npos) << report;
+  EXPECT_NE(report.find("Sample: the great clock asks to be wound."), std::string::npos) << report;
+  EXPECT_EQ(report.find("CMsgBox"), std::string::npos) << report;
+  Picture last = LastFrame();
+  EXPECT_GT(CountNear(last, 300, 300, 720, 460, 0xF0E0B0, 8), 300 * 120) << "the box's parchment";
+  EXPECT_LT(CountNear(last, 300, 300, 720, 460, 0xF0E0B0, 8), 420 * 160) << "the question written on it";
+  EXPECT_GT(CountNear(last, 240, 230, 784, 300, 0xD8C090, 8), 400 * 4) << "its brass frame";
+  for (int x : {kYesX, kNoX}) {
+    const int brass = CountNear(last, x - 40, kButtonY - 12, x + 40, kButtonY + 12, 0xD8C090, 8);
+    EXPECT_GT(brass, 80 * 24 / 3) << "the button at " << x;
+    EXPECT_LT(brass, 80 * 24) << "its caption at " << x;
+  }
+  EXPECT_TRUE(Near(last.At(420, 600), 0x4A2E1C, 12)) << std::hex << last.At(420, 600) << " the door below the box";
+
+  // "No" closes the box and the hall stays as it was; asked again, "Yes"
+  // winds the clock, which strikes midnight in the cinematic.
+  const std::string answers = std::string(kAskTheClock) + Click(270, kNoX, kButtonY) + Click(310, 850, 350) +
+                              Click(340, kYesX, kButtonY);
+  ASSERT_EQ(Play(answers, 380), 0);
+  report = Report();
+  EXPECT_TRUE(InOrder(report, "Sample: the great clock asks to be wound.",
+                      "Sample: the visitor leaves the great clock alone."))
+      << report;
+  EXPECT_TRUE(InOrder(report, "Sample: the visitor leaves the great clock alone.",
+                      "Sample: the great clock asks to be wound."))
+      << report;
+  EXPECT_TRUE(InOrder(report, "Sample: the visitor winds the great clock.", "Sample: the great clock strikes midnight."))
+      << report;
+  EXPECT_EQ(report.find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << report;
+  EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
+  last = LastFrame();
+  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face\n" << report;
+  EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
+}
+
+}  // namespace
