@@ -173,24 +173,39 @@ void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
 }
 
 // The same with the six faces decoded side by side, one thread each, as the
-// panorama item does; wall time.
+// panorama item does; wall time. On a loaded machine the threads wait for
+// cores: the counters give the reading's and the longest face's CPU time,
+// whose sum is the wall time with a core free for each face.
 void BM_Jp6PanoramaSideBySide(benchmark::State& state) {
   const std::string path = MakePanorama();
   std::vector<std::unique_ptr<CBufferSurface>> screens;
   for (int n = 0; n < 6; ++n) screens.push_back(std::make_unique<CBufferSurface>(kSide, kSide, CPixelFormat::A8R8G8B8));
+  double reading = 0, longest = 0;
   for (auto _ : state) {
+    const double start = ThreadCpuMilliseconds();
     CJP6Loader loader;
     loader.CheckVersion("v2.00.00");
     if (!loader.OpenRead(path.c_str())) state.SkipWithError("cannot open the panorama");
     CJP6Loader::PanoramaFace faces[6];
     for (int n = 0; n < 6; ++n) loader.ReadPanoramaFace(faces[n]);
     loader.Close();
+    reading += ThreadCpuMilliseconds() - start;
+    double faceTimes[6] = {};
     std::vector<std::thread> decoders;
     for (int n = 0; n < 6; ++n)
-      decoders.emplace_back([&, n] { CJP6Loader::DecodePanoramaFace(faces[n], ViewOfBuffer(*screens[size_t(n)]), true); });
+      decoders.emplace_back([&, n] {
+        const double faceStart = ThreadCpuMilliseconds();
+        CJP6Loader::DecodePanoramaFace(faces[n], ViewOfBuffer(*screens[size_t(n)]), true);
+        faceTimes[n] = ThreadCpuMilliseconds() - faceStart;
+      });
     for (std::thread& decoder : decoders) decoder.join();
+    longest += *std::max_element(faceTimes, faceTimes + 6);
     benchmark::DoNotOptimize(screens[0]->data);
   }
+  const double n = double(state.iterations());
+  state.counters["reading_cpu_ms"] = reading / n;
+  state.counters["longest_face_cpu_ms"] = longest / n;
+  state.counters["critical_path_ms"] = (reading + longest) / n;
   std::filesystem::remove(path);
 }
 
