@@ -167,5 +167,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   loader.Close();
+
+  // The panorama's way: faces and alpha planes read first, then decoded
+  // into 32-bit pixels.
+  CJP6Loader panorama;
+  panorama.CheckVersion("v2.00.00");
+  if (panorama.OpenRead("input")) {
+    const int32_t w = std::clamp(panorama.GetWidth(), 1, 64);
+    const int32_t h = std::clamp(panorama.GetHeight(), 1, 64);
+    CBufferSurface face(w, h, CPixelFormat::A8R8G8B8);
+    CJP6Loader::PanoramaFace read;
+    for (int i = 0; i < 7 && panorama.ReadPanoramaFace(read); ++i) {
+      const CSurfaceView view{face.data, face.width, face.height, face.pitch, 32};
+      CJP6Loader::DecodePanoramaFace(read, view, true);
+    }
+  }
+  panorama.Close();
   return 0;
 }
