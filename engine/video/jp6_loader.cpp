@@ -271,7 +271,8 @@ void FillBlackOutside(const CSurfaceView& surface, int32_t left, int32_t top) {
   static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
   for (int32_t y = 0; y < surface.height; ++y) {
     uint8_t* row = surface.pixels + static_cast<size_t>(y) * pitchBytes;
-    for (int32_t x = y < top ? left : 0; x < surface.width; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, kBlack, 4);
+    for (int32_t x = y < top ? left : 0; x < surface.width; ++x)
+      std::memcpy(row + static_cast<size_t>(x) * 4, kBlack, 4);
   }
 }
 
