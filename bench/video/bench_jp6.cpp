@@ -1,18 +1,28 @@
-// One panorama: six 1024 x 1024 faces read from a JP6 file, decoded and
-// brought into the 32-bit screen format, with their alpha planes. The
-// target is under 60 ms per panorama on one core.
+// One panorama: six 1024 x 1024 faces read from a JP6 file and decoded into
+// 32-bit pixels under their alpha planes, as the panorama item loads them.
+// The anchor, measured in the same run, is libjpeg-turbo alone decoding the
+// same six JPEG streams from memory into 32-bit pixels.
+//
+// Targets: one face after another at most 1.15 times the anchor; the six
+// faces decoded side by side under 20 ms (wall time). The machine may be
+// loaded: compare CPU times, and repeat (--benchmark_repetitions=5).
 #include "engine/render/surface.h"
 #include "engine/video/convert.h"
 #include "engine/video/jp6_loader.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +45,12 @@ std::vector<uint8_t> FacePixels(int face) {
   return px;
 }
 
+// The faces' JPEG streams, in the order they were written.
+std::vector<std::vector<uint8_t>>& FaceStreams() {
+  static std::vector<std::vector<uint8_t>> streams;
+  return streams;
+}
+
 std::string MakePanorama() {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("bench_panorama_" + std::to_string(getpid()) + ".jp6"))
@@ -52,6 +68,7 @@ std::string MakePanorama() {
   for (int face = 0; face < 6; ++face) {
     std::vector<uint8_t> jpg;
     JpegLib_Encode(FacePixels(face).data(), kSide, kSide, 3, 85, jpg);
+    if (FaceStreams().size() < 6) FaceStreams().push_back(jpg);
     writer.WriteChunk(CJP6Loader::kJpeg, jpg.data(), static_cast<uint32_t>(jpg.size()));
     writer.WriteChunk(CJP6Loader::kAlpha, alpha.data(), static_cast<uint32_t>(alpha.size()));
   }
@@ -60,7 +77,141 @@ std::string MakePanorama() {
   return path;
 }
 
-void BM_Jp6Panorama(benchmark::State& state) {
+// The anchor: the library alone, one face after another, into the same
+// kind of 32-bit pixels.
+void DecodeWithTheLibraryAlone(std::vector<uint8_t>& pixels) {
+  for (const std::vector<uint8_t>& jpg : FaceStreams()) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpg.data(), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&d);
+    JSAMPROW rows[16];
+    while (d.output_scanline < d.output_height) {
+      const JDIMENSION n = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = &pixels[size_t(d.output_scanline + i) * kSide * 4];
+      jpeg_read_scanlines(&d, rows, n);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+  }
+  benchmark::DoNotOptimize(pixels.data());
+}
+
+CSurfaceView ViewOfBuffer(CBufferSurface& surface) {
+  return {surface.data, surface.width, surface.height, surface.pitch,
+          static_cast<int32_t>(surface.format.GetBitsPerPixel())};
+}
+
+// The panorama item's way, one face after another: the file read face by
+// face, each decoded straight into 32-bit pixels under its alpha plane.
+bool ReadPanoramaOneFaceAfterAnother(const std::string& path, CBufferSurface& screen) {
+  CJP6Loader loader;
+  loader.CheckVersion("v2.00.00");
+  if (!loader.OpenRead(path.c_str())) return false;
+  for (int n = 0; n < 6; ++n) {
+    CJP6Loader::PanoramaFace face;
+    loader.ReadPanoramaFace(face);
+    CJP6Loader::DecodePanoramaFace(face, ViewOfBuffer(screen), true);
+  }
+  loader.Close();
+  benchmark::DoNotOptimize(screen.data);
+  return true;
+}
+
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_Anchor_LibjpegTurboSixFaces(benchmark::State& state) {
+  const std::string path = MakePanorama();
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+  for (auto _ : state) DecodeWithTheLibraryAlone(pixels);
+  std::filesystem::remove(path);
+}
+
+void BM_Jp6PanoramaOneFaceAfterAnother(benchmark::State& state) {
+  const std::string path = MakePanorama();
+  CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
+  for (auto _ : state)
+    if (!ReadPanoramaOneFaceAfterAnother(path, screen)) state.SkipWithError("cannot open the panorama");
+  std::filesystem::remove(path);
+}
+
+// Both in turn within each iteration, each timed on this thread's CPU clock,
+// so that a load that comes and goes weighs on both alike: the counters give
+// their times and the ratio (the target is 1.15 at most).
+void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
+  const std::string path = MakePanorama();
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+  CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
+  double anchor = 0, panorama = 0;
+  bool anchorFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const double start = ThreadCpuMilliseconds();
+      if ((turn == 0) == anchorFirst) {
+        DecodeWithTheLibraryAlone(pixels);
+        anchor += ThreadCpuMilliseconds() - start;
+      } else {
+        if (!ReadPanoramaOneFaceAfterAnother(path, screen)) state.SkipWithError("cannot open the panorama");
+        panorama += ThreadCpuMilliseconds() - start;
+      }
+    }
+    anchorFirst = !anchorFirst;
+  }
+  const double n = double(state.iterations());
+  state.counters["anchor_ms"] = anchor / n;
+  state.counters["panorama_ms"] = panorama / n;
+  state.counters["ratio"] = anchor > 0 ? panorama / anchor : 0;
+  std::filesystem::remove(path);
+}
+
+// The same with the six faces decoded side by side, one thread each, as the
+// panorama item does; wall time. On a loaded machine the threads wait for
+// cores: the counters give the reading's and the longest face's CPU time,
+// whose sum is the wall time with a core free for each face.
+void BM_Jp6PanoramaSideBySide(benchmark::State& state) {
+  const std::string path = MakePanorama();
+  std::vector<std::unique_ptr<CBufferSurface>> screens;
+  for (int n = 0; n < 6; ++n) screens.push_back(std::make_unique<CBufferSurface>(kSide, kSide, CPixelFormat::A8R8G8B8));
+  double reading = 0, longest = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpuMilliseconds();
+    CJP6Loader loader;
+    loader.CheckVersion("v2.00.00");
+    if (!loader.OpenRead(path.c_str())) state.SkipWithError("cannot open the panorama");
+    CJP6Loader::PanoramaFace faces[6];
+    for (int n = 0; n < 6; ++n) loader.ReadPanoramaFace(faces[n]);
+    loader.Close();
+    reading += ThreadCpuMilliseconds() - start;
+    double faceTimes[6] = {};
+    std::vector<std::thread> decoders;
+    for (int n = 0; n < 6; ++n)
+      decoders.emplace_back([&, n] {
+        const double faceStart = ThreadCpuMilliseconds();
+        CJP6Loader::DecodePanoramaFace(faces[n], ViewOfBuffer(*screens[size_t(n)]), true);
+        faceTimes[n] = ThreadCpuMilliseconds() - faceStart;
+      });
+    for (std::thread& decoder : decoders) decoder.join();
+    longest += *std::max_element(faceTimes, faceTimes + 6);
+    benchmark::DoNotOptimize(screens[0]->data);
+  }
+  const double n = double(state.iterations());
+  state.counters["reading_cpu_ms"] = reading / n;
+  state.counters["longest_face_cpu_ms"] = longest / n;
+  state.counters["critical_path_ms"] = (reading + longest) / n;
+  std::filesystem::remove(path);
+}
+
+// The earlier way, for comparison: 24-bit faces converted to 32 bits, then
+// the alpha plane read into them.
+void BM_Jp6PanoramaThrough24Bits(benchmark::State& state) {
   const std::string path = MakePanorama();
   CBufferSurface face(kSide, kSide, CPixelFormat::R8G8B8);
   CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
@@ -78,6 +229,11 @@ void BM_Jp6Panorama(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_Jp6Panorama)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK(BM_Anchor_LibjpegTurboSixFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jp6PanoramaOneFaceAfterAnother)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jp6PanoramaAgainstTheAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jp6PanoramaSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Jp6PanoramaThrough24Bits)->Unit(benchmark::kMillisecond);

@@ -73,21 +73,6 @@ class Locked {
   Halvane::CSurface& s_;
 };
 
-// The colours of a 24-bit face under the alpha plane of a 32-bit surface.
-void MergeColours(Halvane::CSurface& colours, Halvane::CSurface& alpha) {
-  const int32_t w = std::min(colours.width, alpha.width), h = std::min(colours.height, alpha.height);
-  if (!colours.data || !alpha.data || colours.BytesPerPixel() != 3 || alpha.BytesPerPixel() != 4) return;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = colours.Row(y);
-    uint8_t* dst = alpha.Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      dst[4 * x + 0] = src[3 * x + 0];
-      dst[4 * x + 1] = src[3 * x + 1];
-      dst[4 * x + 2] = src[3 * x + 2];
-    }
-  }
-}
-
 // The face textures of panoramas that were released, kept for the next
 // panorama (one is shown at a time, and a scene change releases the old one
 // before the new one loads): a texture of the same size and format is taken
@@ -434,32 +419,23 @@ bool CWarpItem::Loadpanorama(const char* file) {
   };
   // The file is read face after face (the decor's ambient sounds kept
   // running in between); the six pictures are then decoded side by side.
-  std::unique_ptr<CJpegReader> streams[6];
-  std::unique_ptr<CMemorySurface> alphas[6];
+  CJP6Loader::PanoramaFace faces[6];
   m_hasAlpha = 0;
   for (int32_t face = 0; face < 6; ++face) {
     host->UpdateAmbiance();
-    if (!loader->ReadFaceStream(streams[face])) return fail(face);
-    // Only a face that carries an alpha layer needs the 32-bit surface.
-    const uint32_t read = loader->GetFaceIndex();
-    if (read == 0 || (loader->GetHeader().faces[read - 1].flags & CJP6Loader::kAlpha) == 0) continue;
-    auto alpha = std::make_unique<CMemorySurface>(size, size, CPixelFormat::A8R8G8B8);
-    Locked lock(*alpha);
-    if (alpha->data) std::memset(alpha->data, 0, size_t(alpha->pitch) * size_t(size) * 4);
-    if (alpha->data && loader->ReadExtra(alpha.get(), CJP6Loader::kAlpha)) {
-      m_hasAlpha = 1;
-      alphas[face] = std::move(alpha);
-    }
+    if (!loader->ReadPanoramaFace(faces[face])) return fail(face);
+    if (faces[face].hasAlpha) m_hasAlpha = 1;
   }
   loader->Close();
-  // Each face is decoded and merged with its alpha on a thread of its own
-  // while the targets are made and locked here, on the drawing thread; each
-  // thread then converts its face into its target.
+  // Each face is decoded straight into 32-bit pixels, under its alpha plane
+  // where the face texture takes it, on a thread of its own while the
+  // targets are made and locked here, on the drawing thread; each thread
+  // then converts its face into its target.
+  const bool hardware = host->IsHardware();
   std::vector<std::unique_ptr<CMemorySurface>> work;
   for (int32_t face = 0; face < 6; ++face) {
-    work.push_back(std::make_unique<CMemorySurface>(size, size, CPixelFormat::R8G8B8));
+    work.push_back(std::make_unique<CMemorySurface>(size, size, CPixelFormat::A8R8G8B8));
     work.back()->VirtualLock(0);
-    if (alphas[face]) alphas[face]->VirtualLock(0);
   }
   Halvane::CSurface* targets[6] = {};
   int32_t results[6] = {};
@@ -469,22 +445,18 @@ bool CWarpItem::Loadpanorama(const char* file) {
   for (int32_t face = 0; face < 6; ++face)
     decoders.emplace_back([&, face] {
       CMemorySurface& picture = *work[size_t(face)];
-      if (picture.data) {
-        // A damaged face that is skipped shows black.
-        std::memset(picture.data, 0, size_t(picture.pitch) * size_t(size) * 3);
-        if (streams[face]) results[face] = streams[face]->DecodeQuietly(ViewOf(&picture));
-        if (alphas[face]) MergeColours(picture, *alphas[face]);
-      }
+      // Software faces and 768-pixel textures show the colours alone.
+      const bool withAlpha = faces[face].hasAlpha && hardware && size != 768;
+      if (picture.data) results[face] = CJP6Loader::DecodePanoramaFace(faces[face], ViewOf(&picture), withAlpha);
       if (!targetsReady.get() || !picture.data) return;
-      Halvane::CSurface& from = FaceSource(picture, alphas[face].get(), size);
-      if (targets[face]->data && from.data) ConvertPixels(*targets[face], from, nullptr, false, 0);
+      if (targets[face]->data) ConvertPixels(*targets[face], picture, nullptr, false, 0);
     });
   bool made = true;
   int32_t locked = 0;
   std::exception_ptr failure;
   try {
     for (int32_t face = 0; face < 6 && made; ++face) {
-      targets[face] = FaceTarget(face, size, alphas[face] != nullptr, resize);
+      targets[face] = FaceTarget(face, size, faces[face].hasAlpha, resize);
       made = targets[face] != nullptr;
     }
     for (; made && locked < 6; ++locked) targets[locked]->VirtualLock(0);
@@ -497,7 +469,6 @@ bool CWarpItem::Loadpanorama(const char* file) {
   for (std::thread& decoder : decoders) decoder.join();
   for (int32_t face = 0; face < 6; ++face) {
     if (face < locked) targets[face]->VirtualUnlock();
-    if (alphas[face]) alphas[face]->VirtualUnlock();
     work[size_t(face)]->VirtualUnlock();
     if (results[face] != 0) LogMessage("Jpg %d\n", results[face]);
   }

@@ -5,6 +5,7 @@
 #include "engine/video/video_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -250,22 +251,76 @@ bool CJP6Loader::SkipDamagedFace(const char* why) {
   return true;
 }
 
-void CJP6Loader::DecodeAlpha(const uint8_t* data, size_t size, const CSurfaceView& surface) const {
+namespace {
+
+// Sets the alpha byte of the pixels from the first-th (in row order) to the
+// surface's end.
+void SetAlphaFrom(const CSurfaceView& surface, size_t first, uint8_t alpha) {
+  const size_t width = static_cast<size_t>(surface.width);
+  const size_t pitchBytes = static_cast<size_t>(surface.pitch) * 4;
+  for (size_t y = first / width; y < static_cast<size_t>(surface.height); ++y) {
+    uint8_t* row = surface.pixels + y * pitchBytes + 3;
+    for (size_t x = y == first / width ? first % width : 0; x < width; ++x) row[x * 4] = alpha;
+  }
+}
+
+// Black, alpha 255, over the rows from `top` down and, above them, the
+// columns from `left` on.
+void FillBlackOutside(const CSurfaceView& surface, int32_t left, int32_t top) {
+  const size_t pitchBytes = static_cast<size_t>(surface.pitch) * 4;
+  static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
+  for (int32_t y = 0; y < surface.height; ++y) {
+    uint8_t* row = surface.pixels + static_cast<size_t>(y) * pitchBytes;
+    for (int32_t x = y < top ? left : 0; x < surface.width; ++x)
+      std::memcpy(row + static_cast<size_t>(x) * 4, kBlack, 4);
+  }
+}
+
+}  // namespace
+
+size_t CJP6Loader::ApplyAlpha(const uint8_t* data, size_t size, const CSurfaceView& surface, bool skipOpaque) {
   // Runs fill the face row by row and carry on from a row's end to the next
   // row's start; decoding stops at the end of the payload or of the surface.
+  if (!data || !surface.Holds(32)) return 0;
+  const size_t width = static_cast<size_t>(surface.width);
+  const size_t total = width * static_cast<size_t>(surface.height);
   const size_t pitchBytes = static_cast<size_t>(surface.pitch) * 4;
-  int32_t x = 0, y = 0;
-  for (size_t i = 0; i + 1 < size && y < surface.height; i += 2) {
-    const uint32_t run = uint32_t{data[i]} + 1;
+  // The alpha byte is the fourth in memory, the top byte of a little-endian
+  // word.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint32_t kColourMask = 0x00FFFFFFu;
+  size_t reached = 0, x = 0, row = 0;  // row: the byte offset of the row's first pixel
+  for (size_t i = 0; i + 1 < size && reached < total; i += 2) {
+    size_t run = std::min<size_t>(size_t{data[i]} + 1, total - reached);
     const uint8_t alpha = data[i + 1];
-    for (uint32_t k = 0; k < run && y < surface.height; ++k) {
-      surface.pixels[static_cast<size_t>(y) * pitchBytes + static_cast<size_t>(x) * 4 + 3] = alpha;
-      if (++x == surface.width) {
+    const uint32_t alphaBits = uint32_t{alpha} << 24;
+    reached += run;
+    if (skipOpaque && alpha == 255) {
+      x += run;
+      row += x / width * pitchBytes;
+      x %= width;
+      continue;
+    }
+    while (run > 0) {
+      const size_t n = std::min(run, width - x);
+      // Whole pixels, read and written as words: the compiler turns this
+      // loop into vector code, which a byte store every fourth byte is not.
+      uint8_t* to = surface.pixels + row + x * 4;
+      for (size_t k = 0; k < n; ++k) {
+        uint32_t pixel;
+        std::memcpy(&pixel, to + k * 4, 4);
+        pixel = (pixel & kColourMask) | alphaBits;
+        std::memcpy(to + k * 4, &pixel, 4);
+      }
+      run -= n;
+      x += n;
+      if (x == width) {
         x = 0;
-        ++y;
+        row += pitchBytes;
       }
     }
   }
+  return reached;
 }
 
 bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
@@ -278,16 +333,18 @@ bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
   // Alpha goes into the fourth byte of 32-bit pixels: nothing else can
   // take it.
   if (kind == kAlpha && !surface.Holds(32)) return false;
-  const FaceRecord& face = m_header.faces[m_faceIndex - 1];
-  if ((face.flags & kind) == 0) {
-    if (kind == kAlpha) {
-      for (int32_t y = 0; y < surface.height; ++y) {
-        uint8_t* row = surface.pixels + static_cast<size_t>(y) * surface.pitch * 4;
-        for (int32_t x = 0; x < surface.width; ++x) row[x * 4 + 3] = 255;
-      }
-    }
+  if ((m_header.faces[m_faceIndex - 1].flags & kind) == 0) {
+    if (kind == kAlpha) SetAlphaFrom(surface, 0, 255);
     return false;
   }
+  std::vector<std::vector<uint8_t>> alpha;
+  const bool walked = WalkExtra(kind, kind == kAlpha ? &alpha : nullptr);
+  for (const std::vector<uint8_t>& payload : alpha) ApplyAlpha(payload.data(), payload.size(), surface, false);
+  return walked;
+}
+
+bool CJP6Loader::WalkExtra(uint32_t kind, std::vector<std::vector<uint8_t>>* alpha) {
+  const FaceRecord& face = m_header.faces[m_faceIndex - 1];
   if (m_header.version != kVersion2Chunks) return false;
   if (!FaceInsideFile(face)) return false;
 
@@ -306,16 +363,45 @@ bool CJP6Loader::ReadExtra(Halvane::CSurface* target, uint32_t kind) {
     }
     walked += uint64_t{m_chunkValue} + 4;
     const uint32_t payload = m_chunkValue - 4;
-    if (std::strcmp(m_chunkTag, wanted) != 0 || kind != kAlpha) {
+    if (std::strcmp(m_chunkTag, wanted) != 0 || kind != kAlpha || !alpha) {
       // Skipped, and so is the depth data: nothing here interprets it.
       m_stream->Seek(static_cast<int32_t>(payload), true);
       continue;
     }
     std::vector<uint8_t> data(payload);
     if (!m_stream->Read(data.data(), payload)) return false;
-    DecodeAlpha(data.data(), data.size(), surface);
+    alpha->push_back(std::move(data));
   }
   return true;
+}
+
+bool CJP6Loader::ReadPanoramaFace(PanoramaFace& face) {
+  face.alpha.clear();
+  face.hasAlpha = false;
+  if (!ReadFaceStream(face.stream)) return false;
+  if ((m_header.faces[m_faceIndex - 1].flags & kAlpha) != 0) face.hasAlpha = WalkExtra(kAlpha, &face.alpha);
+  if (!face.hasAlpha) face.alpha.clear();
+  return true;
+}
+
+int32_t CJP6Loader::DecodePanoramaFace(PanoramaFace& face, const CSurfaceView& surface, bool withAlpha) {
+  if (!surface.Holds(32)) return JPEGLIB_ERR_BAD_OUTPUT;
+  int32_t result = JPEGLIB_OK, rows = 0, columns = 0;
+  if (face.stream) {
+    columns = std::min(face.stream->GetWidth(), surface.width);
+    result = face.stream->DecodeQuietly32(surface, &rows);
+    face.stream.reset();
+  }
+  if (rows < surface.height || columns < surface.width) FillBlackOutside(surface, columns, rows);
+  if (withAlpha && face.hasAlpha) {
+    // The surface holds alpha 255 everywhere: the first plane's opaque runs
+    // need no writing.
+    size_t reached = 0;
+    for (size_t i = 0; i < face.alpha.size(); ++i)
+      reached = std::max(reached, ApplyAlpha(face.alpha[i].data(), face.alpha[i].size(), surface, i == 0));
+    SetAlphaFrom(surface, reached, 0);
+  }
+  return result;
 }
 
 bool CJP6Loader::OpenWrite(const char* name, Halvane::CSurface* target) {

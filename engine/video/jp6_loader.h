@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CJP6Loader {
  public:
@@ -86,6 +87,28 @@ class CJP6Loader {
   // the file. True and false as ReadFace; a damaged face that ReadFace
   // would skip leaves the reader null.
   bool ReadFaceStream(std::unique_ptr<CJpegReader>& stream);
+  // A panorama's face read on the reading thread and decoded later on any
+  // thread: its JPEG stream and the payloads of its "AL" chunks.
+  struct PanoramaFace {
+    std::unique_ptr<CJpegReader> stream;  // null for a damaged face
+    std::vector<std::vector<uint8_t>> alpha;  // in file order
+    bool hasAlpha = false;  // the face has an alpha plane and it was read whole
+  };
+  // ReadFaceStream, then the face's alpha plane as ReadExtra(kAlpha) finds
+  // it. True and false as ReadFaceStream.
+  bool ReadPanoramaFace(PanoramaFace& face);
+  // Decodes a face read with ReadPanoramaFace into a 32-bit surface (blue,
+  // green, red, alpha): the colours a 24-bit decode gives, black where the
+  // picture does not reach, alpha 255; with withAlpha and a face that has a
+  // plane, the plane's alpha over it, 0 where the plane does not reach.
+  // Returns the decoder's code (JPEGLIB_OK, or 0 for a damaged face).
+  // Touches only the face and the surface.
+  static int32_t DecodePanoramaFace(PanoramaFace& face, const CSurfaceView& surface, bool withAlpha);
+  // Alpha runs into the fourth byte of a 32-bit surface's pixels, from the
+  // first pixel; returns the number of pixels they reached. With skipOpaque
+  // the runs of 255 are stepped over, for a surface that holds 255 there.
+  static size_t ApplyAlpha(const uint8_t* data, size_t size, const CSurfaceView& surface, bool skipOpaque);
+
   // The alpha plane (0x100) of the face read last into the fourth byte of a
   // 32-bit surface's pixels; a face without one gets alpha 255 everywhere
   // and false. A depth request (0x80) finds the chunk and stores nothing.
@@ -112,7 +135,9 @@ class CJP6Loader {
   bool FaceInsideFile(const FaceRecord& face) const;
   // Logs the damage and counts the current face as read.
   bool SkipDamagedFace(const char* why);
-  void DecodeAlpha(const uint8_t* data, size_t size, const CSurfaceView& surface) const;
+  // The chunk walk of ReadExtra for the face read last; the "AL" payloads
+  // go to alpha when given.
+  bool WalkExtra(uint32_t kind, std::vector<std::vector<uint8_t>>* alpha);
   void TakeSizeFromFirstFace();
   void Release();
 

@@ -52,21 +52,30 @@ void CJpegReader::Decode(const CSurfaceView& surface) {
   if (result != JPEGLIB_OK) LogMessage("Jpg %d\n", result);
 }
 
-int32_t CJpegReader::DecodeQuietly(const CSurfaceView& surface) {
+int32_t CJpegReader::DecodeQuietly(const CSurfaceView& surface) { return DecodeInto(surface, 24, nullptr); }
+
+int32_t CJpegReader::DecodeQuietly32(const CSurfaceView& surface, int32_t* rowsWritten) {
+  return DecodeInto(surface, 32, rowsWritten);
+}
+
+int32_t CJpegReader::DecodeInto(const CSurfaceView& surface, int32_t bits, int32_t* rowsWritten) {
   int32_t result = JPEGLIB_ERR_BAD_OUTPUT;
+  if (rowsWritten) *rowsWritten = 0;
   // The output is the surface itself: rows at its pitch, and the library
   // refuses a picture larger than the surface before writing anything.
   // With a surface of exactly the picture's size the rows are packed.
-  if (surface.Holds(24)) {
+  if (surface.Holds(bits)) {
+    const int32_t channels = bits / 8;
     m_properties.dibBytes = surface.pixels;
     m_properties.dibWidth = surface.width;
     m_properties.dibHeight = surface.height;
-    m_properties.dibChannels = 3;
+    m_properties.dibChannels = channels;
     m_properties.dibColor = JPEGLIB_COLOR_BGR;
-    m_properties.dibPadBytes = (surface.pitch - surface.width) * 3;
+    m_properties.dibPadBytes = (surface.pitch - surface.width) * channels;
     m_properties.jpgBytes = m_buffer.get();
     m_properties.jpgSizeBytes = m_buffered;
     result = JpegLib_Read(&m_properties, JPEGLIB_READ_IMAGE_BUFFER);
+    if (rowsWritten) *rowsWritten = m_properties.dibRowsWritten;
   }
   JpegLib_Free(&m_properties);
   ReleaseBuffer();

@@ -35,6 +35,12 @@ class CJpegReader {
   // success). Touches nothing but this reader and the surface, so readers
   // of different pictures may decode on different threads.
   int32_t DecodeQuietly(const CSurfaceView& surface);
+  // The same into a 32-bit surface (blue, green, red, then alpha 255),
+  // straight from the library's colour conversion: the colours are those a
+  // 24-bit decode gives. A surface that is not 32-bit or is smaller than the
+  // picture is left untouched. rowsWritten, when given, receives the number
+  // of rows written from the top.
+  int32_t DecodeQuietly32(const CSurfaceView& surface, int32_t* rowsWritten = nullptr);
 
   bool Read(void* buffer, uint32_t count);
   bool Write(const void* data, uint32_t count);
@@ -53,6 +59,7 @@ class CJpegReader {
 
  private:
   void ReleaseBuffer();
+  int32_t DecodeInto(const CSurfaceView& surface, int32_t bits, int32_t* rowsWritten);
 
   int32_t m_width = 0;
   int32_t m_height = 0;

@@ -150,22 +150,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   files.files["input"] = std::move(file);
 
-  CJP6Loader loader;
-  loader.CheckVersion("v2.00.00");
-  if (loader.OpenRead("input")) {
-    // Surfaces of the header's size within reason; a picture larger than its
-    // surface is refused by the decoder.
-    const int32_t w = std::clamp(loader.GetWidth(), 1, 64);
-    const int32_t h = std::clamp(loader.GetHeight(), 1, 64);
-    CBufferSurface face(w, h, CPixelFormat::R8G8B8);
-    CBufferSurface alpha(w, h, CPixelFormat::A8R8G8B8);
-    for (int i = 0; i < 7; ++i) {
-      loader.ReadFace(&face);
-      loader.ReadExtra(&alpha, CJP6Loader::kAlpha);
-      loader.ReadExtra(&alpha, CJP6Loader::kDepth);
-      loader.ReadExtra(&alpha, CJP6Loader::kJpeg);
+  // Two passes over the file: face by face with the extras read into
+  // surfaces, then the panorama's way (faces and alpha planes read first,
+  // then decoded into 32-bit pixels).
+  for (bool panorama : {false, true}) {
+    CJP6Loader loader;
+    loader.CheckVersion("v2.00.00");
+    if (loader.OpenRead("input")) {
+      // Surfaces of the header's size within reason; a picture larger than
+      // its surface is refused by the decoder.
+      const int32_t w = std::clamp(loader.GetWidth(), 1, 64);
+      const int32_t h = std::clamp(loader.GetHeight(), 1, 64);
+      CBufferSurface face(w, h, CPixelFormat::R8G8B8);
+      CBufferSurface alpha(w, h, CPixelFormat::A8R8G8B8);
+      CJP6Loader::PanoramaFace read;
+      for (int i = 0; i < 7; ++i) {
+        if (panorama) {
+          if (!loader.ReadPanoramaFace(read)) break;
+          const CSurfaceView view{alpha.data, alpha.width, alpha.height, alpha.pitch, 32};
+          CJP6Loader::DecodePanoramaFace(read, view, true);
+          continue;
+        }
+        loader.ReadFace(&face);
+        loader.ReadExtra(&alpha, CJP6Loader::kAlpha);
+        loader.ReadExtra(&alpha, CJP6Loader::kDepth);
+        loader.ReadExtra(&alpha, CJP6Loader::kJpeg);
+      }
     }
+    loader.Close();
   }
-  loader.Close();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -107,11 +108,21 @@ int32_t ReadImage(JpegLibProperties* p, size_t stride) {
     jpeg_destroy_decompress(&d);
     return JPEGLIB_ERR_TOO_LARGE;
   }
-  d.out_color_space = p->dibColor == JPEGLIB_COLOR_RGB ? JCS_EXT_RGB : JCS_EXT_BGR;
+  // Four channels come straight from the library's colour conversion, with
+  // the same colours as three and the fourth byte 255.
+  const bool rgb = p->dibColor == JPEGLIB_COLOR_RGB;
+  if (p->dibChannels == 4) d.out_color_space = rgb ? JCS_EXT_RGBA : JCS_EXT_BGRA;
+  else d.out_color_space = rgb ? JCS_EXT_RGB : JCS_EXT_BGR;
   jpeg_start_decompress(&d);
+  // Several rows per call: the library hands out whole row groups at once.
+  constexpr JDIMENSION kRowsPerCall = 16;
+  JSAMPROW rows[kRowsPerCall];
   while (d.output_scanline < d.output_height) {
-    JSAMPROW row = p->dibBytes + static_cast<size_t>(d.output_scanline) * stride;
-    jpeg_read_scanlines(&d, &row, 1);
+    const JDIMENSION first = d.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, d.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = p->dibBytes + static_cast<size_t>(first + i) * stride;
+    jpeg_read_scanlines(&d, rows, count);
+    p->dibRowsWritten = static_cast<int32_t>(d.output_scanline);
   }
   jpeg_finish_decompress(&d);
   const bool damaged = err.pub.num_warnings != 0;
@@ -138,14 +149,16 @@ int32_t JpegLib_Read(JpegLibProperties* properties, int32_t mode) {
   if (!p->jpgBytes || p->jpgSizeBytes == 0) return JPEGLIB_ERR_BAD_ARGUMENT;
   if (mode == JPEGLIB_READ_PARAMS_BUFFER) return ReadParams(p);
 
-  if (!p->dibBytes || p->dibWidth <= 0 || p->dibHeight <= 0 || p->dibChannels != 3 ||
+  p->dibRowsWritten = 0;
+  if (!p->dibBytes || p->dibWidth <= 0 || p->dibHeight <= 0 || (p->dibChannels != 3 && p->dibChannels != 4) ||
       p->dibPadBytes < 0) {
     return JPEGLIB_ERR_BAD_OUTPUT;
   }
   if (p->dibColor != JPEGLIB_COLOR_RGB && p->dibColor != JPEGLIB_COLOR_BGR) {
     return JPEGLIB_ERR_BAD_OUTPUT;
   }
-  const size_t stride = static_cast<size_t>(p->dibWidth) * 3 + static_cast<size_t>(p->dibPadBytes);
+  const size_t stride =
+      static_cast<size_t>(p->dibWidth) * static_cast<size_t>(p->dibChannels) + static_cast<size_t>(p->dibPadBytes);
   return ReadImage(p, stride);
 }
 

@@ -3,7 +3,8 @@
 // image), free what the read left. Built on libjpeg-turbo.
 //
 // The input is always a whole JPEG stream in memory; the output is packed
-// 3-channel rows, top row first. Every call works on its own record only, so
+// rows of 3-channel pixels, or of 4-channel pixels whose fourth byte is 255,
+// top row first. Every call works on its own record only, so
 // pictures may decode on one thread while movie frames decode on another.
 #pragma once
 
@@ -24,7 +25,7 @@ enum : int32_t {
   JPEGLIB_OK = 0,
   JPEGLIB_ERR_NOT_INITIALISED = -1,  // Init was not called, or Free came after it
   JPEGLIB_ERR_BAD_ARGUMENT = -2,     // null record, unknown mode, no input
-  JPEGLIB_ERR_BAD_OUTPUT = -3,       // no pixels, size not positive, not 3 channels
+  JPEGLIB_ERR_BAD_OUTPUT = -3,       // no pixels, size not positive, not 3 or 4 channels
   JPEGLIB_ERR_TOO_LARGE = -4,        // the image does not fit the output
   JPEGLIB_ERR_UNSUPPORTED = -5,      // colour space that cannot give 3 channels
   JPEGLIB_ERR_DECODE = -6,           // the stream is not a readable JPEG
@@ -39,14 +40,18 @@ struct JpegLibProperties {
   int32_t jpgWidth = 0;
   int32_t jpgHeight = 0;
   int32_t jpgChannels = 0;
-  // Output of an image read: width x height pixels of dibChannels bytes,
-  // each row followed by dibPadBytes bytes that are not written.
+  // Output of an image read: width x height pixels of dibChannels bytes (3,
+  // or 4 with the fourth byte 255), each row followed by dibPadBytes bytes
+  // that are not written.
   uint8_t* dibBytes = nullptr;
   int32_t dibWidth = 0;
   int32_t dibHeight = 0;
   int32_t dibChannels = 3;
   int32_t dibColor = JPEGLIB_COLOR_BGR;
   int32_t dibPadBytes = 0;
+  // Set by an image read: the rows written from the top (all of the
+  // picture's rows unless the stream broke off).
+  int32_t dibRowsWritten = 0;
   // Set by Init, cleared by Free.
   uint32_t initialised = 0;
 };

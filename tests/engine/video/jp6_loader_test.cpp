@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,6 +30,8 @@ size_t RecordAt(uint32_t i) { return 14 + 16 * i; }
 struct FacePlan {
   std::vector<uint8_t> alpha;  // "AL" payload, none when empty
   std::vector<uint8_t> depth;  // "ZBF" payload, none when empty
+  std::vector<uint8_t> alphaAgain;  // a second "AL" chunk, none when empty
+  std::vector<uint8_t> jpeg;   // the face's stream instead of a flat picture
 };
 
 class Jp6 : public PictureTest {
@@ -41,7 +44,7 @@ class Jp6 : public PictureTest {
     Surface shape(kW, kH, 24);
     EXPECT_TRUE(writer.OpenWrite(path.c_str(), shape.view));
     for (uint32_t i = 0; i < 6; ++i) {
-      const auto jpg = FlatJpeg(kW, kH, FaceColour(i));
+      const auto jpg = plans[i].jpeg.empty() ? FlatJpeg(kW, kH, FaceColour(i)) : plans[i].jpeg;
       EXPECT_TRUE(writer.WriteChunk(CJP6Loader::kJpeg, jpg.data(), static_cast<uint32_t>(jpg.size())));
       if (!plans[i].depth.empty()) {
         EXPECT_TRUE(writer.WriteChunk(CJP6Loader::kDepth, plans[i].depth.data(),
@@ -50,6 +53,10 @@ class Jp6 : public PictureTest {
       if (!plans[i].alpha.empty()) {
         EXPECT_TRUE(writer.WriteChunk(CJP6Loader::kAlpha, plans[i].alpha.data(),
                                       static_cast<uint32_t>(plans[i].alpha.size())));
+      }
+      if (!plans[i].alphaAgain.empty()) {
+        EXPECT_TRUE(writer.WriteChunk(CJP6Loader::kAlpha, plans[i].alphaAgain.data(),
+                                      static_cast<uint32_t>(plans[i].alphaAgain.size())));
       }
     }
     EXPECT_TRUE(writer.FinishWrite());
@@ -361,6 +368,60 @@ TEST_F(Jp6, ExtrasNeedAFaceReadAndAnAlphaSurface) {
   EXPECT_TRUE(loader.ReadExtra(alpha.view, CJP6Loader::kAlpha));
   EXPECT_EQ(alpha.bytes[3], 5);
   loader.Close();
+}
+
+// A panorama's faces are decoded straight into 32-bit pixels on threads of
+// their own: the pixels must be exactly those of the 24-bit face on a black
+// surface under its alpha plane read into a cleared 32-bit surface.
+TEST_F(Jp6, PanoramaFacesDecodeTo32BitsAsTheFaceAndItsAlphaPlane) {
+  std::array<FacePlan, 6> plans;
+  std::vector<uint8_t> noisy(static_cast<size_t>(kW) * kH * 3);
+  uint32_t seed = 3;
+  for (uint8_t& b : noisy) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  JpegLib_Encode(noisy.data(), kW, kH, 3, 90, plans[2].jpeg);
+  // Opaque runs between others, across rows, short of the face's end.
+  plans[2].alpha = {9, 255, 30, 0, 40, 128, 3, 255, 60, 7};
+  // A plane over the whole face, then a second one over its start.
+  plans[0].alpha = {255, 200, 255, 255, 127, 90};
+  plans[0].alphaAgain = {4, 255, 5, 1};
+  // A picture smaller than the face, and a damaged one.
+  plans[5].jpeg = FlatJpeg(kW - 5, kH - 3, FaceColour(5));
+  plans[5].alpha = {255, 40};
+  plans[1].jpeg = std::vector<uint8_t>(300, 0x5A);
+  plans[1].alpha = {20, 0};
+  const std::string path = WriteCube("panorama.jp6", plans);
+  const int32_t pitch = kW + 3;
+  for (bool withAlpha : {true, false}) {
+    CJP6Loader reference, loader;
+    reference.CheckVersion("v2.00.00");
+    loader.CheckVersion("v2.00.00");
+    ASSERT_TRUE(reference.OpenRead(path.c_str()));
+    ASSERT_TRUE(loader.OpenRead(path.c_str()));
+    for (uint32_t n = 0; n < 6; ++n) {
+      Surface colours(kW, kH, 24), alpha(kW, kH, 32);
+      ASSERT_TRUE(reference.ReadFace(colours.view));
+      const bool hasAlpha = reference.ReadExtra(alpha.view, CJP6Loader::kAlpha);
+      CJP6Loader::PanoramaFace face;
+      ASSERT_TRUE(loader.ReadPanoramaFace(face));
+      EXPECT_EQ(face.hasAlpha, hasAlpha) << "face " << n;
+      Surface decoded(kW, kH, 32, pitch, 0x77);
+      CJP6Loader::DecodePanoramaFace(face, ViewOf(decoded.view), withAlpha);
+      EXPECT_FALSE(face.stream);
+      for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+          const uint8_t* want = colours.At(x, y);
+          const uint8_t* got = decoded.At(x, y);
+          const uint8_t wantAlpha = withAlpha && hasAlpha ? alpha.At(x, y)[3] : 255;
+          ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == wantAlpha)
+              << "face " << n << " pixel " << x << "," << y << " alpha " << int(got[3]) << " for "
+              << int(wantAlpha);
+        }
+        for (int32_t x = kW; x < pitch; ++x) ASSERT_EQ(decoded.At(x, y)[0], 0x77);
+      }
+    }
+    EXPECT_FALSE(loader.ReadPanoramaFace(*std::make_unique<CJP6Loader::PanoramaFace>()));
+  }
+  Lines().clear();
 }
 
 TEST(Jp6Errors, MessagesByCode) {

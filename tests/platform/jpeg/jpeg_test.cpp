@@ -39,11 +39,12 @@ JpegLibProperties Record(const std::vector<uint8_t>& jpg) {
   return p;
 }
 
-int32_t Decode(JpegLibProperties& p, std::vector<uint8_t>& out, int w, int h, int color, int pad = 0) {
+int32_t Decode(JpegLibProperties& p, std::vector<uint8_t>& out, int w, int h, int color, int pad = 0,
+               int channels = 3) {
   p.dibBytes = out.data();
   p.dibWidth = w;
   p.dibHeight = h;
-  p.dibChannels = 3;
+  p.dibChannels = channels;
   p.dibColor = color;
   p.dibPadBytes = pad;
   return JpegLib_Read(&p, JPEGLIB_READ_IMAGE_BUFFER);
@@ -100,6 +101,45 @@ TEST(JpegLib, GreyPicturesGiveThreeEqualChannels) {
   }
 }
 
+// Four channels come from the library's own colour conversion: the colours
+// must be exactly those of a three-channel decode, whatever the picture.
+TEST(JpegLib, FourChannelsGiveTheColoursOfThreeAndAFourthByteOf255) {
+  const int w = 37, h = 21;
+  std::vector<uint8_t> noisy(static_cast<size_t>(w) * h * 3);
+  uint32_t seed = 7;
+  for (uint8_t& b : noisy) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7);
+  const std::vector<uint8_t> streams[] = {Encode(noisy, w, h, 3), Encode(grey, w, h, 1)};
+  constexpr uint8_t kMark = 0xA5;
+  const int pad = 5, stride = w * 4 + pad;
+  for (const std::vector<uint8_t>& jpg : streams)
+    for (int color : {JPEGLIB_COLOR_BGR, JPEGLIB_COLOR_RGB}) {
+      JpegLibProperties three = Record(jpg), four = Record(jpg);
+      std::vector<uint8_t> packed(static_cast<size_t>(w) * h * 3), wide(static_cast<size_t>(stride) * h, kMark);
+      ASSERT_EQ(Decode(three, packed, w, h, color), JPEGLIB_OK);
+      ASSERT_EQ(Decode(four, wide, w, h, color, pad, 4), JPEGLIB_OK);
+      EXPECT_EQ(four.dibRowsWritten, h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* p3 = &packed[(static_cast<size_t>(y) * w + x) * 3];
+          const uint8_t* p4 = &wide[static_cast<size_t>(y) * stride + x * 4];
+          ASSERT_TRUE(p3[0] == p4[0] && p3[1] == p4[1] && p3[2] == p4[2] && p4[3] == 255)
+              << "pixel " << x << "," << y << " colour order " << color;
+        }
+        for (int b = w * 4; b < stride; ++b) ASSERT_EQ(wide[static_cast<size_t>(y) * stride + b], kMark);
+      }
+      JpegLib_Free(&three);
+      JpegLib_Free(&four);
+    }
+  // A picture larger than the output writes no row.
+  JpegLibProperties p = Record(streams[0]);
+  std::vector<uint8_t> small(static_cast<size_t>(w) * (h - 1) * 4, kMark);
+  EXPECT_EQ(Decode(p, small, w, h - 1, JPEGLIB_COLOR_BGR, 0, 4), JPEGLIB_ERR_TOO_LARGE);
+  EXPECT_EQ(p.dibRowsWritten, 0);
+  for (uint8_t b : small) ASSERT_EQ(b, kMark);
+}
+
 TEST(JpegLib, NeverWritesOutsideTheOutputRows) {
   const int w = 8, h = 8;
   const auto jpg = Encode(QuarterPicture(w, h), w, h, 3);
@@ -149,7 +189,8 @@ TEST(JpegLib, RefusesBadRecordsAndBadStreams) {
     uint8_t* bytes;
     int w, h, channels, color, pad;
   } outputs[] = {{nullptr, w, h, 3, 2, 0}, {out.data(), 0, h, 3, 2, 0}, {out.data(), w, -1, 3, 2, 0},
-                 {out.data(), w, h, 4, 2, 0}, {out.data(), w, h, 3, 7, 0}, {out.data(), w, h, 3, 2, -3}};
+                 {out.data(), w, h, 5, 2, 0}, {out.data(), w, h, 1, 2, 0}, {out.data(), w, h, 3, 7, 0},
+                 {out.data(), w, h, 3, 2, -3}};
   for (const Output& o : outputs) {
     JpegLibProperties q = Record(good);
     q.dibBytes = o.bytes, q.dibWidth = o.w, q.dibHeight = o.h;
