@@ -119,14 +119,22 @@ struct CallGuard {
   }
 };
 
-inline void enter(lua_State* L) {
-  char probe;
-  if (L->ncalls == 0) L->cstack_base = &probe;
-  uintptr_t used = reinterpret_cast<uintptr_t>(L->cstack_base) - reinterpret_cast<uintptr_t>(&probe);
+// The limits, with the error handler's extra room; reached only when the
+// plain limits are.
+[[gnu::noinline]] void enter_deep(lua_State* L, uintptr_t used) {
   uintptr_t budget = kCStackBudget + (L->inhandler ? kHandlerBudget : 0);
   if (L->ncalls >= kMaxCalls + (L->inhandler ? 200 : 0) || (used > budget && used < (uintptr_t(1) << 40)) ||
       L->ci + 1 >= L->ci_end)
     runerror(L, "stack overflow");
+}
+
+inline void enter(lua_State* L) {
+  char probe;
+  if (L->ncalls == 0) L->cstack_base = &probe;
+  uintptr_t used = reinterpret_cast<uintptr_t>(L->cstack_base) - reinterpret_cast<uintptr_t>(&probe);
+  if (L->ncalls >= kMaxCalls || (used > kCStackBudget && used < (uintptr_t(1) << 40)) ||
+      L->ci + 1 >= L->ci_end) [[unlikely]]
+    enter_deep(L, used);
   L->ncalls++;
 }
 }  // namespace

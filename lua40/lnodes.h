@@ -83,7 +83,12 @@ struct EArith : Expr {
   Operand a, b;
   void eval(Frame& f, Value* dst) override;
   int place(int t) override;
+  // Operands that are not both numbers: tag methods, conversions, errors.
+  void other(Frame& f, const Value* x, const Value* y, Value* dst);
 };
+// An arithmetic node whose evaluation is specialised for its operator and
+// the kinds of its operands (Operand::LOCAL, CONST, EXPR).
+std::unique_ptr<EArith> newarith(int op, int ka, int kb);
 
 struct EConcat : Expr {
   Operand a, b;
@@ -98,7 +103,11 @@ struct ECmp : Expr {
   void eval(Frame& f, Value* dst) override;
   bool test(Frame& f) override;
   int place(int t) override;
+  // Operands that are not both numbers.
+  bool other(Frame& f, const Value* x, const Value* y);
 };
+// A comparison node specialised as newarith's nodes are.
+std::unique_ptr<ECmp> newcmp(int op, int ka, int kb);
 
 struct EAnd : Expr {
   ExprP a, b;
@@ -211,6 +220,7 @@ struct SReturn : Stat {
   std::vector<ExprP> exprs;
   int first = 0;
   bool lastmulti = false;
+  Expr* single = nullptr;  // the only expression, when it gives one value
   Flow exec(Frame& f) override;
   int place(int t) override;
 };

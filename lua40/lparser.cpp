@@ -482,24 +482,29 @@ struct Parser {
         n->b = operand(std::move(b));
         e = std::move(n);
       } else if (op >= 200) {
-        auto n = std::make_unique<EArith>();
-        n->op = op - 200;
+        int aop = op - 200;
         // `x - k' with a small integer constant k is `x + (-k)', as 4.0
         // compiles it: a tag method sees the "add" event with -k.
         if (auto* c = dynamic_cast<EConst*>(b.get());
-            c && n->op == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
+            c && aop == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
             c->c.n <= kMaxImmediate && c->c.n == double(int32_t(c->c.n))) {
-          n->op = TM_ADD;
+          aop = TM_ADD;
           c->c.n = 0.0 - c->c.n;
         }
-        n->a = operand(std::move(e));
-        n->b = operand(std::move(b));
+        Operand oa = operand(std::move(e));
+        Operand ob = operand(std::move(b));
+        auto n = newarith(aop, oa.k, ob.k);
+        n->op = aop;
+        n->a = std::move(oa);
+        n->b = std::move(ob);
         e = std::move(n);
       } else {
-        auto n = std::make_unique<ECmp>();
+        Operand oa = operand(std::move(e));
+        Operand ob = operand(std::move(b));
+        auto n = newcmp(op, oa.k, ob.k);
         n->op = op;
-        n->a = operand(std::move(e));
-        n->b = operand(std::move(b));
+        n->a = std::move(oa);
+        n->b = std::move(ob);
         e = std::move(n);
       }
       e->line = oline;

@@ -38,14 +38,15 @@ void index_into(Frame& f, const Value* o, const Value* k, Value* dst, const Oper
   gettable(f.L, *o, *k, dst);
 }
 
-void store(Frame& f, const Value* o, const Value* k, const Value& v, const char* kind,
-           const char* name) {
+// obj names the indexed object in an error message.
+void store(Frame& f, const Value* o, const Value* k, const Value& v, const Operand& obj) {
   lua_State* L = f.L;
   if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_SETTABLE)) {
     tset(L, o->tab(), *k, v);
     return;
   }
-  if (o->tt != T_TABLE && !gettm(L, tagof(*o), TM_SETTABLE)) typeerror(L, *o, "index", kind, name);
+  if (o->tt != T_TABLE && !gettm(L, tagof(*o), TM_SETTABLE))
+    typeerror(L, *o, "index", obj.kind(), obj.name());
   settable(L, *o, *k, v);
 }
 
@@ -219,6 +220,110 @@ int ETable::place(int t) {
 }
 
 // ---- operators
+namespace {
+
+// Operand::fetch for an operand kind known when the node is made.
+template <int K>
+inline const Value* fetchk(Operand& o, Frame& f, int t) {
+  if constexpr (K == Operand::LOCAL) {
+    return f.base + o.slot;
+  } else if constexpr (K == Operand::CONST) {
+    return &o.c;
+  } else {
+    o.e->eval(f, f.base + t);
+    return f.base + t;
+  }
+}
+
+template <int Op>
+inline double arithnum(double x, double y) {
+  if constexpr (Op == TM_ADD) return x + y;
+  if constexpr (Op == TM_SUB) return x - y;
+  if constexpr (Op == TM_MUL) return x * y;
+  return x / y;
+}
+
+template <int Op, int KA, int KB>
+struct EArithT final : EArith {
+  void eval(Frame& f, Value* dst) override {
+    const Value* x = fetchk<KA>(a, f, tmp);
+    const Value* y = fetchk<KB>(b, f, tmp + 1);
+    if (x->tt == T_NUMBER && y->tt == T_NUMBER) [[likely]] {
+      *dst = Value::num(arithnum<Op>(x->n, y->n));
+      return;
+    }
+    other(f, x, y, dst);
+  }
+};
+
+template <int Op>
+inline bool cmpnum(double x, double y) {
+  if constexpr (Op == C_EQ) return x == y;
+  if constexpr (Op == C_NE) return x != y;
+  if constexpr (Op == C_LT) return x < y;
+  if constexpr (Op == C_LE) return x <= y;
+  if constexpr (Op == C_GT) return x > y;
+  return x >= y;
+}
+
+template <int Op, int KA, int KB>
+struct ECmpT final : ECmp {
+  bool test(Frame& f) override {
+    const Value* x = fetchk<KA>(a, f, tmp);
+    const Value* y = fetchk<KB>(b, f, tmp + 1);
+    if (x->tt == T_NUMBER && y->tt == T_NUMBER) [[likely]]
+      return cmpnum<Op>(x->n, y->n);
+    return other(f, x, y);
+  }
+  void eval(Frame& f, Value* dst) override {
+    if (ECmpT::test(f))
+      *dst = Value::num(1);
+    else
+      *dst = Value();
+  }
+};
+
+// Picks Node<Op, KA, KB> for run-time op and kinds.
+template <typename Base, template <int, int, int> class Node, int Op, int KA>
+std::unique_ptr<Base> pickb(int kb) {
+  switch (kb) {
+    case Operand::LOCAL: return std::make_unique<Node<Op, KA, Operand::LOCAL>>();
+    case Operand::CONST: return std::make_unique<Node<Op, KA, Operand::CONST>>();
+    default: return std::make_unique<Node<Op, KA, Operand::EXPR>>();
+  }
+}
+template <typename Base, template <int, int, int> class Node, int Op>
+std::unique_ptr<Base> picka(int ka, int kb) {
+  switch (ka) {
+    case Operand::LOCAL: return pickb<Base, Node, Op, Operand::LOCAL>(kb);
+    case Operand::CONST: return pickb<Base, Node, Op, Operand::CONST>(kb);
+    default: return pickb<Base, Node, Op, Operand::EXPR>(kb);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<EArith> newarith(int op, int ka, int kb) {
+  switch (op) {
+    case TM_ADD: return picka<EArith, EArithT, TM_ADD>(ka, kb);
+    case TM_SUB: return picka<EArith, EArithT, TM_SUB>(ka, kb);
+    case TM_MUL: return picka<EArith, EArithT, TM_MUL>(ka, kb);
+    case TM_DIV: return picka<EArith, EArithT, TM_DIV>(ka, kb);
+    default: return std::make_unique<EArith>();  // `^': always a tag method
+  }
+}
+
+std::unique_ptr<ECmp> newcmp(int op, int ka, int kb) {
+  switch (op) {
+    case C_EQ: return picka<ECmp, ECmpT, C_EQ>(ka, kb);
+    case C_NE: return picka<ECmp, ECmpT, C_NE>(ka, kb);
+    case C_LT: return picka<ECmp, ECmpT, C_LT>(ka, kb);
+    case C_LE: return picka<ECmp, ECmpT, C_LE>(ka, kb);
+    case C_GT: return picka<ECmp, ECmpT, C_GT>(ka, kb);
+    default: return picka<ECmp, ECmpT, C_GE>(ka, kb);
+  }
+}
+
 void EArith::eval(Frame& f, Value* dst) {
   const Value* x = a.fetch(f, tmp);
   const Value* y = b.fetch(f, tmp + 1);
@@ -231,6 +336,10 @@ void EArith::eval(Frame& f, Value* dst) {
       default: break;
     }
   }
+  other(f, x, y, dst);
+}
+
+void EArith::other(Frame& f, const Value* x, const Value* y, Value* dst) {
   if (!arith_try(f.L, op, *x, *y, dst)) {
     // `^` has no meaning of its own: without a "pow" method on either side
     // (the math library sets one for numbers) nothing names a culprit.
@@ -274,6 +383,9 @@ bool ECmp::test(Frame& f) {
       default: return x->n >= y->n;
     }
   }
+  return other(f, x, y);
+}
+bool ECmp::other(Frame& f, const Value* x, const Value* y) {
   switch (op) {
     case C_EQ: return rawequal(*x, *y);
     case C_NE: return !rawequal(*x, *y);
@@ -388,7 +500,7 @@ Flow SAssign::exec(Frame& f) {
         const Value* o = t.obj.fetch(f, t.tmp);
         const Value* k = t.key.fetch(f, t.tmp + 1);
         exprs[0]->eval(f, f.base + rhs);
-        store(f, o, k, f.base[rhs], t.obj.kind(), t.obj.name());
+        store(f, o, k, f.base[rhs], t.obj);
         return F_NORMAL;
       }
     }
@@ -421,7 +533,7 @@ Flow SAssign::exec(Frame& f) {
       case Target::LOCAL: f.base[t.slot] = r[i]; break;
       case Target::GLOBAL: setglobal(L, t.name, r[i]); break;
       default:
-        store(f, f.base + t.tmp, f.base + t.tmp + 1, r[i], t.obj.kind(), t.obj.name());
+        store(f, f.base + t.tmp, f.base + t.tmp + 1, r[i], t.obj);
         break;
     }
   }
@@ -515,6 +627,12 @@ Flow SForIn::exec(Frame& f) {
 }
 
 Flow SReturn::exec(Frame& f) {
+  if (single) {  // `return e' with e giving one value
+    single->eval(f, f.base + first);
+    f.nret = 1;
+    f.retslot = first;
+    return F_RETURN;
+  }
   int n = int(exprs.size());
   int total = n;
   for (int i = 0; i < n; i++) {
@@ -533,6 +651,7 @@ int SReturn::place(int t) {
   int m = t + int(exprs.size());
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
   lastmulti = !exprs.empty() && exprs.back()->ismulti();
+  single = exprs.size() == 1 && !lastmulti ? exprs[0].get() : nullptr;
   return m;
 }
 
