@@ -45,6 +45,9 @@ struct EIndex : Expr {
   const char* kind() const override;
   const char* name() const override;
 };
+// An index node for an object of Operand kind kobj and the given key
+// (specialised for a constant string key, `obj.name').
+std::unique_ptr<EIndex> newindex(int kobj, const Operand& key);
 
 struct ECall : Expr {
   ExprP fn;                 // null for a method call

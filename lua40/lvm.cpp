@@ -15,6 +15,19 @@ namespace {
   runerror(L, vformat("attempt to %s a %s value", op, tname(v)));
 }
 
+// Operand::fetch for an operand kind known when the node is made.
+template <int K>
+inline const Value* fetchk(Operand& o, Frame& f, int t) {
+  if constexpr (K == Operand::LOCAL) {
+    return f.base + o.slot;
+  } else if constexpr (K == Operand::CONST) {
+    return &o.c;
+  } else {
+    o.e->eval(f, f.base + t);
+    return f.base + t;
+  }
+}
+
 int placeop(Operand& o, int t) {
   if (o.k == Operand::EXPR) return std::max(o.e->place(t), t + 1);
   return t + 1;
@@ -42,6 +55,13 @@ void index_into(Frame& f, const Value* o, const Value* k, Value* dst, const Oper
 void store(Frame& f, const Value* o, const Value* k, const Value& v, const Operand& obj) {
   lua_State* L = f.L;
   if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_SETTABLE)) {
+    if (k->tt == T_STRING) {
+      if (Node* n = findstr(o->tab(), k->str()))
+        n->val = v;
+      else
+        tsetstr(L, o->tab(), k->str(), v);
+      return;
+    }
     tset(L, o->tab(), *k, v);
     return;
   }
@@ -64,6 +84,32 @@ void EGlobal::eval(Frame& f, Value* dst) {
 }
 
 // ---- indexing
+namespace {
+// `obj.name': a constant string key, an object read as Operand kind KA.
+template <int KA>
+struct EFieldT final : EIndex {
+  void eval(Frame& f, Value* dst) override {
+    const Value* o = fetchk<KA>(obj, f, tmp);
+    if (o->tt == T_TABLE && !f.L->anytm[TM_GETTABLE]) [[likely]] {
+      if (const Node* n = findstr(o->tab(), key.c.str()); n && n->val.tt != T_NIL) {
+        *dst = n->val;
+        return;
+      }
+    }
+    index_into(f, o, &key.c, dst, obj);
+  }
+};
+}  // namespace
+
+std::unique_ptr<EIndex> newindex(int kobj, const Operand& key) {
+  if (key.k != Operand::CONST || key.c.tt != T_STRING) return std::make_unique<EIndex>();
+  switch (kobj) {
+    case Operand::LOCAL: return std::make_unique<EFieldT<Operand::LOCAL>>();
+    case Operand::CONST: return std::make_unique<EFieldT<Operand::CONST>>();
+    default: return std::make_unique<EFieldT<Operand::EXPR>>();
+  }
+}
+
 void EIndex::eval(Frame& f, Value* dst) {
   const Value* o = obj.fetch(f, tmp);
   const Value* k = key.fetch(f, tmp + 1);
@@ -88,8 +134,14 @@ int ECall::evalmulti(Frame& f) {
   if (method) {
     const Value* o = self.fetch(f, tmp + 1);
     if (o != fb + 1) fb[1] = *o;
-    Value k = Value::obj(method);
-    index_into(f, fb + 1, &k, fb, self);
+    const Node* n;
+    if (fb[1].tt == T_TABLE && !L->anytm[TM_GETTABLE] && (n = findstr(fb[1].tab(), method)) &&
+        n->val.tt != T_NIL) {
+      fb[0] = n->val;
+    } else {
+      Value k = Value::obj(method);
+      index_into(f, fb + 1, &k, fb, self);
+    }
     na = 1;
   } else {
     fn->eval(f, fb);
@@ -221,19 +273,6 @@ int ETable::place(int t) {
 
 // ---- operators
 namespace {
-
-// Operand::fetch for an operand kind known when the node is made.
-template <int K>
-inline const Value* fetchk(Operand& o, Frame& f, int t) {
-  if constexpr (K == Operand::LOCAL) {
-    return f.base + o.slot;
-  } else if constexpr (K == Operand::CONST) {
-    return &o.c;
-  } else {
-    o.e->eval(f, f.base + t);
-    return f.base + t;
-  }
-}
 
 template <int Op>
 inline double arithnum(double x, double y) {
