@@ -55,6 +55,7 @@ struct ECall : Expr {
   TString* method = nullptr;
   std::vector<ExprP> args;
   bool lastmulti = false;  // the last argument may give several values
+  TString* gname = nullptr;     // the function is this global's value
   const char* cname = nullptr;  // how the call names its function (debug info)
   const char* cwhat = nullptr;
   void eval(Frame& f, Value* dst) override;

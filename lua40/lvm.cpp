@@ -143,6 +143,8 @@ int ECall::evalmulti(Frame& f) {
       index_into(f, fb + 1, &k, fb, self);
     }
     na = 1;
+  } else if (gname && !L->anytm[TM_GETGLOBAL]) {
+    *fb = *tgetstr(L->globals, gname);
   } else {
     fn->eval(f, fb);
   }
@@ -167,7 +169,7 @@ int ECall::evalmulti(Frame& f) {
 }
 
 void ECall::eval(Frame& f, Value* dst) {
-  int n = evalmulti(f);
+  int n = ECall::evalmulti(f);
   *dst = n > 0 ? f.base[tmp] : Value();
 }
 
@@ -184,6 +186,8 @@ int ECall::place(int t) {
   }
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
   lastmulti = !args.empty() && args.back()->ismulti();
+  auto* g = method ? nullptr : dynamic_cast<EGlobal*>(fn.get());
+  gname = g ? g->nm : nullptr;
   cname = method ? method->data : fn->name();
   cwhat = method ? "field" : fn->kind();
   return std::max(m, ai + int(args.size()));
