@@ -61,6 +61,7 @@ struct ECall : Expr {
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }
+  int run(Frame& f);
   int place(int t) override;
 };
 

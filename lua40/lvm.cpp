@@ -127,7 +127,9 @@ const char* EIndex::name() const {
 }
 
 // ---- calls
-int ECall::evalmulti(Frame& f) {
+// Shared by eval and evalmulti, inlined into both: a call nested in an
+// expression then costs one C++ frame less.
+[[gnu::always_inline]] inline int ECall::run(Frame& f) {
   lua_State* L = f.L;
   Value* fb = f.base + tmp;
   int na = 0;
@@ -168,8 +170,10 @@ int ECall::evalmulti(Frame& f) {
   return call(L, fb, na);
 }
 
+int ECall::evalmulti(Frame& f) { return run(f); }
+
 void ECall::eval(Frame& f, Value* dst) {
-  int n = ECall::evalmulti(f);
+  int n = run(f);
   *dst = n > 0 ? f.base[tmp] : Value();
 }
 
