@@ -547,6 +547,13 @@ Flow SAssign::exec(Frame& f) {
         const Value* o = t.obj.fetch(f, t.tmp);
         const Value* k = t.key.fetch(f, t.tmp + 1);
         exprs[0]->eval(f, f.base + rhs);
+        // `obj.name = v' on a table holding name already, no settable method.
+        if (o->tt == T_TABLE && k->tt == T_STRING && !L->anytm[TM_SETTABLE]) {
+          if (Node* n = findstr(o->tab(), k->str())) {
+            n->val = f.base[rhs];
+            return F_NORMAL;
+          }
+        }
         store(f, o, k, f.base[rhs], t.obj);
         return F_NORMAL;
       }
