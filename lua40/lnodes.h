@@ -93,7 +93,7 @@ struct EArith : Expr {
 };
 // An arithmetic node whose evaluation is specialised for its operator and
 // the kinds of its operands (Operand::LOCAL, CONST, EXPR).
-std::unique_ptr<EArith> newarith(int op, int ka, int kb);
+std::unique_ptr<EArith> newarith(int op, Operand a, Operand b);
 
 struct EConcat : Expr {
   Operand a, b;
@@ -112,7 +112,7 @@ struct ECmp : Expr {
   bool other(Frame& f, const Value* x, const Value* y);
 };
 // A comparison node specialised as newarith's nodes are.
-std::unique_ptr<ECmp> newcmp(int op, int ka, int kb);
+std::unique_ptr<ECmp> newcmp(int op, Operand a, Operand b);
 
 struct EAnd : Expr {
   ExprP a, b;

@@ -503,21 +503,9 @@ struct Parser {
           aop = TM_ADD;
           c->c.n = 0.0 - c->c.n;
         }
-        Operand oa = operand(std::move(e));
-        Operand ob = operand(std::move(b));
-        auto n = newarith(aop, oa.k, ob.k);
-        n->op = aop;
-        n->a = std::move(oa);
-        n->b = std::move(ob);
-        e = std::move(n);
+        e = newarith(aop, operand(std::move(e)), operand(std::move(b)));
       } else {
-        Operand oa = operand(std::move(e));
-        Operand ob = operand(std::move(b));
-        auto n = newcmp(op, oa.k, ob.k);
-        n->op = op;
-        n->a = std::move(oa);
-        n->b = std::move(ob);
-        e = std::move(n);
+        e = newcmp(op, operand(std::move(e)), operand(std::move(b)));
       }
       e->line = oline;
       nest(e.get(), kids);

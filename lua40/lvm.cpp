@@ -348,9 +348,16 @@ std::unique_ptr<Base> picka(int ka, int kb) {
   }
 }
 
-}  // namespace
+// The node for op, with its operands in place.
+template <typename Base>
+std::unique_ptr<Base> binary(std::unique_ptr<Base> n, int op, Operand a, Operand b) {
+  n->op = op;
+  n->a = std::move(a);
+  n->b = std::move(b);
+  return n;
+}
 
-std::unique_ptr<EArith> newarith(int op, int ka, int kb) {
+std::unique_ptr<EArith> pickarith(int op, int ka, int kb) {
   switch (op) {
     case TM_ADD: return picka<EArith, EArithT, TM_ADD>(ka, kb);
     case TM_SUB: return picka<EArith, EArithT, TM_SUB>(ka, kb);
@@ -360,7 +367,7 @@ std::unique_ptr<EArith> newarith(int op, int ka, int kb) {
   }
 }
 
-std::unique_ptr<ECmp> newcmp(int op, int ka, int kb) {
+std::unique_ptr<ECmp> pickcmp(int op, int ka, int kb) {
   switch (op) {
     case C_EQ: return picka<ECmp, ECmpT, C_EQ>(ka, kb);
     case C_NE: return picka<ECmp, ECmpT, C_NE>(ka, kb);
@@ -369,6 +376,18 @@ std::unique_ptr<ECmp> newcmp(int op, int ka, int kb) {
     case C_GT: return picka<ECmp, ECmpT, C_GT>(ka, kb);
     default: return picka<ECmp, ECmpT, C_GE>(ka, kb);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<EArith> newarith(int op, Operand a, Operand b) {
+  auto n = pickarith(op, a.k, b.k);
+  return binary(std::move(n), op, std::move(a), std::move(b));
+}
+
+std::unique_ptr<ECmp> newcmp(int op, Operand a, Operand b) {
+  auto n = pickcmp(op, a.k, b.k);
+  return binary(std::move(n), op, std::move(a), std::move(b));
 }
 
 void EArith::eval(Frame& f, Value* dst) {
