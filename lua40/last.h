@@ -57,7 +57,7 @@ struct Operand {
   int slot = 0;
   Value c;
   ExprP e;
-  const Value* fetch(Frame& f, int t) {
+  [[gnu::always_inline]] const Value* fetch(Frame& f, int t) {
     if (k == LOCAL) return f.base + slot;
     if (k == CONST) return &c;
     e->eval(f, f.base + t);

@@ -57,8 +57,18 @@ struct Value {
   union {
     double n;
     GCObject* gc;
+    uint64_t bits;  // either of the above, for copying
   };
   Value() : n(0) {}
+  // Copied member by member: a value is mostly written as its tag and its
+  // payload separately, and a copy read in one 16-byte load right after such
+  // writes would stall on store forwarding.
+  Value(const Value& o) noexcept : tt(o.tt), bits(o.bits) {}
+  Value& operator=(const Value& o) noexcept {
+    tt = o.tt;
+    bits = o.bits;
+    return *this;
+  }
   static Value num(double d) { Value v; v.tt = T_NUMBER; v.n = d; return v; }
   static Value obj(GCObject* o) { Value v; v.tt = o->tt; v.gc = o; return v; }
   bool isnil() const { return tt == T_NIL; }

@@ -119,17 +119,37 @@ struct CallGuard {
   }
 };
 
-inline void enter(lua_State* L) {
-  char probe;
-  if (L->ncalls == 0) L->cstack_base = &probe;
-  uintptr_t used = reinterpret_cast<uintptr_t>(L->cstack_base) - reinterpret_cast<uintptr_t>(&probe);
+// The limits, with the error handler's extra room; reached only when the
+// plain limits are.
+[[gnu::noinline]] void enter_deep(lua_State* L, uintptr_t used) {
   uintptr_t budget = kCStackBudget + (L->inhandler ? kHandlerBudget : 0);
   if (L->ncalls >= kMaxCalls + (L->inhandler ? 200 : 0) || (used > budget && used < (uintptr_t(1) << 40)) ||
       L->ci + 1 >= L->ci_end)
     runerror(L, "stack overflow");
+}
+
+inline void enter(lua_State* L) {
+  char probe;
+  if (L->ncalls == 0) L->cstack_base = &probe;
+  uintptr_t used = reinterpret_cast<uintptr_t>(L->cstack_base) - reinterpret_cast<uintptr_t>(&probe);
+  if (L->ncalls >= kMaxCalls || (used > kCStackBudget && used < (uintptr_t(1) << 40)) ||
+      L->ci + 1 >= L->ci_end) [[unlikely]]
+    enter_deep(L, used);
   L->ncalls++;
 }
 }  // namespace
+
+// A vararg function's extra arguments go into the table `arg' (with "n"),
+// in the slot after the named parameters.
+[[gnu::noinline]] static void packargs(lua_State* L, Value* base, int nargs, int np) {
+  int nextra = nargs > np ? nargs - np : 0;
+  L->top = base + std::max(nargs, np);
+  Table* t = newtable(L, uint32_t(nextra) + 1);
+  for (int i = 0; i < nextra; i++) tsetnum(L, t, i + 1, base[np + i]);
+  tsetstr(L, t, newstr(L, "n"), Value::num(nextra));
+  for (int i = nargs; i < np; i++) base[i] = Value();
+  base[np] = Value::obj(t);
+}
 
 static int calllua(lua_State* L, Value* func, int nargs) {
   enter(L);
@@ -141,13 +161,7 @@ static int calllua(lua_State* L, Value* func, int nargs) {
   if (ftop + 1 > L->stack_last || base + nargs > L->stack_last) runerror(L, "stack overflow");
   int np = p->nparams;
   if (p->vararg) {
-    int nextra = nargs > np ? nargs - np : 0;
-    L->top = base + std::max(nargs, np);
-    Table* t = newtable(L, uint32_t(nextra) + 1);
-    for (int i = 0; i < nextra; i++) tsetnum(L, t, i + 1, base[np + i]);
-    tsetstr(L, t, newstr(L, "n"), Value::num(nextra));
-    for (int i = nargs; i < np; i++) base[i] = Value();
-    base[np] = Value::obj(t);
+    packargs(L, base, nargs, np);
   } else {
     // Missing parameters are nil. The other slots need no clearing: every
     // local and temporary is written before it is read, and the collector

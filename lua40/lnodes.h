@@ -45,6 +45,9 @@ struct EIndex : Expr {
   const char* kind() const override;
   const char* name() const override;
 };
+// An index node for an object of Operand kind kobj and the given key
+// (specialised for a constant string key, `obj.name').
+std::unique_ptr<EIndex> newindex(int kobj, const Operand& key);
 
 struct ECall : Expr {
   ExprP fn;                 // null for a method call
@@ -52,11 +55,13 @@ struct ECall : Expr {
   TString* method = nullptr;
   std::vector<ExprP> args;
   bool lastmulti = false;  // the last argument may give several values
+  TString* gname = nullptr;     // the function is this global's value
   const char* cname = nullptr;  // how the call names its function (debug info)
   const char* cwhat = nullptr;
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }
+  int run(Frame& f);
   int place(int t) override;
 };
 
@@ -83,7 +88,12 @@ struct EArith : Expr {
   Operand a, b;
   void eval(Frame& f, Value* dst) override;
   int place(int t) override;
+  // Operands that are not both numbers: tag methods, conversions, errors.
+  void other(Frame& f, const Value* x, const Value* y, Value* dst);
 };
+// An arithmetic node whose evaluation is specialised for its operator and
+// the kinds of its operands (Operand::LOCAL, CONST, EXPR).
+std::unique_ptr<EArith> newarith(int op, Operand a, Operand b);
 
 struct EConcat : Expr {
   Operand a, b;
@@ -98,7 +108,11 @@ struct ECmp : Expr {
   void eval(Frame& f, Value* dst) override;
   bool test(Frame& f) override;
   int place(int t) override;
+  // Operands that are not both numbers.
+  bool other(Frame& f, const Value* x, const Value* y);
 };
+// A comparison node specialised as newarith's nodes are.
+std::unique_ptr<ECmp> newcmp(int op, Operand a, Operand b);
 
 struct EAnd : Expr {
   ExprP a, b;
@@ -211,6 +225,7 @@ struct SReturn : Stat {
   std::vector<ExprP> exprs;
   int first = 0;
   bool lastmulti = false;
+  Expr* single = nullptr;  // the only expression, when it gives one value
   Flow exec(Frame& f) override;
   int place(int t) override;
 };

@@ -74,7 +74,28 @@ bool tonumber(const Value& v, double* out) {
   return false;
 }
 
-void fmtnumber(double d, char* buf, size_t n) { std::snprintf(buf, n, "%.16g", d); }
+// "%.16g". Integral values below 1e15 print as their plain digits, which is
+// what "%.16g" gives them; they are written directly, as numbers turned into
+// keys and texts ("k" .. i) are mostly such counters.
+void fmtnumber(double d, char* buf, size_t n) {
+  if (n >= 24 && d > -1e15 && d < 1e15 && d == double(int64_t(d)) && !(d == 0 && std::signbit(d))) {
+    int64_t v = int64_t(d);
+    char tmp[24];
+    char* p = tmp + sizeof tmp;
+    const bool neg = v < 0;
+    uint64_t u = neg ? uint64_t(-v) : uint64_t(v);
+    do {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (neg) *--p = '-';
+    const size_t len = size_t(tmp + sizeof tmp - p);
+    std::memcpy(buf, p, len);
+    buf[len] = 0;
+    return;
+  }
+  std::snprintf(buf, n, "%.16g", d);
+}
 
 bool tostring_inplace(lua_State* L, Value* v) {
   if (v->tt == T_STRING) return true;

@@ -169,9 +169,13 @@ struct Parser {
   // tall to run.
   void nest(Expr* n, int kid) {
     if (kid >= n->depth) {
+      checknest(kid);
       n->depth = kid + 1;
-      if (n->depth > kMaxTreeDepth) lx.error("function or expression too complex");
     }
+  }
+  // Whether a node may have a child of height kid.
+  void checknest(int kid) {
+    if (kid + 1 > kMaxTreeDepth) lx.error("function or expression too complex");
   }
   static int height(const std::vector<ExprP>& v) {
     int h = 0;
@@ -341,22 +345,30 @@ struct Parser {
       switch (lx.cur.t) {
         case '.': {
           lx.next();
-          auto ix = std::make_unique<EIndex>();
+          const int depth = e->depth;
+          checknest(depth);
+          Operand obj = operand(std::move(e));
+          Operand key = operand(std::make_unique<EConst>(Value::obj(conststr(strcheckname()))));
+          auto ix = newindex(obj.k, key);
           ix->line = line;
-          nest(ix.get(), e->depth);
-          ix->obj = operand(std::move(e));
-          ix->key = operand(std::make_unique<EConst>(Value::obj(conststr(strcheckname()))));
+          nest(ix.get(), depth);
+          ix->obj = std::move(obj);
+          ix->key = std::move(key);
           e = std::move(ix);
           break;
         }
         case '[': {
           lx.next();
-          auto ix = std::make_unique<EIndex>();
+          const int depth = e->depth;
+          checknest(depth);
+          Operand obj = operand(std::move(e));
+          Operand key = operand(expr());
+          auto ix = newindex(obj.k, key);
           ix->line = line;
-          nest(ix.get(), e->depth);
-          ix->obj = operand(std::move(e));
-          ix->key = operand(expr());
-          nest(ix.get(), ix->key.e->depth);
+          nest(ix.get(), depth);
+          nest(ix.get(), key.e->depth);
+          ix->obj = std::move(obj);
+          ix->key = std::move(key);
           checknext(']');
           e = std::move(ix);
           break;
@@ -482,25 +494,18 @@ struct Parser {
         n->b = operand(std::move(b));
         e = std::move(n);
       } else if (op >= 200) {
-        auto n = std::make_unique<EArith>();
-        n->op = op - 200;
+        int aop = op - 200;
         // `x - k' with a small integer constant k is `x + (-k)', as 4.0
         // compiles it: a tag method sees the "add" event with -k.
         if (auto* c = dynamic_cast<EConst*>(b.get());
-            c && n->op == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
+            c && aop == TM_SUB && c->c.tt == T_NUMBER && c->c.n >= -kMaxImmediate &&
             c->c.n <= kMaxImmediate && c->c.n == double(int32_t(c->c.n))) {
-          n->op = TM_ADD;
+          aop = TM_ADD;
           c->c.n = 0.0 - c->c.n;
         }
-        n->a = operand(std::move(e));
-        n->b = operand(std::move(b));
-        e = std::move(n);
+        e = newarith(aop, operand(std::move(e)), operand(std::move(b)));
       } else {
-        auto n = std::make_unique<ECmp>();
-        n->op = op;
-        n->a = operand(std::move(e));
-        n->b = operand(std::move(b));
-        e = std::move(n);
+        e = newcmp(op, operand(std::move(e)), operand(std::move(b)));
       }
       e->line = oline;
       nest(e.get(), kids);

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "lua40/lcore.h"
 
 namespace lua40 {
@@ -44,8 +48,26 @@ static inline Node* mainposition(const Table* t, const Value& k) {
   return &t->node[hashvalue(k) & (t->hsize - 1)];
 }
 
+// Node arrays of 2 MB and more start on a 2 MB boundary and are offered to
+// the kernel as huge pages: lookups in a table of millions of entries then
+// miss the TLB far less, and filling it takes a few hundred page faults
+// instead of tens of thousands. Freed with std::free like the others.
+static Node* allocnodes(uint32_t size) {
+  const size_t bytes = sizeof(Node) * size;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes >= kHuge) {
+    const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    return static_cast<Node*>(p);
+  }
+#endif
+  return static_cast<Node*>(std::malloc(bytes));
+}
+
 static void setnodes(lua_State* L, Table* t, uint32_t size) {
-  Node* nn = static_cast<Node*>(std::malloc(sizeof(Node) * size));
+  Node* nn = allocnodes(size);
   if (!nn) throw std::bad_alloc();
   for (uint32_t i = 0; i < size; i++) new (&nn[i]) Node();
   t->node = nn;

@@ -15,6 +15,19 @@ namespace {
   runerror(L, vformat("attempt to %s a %s value", op, tname(v)));
 }
 
+// Operand::fetch for an operand kind known when the node is made.
+template <int K>
+inline const Value* fetchk(Operand& o, Frame& f, int t) {
+  if constexpr (K == Operand::LOCAL) {
+    return f.base + o.slot;
+  } else if constexpr (K == Operand::CONST) {
+    return &o.c;
+  } else {
+    o.e->eval(f, f.base + t);
+    return f.base + t;
+  }
+}
+
 int placeop(Operand& o, int t) {
   if (o.k == Operand::EXPR) return std::max(o.e->place(t), t + 1);
   return t + 1;
@@ -38,14 +51,22 @@ void index_into(Frame& f, const Value* o, const Value* k, Value* dst, const Oper
   gettable(f.L, *o, *k, dst);
 }
 
-void store(Frame& f, const Value* o, const Value* k, const Value& v, const char* kind,
-           const char* name) {
+// obj names the indexed object in an error message.
+void store(Frame& f, const Value* o, const Value* k, const Value& v, const Operand& obj) {
   lua_State* L = f.L;
   if (o->tt == T_TABLE && !gettm(L, o->tab()->tag, TM_SETTABLE)) {
+    if (k->tt == T_STRING) {
+      if (Node* n = findstr(o->tab(), k->str()))
+        n->val = v;
+      else
+        tsetstr(L, o->tab(), k->str(), v);
+      return;
+    }
     tset(L, o->tab(), *k, v);
     return;
   }
-  if (o->tt != T_TABLE && !gettm(L, tagof(*o), TM_SETTABLE)) typeerror(L, *o, "index", kind, name);
+  if (o->tt != T_TABLE && !gettm(L, tagof(*o), TM_SETTABLE))
+    typeerror(L, *o, "index", obj.kind(), obj.name());
   settable(L, *o, *k, v);
 }
 
@@ -63,6 +84,32 @@ void EGlobal::eval(Frame& f, Value* dst) {
 }
 
 // ---- indexing
+namespace {
+// `obj.name': a constant string key, an object read as Operand kind KA.
+template <int KA>
+struct EFieldT final : EIndex {
+  void eval(Frame& f, Value* dst) override {
+    const Value* o = fetchk<KA>(obj, f, tmp);
+    if (o->tt == T_TABLE && !f.L->anytm[TM_GETTABLE]) [[likely]] {
+      if (const Node* n = findstr(o->tab(), key.c.str()); n && n->val.tt != T_NIL) {
+        *dst = n->val;
+        return;
+      }
+    }
+    index_into(f, o, &key.c, dst, obj);
+  }
+};
+}  // namespace
+
+std::unique_ptr<EIndex> newindex(int kobj, const Operand& key) {
+  if (key.k != Operand::CONST || key.c.tt != T_STRING) return std::make_unique<EIndex>();
+  switch (kobj) {
+    case Operand::LOCAL: return std::make_unique<EFieldT<Operand::LOCAL>>();
+    case Operand::CONST: return std::make_unique<EFieldT<Operand::CONST>>();
+    default: return std::make_unique<EFieldT<Operand::EXPR>>();
+  }
+}
+
 void EIndex::eval(Frame& f, Value* dst) {
   const Value* o = obj.fetch(f, tmp);
   const Value* k = key.fetch(f, tmp + 1);
@@ -80,16 +127,26 @@ const char* EIndex::name() const {
 }
 
 // ---- calls
-int ECall::evalmulti(Frame& f) {
+// Shared by eval and evalmulti, inlined into both: a call nested in an
+// expression then costs one C++ frame less.
+[[gnu::always_inline]] inline int ECall::run(Frame& f) {
   lua_State* L = f.L;
   Value* fb = f.base + tmp;
   int na = 0;
   if (method) {
     const Value* o = self.fetch(f, tmp + 1);
     if (o != fb + 1) fb[1] = *o;
-    Value k = Value::obj(method);
-    index_into(f, fb + 1, &k, fb, self);
+    const Node* n;
+    if (fb[1].tt == T_TABLE && !L->anytm[TM_GETTABLE] && (n = findstr(fb[1].tab(), method)) &&
+        n->val.tt != T_NIL) {
+      fb[0] = n->val;
+    } else {
+      Value k = Value::obj(method);
+      index_into(f, fb + 1, &k, fb, self);
+    }
     na = 1;
+  } else if (gname && !L->anytm[TM_GETGLOBAL]) {
+    *fb = *tgetstr(L->globals, gname);
   } else {
     fn->eval(f, fb);
   }
@@ -113,8 +170,10 @@ int ECall::evalmulti(Frame& f) {
   return call(L, fb, na);
 }
 
+int ECall::evalmulti(Frame& f) { return run(f); }
+
 void ECall::eval(Frame& f, Value* dst) {
-  int n = evalmulti(f);
+  int n = run(f);
   *dst = n > 0 ? f.base[tmp] : Value();
 }
 
@@ -131,6 +190,8 @@ int ECall::place(int t) {
   }
   for (size_t i = 0; i < args.size(); i++) m = std::max(m, args[i]->place(ai + int(i)));
   lastmulti = !args.empty() && args.back()->ismulti();
+  auto* g = method ? nullptr : dynamic_cast<EGlobal*>(fn.get());
+  gname = g ? g->nm : nullptr;
   cname = method ? method->data : fn->name();
   cwhat = method ? "field" : fn->kind();
   return std::max(m, ai + int(args.size()));
@@ -219,6 +280,116 @@ int ETable::place(int t) {
 }
 
 // ---- operators
+namespace {
+
+template <int Op>
+inline double arithnum(double x, double y) {
+  if constexpr (Op == TM_ADD) return x + y;
+  if constexpr (Op == TM_SUB) return x - y;
+  if constexpr (Op == TM_MUL) return x * y;
+  return x / y;
+}
+
+template <int Op, int KA, int KB>
+struct EArithT final : EArith {
+  void eval(Frame& f, Value* dst) override {
+    const Value* x = fetchk<KA>(a, f, tmp);
+    const Value* y = fetchk<KB>(b, f, tmp + 1);
+    if (x->tt == T_NUMBER && y->tt == T_NUMBER) [[likely]] {
+      *dst = Value::num(arithnum<Op>(x->n, y->n));
+      return;
+    }
+    other(f, x, y, dst);
+  }
+};
+
+template <int Op>
+inline bool cmpnum(double x, double y) {
+  if constexpr (Op == C_EQ) return x == y;
+  if constexpr (Op == C_NE) return x != y;
+  if constexpr (Op == C_LT) return x < y;
+  if constexpr (Op == C_LE) return x <= y;
+  if constexpr (Op == C_GT) return x > y;
+  return x >= y;
+}
+
+template <int Op, int KA, int KB>
+struct ECmpT final : ECmp {
+  bool test(Frame& f) override {
+    const Value* x = fetchk<KA>(a, f, tmp);
+    const Value* y = fetchk<KB>(b, f, tmp + 1);
+    if (x->tt == T_NUMBER && y->tt == T_NUMBER) [[likely]]
+      return cmpnum<Op>(x->n, y->n);
+    return other(f, x, y);
+  }
+  void eval(Frame& f, Value* dst) override {
+    if (ECmpT::test(f))
+      *dst = Value::num(1);
+    else
+      *dst = Value();
+  }
+};
+
+// Picks Node<Op, KA, KB> for run-time op and kinds.
+template <typename Base, template <int, int, int> class Node, int Op, int KA>
+std::unique_ptr<Base> pickb(int kb) {
+  switch (kb) {
+    case Operand::LOCAL: return std::make_unique<Node<Op, KA, Operand::LOCAL>>();
+    case Operand::CONST: return std::make_unique<Node<Op, KA, Operand::CONST>>();
+    default: return std::make_unique<Node<Op, KA, Operand::EXPR>>();
+  }
+}
+template <typename Base, template <int, int, int> class Node, int Op>
+std::unique_ptr<Base> picka(int ka, int kb) {
+  switch (ka) {
+    case Operand::LOCAL: return pickb<Base, Node, Op, Operand::LOCAL>(kb);
+    case Operand::CONST: return pickb<Base, Node, Op, Operand::CONST>(kb);
+    default: return pickb<Base, Node, Op, Operand::EXPR>(kb);
+  }
+}
+
+// The node for op, with its operands in place.
+template <typename Base>
+std::unique_ptr<Base> binary(std::unique_ptr<Base> n, int op, Operand a, Operand b) {
+  n->op = op;
+  n->a = std::move(a);
+  n->b = std::move(b);
+  return n;
+}
+
+std::unique_ptr<EArith> pickarith(int op, int ka, int kb) {
+  switch (op) {
+    case TM_ADD: return picka<EArith, EArithT, TM_ADD>(ka, kb);
+    case TM_SUB: return picka<EArith, EArithT, TM_SUB>(ka, kb);
+    case TM_MUL: return picka<EArith, EArithT, TM_MUL>(ka, kb);
+    case TM_DIV: return picka<EArith, EArithT, TM_DIV>(ka, kb);
+    default: return std::make_unique<EArith>();  // `^': always a tag method
+  }
+}
+
+std::unique_ptr<ECmp> pickcmp(int op, int ka, int kb) {
+  switch (op) {
+    case C_EQ: return picka<ECmp, ECmpT, C_EQ>(ka, kb);
+    case C_NE: return picka<ECmp, ECmpT, C_NE>(ka, kb);
+    case C_LT: return picka<ECmp, ECmpT, C_LT>(ka, kb);
+    case C_LE: return picka<ECmp, ECmpT, C_LE>(ka, kb);
+    case C_GT: return picka<ECmp, ECmpT, C_GT>(ka, kb);
+    default: return picka<ECmp, ECmpT, C_GE>(ka, kb);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<EArith> newarith(int op, Operand a, Operand b) {
+  auto n = pickarith(op, a.k, b.k);
+  return binary(std::move(n), op, std::move(a), std::move(b));
+}
+
+std::unique_ptr<ECmp> newcmp(int op, Operand a, Operand b) {
+  auto n = pickcmp(op, a.k, b.k);
+  return binary(std::move(n), op, std::move(a), std::move(b));
+}
+
 void EArith::eval(Frame& f, Value* dst) {
   const Value* x = a.fetch(f, tmp);
   const Value* y = b.fetch(f, tmp + 1);
@@ -231,6 +402,10 @@ void EArith::eval(Frame& f, Value* dst) {
       default: break;
     }
   }
+  other(f, x, y, dst);
+}
+
+void EArith::other(Frame& f, const Value* x, const Value* y, Value* dst) {
   if (!arith_try(f.L, op, *x, *y, dst)) {
     // `^` has no meaning of its own: without a "pow" method on either side
     // (the math library sets one for numbers) nothing names a culprit.
@@ -274,6 +449,9 @@ bool ECmp::test(Frame& f) {
       default: return x->n >= y->n;
     }
   }
+  return other(f, x, y);
+}
+bool ECmp::other(Frame& f, const Value* x, const Value* y) {
   switch (op) {
     case C_EQ: return rawequal(*x, *y);
     case C_NE: return !rawequal(*x, *y);
@@ -388,7 +566,14 @@ Flow SAssign::exec(Frame& f) {
         const Value* o = t.obj.fetch(f, t.tmp);
         const Value* k = t.key.fetch(f, t.tmp + 1);
         exprs[0]->eval(f, f.base + rhs);
-        store(f, o, k, f.base[rhs], t.obj.kind(), t.obj.name());
+        // `obj.name = v' on a table holding name already, no settable method.
+        if (o->tt == T_TABLE && k->tt == T_STRING && !L->anytm[TM_SETTABLE]) {
+          if (Node* n = findstr(o->tab(), k->str())) {
+            n->val = f.base[rhs];
+            return F_NORMAL;
+          }
+        }
+        store(f, o, k, f.base[rhs], t.obj);
         return F_NORMAL;
       }
     }
@@ -421,7 +606,7 @@ Flow SAssign::exec(Frame& f) {
       case Target::LOCAL: f.base[t.slot] = r[i]; break;
       case Target::GLOBAL: setglobal(L, t.name, r[i]); break;
       default:
-        store(f, f.base + t.tmp, f.base + t.tmp + 1, r[i], t.obj.kind(), t.obj.name());
+        store(f, f.base + t.tmp, f.base + t.tmp + 1, r[i], t.obj);
         break;
     }
   }
@@ -515,6 +700,12 @@ Flow SForIn::exec(Frame& f) {
 }
 
 Flow SReturn::exec(Frame& f) {
+  if (single) {  // `return e' with e giving one value
+    single->eval(f, f.base + first);
+    f.nret = 1;
+    f.retslot = first;
+    return F_RETURN;
+  }
   int n = int(exprs.size());
   int total = n;
   for (int i = 0; i < n; i++) {
@@ -533,6 +724,7 @@ int SReturn::place(int t) {
   int m = t + int(exprs.size());
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
   lastmulti = !exprs.empty() && exprs.back()->ismulti();
+  single = exprs.size() == 1 && !lastmulti ? exprs[0].get() : nullptr;
   return m;
 }
 

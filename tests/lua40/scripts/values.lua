@@ -12,3 +12,8 @@ local ok = call(function() return "a" + 1 end, {}, "x", function() end)
 print("string arithmetic", ok)
 print(tostring(nil), tostring("s"), strsub == nil)
 print(2 < 10, "2" < "10", "" < "a", "a" < "ab", "\0a" > "\0")
+-- Integral numbers around the point where "%.16g" stops writing plain digits,
+-- and negative zero, as text and in concatenation.
+local zero = 0
+print(-zero, 1e15, 1e15 - 1, -(1e15 - 1), 1e16, 2^53, 123456789012345, -7, 0.5, -2.25)
+print("k" .. -zero, "k" .. (1e15 - 1), "k" .. 1e15, -(2^31) .. "", tostring(4294967296))
