@@ -1,8 +1,11 @@
 // The bundled sample played by the real program, headless: the program's
 // own frame log (ORVEX_FRAME_LOG) gives the time from the start of the
 // process to its first presented frame, the longest frame of the change to
-// the hall's panorama, and the frames in the hall (their interval and the
-// main thread's CPU time each).
+// the hall's panorama (its interval and the main thread's CPU time), the
+// frames of the menus and those in the hall (their interval and the main
+// thread's CPU time each; with LP_NUM_THREADS=0 the software renderer draws
+// on that thread). ORVEX_BENCH_PROGRAM names another build of the program
+// to measure, for a comparison in one run.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,6 +64,8 @@ void PlayTheHall(benchmark::State& state) {
   // "New game" once the menus are up; the hall is entered a few frames later.
   constexpr uint64_t kClick = 205, kLast = 600;
   std::ofstream(input) << "200 move 512 444\n" << kClick << " down left\n207 up left\n";
+  const char* other = std::getenv("ORVEX_BENCH_PROGRAM");
+  const std::string program = other && *other ? other : ORVEX_PROGRAM;
   for (auto _ : state) {
     const int64_t start = Now();
     const pid_t child = fork();
@@ -71,7 +76,7 @@ void PlayTheHall(benchmark::State& state) {
       setenv("ORVEX_FRAMES", std::to_string(kLast).c_str(), 1);
       setenv("ORVEX_INPUT_SCRIPT", input.c_str(), 1);
       setenv("ORVEX_FRAME_LOG", log.c_str(), 1);
-      execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -87,10 +92,17 @@ void PlayTheHall(benchmark::State& state) {
       state.SkipWithError("the frame log is short");
       break;
     }
-    // The change of place: the longest frame after the click.
-    double change = 0.0;
-    for (size_t i = kClick; i < frames.size(); ++i)
+    // The change of place: the longest frame after the click, and the most
+    // CPU time a frame took there.
+    double change = 0.0, change_cpu = 0.0;
+    for (size_t i = kClick; i < frames.size(); ++i) {
       change = std::max(change, double(frames[i].wall - frames[i - 1].wall) / 1000.0);
+      change_cpu = std::max(change_cpu, double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
+    }
+    // The menus: the 100 frames before the pointer moves.
+    std::vector<double> menu_cpu;
+    for (size_t i = kClick - 105; i < kClick - 5; ++i)
+      menu_cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
     // The hall: the last 200 frames.
     std::vector<double> interval, cpu;
     for (size_t i = frames.size() - 200; i < frames.size(); ++i) {
@@ -99,6 +111,8 @@ void PlayTheHall(benchmark::State& state) {
     }
     state.counters["startup_ms"] = double(frames.front().wall - start) / 1000.0;
     state.counters["change_ms"] = change;
+    state.counters["change_cpu_ms"] = change_cpu;
+    state.counters["menu_cpu_ms"] = Median(menu_cpu);
     state.counters["hall_frame_ms"] = Median(interval);
     state.counters["hall_fps"] = 1000.0 / std::max(Median(interval), 1e-3);
     state.counters["hall_cpu_ms"] = Median(cpu);

@@ -76,8 +76,11 @@ Area OverlapArea(const CSurface& a, const CSurface& b) {
   return area;
 }
 
+// The converter comes by value: the byte stores into the rows could alias a
+// referenced one, which would reload every mask per pixel and keep the loop
+// from being vectorised.
 template <size_t SourceBytes, size_t DestinationBytes, bool Keyed>
-void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
+void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, const Converter converter) {
   for (int32_t y = 0; y < area.height; ++y) {
     const uint8_t* from = source.Row(y);
     uint8_t* to = destination.Row(y);
@@ -89,11 +92,70 @@ void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, 
   }
 }
 
+// Narrowing without alpha (32 to 16 bits, among others): each channel is
+// one right shift and a mask, the source mask adding nothing, so a pixel
+// costs what a loop written for the two formats would.
+struct NarrowingConverter {
+  uint32_t shift[3] = {};
+  uint32_t mask[3] = {};
+  uint32_t orMask = 0;
+
+  // False when some channel widens or the source mask matters.
+  bool From(const Converter& c) {
+    if (c.keyed || c.channels[3].sourceMask != 0) return false;
+    for (int i = 0; i < 3; ++i) {
+      const FastChannel& channel = c.channels[i];
+      if (channel.left != 0 || ((channel.destinationMask << channel.right) & ~channel.sourceMask) != 0) return false;
+      shift[i] = channel.right;
+      mask[i] = channel.destinationMask;
+    }
+    orMask = c.orMask;
+    return true;
+  }
+};
+
+// x8r8g8b8 to r5g6b5, the display's 16-bit format: the same rule with the
+// shifts known to the compiler.
+constexpr NarrowingConverter kTo565 = {{8, 5, 3}, {0xF800, 0x07E0, 0x001F}, 0};
+
+bool operator==(const NarrowingConverter& a, const NarrowingConverter& b) {
+  for (int i = 0; i < 3; ++i)
+    if (a.shift[i] != b.shift[i] || a.mask[i] != b.mask[i]) return false;
+  return a.orMask == b.orMask;
+}
+
+template <size_t SourceBytes, size_t DestinationBytes, bool To565>
+void NarrowRows(CSurface& destination, const CSurface& source, Area area, const NarrowingConverter given) {
+  const NarrowingConverter n = To565 ? kTo565 : given;
+  for (int32_t y = 0; y < area.height; ++y) {
+    const uint8_t* from = source.Row(y);
+    uint8_t* to = destination.Row(y);
+    for (int32_t x = 0; x < area.width; ++x) {
+      const uint32_t p = Read<SourceBytes>(from + SourceBytes * size_t(x));
+      Write<DestinationBytes>(to + DestinationBytes * size_t(x),
+                              (p >> n.shift[0] & n.mask[0]) | (p >> n.shift[1] & n.mask[1]) |
+                                  (p >> n.shift[2] & n.mask[2]) | n.orMask);
+    }
+  }
+}
+
+template <size_t SourceBytes, size_t DestinationBytes>
+void ConvertRowsNarrowing(CSurface& destination, const CSurface& source, Area area, const NarrowingConverter& n) {
+  if constexpr (SourceBytes == 4 && DestinationBytes == 2)
+    if (n == kTo565) return NarrowRows<4, 2, true>(destination, source, area, n);
+  NarrowRows<SourceBytes, DestinationBytes, false>(destination, source, area, n);
+}
+
 // The unkeyed loop has no branch and can be vectorised.
 template <size_t SourceBytes, size_t DestinationBytes>
 void ConvertRows(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
-  if (converter.keyed) ConvertRowsKeyed<SourceBytes, DestinationBytes, true>(destination, source, area, converter);
-  else ConvertRowsKeyed<SourceBytes, DestinationBytes, false>(destination, source, area, converter);
+  NarrowingConverter narrowing;
+  if (narrowing.From(converter))
+    ConvertRowsNarrowing<SourceBytes, DestinationBytes>(destination, source, area, narrowing);
+  else if (converter.keyed)
+    ConvertRowsKeyed<SourceBytes, DestinationBytes, true>(destination, source, area, converter);
+  else
+    ConvertRowsKeyed<SourceBytes, DestinationBytes, false>(destination, source, area, converter);
 }
 
 template <size_t SourceBytes>

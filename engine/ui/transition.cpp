@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/d3d_textures.h"
 #include "engine/render/display.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render_state.h"
@@ -21,6 +22,40 @@ void DropTexture(C2DTexture*& texture) {
   texture = nullptr;
 }
 
+// The two screen pictures of the last transition, kept for the next one:
+// making a screen-size texture costs more than several frames, and every
+// change of screen starts a transition.
+C2DTexture* g_spares[2] = {};
+
+// A kept picture serves while its device lives (a destroyed device leaves
+// its textures without a device object) and the screen has not changed.
+bool Fits(const C2DTexture* texture, uint32_t width, uint32_t height, CPixelFormat format) {
+  return texture->GetType() == CDirect3D2DTexture::s_type &&
+         static_cast<const CDirect3D2DTexture*>(texture)->GetTexture() != nullptr &&
+         texture->m_width == width && texture->m_height == height && texture->m_format == format;
+}
+
+C2DTexture* TakePicture(uint32_t width, uint32_t height, CPixelFormat format) {
+  for (C2DTexture*& spare : g_spares) {
+    C2DTexture* texture = spare;
+    spare = nullptr;
+    if (texture && Fits(texture, width, height, format)) return texture;
+    DropTexture(texture);
+  }
+  return AddReference(CDisplay::Create2DTexture(width, height, format, 1, 2, nullptr));
+}
+
+void GiveBackPicture(C2DTexture*& texture) {
+  if (texture == nullptr) return;
+  for (C2DTexture*& spare : g_spares)
+    if (spare == nullptr) {
+      spare = texture;
+      texture = nullptr;
+      return;
+    }
+  DropTexture(texture);
+}
+
 }  // namespace
 
 CScreenTransition::~CScreenTransition() = default;
@@ -32,18 +67,18 @@ CCaptureTransition::CCaptureTransition() {
   if (width == 0 || height == 0) return;
   const CPixelFormat format(CDisplay::GetSettings()->colorFormat);
   try {
-    m_oldPicture = AddReference(CDisplay::Create2DTexture(width, height, format, 1, 2, nullptr));
-    m_newPicture = AddReference(CDisplay::Create2DTexture(width, height, format, 1, 2, nullptr));
+    m_oldPicture = TakePicture(width, height, format);
+    m_newPicture = TakePicture(width, height, format);
   } catch (...) {
-    DropTexture(m_oldPicture);
-    DropTexture(m_newPicture);
+    GiveBackPicture(m_oldPicture);
+    GiveBackPicture(m_newPicture);
     throw;
   }
 }
 
 CCaptureTransition::~CCaptureTransition() {
-  DropTexture(m_oldPicture);
-  DropTexture(m_newPicture);
+  GiveBackPicture(m_oldPicture);
+  GiveBackPicture(m_newPicture);
 }
 
 void CCaptureTransition::Start() {

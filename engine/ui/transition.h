@@ -39,7 +39,8 @@ struct CTransitionParams {
 // picture at Start and the new one at each drawn frame.
 class CCaptureTransition : public CScreenTransition {
  public:
-  // Creates the two screen-size textures in the display's format.
+  // Takes the two screen-size textures in the display's format: those the
+  // last transition gave back when they still fit the display, else new ones.
   CCaptureTransition();
   ~CCaptureTransition() override;
   CCaptureTransition(const CCaptureTransition&) = delete;

@@ -83,10 +83,12 @@ int64_t CRecordReader::Size() const {
   if (!entry) return -1;
   if (entry->archive) return entry->archive->GetSize(entry->entry);
   if (!entry->file) return -1;
+  if (m_looseSize != -2) return m_looseSize;
   const long here = win32::ftell(entry->file);
   if (here < 0 || win32::fseek(entry->file, 0, SEEK_END) != 0) return -1;
   const long size = win32::ftell(entry->file);
   win32::fseek(entry->file, here, SEEK_SET);
+  m_looseSize = size;
   return size;
 }
 

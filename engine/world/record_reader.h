@@ -51,6 +51,9 @@ class CRecordReader {
 
   CFileManager& m_files;
   int32_t m_handle;
+  // A loose file's size, asked of the system once (-2: not yet): the
+  // bounds checks of every text and item record need it.
+  mutable int64_t m_looseSize = -2;
   bool m_failed = false;
   bool m_textTooLong = false;
 };

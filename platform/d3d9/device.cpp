@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/internal.h"
 #include "platform/win32/durable_file.h"
@@ -269,14 +270,12 @@ HRESULT Device::CreateImplicitSurfaces() {
   render_target_ = back_buffer_;
   depth_stencil_ = auto_depth_;
   viewport_ = {0, 0, w, h, 0.0f, 1.0f};
-  // The copy of the presented frame.
+  // The presented frame; it trades places with the back buffer's texture,
+  // so it is made the same way.
   if (presented_tex_) glDeleteTextures(1, &presented_tex_);
-  glGenTextures(1, &presented_tex_);
-  glBindTexture(GL_TEXTURE_2D, presented_tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  presented_tex_ = NewSurfaceTexture(*f, w, h);
   presented_w_ = presented_h_ = 0;
+  back_in_presented_ = false;
   return D3D_OK;
 }
 
@@ -285,6 +284,7 @@ void Device::ReleaseImplicitSurfaces() {
   Surface* ad = auto_depth_;
   back_buffer_ = auto_depth_ = nullptr;
   render_target_ = depth_stencil_ = nullptr;
+  back_in_presented_ = false;
   if (bb) bb->Release();
   if (ad) ad->Release();
 }
@@ -408,19 +408,14 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (!back_buffer_) return D3DERR_INVALIDCALL;
   MakeCurrent();
   UINT w = back_buffer_->image().width, h = back_buffer_->image().height;
-  // Keep the presented picture for read-back (window device contexts).
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         back_buffer_->gl_texture(), 0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         presented_tex_, 0);
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  attached_colour_ = attached_depth_ = ~0u;  // the draw framebuffer changed
+  // The presented picture is kept for read-back (window device contexts) by
+  // trading textures with the back buffer, not by copying it. Untouched
+  // since the last present, the back buffer still shows in presented_tex_.
+  if (!back_in_presented_) {
+    std::swap(back_buffer_->tex_, presented_tex_);
+    back_in_presented_ = true;
+    attached_colour_ = ~0u;  // the back buffer's texture changed
+  }
   presented_w_ = w;
   presented_h_ = h;
 
@@ -438,7 +433,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glUseProgram(present_program_);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, back_buffer_->gl_texture());
+  glBindTexture(GL_TEXTURE_2D, presented_tex_);
   glBindSampler(0, 0);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, gamma_tex_);
@@ -462,6 +457,26 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   }
   win32::OnFramePresented();
   return D3D_OK;
+}
+
+void Device::RestoreBackBuffer(bool overwritten) {
+  back_in_presented_ = false;
+  if (overwritten) return;
+  UINT w = back_buffer_->image().width, h = back_buffer_->image().height;
+  MakeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         presented_tex_, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         back_buffer_->gl_texture(), 0);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  attached_colour_ = attached_depth_ = ~0u;  // the draw framebuffer changed
 }
 
 bool Device::ReadPresented(UINT* w, UINT* h, uint32_t* pixels, size_t capacity) {
@@ -631,6 +646,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** surface) {
 
 void Device::ApplyTargets() {
   MakeCurrent();
+  KeepBackBuffer(render_target_);
   glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
   GLuint colour = render_target_ ? render_target_->gl_texture() : 0;
   GLuint depth = depth_stencil_ ? depth_stencil_->gl_texture() : 0;
@@ -662,6 +678,19 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & D3DCLEAR_STENCIL) && !depth_stencil_->image().info->stencil)
     return D3DERR_INVALIDCALL;
   if (lost_ || !render_target_) return D3D_OK;
+  if (flags & D3DCLEAR_TARGET) {
+    // A clear of every pixel needs none of the old ones.
+    const Image& img = render_target_->image();
+    bool all = viewport_.X == 0 && viewport_.Y == 0 && viewport_.Width == img.width &&
+               viewport_.Height == img.height;
+    if (all && count) {
+      all = false;
+      for (DWORD i = 0; i < count && !all; ++i)
+        all = rects[i].x1 <= 0 && rects[i].y1 <= 0 && rects[i].x2 >= LONG(img.width) &&
+              rects[i].y2 >= LONG(img.height);
+    }
+    KeepBackBuffer(render_target_, all);
+  }
   ApplyTargets();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
@@ -736,7 +765,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect,
   if (!RectIn(sr, si) || !RectIn(dr, di) || si.info->block_bytes || di.info->block_bytes)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
+  const bool whole = dr.left == 0 && dr.top == 0 && UINT(dr.right) == di.width &&
+                     UINT(dr.bottom) == di.height;
   if (src->gl_colour() && dst->gl_colour() && !di.info->paletted && !si.info->paletted) {
+    KeepBackBuffer(src);
+    KeepBackBuffer(dst, whole);
     // Both live in GL: copy there. Rows run top-down in both, so no flip.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->gl_target(),
@@ -758,8 +791,6 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect,
   }
   // Otherwise on the CPU copies, nearest sample.
   src->SyncToCpu();
-  bool whole = dr.left == 0 && dr.top == 0 && UINT(dr.right) == di.width &&
-               UINT(dr.bottom) == di.height;
   if (!whole) dst->SyncToCpu();
   int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
   int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
@@ -786,6 +817,8 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
   if (!RectIn(r, img) || img.info->block_bytes || img.info->paletted) return D3DERR_INVALIDCALL;
   MakeCurrent();
   if (s->gl_colour()) {
+    KeepBackBuffer(s, r.left == 0 && r.top == 0 && UINT(r.right) == img.width &&
+                          UINT(r.bottom) == img.height);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s->gl_target(), s->gl_texture(),
                            s->gl_level());

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -34,13 +37,37 @@ class Tracked {
   Device* device_ = nullptr;
 };
 
+// Memory for the CPU copies of images: calloc hands out zeroed blocks (fresh
+// pages need no pass over them), so making an element without a value
+// leaves its zero alone. Only for vectors made at their full size at once.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
 // The pixels of one surface, volume slice set or level. The CPU copy is the
 // lockable memory; GL may hold newer pixels after rendering or a GPU copy.
 struct Image {
   const FormatInfo* info = nullptr;
   UINT width = 0, height = 0, depth = 1;
   size_t pitch = 0, slice = 0;
-  std::vector<uint8_t> cpu;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> cpu;
   bool gpu_newer = false;
   void Allocate(const FormatInfo* f, UINT w, UINT h, UINT d) {
     info = f;
@@ -49,7 +76,7 @@ struct Image {
     depth = d;
     pitch = RowBytes(*f, w);
     slice = pitch * RowCount(*f, h);
-    cpu.assign(slice * d, 0);
+    decltype(cpu)(slice * d).swap(cpu);  // a fresh, zeroed block
     gpu_newer = false;
   }
 };
@@ -280,6 +307,12 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   void MarkLost() { lost_ = true; }
   int program_builds() const { return program_builds_; }
   bool ReadPresented(UINT* w, UINT* h, uint32_t* pixels, size_t capacity);
+  // Before GL reads or writes a surface: when it is the back buffer and a
+  // present left its pixels in the presented texture, copies them back
+  // (unless the caller is about to overwrite every pixel).
+  void KeepBackBuffer(const Surface* s, bool overwritten = false) {
+    if (s == back_buffer_ && back_in_presented_) RestoreBackBuffer(overwritten);
+  }
   // Reads a colour attachment into 0xAARRGGBB words, top row first.
   void ReadPixels(GLuint tex, GLenum target, GLint level, int x, int y, int w, int h,
                   uint32_t* out);
@@ -297,6 +330,7 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   // stream, ready for a draw; false when no program could be built.
   bool BindForDraw();
   void WriteScreenshot(const char* path);
+  void RestoreBackBuffer(bool overwritten);
 
   IDirect3D9* d3d_;
   SDL_Window* window_;
@@ -347,10 +381,18 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   GLuint vao_ = 0, draw_fbo_ = 0, read_fbo_ = 0, samplers_[8] = {};
   GLuint present_program_ = 0, gamma_tex_ = 0, presented_tex_ = 0;
   UINT presented_w_ = 0, presented_h_ = 0;
+  // Present swaps the back buffer's texture with the presented one instead
+  // of copying a whole frame; the back buffer's pixels then live in
+  // presented_tex_ until the next use of the back buffer either overwrites
+  // them all (a full clear) or needs them (they are copied back).
+  bool back_in_presented_ = false;
   std::unordered_map<std::string, Program> programs_;
   int program_builds_ = 0;
   friend class Surface;
 };
+
+// A colour texture of one level for a stand-alone surface or render target.
+GLuint NewSurfaceTexture(const FormatInfo& format, UINT width, UINT height);
 
 // The generated GLSL of a fixed-function state key.
 struct FfpSources {

@@ -91,14 +91,20 @@ Surface::Surface(Device* device, UINT width, UINT height, const FormatInfo* form
   image_ = &own_image_;
   if (gl_kind) {
     device->MakeCurrent();
-    glGenTextures(1, &tex_);
-    glBindTexture(GL_TEXTURE_2D, tex_);
-    AllocateGlImage(GL_TEXTURE_2D, 0, *format, width, height, true);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    tex_ = NewSurfaceTexture(*format, width, height);
   }
   device->Track(this);
+}
+
+GLuint NewSurfaceTexture(const FormatInfo& format, UINT width, UINT height) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  AllocateGlImage(GL_TEXTURE_2D, 0, format, width, height, true);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return tex;
 }
 
 Surface::Surface(TextureCore* owner, Image* image, GLenum target, GLint level)
@@ -161,6 +167,7 @@ void Surface::SyncToCpu() {
   Device* d = owner_device();
   if (!image_->gpu_newer || !d || !gl_colour()) return;
   d->MakeCurrent();
+  d->KeepBackBuffer(this);
   std::vector<uint32_t> argb(size_t(image_->width) * image_->height);
   d->ReadPixels(gl_texture(), target_, level_, 0, 0, int(image_->width), int(image_->height),
                 argb.data());
@@ -178,6 +185,7 @@ void Surface::Upload() {
   }
   if (!device_ || !tex_ || image_->info->depth) return;
   device_->MakeCurrent();
+  device_->KeepBackBuffer(this, true);  // every pixel is sent below
   std::vector<uint32_t> argb;
   DecodeImage(*image_, nullptr, argb);
   glBindTexture(GL_TEXTURE_2D, tex_);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,37 @@ TEST_F(ScreenFxDisplay, TransitionsCreateTwoScreenSizeTextures) {
   EXPECT_EQ(t.GetDuration(), 1000);
   EXPECT_TRUE(t.IsFinished());
   EXPECT_TRUE(t.IsActive());
+}
+
+TEST_F(ScreenFxDisplay, TheNextTransitionTakesTheTexturesTheLastOneGaveBack) {
+  auto first = std::make_unique<CCrossFadeTransition>();
+  const std::set<C2DTexture*> kept = {first->GetOldPicture(), first->GetNewPicture()};
+  ASSERT_EQ(kept.size(), 2u);
+  // While one runs, the next (made before the first ends) has its own.
+  auto second = MakeTransition<CCrossFadeTransition>(200);
+  EXPECT_EQ(kept.count(second->GetOldPicture()) + kept.count(second->GetNewPicture()), 0u);
+  first.reset();
+  second.reset();
+  auto third = MakeTransition<CCrossFadeTransition>(200);
+  EXPECT_EQ(kept.count(third->GetOldPicture()) + kept.count(third->GetNewPicture()), 2u);
+  EXPECT_NE(third->GetOldPicture(), third->GetNewPicture());
+  // Taken again, they serve as new ones: the first frame shows the old
+  // screen captured at the start.
+  Screen(kRed);
+  third->Start();
+  Screen(kBlue);
+  third->Update(1000);
+  EXPECT_FALSE(third->Draw());
+  EXPECT_TRUE(PresentedIs(Mix(kRed, kBlue, 255)));
+  third.reset();
+
+  // A display of another size: the kept textures no longer fit.
+  CDisplay::Destroy();
+  CDisplay::Create(CDisplaySettings(32, 24, CPixelFormat::X8R8G8B8, kD24S8, 0));
+  CCrossFadeTransition resized;
+  ASSERT_NE(resized.GetOldPicture(), nullptr);
+  EXPECT_EQ(resized.GetOldPicture()->m_width, 32u);
+  EXPECT_EQ(resized.GetNewPicture()->m_height, 24u);
 }
 
 TEST_F(ScreenFxDisplay, CrossFadeOf200msAt50FramesPerSecond) {

@@ -65,9 +65,10 @@ Input CutTheRope() {
 }
 
 TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
-  // The opening card shows for two seconds, then the menus; the run ends
-  // by its frame limit, through the end callback.
-  ASSERT_EQ(Play("", 600), 0);
+  // The opening card shows for two seconds, then the menus (up by frame
+  // 200, where the other runs click them); the run ends by its frame limit,
+  // through the end callback.
+  ASSERT_EQ(Play("", 240), 0);
   Picture last;
   ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
   ASSERT_EQ(last.width, 1024);

@@ -197,6 +197,73 @@ TEST_F(Frame, PresentKeepsThePictureAndWritesTheScreenshotSetting) {
   EXPECT_EQ(dev_->GetAvailableTextureMem(), 256u << 20);
 }
 
+// Present trades the back buffer's texture for the presented one: the back
+// buffer must still hold what was presented for whatever reads or partly
+// covers it next, while the presented frame stays as it was shown until the
+// next present, however the back buffer is drawn in meanwhile.
+TEST_F(Frame, TheBackBufferKeepsItsPixelsAfterAPresentAndTheShownFrameStaysApart) {
+  PlainStates();
+  auto presented = [&] {
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> pixels(kSize * kSize);
+    EXPECT_TRUE(d3d9::ReadPresentedFrame(dev_, &w, &h, pixels.data(), pixels.size()));
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+  };
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // Read back by a lock.
+  for (DWORD p : ReadBack()) ASSERT_EQ(p, 0x00FF00u);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // Copied from by the device (a screen transition's capture).
+  IDirect3DTexture9* copy = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                D3DPOOL_DEFAULT, &copy, nullptr),
+            D3D_OK);
+  Own(copy);
+  IDirect3DSurface9* bb = nullptr;
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  ASSERT_EQ(copy->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(dev_->StretchRect(bb, nullptr, level, nullptr, D3DTEXF_POINT), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(copy->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  DWORD copied = 0;
+  std::memcpy(&copied, static_cast<uint8_t*>(lr.pBits) + 7 * lr.Pitch + 9 * 4, 4);
+  copy->UnlockRect(0);
+  EXPECT_EQ(copied & 0xFFFFFF, 0x00FF00u);
+  level->Release();
+  bb->Release();
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+  // Drawn over in part: the rest is the presented green, and the shown frame
+  // does not change before the next present.
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  ASSERT_EQ(Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0x80FF0000), D3D_OK);  // half red over the left half
+  auto back = ReadBack();
+  EXPECT_TRUE(Near(back[3 * kSize + 2], 0x807F00u, 2));
+  EXPECT_EQ(back[3 * kSize + 12], 0x00FF00u);
+  for (uint32_t p : presented()) ASSERT_EQ(p, 0x00FF00u);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  auto shown = presented();
+  EXPECT_TRUE(Near(shown[3 * kSize + 2], 0x807F00u, 2));
+  EXPECT_EQ(shown[3 * kSize + 12], 0x00FF00u);
+
+  // A clear of every pixel, and one of a single row: the shown frame keeps
+  // the last present's pixels until the next.
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0);
+  EXPECT_EQ(presented(), shown);
+  D3DRECT row{0, 4, 16, 5};
+  dev_->Clear(1, &row, D3DCLEAR_TARGET, 0xFFFFFFFF, 1, 0);
+  EXPECT_EQ(presented(), shown);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  shown = presented();
+  for (UINT y = 0; y < kSize; ++y) ASSERT_EQ(shown[y * kSize + 3], y == 4 ? 0xFFFFFFu : 0x0000FFu) << y;
+  EXPECT_EQ(ReadBack(), std::vector<DWORD>(shown.begin(), shown.end()));
+}
+
 TEST_F(Frame, OnlyRenderTargetSlotZeroExists) {
   IDirect3DSurface9* s = nullptr;
   ASSERT_EQ(dev_->GetRenderTarget(0, &s), D3D_OK);
