@@ -141,7 +141,11 @@ bool GameStartupWith(CGameCore* core) {
   core->SetKeepCursorOnScreen(false);
   core->SetSpriteCursorWhileDragging(true);
   CSound::SetAnalysisParams(4, 8000, 800);
-  core->SetInterfaceDrawsCursor(true);
+  // The interface-draws-cursor option stays off: our interfaces draw in the
+  // draw stage, before the frame's deferred cursor choices (a zone's
+  // "SetCursor") are applied, so the pointer would show the cursor of the
+  // frame's start instead of the zone's.
+  core->SetInterfaceDrawsCursor(false);
   return true;
 }
 

@@ -392,7 +392,7 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
   auto* core = new CProbeGameCore();
   ASSERT_TRUE(GameStartupWith(core));
   EXPECT_TRUE(core->IsSpriteCursorWhileDragging());
-  EXPECT_TRUE(core->IsInterfaceDrawsCursor());
+  EXPECT_FALSE(core->IsInterfaceDrawsCursor()) << "the cursor stage draws the pointer over zones";
   core->RunFrames(2);
   CInterface* ui = core->GetActiveInterface();
   ASSERT_NE(ui, nullptr);
