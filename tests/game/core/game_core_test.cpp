@@ -138,6 +138,14 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
     EXPECT_FLOAT_EQ(CWarpItem::GetMouseVelocity(), c.velocity) << c.key << "=" << c.value;
     EXPECT_EQ(core_->IsShowSubtitles(), c.subtitles) << c.key << "=" << c.value;
   }
+  // The display rebuilds the core has queued (no frame runs them here).
+  auto rebuilds = [this] {
+    int n = 0;
+    for (const CDeferredCommand& c : core_->GetDeferredCommands())
+      n += c.m_kind == CDeferredCommand::kRestoreDevice && c.m_arguments == std::vector<std::string>{"display"};
+    return n;
+  };
+  const int queued = rebuilds();
   // The profile's display settings become the core's configuration.
   core_->SetProfileVar("Profile1", "nResolution", "3");
   core_->SetProfileVar("Profile1", "bUse32", "1");
@@ -146,15 +154,9 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
   EXPECT_EQ(Option("bUse32BitsScreen"), "1");
   EXPECT_EQ(Option("bUseHardware"), "1");
   // ... and the display is rebuilt with them at the next frame, once.
-  auto rebuilds = [this] {
-    int n = 0;
-    for (const CDeferredCommand& c : core_->GetDeferredCommands())
-      n += c.m_kind == CDeferredCommand::kRestoreDevice && c.m_arguments == std::vector<std::string>{"display"};
-    return n;
-  };
-  EXPECT_EQ(rebuilds(), 1);
+  EXPECT_EQ(rebuilds(), queued + 1);
   ASSERT_TRUE(core_->SetProfile("Profile1"));
-  EXPECT_EQ(rebuilds(), 1);
+  EXPECT_EQ(rebuilds(), queued + 1);
 }
 
 TEST_F(GameCoreTest, ProfileVariablesGoThroughTheCommands) {
