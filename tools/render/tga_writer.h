@@ -55,7 +55,7 @@ inline std::vector<uint8_t> WriteTga(const TgaPicture& picture) {
   out[15] = uint8_t(picture.height >> 8);
   out[16] = mapped ? 8 : picture.depth;
   out[17] = uint8_t((picture.topDown ? 0x20 : 0) | (mapped ? 0 : alphaBits));
-  out.insert(out.end(), picture.id.begin(), picture.id.end());
+  for (char c : picture.id) out.push_back(uint8_t(c));
   for (uint32_t colour : picture.palette) PutTgaColour(out, colour, picture.depth);
 
   auto put = [&](uint32_t value) {
