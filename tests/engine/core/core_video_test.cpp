@@ -246,12 +246,13 @@ TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification)
     EXPECT_EQ(s.border, kFill);
   }
   // At ten frames per second, never faster: the movie's timer drives it, and
-  // a busy machine can only make it late. From the first picture shown on,
-  // the movie's time runs no faster than the wall clock (a tick may have
-  // come just after that first picture), and the whole movie takes its
+  // a busy machine can only make it late. The movie's time is never ahead
+  // of the wall clock since the video was asked for (its first tick shows
+  // nothing, a tenth of a second of margin), and the whole movie takes its
   // 1.2 seconds at least.
+  const double firstShownAt = std::chrono::duration<double>(core_->start - started).count();
   for (const Shown& s : shown)
-    EXPECT_LE(s.movieTime - shown.front().movieTime, s.clock + 0.1 + 0.05) << s.movieTime << " at " << s.clock;
+    EXPECT_LE(s.movieTime, firstShownAt + s.clock + 0.02) << s.movieTime << " at " << firstShownAt + s.clock;
   EXPECT_GE(played, 1.1);
   // No picture before its tenth of a second by the movie's own clock.
   for (const Shown& s : shown) EXPECT_GE(s.movieTime, FrameOfRed(s.centre) * 0.1f - 0.05f) << s.movieTime;

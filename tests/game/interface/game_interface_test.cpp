@@ -321,7 +321,7 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
     core_->RunFrames(1);
   }
   ASSERT_EQ(taken->GetTransparency(), 31);
-  EXPECT_GE(core_->GetCurrentTime() - came, 750) << "a second of fade-in, less a frame";
+  EXPECT_GE(core_->GetCurrentTime() - came, 600) << "a second of fade-in, less the frames before it came";
   SteppedClock::Advance(200);
   core_->RunFrames(1);
   EXPECT_EQ(Green(3, 4), 3600);
@@ -329,7 +329,7 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
     SteppedClock::Advance(200);
     core_->RunFrames(1);
   }
-  EXPECT_GE(core_->GetCurrentTime() - came, 2700) << "three seconds shown, less a frame";
+  EXPECT_GE(core_->GetCurrentTime() - came, 2500) << "three seconds shown, less the frames before it came";
   EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
   EXPECT_TRUE(root_->GetTakenFrame()->IsExpired());
   core_->RunFrames(1);
