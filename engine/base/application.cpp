@@ -1,6 +1,8 @@
 #include "engine/base/application.h"
 
 #include "engine/base/task.h"
+#include "platform/win32/sdl_events.h"
+#include "platform/winmm/winmm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,16 @@ CApplication* g_application = &g_defaultApplication;
 std::unique_ptr<char[]> g_argBuffer;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The program ends with no thread of its own left running: the end callback
+// has deleted the core (sound worker, movie reader); what remains are the
+// timer thread and SDL's (sound output, GL driver). A sanitizer's exit
+// checks then walk the main thread alone.
+[[noreturn]] void EndProgram(int32_t code) {
+  winmm::EndTimers();
+  win32::EndSdl();
+  std::exit(code);
+}
 }  // namespace
 
 int32_t SplitCommandLine(const char* line, char* buffer, char** table, int32_t capacity) {
@@ -69,12 +81,12 @@ void CApplication::Run(int32_t count, char** table) {
   } catch (const std::exception& error) {
     g_errorCallback.Call(error);
   }
-  std::exit(0);
+  EndProgram(0);
 }
 
 void CApplication::ExitApplication(int32_t code) {
   g_endCallback.Call(*this);
-  std::exit(code);
+  EndProgram(code);
 }
 
 int32_t CApplication::GetArgCount() const { return g_argCount; }

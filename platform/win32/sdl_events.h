@@ -48,4 +48,7 @@ void ResetKeyState();
 // Initialises SDL video, falling back to the offscreen driver when there is
 // no display. False when even that fails.
 bool EnsureVideo();
+// At the program's end: lets go of the current GL context and shuts SDL
+// down, which ends the threads of its sound output and of the GL driver.
+void EndSdl();
 }  // namespace win32

@@ -1,6 +1,8 @@
 // Window classes, windows over SDL, the message queue and the translation of
 // SDL events into Windows messages.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -372,6 +374,20 @@ bool win32::EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   return true;
+}
+
+void win32::EndSdl() {
+  // SDL unloads the GL driver as it shuts down: the libraries loaded now
+  // stay until the process ends, so that what the driver keeps for the
+  // process's lifetime stays reachable rather than looking leaked.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_Quit();
 }
 
 void win32::SetWindowsUseOpenGL(bool on) { S().useOpenGL = on; }

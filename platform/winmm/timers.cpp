@@ -1,5 +1,6 @@
 // Multimedia timers: one thread runs every timer's callback serially, in due
-// order. The thread exists only while some timer does.
+// order. The thread exists only while some timer does; it is joined, by the
+// next timer's start or at the program's end (EndTimers), never left running.
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -28,13 +29,15 @@ struct TimerThread {
   UINT nextId = 1;
   UINT running = 0;  // id of the callback in progress
   bool threadAlive = false;
+  bool ending = false;  // the program ends: no more callbacks
   std::thread::id threadId;
+  std::thread thread;  // the last one started; joinable until joined
 
   void Run() {
     std::unique_lock lock(mutex);
     threadId = std::this_thread::get_id();
     for (;;) {
-      if (timers.empty()) {
+      if (timers.empty() || ending) {
         threadAlive = false;
         threadId = {};
         return;
@@ -79,14 +82,17 @@ UINT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UIN
   if (!callback || (flags & ~TIME_PERIODIC) != 0) return 0;
   TimerThread& t = Thread();
   std::lock_guard lock(t.mutex);
+  if (t.ending) return 0;
   UINT id = t.nextId++;
   if (id == 0) id = t.nextId++;
   while (t.timers.count(id) || id == t.running) id = t.nextId++;
   const auto period = std::chrono::milliseconds(delay);
   t.timers[id] = Timer{Clock::now() + period, period, (flags & TIME_PERIODIC) != 0, callback, user};
   if (!t.threadAlive) {
+    // The previous thread saw no timer left and is returning, if it has not.
+    if (t.thread.joinable()) t.thread.join();
     t.threadAlive = true;
-    std::thread([&t] { t.Run(); }).detach();
+    t.thread = std::thread([&t] { t.Run(); });
   }
   t.changed.notify_all();
   return id;
@@ -102,6 +108,21 @@ MMRESULT timeKillEvent(UINT id) {
 
 MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
 MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+
+void winmm::EndTimers() {
+  TimerThread& t = Thread();
+  std::thread ended;
+  {
+    std::lock_guard lock(t.mutex);
+    if (t.threadAlive && std::this_thread::get_id() == t.threadId) return;
+    t.ending = true;
+    t.timers.clear();
+    t.changed.notify_all();
+    ended = std::move(t.thread);
+  }
+  // A callback under way finishes first.
+  if (ended.joinable()) ended.join();
+}
 
 void winmm::WaitTimerIdle(UINT id) {
   if (id == 0) return;

@@ -40,6 +40,9 @@ namespace winmm {
 // may be freed. Returns at once on the timer thread itself (its own callback
 // is the only one running) and for an id that is not running.
 void WaitTimerIdle(UINT id);
+// At the program's end: drops every timer, lets a callback under way
+// finish and joins the timer thread; later timers are refused.
+void EndTimers();
 }  // namespace winmm
 
 // ---- mmio ---------------------------------------------------------------

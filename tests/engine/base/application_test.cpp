@@ -3,11 +3,14 @@
 #include "engine/base/exception.h"
 #include "engine/base/task.h"
 #include "platform/win32/win32.h"
+#include "platform/winmm/winmm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,27 @@ TEST(Run, CallsStartLoopAndEndThenExitsWithZero) {
   }
   // Nothing registered at all: still a clean exit.
   EXPECT_EXIT(RunWith(nullptr, nullptr, nullptr), ::testing::ExitedWithCode(0), "^$");
+}
+
+// The threads of the process as it exits, after the program's end.
+void PrintThreadsAtExit() {
+  int threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) threads += task.is_directory();
+  std::fprintf(stderr, "[threads:%d]", threads);
+}
+void IdleTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+int32_t StartATimerAndExit(CApplication& app) {
+  std::atexit(PrintThreadsAtExit);
+  timeSetEvent(1, 0, &IdleTick, 0, TIME_PERIODIC);
+  app.ExitApplication(0);
+  return 0;
+}
+
+// A timer still running when the program exits: its thread is ended before
+// the exit, so that a sanitizer's exit checks find the main thread alone.
+TEST(Run, TheProgramExitsWithItsMainThreadAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWith(StartATimerAndExit, nullptr, nullptr), ::testing::ExitedWithCode(0), "^\\[threads:1\\]$");
 }
 
 TEST(Run, EntrySplitsTheProcessCommandLine) {

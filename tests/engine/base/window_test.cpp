@@ -27,6 +27,15 @@ class TestWindow : public CWindow {
   IWindowDisplayDevice* GetDisplayDevice() override { return &display; }
 };
 
+// Closing the engine's window posts the quit message, as its procedure does
+// on destruction; a test that closes one takes the message out of the queue
+// so that the next test's pump does not end the process.
+void DrainMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 class EngineWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,9 +48,7 @@ class EngineWindow : public ::testing::Test {
   }
   void TearDown() override {
     window.Close();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    DrainMessages();
     g_keyboard = CKeyboardState{};
     g_mouse = CMouseState{};
   }
@@ -122,6 +129,7 @@ TEST(EngineWindowTitle, ALongTitleIsCutForTheClassAndWindowName) {
   EXPECT_EQ(GetWindowTextA(window.GetHandle(), text, sizeof text), 255);
   EXPECT_EQ(window.m_className, title.c_str()) << "the class name points at the title";
   window.Close();
+  DrainMessages();
 }
 
 TEST_F(EngineWindow, FullScreenRefusesMovingSizingAndTheMenu) {

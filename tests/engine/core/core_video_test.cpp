@@ -179,11 +179,34 @@ class CoreVideo : public coretest::CoreDataFixture {
     return value;
   }
 
+  // The subtitle of Clip.srt is on screen between 0.3 s and 0.8 s of the
+  // movie only; outside its times the text item keeps its last text but is
+  // not drawn.
+  static bool ExpectSubtitleAtItsTimes(const Shown& s) {
+    const bool inside = s.movieTime > 0.35f && s.movieTime < 0.75f;
+    const bool outside = s.movieTime < 0.25f || s.movieTime > 0.85f;
+    if (inside) {
+      EXPECT_EQ(s.subtitle, "HELLO THERE") << s.movieTime;
+      EXPECT_GT(s.subtitleLit, 20) << s.movieTime;
+    }
+    if (outside) {
+      EXPECT_EQ(s.subtitleLit, 0) << s.movieTime;
+    }
+    return inside;
+  }
+
   CVideoCore* core_ = nullptr;
   CFontTableEntry fonts_[2];
 };
 
+// The movie's clock set by hand: each tick decodes the next frame.
+struct ManualMovieClock {
+  ManualMovieClock() { CHnmPlayer::SetManualTimer(true); }
+  ~ManualMovieClock() { CHnmPlayer::SetManualTimer(false); }
+};
+
 TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification) {
+  const auto started = std::chrono::steady_clock::now();
   core_->SetSubTitleBaseTime(60.0f);
   core_->QueuePlayVideo("Vid\\Clip.hnm", -1, -1, -1, -1, "Vid\\Clip.srt", 0xFF000000u | kFill);
   RunCommands();
@@ -199,15 +222,19 @@ TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification)
   EXPECT_EQ(rect.bottom, 263);
   EXPECT_FLOAT_EQ(video->GetSubtitleBaseTime(), 60.0f);
   RunUntilVideoEnds();
+  const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   const std::vector<Shown>& shown = core_->shown;
+  std::string shownTimes;
+  for (const Shown& s : shown) shownTimes += std::to_string(s.movieTime) + "@" + std::to_string(s.clock) + " ";
+  SCOPED_TRACE("movie time @ wall clock: " + shownTimes);
   // A machine busy with other work presents fewer frames than the movie's
-  // twelve; it still shows several.
-  ASSERT_GE(shown.size(), 4u) << Captured();
+  // twelve, some twice and others not at all (the test below, with the
+  // movie's clock ticked by hand, sees every one); it shows some.
+  ASSERT_FALSE(shown.empty()) << Captured();
   // Every presented picture is a frame of the movie and none goes
-  // backwards; a busy machine may show a frame twice or not at all, never
-  // one before its time.
-  int last = -1, distinct = 0;
+  // backwards.
+  int last = -1;
   for (const Shown& s : shown) {
     const int k = FrameOfRed(s.centre);
     ASSERT_GE(k, 0) << std::hex << s.centre;
@@ -215,40 +242,63 @@ TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification)
     EXPECT_NEAR(int(s.centre & 0xFF), 100, 6) << std::hex << s.centre;
     EXPECT_NEAR(int((s.centre >> 8) & 0xFF), 160, 6) << std::hex << s.centre;
     EXPECT_GE(k, last);
-    distinct += k != last;
     last = k;
     EXPECT_EQ(s.border, kFill);
   }
-  EXPECT_GE(distinct, 4);
-  EXPECT_GE(last, 8);
-  // At ten frames per second, by the movie's own clock: no picture before
-  // its tenth of a second (the wall clock of a loaded machine says nothing
-  // about the movie's pace, which its sound track drives).
+  // At ten frames per second, never faster: the movie's timer drives it, and
+  // a busy machine can only make it late. The movie's time is never ahead
+  // of the wall clock since the video was asked for (its first tick shows
+  // nothing, a tenth of a second of margin), and the whole movie takes its
+  // 1.2 seconds at least.
+  const double firstShownAt = std::chrono::duration<double>(core_->start - started).count();
+  for (const Shown& s : shown)
+    EXPECT_LE(s.movieTime, firstShownAt + s.clock + 0.02) << s.movieTime << " at " << firstShownAt + s.clock;
+  EXPECT_GE(played, 1.1);
+  // No picture before its tenth of a second by the movie's own clock.
   for (const Shown& s : shown) EXPECT_GE(s.movieTime, FrameOfRed(s.centre) * 0.1f - 0.05f) << s.movieTime;
   EXPECT_LT(shown.back().clock, 4.0);
 
-  // The subtitle is on screen between 0.3 s and 0.8 s only.
-  bool sawSubtitle = false;
-  for (const Shown& s : shown) {
-    const bool inside = s.movieTime > 0.35f && s.movieTime < 0.75f;
-    const bool outside = s.movieTime < 0.25f || s.movieTime > 0.85f;
-    if (inside) {
-      sawSubtitle = true;
-      EXPECT_EQ(s.subtitle, "HELLO THERE") << s.movieTime;
-      EXPECT_GT(s.subtitleLit, 20) << s.movieTime;
-    }
-    // Outside its times the text item keeps its last text but is not drawn.
-    if (outside) {
-      EXPECT_EQ(s.subtitleLit, 0) << s.movieTime;
-    }
-  }
-  EXPECT_TRUE(sawSubtitle);
+  // The subtitle is on screen between 0.3 s and 0.8 s only (a busy machine
+  // may present no frame of that time: the test below shows every frame).
+  for (const Shown& s : shown) ExpectSubtitleAtItsTimes(s);
   // Cleared when the movie ended; the item is gone and the script heard it.
   auto* subtitle = dynamic_cast<CTxtItem*>(core_->GetSubtitleItem());
   ASSERT_NE(subtitle, nullptr);
   EXPECT_STREQ(subtitle->GetText(), " ");
   EXPECT_FALSE(core_->IsVideoPlaying());
   EXPECT_EQ(core_->GetVideoItem(), nullptr);
+  EXPECT_EQ(Global("ended"), "VID\\CLIP.HNM/End;");
+}
+
+// With the movie's clock ticked by hand, every frame is presented whatever
+// the machine's load: the subtitle is shown on the frames of its times, on
+// each of them, and on no other.
+TEST_F(CoreVideo, TheSubtitleIsDrawnOnEveryFrameOfItsTimesAndNoOther) {
+  ManualMovieClock manual;
+  core_->SetSubTitleBaseTime(60.0f);
+  core_->QueuePlayVideo("Vid\\Clip.hnm", -1, -1, -1, -1, "Vid\\Clip.srt", 0xFF000000u | kFill);
+  RunCommands();
+  ASSERT_TRUE(core_->IsVideoPlaying()) << Captured();
+  CHnmPlayer* player = core_->GetVideoItem()->GetMovie()->GetPlayer();
+  ASSERT_NE(player, nullptr);
+  player->ManualTick();  // the first tick after the start shows nothing
+  int withSubtitle = 0;
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    player->ManualTick();
+    // The frame decoded by that tick is the next one presented.
+    const size_t before = core_->shown.size();
+    for (int tick = 0; tick < 2000 && core_->IsVideoPlaying() && core_->shown.size() == before; ++tick) RunDueTasks();
+    if (k == 11 && core_->shown.size() == before) break;  // the last frame may end the movie as it comes
+    ASSERT_GT(core_->shown.size(), before) << Captured();
+    const Shown& s = core_->shown.back();
+    EXPECT_EQ(FrameOfRed(s.centre), k) << std::hex << s.centre;
+    EXPECT_FLOAT_EQ(s.movieTime, float(k + 1) * 0.1f);
+    withSubtitle += ExpectSubtitleAtItsTimes(s);
+  }
+  EXPECT_EQ(withSubtitle, 4) << "the frames of 0.4 s to 0.7 s";
+  RunUntilVideoEnds();
+  EXPECT_FALSE(core_->IsVideoPlaying());
   EXPECT_EQ(Global("ended"), "VID\\CLIP.HNM/End;");
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,11 +68,29 @@ class ScriptFixture : public ::testing::Test {
 
   // A loose script under the root's CMN\CMN\ folder, entered in the file
   // table so that the file manager finds it outside developer mode too.
+  // Its folders take the spelling of a folder already there that differs
+  // only by case ("scp" joins "Scp"): the engine finds names whatever their
+  // case, and of two such folders on a case-sensitive disk it would see
+  // only one.
   void PutScript(const std::string& name, const std::string& text) {
-    std::string rel = name;
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    dir_.Put("root/CMN/CMN/" + rel, text);
+    std::filesystem::path folder = dir_.path() / "root/CMN/CMN";
+    std::string rel = "root/CMN/CMN";
+    size_t at = 0;
+    for (size_t slash = name.find('\\'); slash != std::string::npos; at = slash + 1, slash = name.find('\\', at)) {
+      std::string part = name.substr(at, slash - at);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_directory() && FoldCase(entry.path().filename().string()) == FoldCase(part))
+          part = entry.path().filename().string();
+      folder /= part;
+      rel += "/" + part;
+    }
+    dir_.Put(rel + "/" + name.substr(at), text);
     files_->AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+  }
+  static std::string FoldCase(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
   }
 
   // Opens the manager with a root script that defines the given text.

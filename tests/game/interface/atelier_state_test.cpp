@@ -8,12 +8,17 @@
 #include <tuple>
 
 #include "game/core/combi_manager.h"
+#include "game/interface/atelier_books.h"
 #include "tests/game/core/fake_clock.h"
 
 namespace {
 
 struct StateTest : ::testing::Test {
-  StateTest() : clock(100000) {}
+  // The workshop's own records, with the base's empty book records: the
+  // notebook's books, which another test of the program may have installed,
+  // are put aside meanwhile.
+  StateTest() : clock(100000) { SetAtelierBooks(nullptr); }
+  ~StateTest() override { SetAtelierBooks(books); }
 
   // Every byte the state writes.
   static std::vector<uint8_t> Saved(const CAtelierState& state) {
@@ -49,6 +54,7 @@ struct StateTest : ::testing::Test {
     state.SetCurrentPage(2);
   }
 
+  CAtelierBooks* const books = &GetAtelierBooks();
   FakeObjectClock clock;
   const uint32_t clock_now = 100000;
   CAtelierState state;

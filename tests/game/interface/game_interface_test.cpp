@@ -7,7 +7,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/input.h"
@@ -250,8 +253,39 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
   EXPECT_EQ(workshop_.count, 1) << "the scene's click took the key";
 }
 
+// The performance counter as a test moves it: a millisecond at each
+// reading, so that the scheduler's frames come due, and what the test adds
+// between frames. The game time is then counted in frames run, whatever the
+// load of the machine. It starts at the real counter and, at the end, waits
+// for the real one to catch up: time never runs backwards for the tasks
+// that outlive the test.
+class SteppedClock {
+ public:
+  SteppedClock() {
+    Now() = RealNow();
+    win32::SetCounterSource(&Read);
+  }
+  ~SteppedClock() {
+    while (RealNow() < Now()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    win32::SetCounterSource(nullptr);
+  }
+  static void Advance(int32_t ms) { Now() += int64_t(ms) * 1'000'000; }
+
+ private:
+  static std::atomic<int64_t>& Now() {
+    static std::atomic<int64_t> now{0};
+    return now;
+  }
+  static int64_t Read() { return Now().fetch_add(1'000'000); }
+  static int64_t RealNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
+  SteppedClock clock;
   EXPECT_EQ(Command("DisplayTextInfo", "A key on the table"), "1");
   EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
   Click(500, 400);
@@ -265,14 +299,37 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   // Held: opaque at once, in the top-left frame. Sprites keep their pixel
   // size whatever the screen: a quarter of the screen's width holds each.
   EXPECT_EQ(root_->GetInHandFrame()->GetItem(), root_->GetHeldObject());
-  RunFor(300);
-  EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
-  EXPECT_EQ(Green(0, 4), 3600);
-  // Taken: after its fade-in, in the top-right frame, let go after three
-  // seconds (the scene here clears nothing, so the pixels would stay).
-  EXPECT_EQ(Green(3, 4), 0) << "still fading in";
-  RunFor(1200);
-  RunFor(2000);
+  // Taken: in the top-right frame, fading in over a second from the frame
+  // it came, then let go three seconds after it came. Frames of a fifth of
+  // a second: the opacity grows with them, opaque after a second. The scene
+  // here clears nothing, so the blended pixels of the frames pile up
+  // towards the object's green: in the first third of the fade none is
+  // there yet.
+  CObjectFrameWindow* taken = root_->GetTakenFrame();
+  ASSERT_EQ(taken->GetItem(), root_->GetLastTakenObject());
+  EXPECT_FALSE(taken->IsHoldMode());
+  const int32_t came = core_->GetCurrentTime();
+  for (int i = 0, was = 0; i < 100 && !taken->IsExpired() && taken->GetTransparency() < 31; ++i) {
+    EXPECT_GE(taken->GetTransparency(), was) << "at " << core_->GetCurrentTime() - came << " ms";
+    was = taken->GetTransparency();
+    if (was <= 10) {
+      EXPECT_EQ(Green(3, 4), 0) << "still fading in at " << was;
+    }
+    EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
+    EXPECT_EQ(Green(0, 4), 3600);
+    SteppedClock::Advance(200);
+    core_->RunFrames(1);
+  }
+  ASSERT_EQ(taken->GetTransparency(), 31);
+  EXPECT_GE(core_->GetCurrentTime() - came, 600) << "a second of fade-in, less the frames before it came";
+  SteppedClock::Advance(200);
+  core_->RunFrames(1);
+  EXPECT_EQ(Green(3, 4), 3600);
+  for (int i = 0; i < 100 && !taken->IsExpired(); ++i) {
+    SteppedClock::Advance(200);
+    core_->RunFrames(1);
+  }
+  EXPECT_GE(core_->GetCurrentTime() - came, 2500) << "three seconds shown, less the frames before it came";
   EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
   EXPECT_TRUE(root_->GetTakenFrame()->IsExpired());
   core_->RunFrames(1);

@@ -308,8 +308,12 @@ TEST_F(GalleryTest, AVideoPlaysFullScreenUntilItEndsOrTheSpaceBarStopsIt) {
   EXPECT_TRUE(gallery->IsGridMode());
   EXPECT_TRUE(core_->GetCursorState().IsVisible());
 
+  // The damaged movie ends on its first picture: the grid comes back
+  // through the movie's end transition.
   ExpectVideoRefused(gallery, 3, "Bad.hnm");
-  EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0]));
+  ASSERT_TRUE(RunUntil([&] { return !core_->IsTransitionRunning(); }));
+  core_->RunFrames(1);
+  EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0])) << std::hex << core_->Pixel(SlotX(1), SlotY(1));
 }
 
 // The gallery borrows the root's heads-up windows: all hidden but the
