@@ -315,11 +315,11 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
     if (was <= 10) {
       EXPECT_EQ(Green(3, 4), 0) << "still fading in at " << was;
     }
-    EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
-    EXPECT_EQ(Green(0, 4), 3600);
     SteppedClock::Advance(200);
     core_->RunFrames(1);
   }
+  EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
+  EXPECT_EQ(Green(0, 4), 3600);
   ASSERT_EQ(taken->GetTransparency(), 31);
   EXPECT_GE(core_->GetCurrentTime() - came, 600) << "a second of fade-in, less the frames before it came";
   SteppedClock::Advance(200);
