@@ -65,7 +65,11 @@ class SceneItemsOnCore : public scriptapi_test::ScriptApi {
   }
   void SetUp() override {
     ScriptApi::SetUp();
+    // Zones and sprites answer the mouse whatever an earlier test of this
+    // program switched off.
     CWarpItem::ResetStatics();
+    CZoneItem::EnableZones(true);
+    CSpwItem::EnableSprites(true);
     Enter("Warp_1");
     g_mouse.x = core_->GetScreenWidth() / 2;
     g_mouse.y = core_->GetScreenHeight() / 2;

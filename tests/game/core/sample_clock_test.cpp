@@ -6,6 +6,8 @@
 
 namespace {
 
+using sampletest::CountNear;
+using sampletest::InOrder;
 using sampletest::Near;
 using sampletest::Picture;
 using sampletest::SamplePlay;
@@ -17,18 +19,6 @@ constexpr char kAskTheClock[] = "200 move 512 444\n205 down left\n207 up left\n"
 // On the 1024 x 768 screen the box (400 x 220 at the 800 x 600 reference)
 // covers 256..768 x 243..525; its buttons sit in its bottom corners.
 constexpr int kYesX = 320, kNoX = 700, kButtonY = 502;
-
-int CountNear(const Picture& picture, int left, int top, int right, int bottom, uint32_t colour, int tolerance) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
-  return count;
-}
-
-bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
-  const size_t at = text.find(first);
-  return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
-}
 
 std::string Click(int frame, int x, int y) {
   return std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +

@@ -53,6 +53,22 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
+// Pixels of the rectangle [left, right) x [top, bottom) within `tolerance`
+// of the colour.
+inline int CountNear(const Picture& picture, int left, int top, int right, int bottom, uint32_t colour,
+                     int tolerance) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
+  return count;
+}
+
+// Whether `first` occurs in the text and `second` after it.
+inline bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
+  const size_t at = text.find(first);
+  return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
+}
+
 inline std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

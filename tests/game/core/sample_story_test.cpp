@@ -7,6 +7,8 @@
 
 namespace {
 
+using sampletest::CountNear;
+using sampletest::InOrder;
 using sampletest::Near;
 using sampletest::Picture;
 using sampletest::SamplePlay;
@@ -22,21 +24,6 @@ constexpr char kAskAboutTheClock[] =
     "300 key space\n330 key space\n"
     "380 move 300 652\n390 down left\n392 up left\n"
     "430 key space\n460 key space\n";
-
-// Pixels of the rectangle [left, right) x [top, bottom) within `tolerance`
-// of the colour.
-int CountNear(const Picture& picture, int left, int top, int right, int bottom, uint32_t colour, int tolerance) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
-  return count;
-}
-
-// Whether `first` occurs in the text and `second` after it.
-bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
-  const size_t at = text.find(first);
-  return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
-}
 
 class SampleStory : public SamplePlay {};
 
