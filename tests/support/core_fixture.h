@@ -190,6 +190,18 @@ class CoreDataFixture : public ::testing::Test {
     dir_.Put("home/CMN/CMN/" + name, data);
   }
   CCoreCreateParams Params(CInterface* root) { return params_.Make(dir_.path() / "home", root); }
+  // Creates `core` on the label interface and enters scene "Warp_1" of the
+  // level file "lvl\town.lvl" (decor "Town", "Harbour"), three frames on.
+  template <class Core>
+  void StartInTown(Core* core) {
+    SetCoreInstance(core);
+    CCoreCreateParams params = Params(new CLabelInterface());
+    ASSERT_TRUE(core->Create(&params)) << Captured();
+    core->QueueLoadLevel("lvl\\town.lvl");
+    core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+    core->RunFrames(3);
+    ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+  }
 
   files_test::ScratchDir dir_;
   CCoreFixtureParams params_;

@@ -38,13 +38,7 @@ class CoreDevice : public coretest::CoreDataFixture {
                                 {level_test::Scene("Warp_1", 0, {Panorama("pano", "Warp\\Roomft_000.tga")},
                                                    "Scp\\Room.scp")})));
     core_ = new coretest::CProbeCore();
-    SetCoreInstance(core_);
-    CCoreCreateParams params = Params(new coretest::CLabelInterface());
-    ASSERT_TRUE(core_->Create(&params)) << Captured();
-    core_->QueueLoadLevel("lvl\\town.lvl");
-    core_->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
-    core_->RunFrames(3);
-    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    StartInTown(core_);
   }
   void TearDown() override {
     CSpwItem::EnableSprites(true);

@@ -43,13 +43,7 @@ class CoreSceneChange : public coretest::CoreDataFixture {
                                     Zone("Stairs", "Town", "Harbour", "Warp_1", "Stairs.hnm", "Climb")},
                                    "Scp\\Room.scp")})));
     core_ = new coretest::CProbeCore();
-    SetCoreInstance(core_);
-    CCoreCreateParams params = Params(new coretest::CLabelInterface());
-    ASSERT_TRUE(core_->Create(&params)) << Captured();
-    core_->QueueLoadLevel("lvl\\town.lvl");
-    core_->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
-    core_->RunFrames(3);
-    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    StartInTown(core_);
   }
   void TearDown() override {
     g_mouse.buttons = 0;
