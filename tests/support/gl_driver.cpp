@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/sdl_events.h"
+
 namespace {
 struct PinDriver {
   PinDriver() {
@@ -75,6 +77,10 @@ class GlDriverCheck : public ::testing::Environment {
     if (!whyNoSound.empty())
       GTEST_SKIP() << "SDL_AUDIODRIVER=" << std::getenv("SDL_AUDIODRIVER") << ": " << whyNoSound;
   }
+  // After the last test, SDL ends the threads it started (the sound
+  // device's, the event watchers') as the program does at its end, so no
+  // thread is still running while the leak checker stops the process.
+  void TearDown() override { win32::EndSdl(); }
 };
 const ::testing::Environment* const glDriverEnvironment = ::testing::AddGlobalTestEnvironment(new GlDriverCheck);
 }  // namespace
