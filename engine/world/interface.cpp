@@ -72,7 +72,7 @@ void CInterface::Destroy() {
   DeleteHint();
   m_hintDue = false;
   GetWorldHost()->DeleteMessageBox();
-  m_messageBoxShown = false;
+  SetMessageBoxShown(false);
   DropDragged();
   m_messageBox = nullptr;
   m_hovered = nullptr;
@@ -447,6 +447,16 @@ void CInterface::SetScreenSize(int32_t width, int32_t height) {
   }
 }
 
+// The box is modal: while it shows, the scene's zones and sprites take
+// neither the pointer nor clicks, so a click beside the box cannot lead
+// elsewhere and leave the question unanswered on screen.
+void CInterface::SetMessageBoxShown(bool shown) {
+  if (shown == m_messageBoxShown) return;
+  m_messageBoxShown = shown;
+  GetWorldHost()->EnableZones(!shown);
+  GetWorldHost()->EnableSprites(!shown);
+}
+
 void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   CWorldHost* host = GetWorldHost();
   // Opening destroys the previous box: it leaves the tree first. A request
@@ -459,11 +469,11 @@ void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   m_rightPressed = nullptr;
   CWidgetBase* box = host->OpenMessageBox(request);
   if (!box) {
-    m_messageBoxShown = false;
+    SetMessageBoxShown(false);
     return;
   }
   if (m_root) m_root->AddChild(box);
-  m_messageBoxShown = true;
+  SetMessageBoxShown(true);
   m_messageBox = box;
   box->SetDrawn(true);
   box->SetEnabled(true);
@@ -478,7 +488,7 @@ void CInterface::ShowMessageBoxText(const CMessageBoxRequest& request, const cha
 }
 
 void CInterface::CloseMessageBox() {
-  m_messageBoxShown = false;
+  SetMessageBoxShown(false);
   if (m_messageBox) {
     m_messageBox->SetDrawn(false);
     m_messageBox->SetEnabled(false);

@@ -151,6 +151,7 @@ class CInterface : public CScreen {
   CItem* m_hintText = nullptr;  // the hint widget's item, owned with it
   uint32_t m_hintTextColour = 0xFFFFFFFF;
   uint32_t m_hintBackground = 0x80000000;
+  void SetMessageBoxShown(bool shown);
   bool m_messageBoxShown = false;
   CWatch<CWidgetBase> m_messageBox;
   bool m_documentShown = false;

@@ -131,6 +131,10 @@ void CObjectFrameWindow::ShowObject(CItem* object, bool hold) {
   m_remaining = kDisplayMs;
   m_expired = false;
   m_hold = hold;
+  // The display time counts from the first update after the show, not from
+  // the frame's last update before it (a long frame there would eat the
+  // fade-in).
+  m_lastTime = 0;
   CWidget::SetDrawn(true);
 }
 

@@ -31,8 +31,11 @@ TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
   // The click on the clock opens the box in the middle of the screen: its
   // parchment and brass, the question written over it, the two brass
   // buttons with their captions; the hall around it is still drawn.
-  ASSERT_EQ(Play(kAskTheClock, 275), 0);
+  // The box is modal: a click on the door below it while it shows leads
+  // nowhere.
+  ASSERT_EQ(Play(std::string(kAskTheClock) + Click(255, 600, 650), 275), 0);
   std::string report = Report();
+  EXPECT_EQ(report.find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << report;
   EXPECT_NE(report.find("Sample: the hall's Clock was clicked."), std::string::npos) << report;
   EXPECT_NE(report.find("Sample: the great clock asks to be wound."), std::string::npos) << report;
   EXPECT_EQ(report.find("CMsgBox"), std::string::npos) << report;
