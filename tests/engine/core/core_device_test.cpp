@@ -12,8 +12,10 @@
 #include "engine/base/task.h"
 #include "engine/core/core.h"
 #include "engine/items/spw_item.h"
+#include "engine/items/warp_item.h"
 #include "engine/items/zone_item.h"
 #include "engine/math3d/camera.h"
+#include "engine/math3d/cube_view.h"
 #include "engine/world/item.h"
 #include "engine/world/save_manager.h"
 #include "tests/engine/world/level_test_util.h"
@@ -80,6 +82,20 @@ TEST_F(CoreDevice, NewDisplaySettingsApplyAtTheNextFrameAndTheLevelStays) {
   // The frame is presented at the new size and the panorama still shows.
   ASSERT_EQ(core_->width, 800) << Captured();
   EXPECT_EQ(core_->Pixel(400, 300), kFront);
+  // The scene fills the new screen at once: the panorama's camera took the
+  // new viewport, its centre stays in the middle.
+  for (const auto& [x, y] : {std::pair{700, 300}, {400, 550}, {795, 595}})
+    EXPECT_EQ(core_->Pixel(x, y), kFront) << x << "," << y;
+  const CCamera& camera = CWarpItem::GetCamera();
+  EXPECT_EQ(camera.m_viewport, CRectangle::FromLTRB(0, 0, 799, 599));
+  EXPECT_FLOAT_EQ(camera.m_centerX, 400.0f);
+  EXPECT_FLOAT_EQ(camera.m_centerY, 300.0f);
+  // The mouse at the middle of the new screen points at the middle of the
+  // front face, as sprites and zones test it.
+  const CCubeFacePoint middle = CWarpItem::GetCubeView()->Pick(CWarpItem::GetCamera(), 400, 300);
+  EXPECT_EQ(middle.face, 0);
+  EXPECT_NEAR(middle.x, CWarpItem::GetCubeView()->m_camera.m_width / 2, 2);
+  EXPECT_NEAR(middle.y, CWarpItem::GetCubeView()->m_camera.m_height / 2, 2);
   ASSERT_NE(core_->GetCurScenePtr(), nullptr);
   EXPECT_EQ(std::string(core_->GetCurSceneName()), "Warp_1");
   // The screen camera follows the new screen.
