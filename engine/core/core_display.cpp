@@ -71,6 +71,9 @@ bool CCore::InitDisplay() {
   const bool hasDevice = CDisplay::GetD3DDevice() != nullptr;
   if (hasDevice) {
     const CDisplaySettings* current = CDisplay::GetSettings();
+    // A settings change resets the device but leaves the viewport kept for
+    // it at the old size: the frame covers the whole new back buffer.
+    SetViewport(CRectangle(0, int32_t(current->height) - 1, int32_t(current->width) - 1, 0));
     const CMatrix projection(0.0f, 0.0f, float(current->width), float(current->height), 0.0f, 1.0f,
                              CDisplay::GetProjectionFlags() + kProjectionOrthographic);
     SetMatrix(kMatrixProjection, projection);

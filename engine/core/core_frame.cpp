@@ -49,6 +49,18 @@ int32_t Component(const std::string& text) {
   const uint32_t value = static_cast<uint32_t>(std::atoi(text.c_str()));
   return value > 255 ? 255 : int32_t(value);
 }
+
+// The cameras made for the old screen take the new one at once: the
+// panorama's, those of every loaded decor and the current scene's own (a
+// fixed view's), so the scene on show fills the new screen.
+void FitSceneCameras(const CCore& core, int32_t width, int32_t height) {
+  CWarpItem::FitCameraToScreen(width, height);
+  for (const auto& [levelName, level] : core.GetLevels())
+    for (const auto& [decorName, decor] : level->GetDecors())
+      for (CCamera& camera : decor->GetCameras()) camera.FitToScreen(width, height);
+  if (CScene* scene = core.GetCurScenePtr())
+    if (CCamera* camera = scene->GetCamera()) camera->FitToScreen(width, height);
+}
 }  // namespace
 
 void FrameTaskStep() {
@@ -324,6 +336,7 @@ void CCore::RestoreDevice(bool rebuildDisplay) {
   RefreshScreens();
   if (saved) m_saveManager->Load(kRestoreSaveSlot, 0);
   ResetScreenCamera();
+  if (m_screenWidth != oldWidth || m_screenHeight != oldHeight) FitSceneCameras(*this, m_screenWidth, m_screenHeight);
   if (m_sceneManager) {
     m_sceneManager->RestoreTextures();
     // The 3D scenes draw into surfaces of the screen's size.

@@ -111,6 +111,7 @@ CScriptManager* CCoreHost::GetScriptManager() { return &m_core.GetScriptManager(
 CFileManager* CCoreHost::GetFileManager() { return &m_core.GetFileManager(); }
 CStringManager* CCoreHost::GetStringManager() { return &m_core.GetStringManager(); }
 Halvane::CSurface* CCoreHost::GetScreenSurface() { return &m_core.GetScreenSurface(); }
+Halvane::CSurface* CCoreHost::GetRenderTarget() { return &m_core.GetBackBufferSurface(); }
 uint16_t CCoreHost::GetScreenWidth() { return static_cast<uint16_t>(m_core.GetScreenWidth()); }
 uint16_t CCoreHost::GetScreenHeight() { return static_cast<uint16_t>(m_core.GetScreenHeight()); }
 void CCoreHost::RegisterSoundManager(CSoundManagerEx* manager) { m_core.RegisterSoundManager(manager); }

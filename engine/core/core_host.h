@@ -121,6 +121,7 @@ class CCoreHost final : public CWorldHost,
   CFileManager* GetFileManager() override;
   CStringManager* GetStringManager() override;
   Halvane::CSurface* GetScreenSurface() override;
+  Halvane::CSurface* GetRenderTarget() override;
   uint16_t GetScreenWidth() override;
   uint16_t GetScreenHeight() override;
   void RegisterSoundManager(CSoundManagerEx* manager) override;

@@ -740,6 +740,14 @@ void CWarpItem::SetPosPlayer(float x, float y) {
   GetCamera().SetCenter(x * float(s_cameraWidth), y * float(s_cameraHeight));
 }
 
+void CWarpItem::FitCameraToScreen(int32_t width, int32_t height) {
+  // Before any panorama the camera has no screen to leave.
+  if (s_cameraWidth <= 0 || s_cameraHeight <= 0 || width <= 0 || height <= 0) return;
+  GetCamera().FitToScreen(width, height);
+  s_cameraWidth = width;
+  s_cameraHeight = height;
+}
+
 bool CWarpItem::SetSmoothViewTime(int32_t ms) {
   if (ms <= 0) {
     LogMessage("Erreur( CWarpItem \\ SetSmoothViewTime ) : Time invalide( > 0 )  !\n");

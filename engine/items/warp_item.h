@@ -126,6 +126,10 @@ class CWarpItem : public CSceneItem, public IPanoramaSceneItem {
     for (int i = 0; i < 4; ++i) out[i] = s_dead[i];
   }
   static void SetPosPlayer(float x, float y);
+  // The panorama camera follows a new screen size at once (a display
+  // rebuilt with another resolution), not only when the next panorama is
+  // made.
+  static void FitCameraToScreen(int32_t width, int32_t height);
   static void SetSpeed(float speed) { s_speed = speed; }
   static float GetSpeed() { return s_speed; }
   static void SetMouseVelocity(float v) { s_mouseVelocity = v; }

@@ -88,6 +88,29 @@ void CCamera::SetViewport(const CRectangle& viewport) {
     UpdateFocal();
 }
 
+void CCamera::FitToScreen(int width, int height) {
+    const int oldWidth = m_width, oldHeight = m_height;
+    if (oldWidth <= 0 || oldHeight <= 0 || width <= 0 || height <= 0) return;
+    if (oldWidth == width && oldHeight == height) return;
+    const float sx = static_cast<float>(width) / static_cast<float>(oldWidth);
+    const float sy = static_cast<float>(height) / static_cast<float>(oldHeight);
+    const CRectangle& v = m_viewport;
+    const CRectangle viewport =
+        v == CRectangle::FromLTRB(0, 0, oldWidth - 1, oldHeight - 1)
+            ? CRectangle::FromLTRB(0, 0, width - 1, height - 1)
+            : CRectangle::FromLTRB(static_cast<int32_t>(static_cast<float>(v.left) * sx),
+                                   static_cast<int32_t>(static_cast<float>(v.top) * sy),
+                                   static_cast<int32_t>(static_cast<float>(v.right + 1) * sx) - 1,
+                                   static_cast<int32_t>(static_cast<float>(v.bottom + 1) * sy) - 1);
+    // An aspect that was the screen's own follows the screen.
+    const bool screenAspect = m_aspectWidth == oldWidth && m_aspectHeight == oldHeight;
+    m_centerX *= sx;
+    m_centerY *= sy;
+    m_viewport = viewport;
+    SetFieldOfView(m_fieldOfView, width, height, screenAspect ? width : m_aspectWidth,
+                   screenAspect ? height : m_aspectHeight);
+}
+
 void CCamera::SetFromRecord(const CCameraRecord& record) {
     SetFieldOfView(record.fieldOfView, -1, -1, 4, 3);
     SetNear(record.nearDistance);

@@ -56,6 +56,12 @@ public:
         SetViewport(CRectangle::FromLTRB(left, top, right, bottom));
     }
     void SetFromRecord(const CCameraRecord& record);
+    // Carries a camera made for a screen of m_width x m_height over to a
+    // screen of another size: the centre keeps its place on the screen, a
+    // viewport that filled the screen fills the new one (another is scaled),
+    // the field of view stays. Nothing changes at the same size or for a
+    // camera that was never given a screen.
+    void FitToScreen(int width, int height);
 
     C3DVector Project(const C3DVector& p) const;
     C3DVector Unproject(const C3DVector& s) const;

@@ -75,6 +75,7 @@ class CDecor {
   const std::map<std::string, CScene*>& GetScenes() const { return m_scenes; }
   const std::map<std::string, CFrame>& GetFrames() const { return m_frames; }
   const std::vector<CCamera>& GetCameras() const { return m_cameras; }
+  std::vector<CCamera>& GetCameras() { return m_cameras; }
 
  private:
   void DeleteSoundManager();

@@ -168,7 +168,9 @@ void CSaveManager::DrawThumbnail(int32_t x, int32_t y) {
 
 bool CSaveManager::Update() {
   LogMessage("********* SaveManager::Update *********");
-  Halvane::CSurface* screen = GetWorldHost()->GetScreenSurface();
+  // Both rendering modes draw the frame into the device's back buffer: the
+  // thumbnail is taken from there, the last frame drawn.
+  Halvane::CSurface* screen = GetWorldHost()->GetRenderTarget();
   if (!screen || screen->width <= 0 || screen->height <= 0) {
     LogMessage("CSaveManager:: GetRenderTarget failed");
     return false;

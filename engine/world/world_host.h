@@ -49,6 +49,9 @@ class CWorldHost {
   virtual CFileManager* GetFileManager();
   virtual CStringManager* GetStringManager() { return nullptr; }
   virtual Halvane::CSurface* GetScreenSurface() { return nullptr; }
+  // The surface each frame is drawn into and presented from (the device's
+  // back buffer); it still holds the last frame until the next one draws.
+  virtual Halvane::CSurface* GetRenderTarget() { return nullptr; }
   virtual uint16_t GetScreenWidth() { return 640; }
   virtual uint16_t GetScreenHeight() { return 480; }
   virtual void RegisterSoundManager(CSoundManagerEx*) {}

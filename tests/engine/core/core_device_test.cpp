@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/base/input.h"
 #include "engine/base/task.h"
 #include "engine/core/core.h"
 #include "engine/items/spw_item.h"
+#include "engine/items/warp_item.h"
 #include "engine/items/zone_item.h"
 #include "engine/math3d/camera.h"
+#include "engine/math3d/cube_view.h"
 #include "engine/world/item.h"
 #include "engine/world/save_manager.h"
 #include "tests/engine/world/level_test_util.h"
@@ -31,6 +35,7 @@ class CoreDevice : public coretest::CoreDataFixture {
   void SetUp() override {
     CoreDataFixture::SetUp();
     coretest::WriteCoreData(dir_.path() / "home", "bCenterMouse=1\r\n");
+    WriteConfig();
     for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
     PutData("Scp/Room.scp",
             "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n");
@@ -45,6 +50,8 @@ class CoreDevice : public coretest::CoreDataFixture {
     CZoneItem::EnableZones(true);
     CoreDataFixture::TearDown();
   }
+  // The configuration of a fixture that starts in another mode.
+  virtual void WriteConfig() {}
   std::filesystem::path TemporarySave() const { return dir_.path() / "home" / "Save.tmp"; }
   double Global(const char* name) {
     CScriptManager::Value value{};
@@ -75,6 +82,20 @@ TEST_F(CoreDevice, NewDisplaySettingsApplyAtTheNextFrameAndTheLevelStays) {
   // The frame is presented at the new size and the panorama still shows.
   ASSERT_EQ(core_->width, 800) << Captured();
   EXPECT_EQ(core_->Pixel(400, 300), kFront);
+  // The scene fills the new screen at once: the panorama's camera took the
+  // new viewport, its centre stays in the middle.
+  for (const auto& [x, y] : {std::pair{700, 300}, {400, 550}, {795, 595}})
+    EXPECT_EQ(core_->Pixel(x, y), kFront) << x << "," << y;
+  const CCamera& camera = CWarpItem::GetCamera();
+  EXPECT_EQ(camera.m_viewport, CRectangle::FromLTRB(0, 0, 799, 599));
+  EXPECT_FLOAT_EQ(camera.m_centerX, 400.0f);
+  EXPECT_FLOAT_EQ(camera.m_centerY, 300.0f);
+  // The mouse at the middle of the new screen points at the middle of the
+  // front face, as sprites and zones test it.
+  const CCubeFacePoint middle = CWarpItem::GetCubeView()->Pick(CWarpItem::GetCamera(), 400, 300);
+  EXPECT_EQ(middle.face, 0);
+  EXPECT_NEAR(middle.x, CWarpItem::GetCubeView()->m_camera.m_width / 2, 2);
+  EXPECT_NEAR(middle.y, CWarpItem::GetCubeView()->m_camera.m_height / 2, 2);
   ASSERT_NE(core_->GetCurScenePtr(), nullptr);
   EXPECT_EQ(std::string(core_->GetCurSceneName()), "Warp_1");
   // The screen camera follows the new screen.
@@ -96,18 +117,6 @@ TEST_F(CoreDevice, ADeviceRecoveryWithoutALevelWritesNoSaveAndKeepsTheSize) {
   EXPECT_EQ(core_->width, 640);
   // The interface's text is drawn again after the recovery.
   EXPECT_GT(core_->Lit(64, 48, 576, 144), 100);
-}
-
-TEST_F(CoreDevice, AVideoStartSuspendsTheLevelAndGrabsTheSaveThumbnail) {
-  Captured().clear();
-  // The movie file is missing: the level was suspended and grabbed before.
-  core_->QueuePlayVideo("Missing.hnm", 0, 0, -1, -1, nullptr, 0xFF000000u);
-  core_->RunFrames(1);
-  const size_t grab = Captured().find("SaveManager::Update");
-  const size_t failed = Captured().find("Erreur creation objet video");
-  ASSERT_NE(grab, std::string::npos) << Captured();
-  ASSERT_NE(failed, std::string::npos);
-  EXPECT_LT(grab, failed);
 }
 
 TEST_F(CoreDevice, TheCentreViewRuleHoldsTheCursorAndThePanoramasMouseAtTheCentre) {
@@ -184,5 +193,60 @@ TEST_F(CoreDevice, ALevelDestroyedWhileNoneIsCurrentGoesAtTheEndOfTheFrame) {
   core_->RunFrames(1);
   EXPECT_TRUE(core_->GetLevels().empty());
 }
+
+// Both rendering modes: hardware, and software drawing through the device.
+class CoreDeviceModes : public CoreDevice, public ::testing::WithParamInterface<bool> {
+ protected:
+  void WriteConfig() override {
+    coretest::WriteFile(dir_.path() / "home" / "config.ini",
+                        std::string("[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUse32BitsScreen=1\r\nbUseHardware=") +
+                            (GetParam() ? "1" : "0") + "\r\n");
+  }
+};
+
+TEST_P(CoreDeviceModes, AVideoStartSuspendsTheLevelAndGrabsTheSaveThumbnail) {
+  ASSERT_EQ(core_->IsUseHardware(), GetParam());
+  Captured().clear();
+  // The movie file is missing: the level was suspended and grabbed before.
+  core_->QueuePlayVideo("Missing.hnm", 0, 0, -1, -1, nullptr, 0xFF000000u);
+  core_->RunFrames(1);
+  const size_t grab = Captured().find("SaveManager::Update");
+  const size_t failed = Captured().find("Erreur creation objet video");
+  ASSERT_NE(grab, std::string::npos) << Captured();
+  ASSERT_NE(failed, std::string::npos);
+  EXPECT_LT(grab, failed);
+
+  // The thumbnail is the last frame drawn on the device (the panorama's
+  // front face), as a save of the profile stores it: rows of blue, green,
+  // red and a fourth byte after the header and the size.
+  CSaveManager* saves = core_->GetSaveManager();
+  std::filesystem::create_directories(dir_.path() / "Users" / "Alice");
+  saves->UpdateList("Alice");
+  ASSERT_TRUE(saves->Save(1, "Quay", 0)) << Captured();
+  std::ifstream in(dir_.path() / "Users" / "Alice" / "Save.001", std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto int32At = [&file](size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | uint8_t(file.at(at + size_t(k)));
+    return int32_t(v);
+  };
+  size_t at = 8;
+  at += 4 + size_t(int32At(at));  // the name
+  at += 4 + size_t(int32At(at));  // the date
+  const int32_t w = int32At(at), h = int32At(at + 4);
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  int front = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t p = at + 8 + (size_t(y) * size_t(w) + size_t(x)) * 4;
+      front += (uint32_t(uint8_t(file.at(p + 2))) << 16 | uint32_t(uint8_t(file.at(p + 1))) << 8 |
+                uint8_t(file.at(p))) == kFront;
+    }
+  EXPECT_GT(front, w * h * 9 / 10);  // the interface's label covers the rest
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CoreDeviceModes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Hardware" : "Software"; });
 
 }  // namespace

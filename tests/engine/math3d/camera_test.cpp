@@ -300,4 +300,34 @@ TEST(Camera, SetFromRecord) {
     EXPECT_EQ(cam.m_frame.GetRotation(q, CFrame::s_pRootFrame), record.rotation);
 }
 
+TEST(Camera, FitToScreenKeepsWhatEachPixelSeesInProportion) {
+    // A point seen at three quarters across and a quarter down the old
+    // screen is seen at the same place of the new one.
+    CCamera cam = MakeScreenCamera();
+    cam.SetFieldOfView(1.2f, 640, 480, 640, 480);
+    const C3DVector seen = cam.Unproject(480.0f, 120.0f, 0.01f);
+    cam.FitToScreen(800, 600);
+    EXPECT_EQ(cam.m_viewport, CRectangle::FromLTRB(0, 0, 799, 599));
+    EXPECT_EQ(cam.m_width, 800);
+    EXPECT_EQ(cam.m_aspectWidth, 800);  // the screen's own aspect follows it
+    EXPECT_EQ(cam.m_fieldOfView, 1.2f);
+    const C3DVector at = cam.Project(seen);
+    EXPECT_NEAR(at.x, 600.0f, 1e-2f);
+    EXPECT_NEAR(at.y, 150.0f, 1e-2f);
+    EXPECT_EQ(cam.ClassifyPoint(cam.Unproject(790.0f, 590.0f, 0.01f)), 0u);
+
+    // A viewport over part of the screen is scaled; a given aspect stays;
+    // the same size again changes nothing.
+    CCamera part = MakeScreenCamera();
+    part.SetViewport(CRectangle::FromLTRB(0, 0, 319, 239));
+    part.FitToScreen(1280, 960);
+    EXPECT_EQ(part.m_viewport, CRectangle::FromLTRB(0, 0, 639, 479));
+    EXPECT_EQ(part.m_aspectWidth, 4);
+    EXPECT_EQ(part.m_centerX, 640.0f);
+    const float focal = part.m_focalX;
+    part.FitToScreen(1280, 960);
+    EXPECT_EQ(part.m_focalX, focal);
+    EXPECT_EQ(part.m_viewport, CRectangle::FromLTRB(0, 0, 639, 479));
+}
+
 }  // namespace

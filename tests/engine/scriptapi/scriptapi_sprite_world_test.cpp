@@ -75,10 +75,19 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
     const auto lampItem = sprite_level::SpriteWorld("Lamp", "Spr\\Lamp.spr", {LoopState{"Glow", 0, 3, -1, true}}, "Glow");
     const auto fishItem =
         sprite_level::SpriteWorld("Fish", "Spr\\KLaC01.spw", {LoopState{"Swim", 0, 19, -1, true}}, "Swim");
+    // A green ring around a clear hole at the middle of the front face.
+    std::vector<uint32_t> ring(112 * 112, 0xFF000000u | kGreen);
+    for (int y = 32; y < 80; ++y)
+      for (int x = 32; x < 80; ++x) ring[size_t(y) * 112 + size_t(x)] = 0;
+    PutData("Spr/KLaD01.spw",
+            tools::BuildWorld({tools::WorldFrame{{tools::WorldPart{0, 200, 200, {112, 112, ring}}}}}, 512));
+    const auto ringItem =
+        sprite_level::SpriteWorld("Ring", "Spr\\KLaD01.spw", {LoopState{"Still", 0, 0, -1, true}}, "Still");
     PutData("lvl/town.lvl",
             level_tool::Write(level_test::OneDecor(
                 {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), lampItem, birdItem, fishItem}, "Scp\\Room.scp"),
-                 level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp")},
+                 level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp"),
+                 level_test::Scene("Warp_3", 0, {Panorama("pano", pano), ringItem}, "Scp\\Room.scp")},
                 "Quay")));
   }
   void SetUp() override {
@@ -286,6 +295,44 @@ TEST_F(SpriteWorlds, ScriptsMakeSpritesAndCopies) {
   EXPECT_EQ(Number("DestroyItemByName('Chick')"), 0);
   core_->RunFrames(2);
   EXPECT_EQ(SpriteOrder().size(), 2u);
+}
+
+TEST_F(SpriteWorlds, MouseCollisionHitsTheSpritesOpaquePixelsOnly) {
+  Enter("Warp_3");
+  auto hit = [this](int x, int y, const char* name) {
+    return Number("SetMousePos(" + std::to_string(x) + ", " + std::to_string(y) + ") r_ = IsMouseCollision('" + name +
+                  "')");
+  };
+  // Along the middle row: the clear hole, the ring on both sides and the
+  // face beyond it, as the script's test answers and as the frame shows.
+  // The test reads the panorama's camera, so it answers for the view just
+  // turned to, before any frame drew it.
+  LookAhead(0.5f);
+  LookAhead();
+  struct Case {
+    int x, y;
+    double hit;
+    uint32_t colour;
+  } cases[] = {{320, 240, 0, kFaceRed}, {380, 240, 1, kGreen}, {260, 240, 1, kGreen}, {470, 240, 0, kFaceRed},
+               {5, 5, 0, kFaceRed}};
+  for (const Case& c : cases) EXPECT_EQ(hit(c.x, c.y, "Ring"), c.hit) << c.x << "," << c.y;
+  core_->RunFrames(2);
+  for (const Case& c : cases)
+    EXPECT_TRUE(Near(core_->Pixel(c.x, c.y), c.colour)) << c.x << "," << c.y << " " << std::hex << core_->Pixel(c.x, c.y);
+  // Turned away, the ring leaves the middle row's right side.
+  LookAhead(0.5f);
+  EXPECT_EQ(hit(380, 240, "Ring"), 0);
+  // The panorama has no test of its own; a missing item answers -1; none
+  // of them logs.
+  Captured().clear();
+  EXPECT_EQ(hit(320, 240, "pano"), 0);
+  EXPECT_EQ(hit(320, 240, "Nobody"), -1);
+  EXPECT_EQ(Number("IsMouseCollision(nil)"), -1);
+  EXPECT_EQ(Captured(), "");
+  // A plain sprite tests its own pixels where it is drawn, at the corner.
+  Enter("Warp_1");
+  EXPECT_EQ(hit(4, 4, "Lamp"), 1);
+  EXPECT_EQ(hit(30, 30, "Lamp"), 0);
 }
 
 TEST_F(SpriteWorlds, PanoramaFacesNarrowToWhatTheCameraSees) {

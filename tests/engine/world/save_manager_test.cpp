@@ -26,6 +26,7 @@ class SaveHost : public TestHost {
   std::string GetProfileName() override { return profile; }
   std::string GetInstallFolder() override { return install; }
   int32_t GetKeyboardLanguage() override { return language; }
+  Halvane::CSurface* GetRenderTarget() override { return &screen; }
   void DrawThumbnail(const Halvane::CSurface& surface, int32_t x, int32_t y) override {
     drawn.push_back({surface.width, surface.height, x, y});
   }

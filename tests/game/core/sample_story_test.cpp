@@ -106,6 +106,29 @@ TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
   ASSERT_FALSE(save.empty());
   for (const char* part : {"The clockmaker's house - Study", "SAMPLE_PLACE", "SAMPLE_TOLD", "Clock"})
     EXPECT_NE(save.find(part), std::string::npos) << part;
+  // Its thumbnail is the study as the last frame showed it: after the
+  // header's name, date and user value, its size and rows of blue, green,
+  // red and a fourth byte, mostly the brown walls.
+  auto int32At = [&save](size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | uint8_t(save.at(at + size_t(k)));
+    return int32_t(v);
+  };
+  size_t at = 8;
+  at += 4 + size_t(int32At(at));
+  at += 4 + size_t(int32At(at));
+  ASSERT_EQ(save.substr(at, 3), "USR");
+  at += 7;
+  const int32_t w = int32At(at), h = int32At(at + 4);
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  ASSERT_GE(save.size(), at + 8 + size_t(w) * size_t(h) * 4);
+  int brown = 0;
+  for (int32_t i = 0; i < w * h; ++i) {
+    const size_t p = at + 8 + size_t(i) * 4;
+    brown += int(uint8_t(save[p + 2])) > int(uint8_t(save[p])) + 16;
+  }
+  EXPECT_GT(brown, w * h / 2) << w << "x" << h;
 
   // A new run: "Load game" opens the study, its brown walls where the
   // hall's are grey-blue, with what the visitor was told.
