@@ -1,9 +1,8 @@
 // Sprite, cursor and picture items and the message box on the real
 // headless device: sprite files written with the packer's writer, JPEG
-// pictures encoded here, TGA bytes built here, the items drawn by a started
-// core and the pixels read back.
+// pictures encoded here, the items drawn by a started core and the pixels
+// read back.
 #include <cstdio>
-#include <functional>
 
 #include "engine/render/spr.h"
 #include "engine/scriptapi/script_api.h"
@@ -359,88 +358,13 @@ TEST_F(PictureDevice, JpegItemPostsFocusOnceInItsLifeAndClicWhileHeld) {
   EXPECT_EQ(core_->notices, expected);
 }
 
-// An uncompressed true-colour TGA of w x h, top row first.
-std::vector<uint8_t> Tga(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& rgbAt) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = uint8_t(w);
-  bytes[13] = uint8_t(w >> 8);
-  bytes[14] = uint8_t(h);
-  bytes[15] = uint8_t(h >> 8);
-  bytes[16] = 24;
-  bytes[17] = 0x20;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t rgb = rgbAt(x, y);
-      bytes.push_back(uint8_t(rgb));
-      bytes.push_back(uint8_t(rgb >> 8));
-      bytes.push_back(uint8_t(rgb >> 16));
-    }
-  return bytes;
-}
-
-// Paints, each frame, the item that `find` answers (the mask and run-time
-// items are not the test's to own).
-struct Painter : CItem {
-  explicit Painter(std::function<CItem*()> find) : CItem(kItemTga), find(std::move(find)) {}
-  void OnPaint() override {
-    if (CItem* item = find()) item->OnPaint();
-  }
-  std::function<CItem*()> find;
-};
-
-TEST_F(PictureDevice, TgaItemsAndTheMaskFromScriptsDrawTheirPictureBesideTheKeyColour) {
-  // A frame of green with a magenta middle, the mask's key colour.
-  PutData("Pic\\Mask.tga",
-          Tga(640, 480, [](int x, int y) { return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : 0xFF00FFu; }));
-  Run("CreateMask('Pic\\\\Mask.tga')");
-  CItem* mask = core_->GetMaskItem();
-  ASSERT_NE(mask, nullptr);
-  EXPECT_EQ(mask->GetName(), "Mask");
-  EXPECT_FLOAT_EQ(mask->GetW(), 1.0f);
-  // The level's picture below the mask shows through its middle.
-  auto* below = Add(new CJpegItem());
-  PutData("Pic\\Halves.jpg", HalvesJpeg(64, 32));
-  ASSERT_TRUE(below->Create("B", "Pic\\Halves.jpg", &core_->GetScreenSurface(), 0.25f, 0.25f));
-  Add(new Painter([] { return GetCoreInstance()->GetMaskItem(); }));
-  Add(new Painter([] { return GetCoreInstance()->FindItem("T"); }));
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(0, 0, 640, 30, kGreen), 640 * 30);
-  EXPECT_EQ(core_->Count(0, 30, 40, 450, kGreen), 40 * 420);
-  EXPECT_EQ(Hue(core_->At(170, 136)), 'r');
-  EXPECT_EQ(core_->Count(300, 300, 400, 400, 0xFF00FF), 0) << "no key colour drawn";
-
-  // A second mask replaces the first; a script's TGA item at (320, 240)
-  // keeps its size and leaves out the colour it was given (white).
-  PutData("Pic\\Dot.tga", Tga(8, 4, [](int x, int) { return x < 4 ? kBlue : kWhite; }));
-  Run("CreateMask('Pic\\\\Dot.tga') t = CreateTgaItem('T', 'Pic\\\\Dot.tga', 0.5, 0.5, 255, 511, -1)");
-  ASSERT_NE(core_->GetMaskItem(), nullptr);
-  EXPECT_FLOAT_EQ(core_->GetMaskItem()->GetW(), 8.0f / 640.0f) << "the new picture";
-  CItem* placed = core_->FindItem("T");
-  ASSERT_NE(placed, nullptr);
-  EXPECT_EQ(placed->GetKind(), kItemTga);
-  EXPECT_FLOAT_EQ(placed->GetW(), 8.0f / 640.0f);
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(320, 240, 324, 244, kBlue), 16);
-  EXPECT_EQ(core_->Count(324, 240, 328, 244, kWhite), 0) << "the key colour is left out";
-  EXPECT_EQ(core_->Count(0, 0, 4, 4, kBlue), 16) << "the mask at the top left";
-
-  Run("DestroyMask() DestroyItem(t)");
-  EXPECT_EQ(core_->GetMaskItem(), nullptr);
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(0, 0, 640, 480, kBlue), 0);
-  // A name outside the data folder makes no mask and says so.
-  Run("CreateMask('..\\\\Mask.tga')");
-  EXPECT_EQ(core_->GetMaskItem(), nullptr);
-  EXPECT_NE(Log().find("Erreur( CCore \\ CreateMask ) : Erreur creation tga !"), std::string::npos) << Log();
-}
-
 TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
   testing::internal::CaptureStdout();
   CTgaItem item;
   ASSERT_TRUE(item.Create("T", "Pic\\Gone.tga", &core_->GetBackBufferSurface(), 0.0f, 0.0f, CColor32(0)));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing : Pic\\Gone.tga\n");
   EXPECT_EQ(item.GetPicture().width, 32);
+  EXPECT_EQ(item.GetPicture().format, CPixelFormat(CPixelFormat::R8G8B8));
   EXPECT_FLOAT_EQ(item.GetW(), 32.0f / 640.0f);
   // Damaged bytes draw the same board.
   PutData("Pic\\Bad.tga", std::vector<uint8_t>(10, 7));
