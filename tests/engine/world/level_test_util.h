@@ -100,10 +100,7 @@ class TestSceneItem : public CItem,
     static int alive = 0;
     return alive;
   }
-  void OnPaint() override {
-    Events().push_back("paint " + m_name);
-    if (paint) paint(*this);
-  }
+  void OnPaint() override { Events().push_back("paint " + m_name); }
   void PrePaint() override { Events().push_back("prepaint " + m_name); }
   int32_t Update(int32_t ms) override {
     Events().push_back("update " + m_name);
@@ -131,7 +128,6 @@ class TestSceneItem : public CItem,
   CItem* sceneItem = reinterpret_cast<CItem*>(1);  // "never set"
   bool smoothRunning = false;
   int facesStored = 0;
-  void (*paint)(TestSceneItem&) = nullptr;
 };
 
 inline bool TestLoader(int32_t file, void** data) {
