@@ -3,8 +3,10 @@
 // pictures encoded here, the items drawn by a started core and the pixels
 // read back.
 #include <cstdio>
+#include <cstring>
 
 #include "engine/render/spr.h"
+#include "engine/render/surface_copy.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
@@ -356,6 +358,31 @@ TEST_F(PictureDevice, JpegItemPostsFocusOnceInItsLifeAndClicWhileHeld) {
   Frames(1);
   const std::vector<Notice> expected = {{"P", "Focus", 1}, {"P", "Clic", 0}, {"P", "Clic", 0}};
   EXPECT_EQ(core_->notices, expected);
+}
+
+// On a 16-bit target of five bits of green, a picture's near-white of six
+// bits of green (0xF8F8F8) narrows to the same pixel as the key colour
+// 0xF8FCF8: it is still drawn, one step of blue darker, while the key's own
+// pixels stay out.
+TEST_F(PictureDevice, TgaPixelsThatNarrowOntoTheKeyAreStillDrawn) {
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 2, tga[12] = 3, tga[14] = 1, tga[16] = 24, tga[17] = 0x20;
+  for (uint32_t rgb : {0xF8FCF8u, 0xF8F8F8u, 0x0000F8u})
+    tga.insert(tga.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)});
+  PutData("Pic\\Near.tga", tga);
+  Halvane::CDirectDrawSurface target;
+  target.Create(4, 1, CPixelFormat::X1R5G5B5, Halvane::CDirectDrawSurface::kCreateTexture);
+  ASSERT_NE(target.GetTexture(), nullptr);
+  Clear(target, 0u);
+  CTgaItem item;
+  ASSERT_TRUE(item.Create("T", "Pic\\Near.tga", &target, 0.0f, 0.0f, CColor32(0xFFF8FCF8u)));
+  item.OnPaint();
+  std::vector<uint16_t> row(4);
+  {
+    Halvane::CSurfaceLock lock(target, Halvane::CSurface::kLockRead);
+    std::memcpy(row.data(), target.Row(0), sizeof(uint16_t) * 4);
+  }
+  EXPECT_EQ(row, (std::vector<uint16_t>{0x0000, 0x7FFE, 0x001F, 0x0000}));
 }
 
 TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
