@@ -387,11 +387,12 @@ void CTgaItem::DropDrawCopy() {
 
 Halvane::CDirectDrawSurface& CTgaItem::DrawSource() {
   // The picture is copied with its key left out only by the software copy
-  // between two textures or surfaces of one format; a picture of another
-  // format, or one on a device surface, is drawn from a texture copy in the
-  // target's format, made once.
+  // between two textures or surfaces of one format, which compares whole
+  // pixels; a picture of another format, on a device surface or with alpha
+  // bits (which the key's pixel value never has) is drawn from a texture
+  // copy in the target's format, made once.
   const CPixelFormat target = m_target->format;
-  if (m_picture.format == target && m_picture.GetTexture()) return m_picture;
+  if (m_picture.format == target && m_picture.GetTexture() && target.GetMask(3) == 0) return m_picture;
   if (m_drawCopyFormat == target && m_drawCopy.GetTexture()) return m_drawCopy;
   DropDrawCopy();
   m_drawCopy.Create(m_picture.width, m_picture.height, target, Halvane::CDirectDrawSurface::kCreateTexture);

@@ -360,29 +360,53 @@ TEST_F(PictureDevice, JpegItemPostsFocusOnceInItsLifeAndClicWhileHeld) {
   EXPECT_EQ(core_->notices, expected);
 }
 
-// On a 16-bit target of five bits of green, a picture's near-white of six
-// bits of green (0xF8F8F8) narrows to the same pixel as the key colour
-// 0xF8FCF8: it is still drawn, one step of blue darker, while the key's own
-// pixels stay out.
-TEST_F(PictureDevice, TgaPixelsThatNarrowOntoTheKeyAreStillDrawn) {
-  std::vector<uint8_t> tga(18, 0);
-  tga[2] = 2, tga[12] = 3, tga[14] = 1, tga[16] = 24, tga[17] = 0x20;
-  for (uint32_t rgb : {0xF8FCF8u, 0xF8F8F8u, 0x0000F8u})
-    tga.insert(tga.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)});
-  PutData("Pic\\Near.tga", tga);
-  Halvane::CDirectDrawSurface target;
-  target.Create(4, 1, CPixelFormat::X1R5G5B5, Halvane::CDirectDrawSurface::kCreateTexture);
-  ASSERT_NE(target.GetTexture(), nullptr);
-  Clear(target, 0u);
-  CTgaItem item;
-  ASSERT_TRUE(item.Create("T", "Pic\\Near.tga", &target, 0.0f, 0.0f, CColor32(0xFFF8FCF8u)));
-  item.OnPaint();
-  std::vector<uint16_t> row(4);
-  {
-    Halvane::CSurfaceLock lock(target, Halvane::CSurface::kLockRead);
-    std::memcpy(row.data(), target.Row(0), sizeof(uint16_t) * 4);
+// A row of pictures' pixels on 16-bit targets, keyed with 0xF8FCF8: on a
+// target of five bits of green a true-colour near-white (0xF8F8F8, six bits
+// of green in the picture) narrows to the key's pixel and is still drawn,
+// one step of blue darker; on a target with an alpha bit a colour-mapped
+// picture (whose pixels carry that bit) still leaves the key out.
+TEST_F(PictureDevice, TgaKeyLeavesOutExactlyTheKeyColourOnSixteenBitTargets) {
+  const struct {
+    CPixelFormat::Id target;
+    bool mapped;
+    std::vector<uint32_t> rgb;
+    std::vector<uint16_t> drawn;
+  } cases[] = {
+      {CPixelFormat::X1R5G5B5, false, {0xF8FCF8, 0xF8F8F8, 0x0000F8}, {0x0000, 0x7FFE, 0x001F, 0x0000}},
+      {CPixelFormat::A1R5G5B5, true, {0xF8FCF8, 0x0000F8, 0xF8FCF8}, {0x0000, 0x801F, 0x0000, 0x0000}},
+  };
+  for (const auto& c : cases) {
+    // One row of three pixels: 24-bit colours, or 8-bit indices into a
+    // colour map whose entry 0 is left unused.
+    std::vector<uint8_t> tga(18, 0);
+    tga[12] = 3, tga[14] = 1, tga[17] = 0x20;
+    auto put = [&tga](uint32_t rgb) { tga.insert(tga.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)}); };
+    if (c.mapped) {
+      tga[1] = 1, tga[2] = 1, tga[5] = 4, tga[7] = 24, tga[16] = 8;
+      put(0);
+      for (uint32_t rgb : c.rgb) put(rgb);
+      tga.insert(tga.end(), {1, 2, 3});
+    } else {
+      tga[2] = 2, tga[16] = 24;
+      for (uint32_t rgb : c.rgb) put(rgb);
+    }
+    PutData("Pic\\Row.tga", tga);
+    Halvane::CDirectDrawSurface target;
+    target.Create(4, 1, c.target, Halvane::CDirectDrawSurface::kCreateTexture);
+    ASSERT_NE(target.GetTexture(), nullptr);
+    Clear(target, 0u);
+    CTgaItem item;
+    ASSERT_TRUE(item.Create("T", "Pic\\Row.tga", &target, 0.0f, 0.0f, CColor32(0xFFF8FCF8u)));
+    EXPECT_EQ(item.GetPicture().format,
+              CPixelFormat(c.mapped ? CPixelFormat::A1R5G5B5 : CPixelFormat::R5G6B5));
+    item.OnPaint();
+    std::vector<uint16_t> row(4);
+    {
+      Halvane::CSurfaceLock lock(target, Halvane::CSurface::kLockRead);
+      std::memcpy(row.data(), target.Row(0), sizeof(uint16_t) * 4);
+    }
+    EXPECT_EQ(row, c.drawn) << CPixelFormat(c.target).GetName();
   }
-  EXPECT_EQ(row, (std::vector<uint16_t>{0x0000, 0x7FFE, 0x001F, 0x0000}));
 }
 
 TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
