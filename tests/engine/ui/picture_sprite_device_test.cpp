@@ -218,10 +218,11 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   EXPECT_EQ(core_->Lit(624, 464, 640, 480), 16 * 16);
   EXPECT_EQ(core_->Lit(0, 0, 624, 464), 0);
 
-  // The animated picture shows both frames in turn; as the temporary
-  // cursor it stays on its first.
+  // The animated picture shows both frames in turn (frames are watched
+  // until its period has brought both, however fast they come); as the
+  // temporary cursor it stays on its first.
   std::string shown;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 2000 && (shown.find('b') == std::string::npos || shown.find('g') == std::string::npos); ++i) {
     Pointer(100, 50, false);
     shown += core_->Count(100, 50, 116, 66, kGreen) == 256  ? 'g'
              : core_->Count(100, 50, 116, 66, kBlue) == 256 ? 'b'
@@ -229,6 +230,7 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   }
   EXPECT_NE(shown.find('b'), std::string::npos) << shown;
   EXPECT_NE(shown.find('g'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
   ASSERT_TRUE(core_->Cursor(14, "Spr\\Arrow.spr"));
   core_->SetTempCursor(true);
   shown.clear();
