@@ -4,8 +4,10 @@
 // the main thread's processor time per frame, the renderer's threads apart;
 // the argument is the number of sprites (0: the panorama alone).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,7 +33,8 @@ std::filesystem::path Home() {
       coretest::WriteFile(data / name, std::string(bytes.begin(), bytes.end()));
     };
     for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Room", 64)) put(name, tga);
-    put("Scp/Room.scp", std::string("ROOM = {}\nfunction ROOM:Initialize() return 1 end\n"));
+    put("Scp/Room.scp", std::string("ROOM = {}\nfunction ROOM:Initialize() return 1 end\n"
+                                    "function ROOM.UnInitialize() return 1 end\n"));
     // Twenty sprites spread over the front face, each a 48-pixel square
     // that moves along twelve frames of a loop played for ever.
     std::vector<level_tool::Item> items{panorama_level::Panorama("pano", "Warp\\Roomft_000.tga")};
@@ -72,6 +75,13 @@ std::filesystem::path Home() {
   return home;
 }
 
+// Processor time of the calling thread, seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void PanoramaWithTwentySprites(benchmark::State& state) {
   coretest::CProbeCore* core = nullptr;
   // An interface without texts: the frame is the scene's.
@@ -88,8 +98,13 @@ void PanoramaWithTwentySprites(benchmark::State& state) {
     ahead.fieldOfView = 76.0f * 3.1415927f / 180.0f;
     pano->CenterCameraOn(ahead, false);
   }
+  const double cpuStart = ThreadSeconds();
   for (auto _ : state) core->RunFrames(1);
+  const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  // The frame rate the player sees and this thread's processor time per
+  // frame; the goal is 60 frames a second with under 2 ms of it.
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main_cpu_ms/frame"] = (ThreadSeconds() - cpuStart) * 1000.0 / frames;
   coretest::EndCore();
 }
 BENCHMARK(PanoramaWithTwentySprites)->Arg(kSprites)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/log.h"
 #include "engine/base/object.h"
@@ -50,6 +51,51 @@ void ConvertPicture(CMemorySurface& decoded, CMemorySurface& converted) {
     ConvertRgb24ToRgb32(decoded.data, converted.data, w, h, converted.pitch);
   else if (greenBits == 5 || greenBits == 6 || greenBits == 8)
     ConvertPixels(converted, decoded, nullptr, false, 0);
+}
+
+uint32_t ReadPixel(const uint8_t* at, uint32_t bytes) {
+  uint32_t v = 0;
+  if (bytes == 3)
+    v = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+  else
+    std::memcpy(&v, at, bytes <= 4 ? bytes : 4);  // little-endian: the low bytes
+  return v;
+}
+
+void WritePixel(uint8_t* at, uint32_t bytes, uint32_t v) {
+  if (bytes == 3) {
+    at[0] = uint8_t(v), at[1] = uint8_t(v >> 8), at[2] = uint8_t(v >> 16);
+  } else {
+    std::memcpy(at, &v, bytes <= 4 ? bytes : 4);
+  }
+}
+
+uint32_t ColourMask(CPixelFormat format) { return format.GetMask(0) | format.GetMask(1) | format.GetMask(2); }
+
+// Finishes a converted copy of a keyed picture: the picture's pixels of the
+// key colour take the key's exact value in the copy's format, and any other
+// pixel that the conversion happened to give that value has its lowest blue
+// bit flipped, so a keyed copy leaves out exactly the key colour's pixels.
+void CopyKeyPixels(Halvane::CSurface& copy, Halvane::CSurface& picture, uint32_t colour) {
+  const uint32_t pictureMask = ColourMask(picture.format);
+  const uint32_t pictureKey = ColorToPixel(picture.format, colour) & pictureMask;
+  const uint32_t copyKey = ColorToPixel(copy.format, colour);
+  const uint32_t blue = copy.format.GetMask(2);
+  const uint32_t nudge = blue & (~blue + 1);
+  const uint32_t from = picture.BytesPerPixel(), to = copy.BytesPerPixel();
+  if (from == 0 || to == 0) return;
+  Halvane::CSurfaceLock read(picture, Halvane::CSurface::kLockRead);
+  Halvane::CSurfaceLock write(copy, Halvane::CSurface::kLockWrite);
+  if (!picture.data || !copy.data) return;
+  const int32_t w = std::min(picture.width, copy.width), h = std::min(picture.height, copy.height);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* out = copy.PixelAddress(x, y);
+      if ((ReadPixel(picture.PixelAddress(x, y), from) & pictureMask) == pictureKey)
+        WritePixel(out, to, copyKey);
+      else if (const uint32_t v = ReadPixel(out, to); v == copyKey)
+        WritePixel(out, to, v ^ nudge);
+    }
 }
 
 }  // namespace
@@ -295,38 +341,73 @@ CTgaItem::CTgaItem() : CItem(kItemTga) {}
 
 CTgaItem::~CTgaItem() { CTgaItem::Release(); }
 
-void CTgaItem::Release() {
-  m_picture.ReleaseDeviceObjects();
-  m_loaded = false;
-  CItem::Release();
-}
-
 bool CTgaItem::Load(const char* file) {
   const std::string name = file ? file : "";
-  const CPixelFormat format = m_target ? m_target->format : CPixelFormat(CPixelFormat::X8R8G8B8);
   CFileManager* files = GetWorldHost()->GetFileManager();
   std::istream* stream =
       !name.empty() && files ? files->OpenStream(name.c_str(), std::ios::in | std::ios::binary) : nullptr;
+  DropDrawCopy();
+  m_picture.ReleaseDeviceObjects();
   CMemorySurface pixels;
-  bool read = false;
+  bool read = false, mapped = false;
   if (stream) {
     std::printf("Loading : %s\n", name.c_str());
     std::fflush(stdout);
-    read = LoadTga(*stream, pixels, format);
+    // The header tells the kind of picture: a colour-mapped one keeps one
+    // bit of alpha in a texture, a true-colour one becomes a 16-bit device
+    // surface.
+    const std::streampos start = stream->tellg();
+    TgaHeader header;
+    mapped = ReadTgaHeader(*stream, header) && header.IsColorMapped();
+    stream->clear();
+    stream->seekg(start);
+    read = LoadTga(*stream, pixels, CPixelFormat(mapped ? CPixelFormat::A1R5G5B5 : CPixelFormat::R5G6B5));
     files->CloseStream(stream);
   } else {
     std::printf("Missing : %s\n", name.c_str());
     std::fflush(stdout);
   }
-  if (!read) {
+  if (read) {
+    m_picture.Create(pixels.width, pixels.height, pixels.format,
+                     mapped ? uint32_t{Halvane::CDirectDrawSurface::kCreateTexture} : 0u);
+  } else {
     // A missing or unreadable picture shows as a checkerboard.
-    pixels.Create(32, 32, format);
+    pixels.Create(32, 32, CPixelFormat::R8G8B8);
     DrawCheckerboard(pixels, 2);
+    m_picture.Create(32, 32, CPixelFormat::R8G8B8, Halvane::CDirectDrawSurface::kCreateTexture);
   }
-  m_picture.ReleaseDeviceObjects();
-  m_picture.Create(pixels.width, pixels.height, format, Halvane::CDirectDrawSurface::kCreateTexture);
   ConvertSurface(m_picture, pixels);
   return true;
+}
+
+void CTgaItem::DropDrawCopy() {
+  m_drawCopy.ReleaseDeviceObjects();
+  m_drawCopyFormat = CPixelFormat();
+}
+
+Halvane::CDirectDrawSurface& CTgaItem::DrawSource() {
+  // The picture is copied with its key left out only by the software copy
+  // between two textures or surfaces of one format, which compares whole
+  // pixels; a picture of another format, on a device surface or with alpha
+  // bits (which the key's pixel value never has) is drawn from a texture
+  // copy in the target's format, made once.
+  const CPixelFormat target = m_target->format;
+  if (m_picture.format == target && m_picture.GetTexture() && target.GetMask(3) == 0) return m_picture;
+  if (m_drawCopyFormat == target && m_drawCopy.GetTexture()) return m_drawCopy;
+  DropDrawCopy();
+  m_drawCopy.Create(m_picture.width, m_picture.height, target, Halvane::CDirectDrawSurface::kCreateTexture);
+  if (!m_drawCopy.GetTexture()) return m_picture;
+  ConvertSurface(m_drawCopy, m_picture);
+  CopyKeyPixels(m_drawCopy, m_picture, uint32_t(m_colour));
+  m_drawCopyFormat = target;
+  return m_drawCopy;
+}
+
+void CTgaItem::Release() {
+  DropDrawCopy();
+  m_picture.ReleaseDeviceObjects();
+  m_loaded = false;
+  CItem::Release();
 }
 
 bool CTgaItem::Create(const char* name, const char* file, Halvane::CDirectDrawSurface* target, float x, float y,
@@ -348,6 +429,6 @@ void CTgaItem::OnPaint() {
   const int32_t right = left + m_picture.width - 1, bottom = top + m_picture.height - 1;
   if (top > m_target->height - 1 || bottom < 0 || right < 0 || left > m_target->width - 1) return;
   const uint32_t key = uint32_t(m_colour);
-  BlitSurfaceRect(*m_target, CRectangle(top, bottom, right, left), m_picture,
+  BlitSurfaceRect(*m_target, CRectangle(top, bottom, right, left), DrawSource(),
                   CRectangle(0, m_picture.height - 1, m_picture.width - 1, 0), key);
 }

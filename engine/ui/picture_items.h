@@ -2,8 +2,10 @@
 // texture and draws it as one quad: at its own size, stretched to a pixel
 // size, or as a window onto part of the picture; it tells its script when
 // the pointer first enters it and while the left button is held over it.
-// CTgaItem reads a TGA file into a surface of its own and copies it onto
-// its target surface (the core's "Mask" overlay is one).
+// CTgaItem reads a TGA file into a surface of its own (a colour-mapped
+// picture into an a1r5g5b5 texture, a true-colour one into an r5g6b5 device
+// surface) and copies it onto its target surface without the pixels of its
+// key colour (the core's "Mask" overlay is one).
 #pragma once
 
 #include <cstdint>
@@ -91,9 +93,9 @@ class CTgaItem : public CItem {
   void Release() override;
   void OnPaint() override;
 
-  // Loads the file onto a surface of the target's format; a file that
-  // cannot be read gives a 32 x 32 checkerboard instead. The colour is the
-  // key: picture pixels of that colour are not copied.
+  // Loads the file; a file that cannot be read gives a 32 x 32 checkerboard
+  // instead. The colour is the key: picture pixels of that colour are not
+  // copied onto the target.
   virtual bool Create(const char* name, const char* file, Halvane::CDirectDrawSurface* target, float x, float y,
                       const CColor32& colour);
 
@@ -102,8 +104,15 @@ class CTgaItem : public CItem {
 
  private:
   bool Load(const char* file);
+  // The surface drawn onto the target: the picture itself when it is a
+  // texture of the target's format, else a texture copy in that format,
+  // kept until the picture or the target's format changes.
+  Halvane::CDirectDrawSurface& DrawSource();
+  void DropDrawCopy();
 
   Halvane::CDirectDrawSurface m_picture;
+  Halvane::CDirectDrawSurface m_drawCopy;
+  CPixelFormat m_drawCopyFormat;
   CColor32 m_colour;
   bool m_loaded = false;
   Halvane::CDirectDrawSurface* m_target = nullptr;

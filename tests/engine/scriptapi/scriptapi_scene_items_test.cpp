@@ -4,10 +4,13 @@
 // angle to a view and a flare's light); a zone tells the scene's script once
 // when the pointer comes onto it and once when it leaves; a scene kept in
 // the scene cache, left and entered again, hands its kept zone and sprite
-// world the panorama built anew.
+// world the panorama built anew; the mask and the TGA pictures scripts make
+// are drawn over the scene without their key colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "engine/items/view_item.h"
 #include "engine/items/warp_item.h"
 #include "engine/items/zone_item.h"
+#include "engine/render/dd_surface.h"
 #include "engine/render3d/lens_flare.h"
+#include "engine/ui/picture_items.h"
 #include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
@@ -30,6 +35,53 @@ using namespace panorama_level;
 
 constexpr float kRightFov = 0.9f, kAheadFov = 1.2f;
 
+// Colours that 5- and 6-bit channels hold exactly; the key is magenta.
+constexpr uint32_t kGreen = 0x00F800, kBlue = 0x0000F8, kWhite = 0xF8F8F8, kKey = 0xFF00FF;
+
+// A TGA of w x h pixels, top row first: colour-mapped (8-bit indices into a
+// 24-bit colour map of the distinct colours) or true colour (24 bits).
+std::string Tga(int32_t w, int32_t h, bool mapped, const std::function<uint32_t(int, int)>& rgbAt) {
+  std::vector<uint32_t> colours;
+  std::string pixels;
+  auto put = [](std::string& out, uint32_t rgb) { out += {char(rgb & 0xFF), char((rgb >> 8) & 0xFF), char(rgb >> 16)}; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t rgb = rgbAt(x, y);
+      if (!mapped) {
+        put(pixels, rgb);
+        continue;
+      }
+      auto found = std::find(colours.begin(), colours.end(), rgb);
+      if (found == colours.end()) found = colours.insert(colours.end(), rgb);
+      // Index 0 stands for transparent black in a colour map: left unused.
+      pixels += char(1 + (found - colours.begin()));
+    }
+  const int32_t entries = mapped ? int32_t(colours.size()) + 1 : 0;
+  std::string out(18, '\0');
+  out[1] = mapped ? 1 : 0;
+  out[2] = mapped ? 1 : 2;
+  out[5] = char(entries), out[6] = char(entries >> 8);
+  out[7] = mapped ? 24 : 0;
+  out[12] = char(w), out[13] = char(w >> 8), out[14] = char(h), out[15] = char(h >> 8);
+  out[16] = mapped ? 8 : 24;
+  out[17] = 0x20;
+  if (mapped) {
+    put(out, 0);
+    for (uint32_t rgb : colours) put(out, rgb);
+  }
+  return out + pixels;
+}
+
+// A core that draws one run-time item over the scene, as a game layer draws
+// the pictures its scripts make.
+class CPictureCore : public coretest::CProbeCore {
+ public:
+  void OnLevelItemsUpdated() override {
+    coretest::CProbeCore::OnLevelItemsUpdated();
+    if (CItem* item = FindItem("Picture")) item->OnPaint();
+  }
+};
+
 // The yaw of the panorama camera's forward axis, degrees.
 float Yaw() {
   CQuaternion q;
@@ -40,6 +92,7 @@ float Yaw() {
 
 class SceneItemsOnCore : public scriptapi_test::ScriptApi {
  protected:
+  coretest::CProbeCore* NewCore() override { return new CPictureCore(); }
   void WriteData() override {
     for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
     // The scene script hears the zones: name, entered or left, clicked.
@@ -191,6 +244,58 @@ TEST_F(SceneItemsOnCore, ACachedSceneEnteredAgainGivesItsKeptItemsTheNewPanorama
   }
   Run("FlushScene('Warp_1')");
   Enter("Warp_2");
+}
+
+TEST_F(SceneItemsOnCore, MaskAndScriptPicturesLeaveTheirKeyColourOut) {
+  Run("SetCameraView('Ahead', 0)");
+  core_->RunFrames(1);
+  const uint32_t scene = core_->Pixel(320, 240);
+  ASSERT_NE(scene, 0u);
+  // A colour-mapped mask: a green frame around a magenta middle.
+  PutData("Pic/Mask.tga", Tga(640, 480, true, [](int x, int y) {
+            return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : kKey;
+          }));
+  Run("CreateMask('Pic\\\\Mask.tga')");
+  auto* mask = dynamic_cast<CTgaItem*>(core_->GetMaskItem());
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->GetName(), "Mask");
+  EXPECT_EQ(mask->GetPicture().format, CPixelFormat(CPixelFormat::A1R5G5B5));
+  EXPECT_NE(mask->GetPicture().GetTexture(), nullptr);
+  // A true-colour picture made by the script at the middle: blue on its
+  // left, its key colour white on its right.
+  PutData("Pic/Dot.tga", Tga(8, 4, false, [](int x, int) { return x < 4 ? kBlue : kWhite; }));
+  Run("CreateTgaItem('Picture', 'Pic\\\\Dot.tga', 0.5, 0.5, 248, 248, 248)");
+  auto* dot = dynamic_cast<CTgaItem*>(core_->FindItem("Picture"));
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(dot->GetPicture().format, CPixelFormat(CPixelFormat::R5G6B5));
+  EXPECT_EQ(dot->GetPicture().GetTexture(), nullptr) << "a device surface";
+  EXPECT_FLOAT_EQ(dot->GetW(), 8.0f / 640.0f);
+
+  core_->RunFrames(1);
+  auto count = [this](int left, int top, int right, int bottom, uint32_t rgb) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += core_->Pixel(x, y) == rgb;
+    return n;
+  };
+  EXPECT_EQ(count(0, 0, 640, 30, kGreen), 640 * 30);
+  EXPECT_EQ(count(600, 30, 640, 450, kGreen), 40 * 420);
+  EXPECT_EQ(count(0, 0, 640, 480, kKey) + count(0, 0, 640, 480, 0xF800F8), 0) << "no key colour drawn";
+  // The scene shows through the mask's middle and beside the blue half.
+  EXPECT_EQ(core_->Pixel(200, 200), scene);
+  EXPECT_EQ(count(320, 240, 324, 244, kBlue), 16);
+  EXPECT_EQ(count(324, 240, 328, 244, scene), 16);
+
+  // A mask destroyed is no longer drawn; a name outside the data folder
+  // makes none and says so.
+  Run("DestroyMask() DestroyItemByName('Picture')");
+  EXPECT_EQ(core_->GetMaskItem(), nullptr);
+  core_->RunFrames(1);
+  EXPECT_EQ(count(0, 0, 640, 30, kGreen), 0);
+  EXPECT_EQ(core_->Pixel(322, 242), scene);
+  Run("CreateMask('..\\\\Mask.tga')");
+  EXPECT_EQ(core_->GetMaskItem(), nullptr);
+  EXPECT_NE(Captured().find("Erreur( CCore \\ CreateMask ) : Erreur creation tga !"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Sprite, cursor and picture items and the message box on the real
 // headless device: sprite files written with the packer's writer, JPEG
-// pictures encoded here, TGA bytes built here, the items drawn by a started
-// core and the pixels read back.
+// pictures encoded here, the items drawn by a started core and the pixels
+// read back.
 #include <cstdio>
-#include <functional>
+#include <cstring>
 
 #include "engine/render/spr.h"
+#include "engine/render/surface_copy.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
@@ -217,10 +218,11 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   EXPECT_EQ(core_->Lit(624, 464, 640, 480), 16 * 16);
   EXPECT_EQ(core_->Lit(0, 0, 624, 464), 0);
 
-  // The animated picture shows both frames in turn; as the temporary
-  // cursor it stays on its first.
+  // The animated picture shows both frames in turn (frames are watched
+  // until its period has brought both, however fast they come); as the
+  // temporary cursor it stays on its first.
   std::string shown;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 2000 && (shown.find('b') == std::string::npos || shown.find('g') == std::string::npos); ++i) {
     Pointer(100, 50, false);
     shown += core_->Count(100, 50, 116, 66, kGreen) == 256  ? 'g'
              : core_->Count(100, 50, 116, 66, kBlue) == 256 ? 'b'
@@ -228,6 +230,7 @@ TEST_F(SpriteDevice, CursorIsDrawnFromItsSpriteAndKeptInsideTheScreen) {
   }
   EXPECT_NE(shown.find('b'), std::string::npos) << shown;
   EXPECT_NE(shown.find('g'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
   ASSERT_TRUE(core_->Cursor(14, "Spr\\Arrow.spr"));
   core_->SetTempCursor(true);
   shown.clear();
@@ -359,80 +362,53 @@ TEST_F(PictureDevice, JpegItemPostsFocusOnceInItsLifeAndClicWhileHeld) {
   EXPECT_EQ(core_->notices, expected);
 }
 
-// An uncompressed true-colour TGA of w x h, top row first.
-std::vector<uint8_t> Tga(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& rgbAt) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = uint8_t(w);
-  bytes[13] = uint8_t(w >> 8);
-  bytes[14] = uint8_t(h);
-  bytes[15] = uint8_t(h >> 8);
-  bytes[16] = 24;
-  bytes[17] = 0x20;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t rgb = rgbAt(x, y);
-      bytes.push_back(uint8_t(rgb));
-      bytes.push_back(uint8_t(rgb >> 8));
-      bytes.push_back(uint8_t(rgb >> 16));
+// A row of pictures' pixels on 16-bit targets, keyed with 0xF8FCF8: on a
+// target of five bits of green a true-colour near-white (0xF8F8F8, six bits
+// of green in the picture) narrows to the key's pixel and is still drawn,
+// one step of blue darker; on a target with an alpha bit a colour-mapped
+// picture (whose pixels carry that bit) still leaves the key out.
+TEST_F(PictureDevice, TgaKeyLeavesOutExactlyTheKeyColourOnSixteenBitTargets) {
+  const struct {
+    CPixelFormat::Id target;
+    bool mapped;
+    std::vector<uint32_t> rgb;
+    std::vector<uint16_t> drawn;
+  } cases[] = {
+      {CPixelFormat::X1R5G5B5, false, {0xF8FCF8, 0xF8F8F8, 0x0000F8}, {0x0000, 0x7FFE, 0x001F, 0x0000}},
+      {CPixelFormat::A1R5G5B5, true, {0xF8FCF8, 0x0000F8, 0xF8FCF8}, {0x0000, 0x801F, 0x0000, 0x0000}},
+  };
+  for (const auto& c : cases) {
+    // One row of three pixels: 24-bit colours, or 8-bit indices into a
+    // colour map whose entry 0 is left unused.
+    std::vector<uint8_t> tga(18, 0);
+    tga[12] = 3, tga[14] = 1, tga[17] = 0x20;
+    auto put = [&tga](uint32_t rgb) { tga.insert(tga.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)}); };
+    if (c.mapped) {
+      tga[1] = 1, tga[2] = 1, tga[5] = 4, tga[7] = 24, tga[16] = 8;
+      put(0);
+      for (uint32_t rgb : c.rgb) put(rgb);
+      tga.insert(tga.end(), {1, 2, 3});
+    } else {
+      tga[2] = 2, tga[16] = 24;
+      for (uint32_t rgb : c.rgb) put(rgb);
     }
-  return bytes;
-}
-
-// Paints, each frame, the item that `find` answers (the mask and run-time
-// items are not the test's to own).
-struct Painter : CItem {
-  explicit Painter(std::function<CItem*()> find) : CItem(kItemTga), find(std::move(find)) {}
-  void OnPaint() override {
-    if (CItem* item = find()) item->OnPaint();
+    PutData("Pic\\Row.tga", tga);
+    Halvane::CDirectDrawSurface target;
+    target.Create(4, 1, c.target, Halvane::CDirectDrawSurface::kCreateTexture);
+    ASSERT_NE(target.GetTexture(), nullptr);
+    Clear(target, 0u);
+    CTgaItem item;
+    ASSERT_TRUE(item.Create("T", "Pic\\Row.tga", &target, 0.0f, 0.0f, CColor32(0xFFF8FCF8u)));
+    EXPECT_EQ(item.GetPicture().format,
+              CPixelFormat(c.mapped ? CPixelFormat::A1R5G5B5 : CPixelFormat::R5G6B5));
+    item.OnPaint();
+    std::vector<uint16_t> row(4);
+    {
+      Halvane::CSurfaceLock lock(target, Halvane::CSurface::kLockRead);
+      std::memcpy(row.data(), target.Row(0), sizeof(uint16_t) * 4);
+    }
+    EXPECT_EQ(row, c.drawn) << CPixelFormat(c.target).GetName();
   }
-  std::function<CItem*()> find;
-};
-
-TEST_F(PictureDevice, TgaItemsAndTheMaskFromScriptsDrawTheirPictureBesideTheKeyColour) {
-  // A frame of green with a magenta middle, the mask's key colour.
-  PutData("Pic\\Mask.tga",
-          Tga(640, 480, [](int x, int y) { return x < 40 || x >= 600 || y < 30 || y >= 450 ? kGreen : 0xFF00FFu; }));
-  Run("CreateMask('Pic\\\\Mask.tga')");
-  CItem* mask = core_->GetMaskItem();
-  ASSERT_NE(mask, nullptr);
-  EXPECT_EQ(mask->GetName(), "Mask");
-  EXPECT_FLOAT_EQ(mask->GetW(), 1.0f);
-  // The level's picture below the mask shows through its middle.
-  auto* below = Add(new CJpegItem());
-  PutData("Pic\\Halves.jpg", HalvesJpeg(64, 32));
-  ASSERT_TRUE(below->Create("B", "Pic\\Halves.jpg", &core_->GetScreenSurface(), 0.25f, 0.25f));
-  Add(new Painter([] { return GetCoreInstance()->GetMaskItem(); }));
-  Add(new Painter([] { return GetCoreInstance()->FindItem("T"); }));
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(0, 0, 640, 30, kGreen), 640 * 30);
-  EXPECT_EQ(core_->Count(0, 30, 40, 450, kGreen), 40 * 420);
-  EXPECT_EQ(Hue(core_->At(170, 136)), 'r');
-  EXPECT_EQ(core_->Count(300, 300, 400, 400, 0xFF00FF), 0) << "no key colour drawn";
-
-  // A second mask replaces the first; a script's TGA item at (320, 240)
-  // keeps its size and leaves out the colour it was given (white).
-  PutData("Pic\\Dot.tga", Tga(8, 4, [](int x, int) { return x < 4 ? kBlue : kWhite; }));
-  Run("CreateMask('Pic\\\\Dot.tga') t = CreateTgaItem('T', 'Pic\\\\Dot.tga', 0.5, 0.5, 255, 511, -1)");
-  ASSERT_NE(core_->GetMaskItem(), nullptr);
-  EXPECT_FLOAT_EQ(core_->GetMaskItem()->GetW(), 8.0f / 640.0f) << "the new picture";
-  CItem* placed = core_->FindItem("T");
-  ASSERT_NE(placed, nullptr);
-  EXPECT_EQ(placed->GetKind(), kItemTga);
-  EXPECT_FLOAT_EQ(placed->GetW(), 8.0f / 640.0f);
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(320, 240, 324, 244, kBlue), 16);
-  EXPECT_EQ(core_->Count(324, 240, 328, 244, kWhite), 0) << "the key colour is left out";
-  EXPECT_EQ(core_->Count(0, 0, 4, 4, kBlue), 16) << "the mask at the top left";
-
-  Run("DestroyMask() DestroyItem(t)");
-  EXPECT_EQ(core_->GetMaskItem(), nullptr);
-  Pointer(1, 1, false);
-  EXPECT_EQ(core_->Count(0, 0, 640, 480, kBlue), 0);
-  // A name outside the data folder makes no mask and says so.
-  Run("CreateMask('..\\\\Mask.tga')");
-  EXPECT_EQ(core_->GetMaskItem(), nullptr);
-  EXPECT_NE(Log().find("Erreur( CCore \\ CreateMask ) : Erreur creation tga !"), std::string::npos) << Log();
 }
 
 TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
@@ -441,6 +417,7 @@ TEST_F(PictureDevice, MissingTgaGivesACheckerboardAndSaysSo) {
   ASSERT_TRUE(item.Create("T", "Pic\\Gone.tga", &core_->GetBackBufferSurface(), 0.0f, 0.0f, CColor32(0)));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing : Pic\\Gone.tga\n");
   EXPECT_EQ(item.GetPicture().width, 32);
+  EXPECT_EQ(item.GetPicture().format, CPixelFormat(CPixelFormat::R8G8B8));
   EXPECT_FLOAT_EQ(item.GetW(), 32.0f / 640.0f);
   // Damaged bytes draw the same board.
   PutData("Pic\\Bad.tga", std::vector<uint8_t>(10, 7));

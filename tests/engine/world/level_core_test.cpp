@@ -1,14 +1,16 @@
 // Levels run by a core on a data folder written here: loading and selecting
 // through the deferred commands, the change of scene and decor at the next
-// frame with the scripts' notifications in order, the scene drawn into the
-// frame, the warp state saved and used to come back, the ambient sounds
+// frame with the scripts' notifications in order, the scene of real items
+// (a panorama, a zone, a sprite world) drawn into the frame, the warp state saved and used to come back, the ambient sounds
 // switched with the decor and the ambiance set, loading a level twice and
 // destroying it while its scene is current, and the menu drawn by its stage.
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_seams.h"
+#include "engine/base/input.h"
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@
 #include "tests/support/core_fixture.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/engine/world/level_test_util.h"
+#include "tests/support/panorama_level.h"
+#include "tests/support/sprite_level.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/video/hnm_writer.h"
 
@@ -45,20 +49,6 @@ std::string& Captured() {
   return log;
 }
 void Capture(const char* text) { Captured() += text; }
-
-// The test items paint their rectangle in red on the frame.
-void PaintRed(TestSceneItem& item) {
-  const int32_t w = 640, h = 480;
-  DrawFilledRect(item.GetTargetSurface(),
-                 CRectangle::FromLTRB(CItem::ToPixels(item.GetLeft(), w), CItem::ToPixels(item.GetTop(), h),
-                                      CItem::ToPixels(item.GetRight(), w), CItem::ToPixels(item.GetBottom(), h)),
-                 0xFFFF0000u);
-}
-CItem* RedCreater(void* data, CScene* owner) {
-  auto* item = static_cast<TestSceneItem*>(TestCreater(data, owner));
-  item->paint = &PaintRed;
-  return item;
-}
 
 class LevelCore : public ::testing::Test {
  protected:
@@ -81,11 +71,20 @@ class LevelCore : public ::testing::Test {
     Put("wind.wav", SilentWav(400));
     Put("water.wav", SilentWav(400));
 
-    auto item = [](const std::string& name, int32_t kind) { return Item(name, kind, 0, 0.0f, "", "CTestItem"); };
-    level_tool::Scene warp = Scene("Warp_1", 0, {item("pano", kItemWarp), item("door", kItemZone)}, "scp\\warp_1.scp");
+    // The real items of a panorama scene: the panorama, a zone behind the
+    // camera at rest and a sprite world off the middle of the view, so
+    // that neither is under the pointer at the middle of the screen.
+    for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Room")) Put(name, tga);
+    Put("Spr/KLbA01.spw", sprite_level::SquareWorld({{0, 40, 40}, {0, 44, 40}}));
+    level_tool::Scene warp =
+        Scene("Warp_1", 0,
+              {panorama_level::Panorama("pano", "Warp\\Roomft_000.tga"),
+               panorama_level::Zone("door", "Town", "Harbour", "Inside", "", "",
+                                    {{{-500, -500, -100}, {500, -500, -100}, {500, 500, -100}, {-500, 500, -100}}}),
+               sprite_level::SpriteWorld("bird", "Spr\\KLbA01.spw", {{"Fly", 0, 1, -1, true}}, "Fly")},
+              "scp\\warp_1.scp");
     warp.ambiance.sounds = {{"water.wav", 100, 0, 0, 100, 0}};
-    level_tool::Level level =
-        OneDecor({warp, Scene("Inside", 2, {item("view", kItemFixedView)}, "scp\\inside.scp")}, "");
+    level_tool::Level level = OneDecor({warp, Scene("Inside", 2, {}, "scp\\inside.scp")}, "");
     level.decors[0].ambiance.sounds = {{"wind.wav", 100, 0, 0, 100, 0}};
     level_tool::Decor cellar;
     cellar.name = "Cellar";
@@ -115,8 +114,7 @@ class LevelCore : public ::testing::Test {
     params.fontCount = 1;
     params.fontTable = &font_;
     EXPECT_TRUE(core->Create(&params)) << Captured();
-    CItem::ClearLoaders();
-    CItem::AddLoader("CTestItem", TestLoader, RedCreater, TestDestroyer, 16);
+    g_mouse.x = 320, g_mouse.y = 240;
     return core;
   }
   static void RunFrames(coretest::CProbeCore* core, int count) { core->RunFrames(count); }
@@ -162,10 +160,8 @@ TEST_F(LevelCore, LevelsChangeAtTheNextFrameAndTheSceneIsDrawn) {
   EXPECT_EQ(std::string(core->GetCurDecorName()), "Harbour");
   EXPECT_EQ(std::string(core->GetCurLevelFileName()), "lvl\\town.lvl");
   EXPECT_EQ(Global(core, "trace"), "default;WARP_1:init;");
-  // The panorama and the zone paint the middle of the frame; the corner
-  // stays black.
-  EXPECT_EQ(core->Pixel(320, 240), 0xFF0000u);
-  EXPECT_EQ(core->Pixel(10, 10), 0u);
+  // The panorama's front face fills the middle of the frame.
+  EXPECT_EQ(core->Pixel(320, 240), 0xE02020u);
   // Both ambiances play in the decor's sound manager.
   EXPECT_TRUE(Plays(core, "wind.wav")) << Captured();
   EXPECT_TRUE(Plays(core, "water.wav"));
@@ -262,7 +258,6 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   RunFrames(core, 1);
   EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
   EXPECT_FALSE(core->HasCurLevel());
-  EXPECT_EQ(TestSceneItem::Alive(), 0);
   core->QueueLoadLevel(Global(core, "CurLevelFile").c_str());
   core->QueueSetCurLevel(Global(core, "CurLevel").c_str(), Global(core, "CurDecor").c_str(),
                          Global(core, "CurScene").c_str(), "");
@@ -271,10 +266,16 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
   EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;default;WARP_1:init;");
 
-  // A pending orientation turns the panorama camera at the next frame.
-  core->SetPendingOrientation(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(0.0f, 0.0f, 0.0f), 0.5f);
+  // A pending orientation turns the panorama camera at the next frame (the
+  // panorama draws with its own focal setting after that).
+  core->SetPendingOrientation(CQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f), C3DVector(0.0f, 0.0f, 0.0f), 0.5f);
   RunFrames(core, 2);
-  EXPECT_FLOAT_EQ(core->GetCurScenePtr()->GetCameraFOV(), 0.5f);
+  CQuaternion rotation;
+  C3DVector position;
+  float fov = 0.0f;
+  core->GetCurScenePtr()->GetCameraView(rotation, position, fov);
+  EXPECT_NEAR(std::fabs(rotation.y), 0.70710678f, 1e-3f);
+  EXPECT_NEAR(std::fabs(rotation.w), 0.70710678f, 1e-3f);
 
   // A view asked with a change is applied once, not again with the next one.
   Captured().clear();
@@ -307,7 +308,6 @@ TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
   EXPECT_EQ(core->GetLevels().size(), 1u);
   EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
   EXPECT_FALSE(core->HasCurLevel());
-  EXPECT_EQ(TestSceneItem::Alive(), 0);
 
   core->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
   RunFrames(core, 3);
@@ -318,7 +318,6 @@ TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
   EXPECT_EQ(Global(core, "trace"), "WARP_1:uninit;");
   EXPECT_TRUE(core->GetLevels().empty());
   EXPECT_EQ(core->GetCurScenePtr(), nullptr);
-  EXPECT_EQ(TestSceneItem::Alive(), 0);
   EXPECT_EQ(core->GetSoundManagers().size(), managers);
 
   // A damaged file logs the core's line and loads nothing.
@@ -353,7 +352,6 @@ TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
   menu->RequestClose();
   RunFrames(core, 1);
   EXPECT_EQ(core->GetMenu(), nullptr);
-  EXPECT_EQ(TestSceneItem::Alive(), 0);
 }
 
 }  // namespace
@@ -361,7 +359,7 @@ TEST_F(LevelCore, TheMenuIsBuiltAndDrawnByItsStage) {
 namespace {
 
 // The name the scripting layer reports under the mouse reaches the current
-// scene's script once: a zone's as ZoneClicNotify, a sprite's as
+// scene's script once: a zone's as ZoneClicNotify, a sprite world's as
 // SpriteNotify; names of items the scene does not have notify nothing.
 TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
   Put("Scp/WARP_1.scp",
@@ -371,13 +369,12 @@ TEST_F(LevelCore, HoverNamesNotifyTheSceneScriptOnce) {
   coretest::CProbeCore* core = StartInTown();
   CScene* scene = core->GetCurScenePtr();
   ASSERT_NE(scene, nullptr);
-  // The zone and sprite kinds give their items the scene's script; the
-  // test's item kind stands in for them.
-  for (const char* name : {"door", "pano"}) scene->FindItem(name)->SetScriptHandle(scene->GetScriptHandle());
+  // Zones and sprite worlds take their scene's script.
+  for (const char* name : {"door", "bird"}) EXPECT_EQ(scene->FindItem(name)->GetScriptHandle(), scene->GetScriptHandle());
   const struct {
     const char* hover;
     const char* trace;
-  } cases[] = {{"ZCNdoor", "zone:door;"}, {"SPWpano", "sprite:pano;"}, {"ZCNnothing", ""}, {"door", ""}};
+  } cases[] = {{"ZCNdoor", "zone:door;"}, {"SPWbird", "sprite:bird;"}, {"ZCNnothing", ""}, {"door", ""}};
   for (const auto& c : cases) {
     ClearTrace(core);
     core->SetHoverItemName(c.hover);

@@ -1,8 +1,10 @@
 // Shared helpers of the level and scene tests: a recording world host over
-// a scratch data folder with a real file manager and script manager, scene
-// items of every kind a scene file holds (one test class behind the loader
-// registry, its kind and flags given by its record's data), and level files
-// written with the level tool.
+// a scratch data folder with a real file manager and script manager, a
+// stand-in scene item behind the loader registry for the tests that run
+// without a device (its kind given by its record's data: a plain item, or
+// a panorama, fixed view or zone as far as the scene's lists and drawing
+// order go; views, sprites and 3D items are tested through their real
+// classes on a running core), and level files written with the level tool.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,10 +45,9 @@ inline std::vector<std::string> EventsOf(const std::string& prefix) {
   return out;
 }
 
-// The data of a test item record: kind, flags (flat for a sprite, drawing
-// flags for a 3D item), a view rotation about y in degrees, and a text: the
-// item's name, which is also the sprite's state key and the name of the
-// fixed view's one camera.
+// The data of a test item record: kind, flags, a yaw in degrees (read, not
+// used by the item) and a text: the item's name, which is also the name of
+// the fixed view's one camera.
 struct TestItemData {
   int32_t kind = 0;
   int32_t flags = 0;
@@ -82,15 +83,10 @@ inline level_tool::Item Item(const std::string& name, int32_t kind, int32_t flag
 class TestSceneItem : public CItem,
                       public IPanoramaSceneItem,
                       public IFixedViewSceneItem,
-                      public IViewSceneItem,
-                      public ISpriteSceneItem,
-                      public I3DSceneItem {
+                      public ISceneItemUser {
  public:
   TestSceneItem(const std::string& name, const TestItemData& data) : CItem(data.kind), data_(data) {
     Init(name.c_str(), 0.25f, 0.25f, 0.5f, 0.5f);
-    const float half = data.yawDegrees * 3.14159265f / 360.0f;
-    view_.rotation = CQuaternion(0.0f, std::sin(half), 0.0f, std::cos(half));
-    view_.fieldOfView = 1.0f;
     camera_.m_name = data.text;
     Events().push_back("new " + m_name);
     ++Alive();
@@ -104,10 +100,7 @@ class TestSceneItem : public CItem,
     static int alive = 0;
     return alive;
   }
-  void OnPaint() override {
-    Events().push_back("paint " + m_name);
-    if (paint) paint(*this);
-  }
+  void OnPaint() override { Events().push_back("paint " + m_name); }
   void PrePaint() override { Events().push_back("prepaint " + m_name); }
   int32_t Update(int32_t ms) override {
     Events().push_back("update " + m_name);
@@ -126,41 +119,15 @@ class TestSceneItem : public CItem,
   void RestoreFacePixels() override { Events().push_back("restorefaces " + m_name); }
   // Fixed view.
   CCamera* FindCamera(const std::string& name) override { return name == camera_.m_name ? &camera_ : nullptr; }
-  // View.
-  const CViewRecord* GetViewRecord() const override { return &view_; }
-  // Zones, sprites and 3D items.
+  // Zones.
   void SetSceneItem(CItem* item) override { sceneItem = item; }
-  bool IsFlat() const override { return data_.flags != 0; }
-  CFrame* GetSpriteFrame() override { return &frame; }
-  std::string GetStateKey() const override { return data_.text; }
-  void SaveAnimState(CDecor& decor) override { decor.GetSpwStates()[data_.text].stateName = animation; }
-  void RestoreAnimState(CDecor& decor) override {
-    auto found = decor.GetSpwStates().find(data_.text);
-    if (found != decor.GetSpwStates().end()) animation = found->second.stateName;
-  }
-  bool PlayAnim(const char* name, int32_t, bool) override {
-    animation = name ? name : "";
-    return true;
-  }
-  bool PlayAnimNoTimeReset(const char* name, int32_t frame, bool reset) override {
-    return PlayAnim(name, frame, reset);
-  }
-  int32_t StopAnim() override { return 7; }
-  void SetPaused(bool on) override { paused = on; }
-  const void* FindPoint(const char* name) override { return name && std::string(name) == "hand" ? &frame : nullptr; }
-  uint8_t GetDrawFlags() const override { return static_cast<uint8_t>(data_.flags); }
 
   TestItemData data_;
-  CViewRecord view_;
   CViewRecord centered;
   CCamera camera_;
-  CFrame frame;
   CItem* sceneItem = reinterpret_cast<CItem*>(1);  // "never set"
   bool smoothRunning = false;
   int facesStored = 0;
-  std::string animation;
-  bool paused = false;
-  void (*paint)(TestSceneItem&) = nullptr;
 };
 
 inline bool TestLoader(int32_t file, void** data) {

@@ -1,10 +1,10 @@
-// Scenes of a level file made current through their level and decor: the
-// items built through the loader registry and sorted by kind, the scripts'
-// notifications in order, the items, sounds, sprite states and 3D items
-// handed from one scene to the next, the item cache, the ignored items, the
-// drawing order of both scene classes and the panorama's view operations.
-#include <cmath>
-
+// Scenes of a level file made current through their level and decor,
+// without a device: the items built through the loader registry and sorted
+// by kind, the scripts' notifications in order, the items and sounds handed
+// from one scene to the next, the item cache, the ignored items and the
+// drawing order of both scene classes. The real views, sprite worlds and 3D
+// items in their scenes are tested on a running core (scene_core_test and
+// the items' own scene tests).
 #include "tests/engine/world/level_test_util.h"
 
 namespace {
@@ -38,11 +38,9 @@ TEST_F(SceneTest, ActivationBuildsTheItemsByKindAndTheScriptsHearTheChangeInOrde
   PutSceneScript("scp\\inside.scp");
   level_tool::Level level = OneDecor(
       {Scene("Warp_1", 0,
-             {Item("early", kItemZone), Item("pano", kItemWarp), Item("bird", kItemSpw, 0, 0, "bird"),
-              Item("north", kItemView), Item("north", kItemView, 0, 0, "north2"), Item("man", kItem3D),
-              Item("door", kItemZone), Item("lamp", kItemFlare)},
+             {Item("early", kItemZone), Item("pano", kItemWarp), Item("door", kItemZone), Item("lamp", kItemFlare)},
              "scp\\warp_1.scp"),
-       Scene("Inside", 2, {Item("fixed", kItemFixedView), Item("man", kItem3D)}, "scp\\inside.scp")});
+       Scene("Inside", 2, {Item("fixed", kItemFixedView)}, "scp\\inside.scp")});
   CLevel* town = Start(level);
   ASSERT_NE(town, nullptr);
   CDecor* decor = town->GetCurDecor();
@@ -60,17 +58,10 @@ TEST_F(SceneTest, ActivationBuildsTheItemsByKindAndTheScriptsHearTheChangeInOrde
   EXPECT_EQ(pano->GetName(), "pano");
   EXPECT_EQ(Find(warp, "early")->sceneItem, nullptr);  // listed before the panorama
   EXPECT_EQ(Find(warp, "door")->sceneItem, pano);
-  EXPECT_EQ(Find(warp, "bird")->sceneItem, pano);
-  EXPECT_EQ(Find(warp, "man")->sceneItem, pano);
-  EXPECT_EQ(warp->GetSpriteItems().size(), 1u);
-  EXPECT_EQ(warp->Get3DItems().size(), 1u);
   EXPECT_EQ(warp->GetOtherItems().size(), 3u);  // the two zones and the flare
-  ASSERT_EQ(warp->GetViews().size(), 1u);
-  EXPECT_EQ(warp->GetViews().at("north")->GetName(), "north2");
-  EXPECT_EQ(warp->FindItem("north"), nullptr);  // views are not searched
-  std::vector<std::string> expected = {"SetProgressBarRange 8"};
-  for (int i = 0; i < 8; ++i) expected.push_back("UpdateProgressBar 1");
-  expected.push_back("CloseProgressBar 8");
+  std::vector<std::string> expected = {"SetProgressBarRange 4"};
+  for (int i = 0; i < 4; ++i) expected.push_back("UpdateProgressBar 1");
+  expected.push_back("CloseProgressBar 4");
   EXPECT_EQ(host_.root.commands, expected);
   // The sounds the scene's items use join the decor's.
   EXPECT_EQ(decor->GetSoundNames().count("early.snd"), 1u);
@@ -81,19 +72,16 @@ TEST_F(SceneTest, ActivationBuildsTheItemsByKindAndTheScriptsHearTheChangeInOrde
   decor->Update(1250);
   EXPECT_EQ(Number("WARP_1_elapsed"), 250.0);
 
-  // Another scene: the old one leaves first; its 3D item lives until the
-  // new scene has built its own.
+  // Another scene: the old one leaves first.
   Events().clear();
   Run("trace = ''");
   ASSERT_TRUE(Select(town, "Inside"));
   EXPECT_EQ(Text("trace"), "WARP_1:uninit;default;INSIDE:init;");
-  EXPECT_EQ(Events(), (std::vector<std::string>{"delete early", "delete pano", "delete bird", "delete north",
-                                                "delete north2", "delete door", "delete lamp", "new fixed",
-                                                "new man", "delete man"}));
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"delete early", "delete pano", "delete door", "delete lamp", "new fixed"}));
   EXPECT_FALSE(warp->IsActive());
   EXPECT_EQ(warp->GetSceneItem(), nullptr);
-  EXPECT_EQ(decor->GetSoundNames(), (std::map<std::string, std::string>{{"fixed.snd", "fixed.snd"},
-                                                                         {"man.snd", "man.snd"}}));
+  EXPECT_EQ(decor->GetSoundNames(), (std::map<std::string, std::string>{{"fixed.snd", "fixed.snd"}}));
 
   // Selecting the current scene again runs it again; the current decor again
   // changes nothing.
@@ -116,43 +104,6 @@ TEST_F(SceneTest, ActivationBuildsTheItemsByKindAndTheScriptsHearTheChangeInOrde
   EXPECT_EQ(TestSceneItem::Alive(), 0);
   EXPECT_EQ(host_.registered.count(sounds), 0u);
   EXPECT_EQ(host_.root.GetDecorSoundManager(), nullptr);
-}
-
-TEST_F(SceneTest, SpriteStatesAreKeptByTheDecorForTheScenesThatShowThem) {
-  CLevel* town = Start(OneDecor({Scene("A", 0, {Item("bird", kItemSpw), Item("cat", kItemSpw)}),
-                                 Scene("B", 0, {Item("bird", kItemSpw)})}));
-  ASSERT_TRUE(Select(town, "A"));
-  CScene* a = town->GetCurScene();
-  EXPECT_TRUE(a->PlayAnimSprite("bird", "fly", 1));
-  EXPECT_TRUE(a->PlayAnimSpriteNoTimeReset("cat", "sleep", 1));
-  EXPECT_EQ(a->StopAnimSprite("bird"), 7);
-  EXPECT_TRUE(a->PauseAnimSprite("cat", true));
-  EXPECT_TRUE(Find(a, "cat")->paused);
-  EXPECT_NE(a->FindSpritePoint("bird", "hand"), nullptr);
-  EXPECT_EQ(a->FindSpritePoint("bird", "foot"), nullptr);
-  ClearLog();
-  EXPECT_FALSE(a->PlayAnimSprite("dog", "run", 1));
-  EXPECT_EQ(a->StopAnimSprite("dog"), -1);
-  EXPECT_FALSE(a->PauseAnimSprite("dog", true));
-  EXPECT_TRUE(Logged("Erreur( CScene \\ PlayAnimSprite ):Erreur Animation introuvable (dog run) !\n")) << Log();
-  EXPECT_TRUE(Logged("Erreur( CScene \\ StopAnimSprite ):Erreur Animation introuvable !\n"));
-
-  ASSERT_TRUE(Select(town, "B"));  // A saved both; B keeps only its own
-  EXPECT_EQ(Find(town->GetCurScene(), "bird")->animation, "fly");
-  EXPECT_EQ(town->GetCurDecor()->GetSpwStates().size(), 1u);
-  ASSERT_TRUE(Select(town, "A"));
-  EXPECT_EQ(Find(town->GetCurScene(), "cat")->animation, "");
-
-  // Run-time sprites join and leave the list; other kinds are ignored.
-  TestSceneItem extra("extra", TestItemData{kItemSpw, 0, 0.0f, "extra"});
-  TestSceneItem zone("zone", TestItemData{kItemZone, 0, 0.0f, "zone"});
-  CScene* scene = town->GetCurScene();
-  EXPECT_TRUE(scene->AddSpriteItem(&extra));
-  EXPECT_TRUE(scene->AddSpriteItem(&zone));
-  EXPECT_EQ(scene->GetSpriteItems().size(), 3u);
-  EXPECT_TRUE(scene->RemoveSpriteItem(&extra));
-  EXPECT_EQ(scene->GetSpriteItems().size(), 2u);
-  delete town;
 }
 
 TEST_F(SceneTest, IgnoredItemsGoAtTheNextDrawAndComeBackWhenNoLongerIgnored) {
@@ -224,33 +175,24 @@ TEST_F(SceneTest, AnActivationWithoutSoundManagerBuildsNothing) {
 }
 
 TEST_F(SceneTest, PanoramaScenesDrawInTheirOrderAndTypeOneDrawsNothing) {
-  level_tool::Level level = OneDecor(
-      {Scene("A", 0,
-             {Item("pano", kItemWarp), Item("near", kItemSpw), Item("far", kItemSpw), Item("flat", kItemSpw, 1),
-              Item("before", kItem3D, I3DSceneItem::kDrawBeforePanorama), Item("after", kItem3D),
-              Item("zone", kItemZone)}),
-       Scene("Silent", 1, {Item("pano", kItemWarp), Item("zone", kItemZone)}),
-       Scene("Fixed", 2,
-             {Item("view", kItemFixedView), Item("sprite", kItemSpw), Item("top", kItem3D, I3DSceneItem::kDrawAfterSprites),
-              Item("body", kItem3D), Item("zone", kItemZone)})});
+  level_tool::Level level =
+      OneDecor({Scene("A", 0, {Item("zone", kItemZone), Item("pano", kItemWarp)}),
+                Scene("Silent", 1, {Item("pano", kItemWarp), Item("zone", kItemZone)}),
+                Scene("Fixed", 2, {Item("zone", kItemZone), Item("view", kItemFixedView)})});
   CLevel* town = Start(level);
   ASSERT_TRUE(Select(town, "A"));
   CScene* a = town->GetCurScene();
-  // Nearest first after the update: "far" stands away from the camera.
-  Find(a, "far")->frame.SetPosition(CFrame::s_pRootFrame, C3DVector(0.0f, 0.0f, 100.0f));
-  a->Update(10);
-  EXPECT_EQ(a->GetSpriteItems().back()->GetName(), "far");
   host_.hardware = true;
   Events().clear();
   a->Draw();
-  EXPECT_EQ(EventsOf("paint "), (std::vector<std::string>{"before", "pano", "far", "near", "flat", "after", "zone"}));
+  // The panorama first, whatever the list's order.
+  EXPECT_EQ(EventsOf("paint "), (std::vector<std::string>{"pano", "zone"}));
   EXPECT_EQ(Find(a, "pano")->facesStored, 0x3F);
+  // Software drawing keeps the faces' pixels around the drawing.
   host_.hardware = false;
   Events().clear();
   a->Draw();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"prepaint near", "prepaint flat", "prepaint far", "savefaces pano",
-                                                "paint far", "paint near", "paint pano", "paint flat", "paint zone",
-                                                "restorefaces pano"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"savefaces pano", "paint pano", "paint zone", "restorefaces pano"}));
   ASSERT_TRUE(Select(town, "Silent"));
   Events().clear();
   host_.changed = true;
@@ -261,57 +203,7 @@ TEST_F(SceneTest, PanoramaScenesDrawInTheirOrderAndTypeOneDrawsNothing) {
   ASSERT_TRUE(Select(town, "Fixed"));
   Events().clear();
   town->GetCurScene()->Draw();
-  EXPECT_EQ(EventsOf("paint "), (std::vector<std::string>{"view", "body", "sprite", "top", "zone"}));
-  delete town;
-}
-
-TEST_F(SceneTest, PanoramaViewsTurnTheCameraAndMeasureAngles) {
-  CLevel* town = Start(OneDecor({Scene("Warp_3", 0,
-                                       {Item("pano", kItemWarp), Item("ahead", kItemView), Item("left", kItemView, 0, 29.9f),
-                                        Item("right", kItemView, 0, -45.0f)}),
-                                 Scene("Bare", 0, {}), Scene("Fixed", 2, {Item("Fixed", kItemFixedView)})}));
-  ASSERT_TRUE(Select(town, "Warp_3"));
-  CScene* scene = town->GetCurScene();
-  scene->SetCameraView(CQuaternion(0.0f, 0.0f, 0.0f, 1.0f), C3DVector(0.0f, 0.0f, 0.0f), 1.2f);
-  EXPECT_FLOAT_EQ(scene->GetCameraFOV(), 1.2f);
-  EXPECT_EQ(town->AngleToView("ahead", false), 0.0f);
-  EXPECT_EQ(std::abs(town->AngleToView("left", false)), 29.0f);
-  EXPECT_EQ(town->AngleToView("left", false), -town->AngleToView("right", false) * 29.0f / 45.0f);
-  EXPECT_EQ(town->AngleToView("left", true), 0.0f);
-  ClearLog();
-  EXPECT_EQ(town->AngleToView("missing", false), 0.0f);
-  EXPECT_TRUE(Logged("Erreur( CScene \\ AngleToView ):Erreur view introuvable !\n"));
-  EXPECT_FALSE(town->SetView("missing", false));
-  EXPECT_TRUE(Logged("Erreur( CScene \\ View ):Erreur view introuvable !\n"));
-
-  // A view hands its pose to the panorama; the warp frame is looked up by
-  // the scene's number (the decor has no database here).
-  ClearLog();
-  EXPECT_TRUE(town->SetView("left", true));
-  TestSceneItem* pano = Find(scene, "pano");
-  EXPECT_NEAR(pano->centered.rotation.y, std::sin(29.9f * 3.14159265f / 360.0f), 1e-6);
-  EXPECT_FALSE(scene->IsSmoothViewDone());
-  scene->StopSmoothView();
-  EXPECT_TRUE(scene->IsSmoothViewDone());
-  EXPECT_TRUE(Logged("Erreur( CScene \\ SetView ):frame du warp introuvable !\n"));
-
-  // Without a panorama the queries leave what the caller preset.
-  ASSERT_TRUE(Select(town, "Bare"));
-  CQuaternion rotation(0.1f, 0.2f, 0.3f, 0.4f);
-  C3DVector position(5.0f, 6.0f, 7.0f);
-  float fov = 9.0f;
-  town->GetCurScene()->GetCameraView(rotation, position, fov);
-  EXPECT_EQ(rotation.x, 0.1f);
-  EXPECT_EQ(position.z, 7.0f);
-  EXPECT_EQ(fov, 0.0f);
-
-  // A fixed view keeps the base answers and finds its camera by the scene's
-  // name, then falls back on the panorama camera and looks again next time.
-  ASSERT_TRUE(Select(town, "Fixed"));
-  CScene* fixed = town->GetCurScene();
-  EXPECT_TRUE(fixed->SetView("anything", false));
-  EXPECT_EQ(fixed->GetCamera(), &Find(fixed, "Fixed")->camera_);
-  EXPECT_EQ(fixed->GetCameraFrame(), &Find(fixed, "Fixed")->camera_.m_frame);
+  EXPECT_EQ(EventsOf("paint "), (std::vector<std::string>{"view", "zone"}));
   delete town;
 }
 

@@ -3,7 +3,7 @@
 // profile's nWarpSpeed) sets how fast the panorama turns with the pointer at
 // the screen's edge, "RestaureCam" brings back the stored view at the next
 // change of place, and "SetHandleIsolatedZone" decides whether zones that lead
-// nowhere known show the target cursor.
+// nowhere known show the target cursor on the screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/panorama_level.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace {
 
@@ -165,13 +166,26 @@ TEST_F(GameOptionsOnCore, RestaureCamBringsBackTheStoredViewAtTheNextChange) {
 }
 
 TEST_F(GameOptionsOnCore, SetHandleIsolatedZoneSwitchesTheZonesTargetCursor) {
+  // The normal cursor is yellow, the target cursor blue; both 8 x 8 at the
+  // pointer, which stands over the zone that leads nowhere known.
+  auto flat = [](uint32_t argb) { return tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, argb)}, 0, 0}; };
+  PutData("Cur/Arrow.spr", tools::BuildSprite({flat(0xFFFFFF00)}));
+  PutData("Cur/Target.spr", tools::BuildSprite({flat(0xFF0000FF)}));
+  Script("SetCursor(8, 'Cur\\\\Arrow.spr') SetCursor(9, 'Cur\\\\Target.spr')");
+  const int x = core_->GetScreenWidth() / 2 + 3, y = core_->GetScreenHeight() / 2 + 3;
   const struct {
     const char* argument;
-    bool targetCursor;
-  } cases[] = {{"1", false}, {"0", true}, {"1", false}, {"x", true}};
+    float yaw;
+    uint32_t cursor;
+  } cases[] = {{"0", 0.0f, 0x0000FF}, {"1", 0.0f, 0xFFFF00}, {"0", 0.0f, 0x0000FF},
+               {"x", 0.0f, 0x0000FF}, {"0", 180.0f, 0xFFFF00}};
   for (const auto& c : cases) {
     EXPECT_EQ(Command("SetHandleIsolatedZone", c.argument), "<none>");
-    EXPECT_EQ(CZoneItem::IsTargetCursorShown(), c.targetCursor) << c.argument;
+    EXPECT_EQ(CZoneItem::IsTargetCursorShown(), c.argument[0] != '1') << c.argument;
+    // Looking back, the pointer is off the zone.
+    Pano()->CenterCameraOn(Turned(c.yaw), false);
+    core_->RunFrames(2);
+    EXPECT_EQ(core_->Pixel(x, y), c.cursor) << c.argument << " " << c.yaw;
   }
 }
 
