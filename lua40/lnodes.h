@@ -61,7 +61,9 @@ struct ECall : Expr {
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }
-  int run(Frame& f);
+  // The call; with one wanted, its first result (or nil) goes to dst.
+  template <bool kOne>
+  int run(Frame& f, Value* dst);
   int place(int t) override;
 };
 
