@@ -26,17 +26,21 @@ inline void enter(lua_State* L) {
   L->ncalls++;
 }
 
-// The caller's stack top, base and call record, given back on every way
-// out of a call, an error's too.
+// The caller's stack top and call record, given back on every way out of
+// a call, an error's too; with kBase its C base as well (a Lua function
+// leaves the base alone: every C function gives back the one it found).
+template <bool kBase>
 struct CallGuard {
   lua_State* L;
   Value* top;
   Value* base;
   CallInfo* ci;
-  explicit CallGuard(lua_State* st) : L(st), top(st->top), base(st->base), ci(st->ci) {}
+  explicit CallGuard(lua_State* st) : L(st), top(st->top), ci(st->ci) {
+    if constexpr (kBase) base = st->base;
+  }
   ~CallGuard() {
     L->top = top;
-    L->base = base;
+    if constexpr (kBase) L->base = base;
     L->ci = ci;
     L->ncalls--;
   }
@@ -52,12 +56,13 @@ struct CallGuard {
 // runs.
 [[gnu::always_inline]] inline int runlua(lua_State* L, Value* func, int nargs, Value*& results) {
   enter(L);
-  CallGuard g(L);
+  CallGuard<false> g(L);
   LClosure* cl = func->lcl();
   Proto* p = cl->p;
   Value* base = func + 1;
   Value* ftop = base + p->maxstack;
-  if (ftop + 1 > L->stack_last || base + nargs > L->stack_last) runerror(L, "stack overflow");
+  if (ftop + 1 > L->stack_last || (nargs > p->maxstack && base + nargs > L->stack_last)) [[unlikely]]
+    runerror(L, "stack overflow");
   int np = p->nparams;
   if (p->vararg) [[unlikely]] {
     packargs(L, base, nargs, np);

@@ -124,7 +124,7 @@ void packargs(lua_State* L, Value* base, int nargs, int np) {
 
 static int callc(lua_State* L, Value* func, int nargs) {
   enter(L);
-  CallGuard g(L);
+  CallGuard<true> g(L);
   CClosure* c = func->ccl();
   Value* base = func + 1;
   checkstack(L, base + nargs + c->nup + LUA_MINSTACK);

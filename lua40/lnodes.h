@@ -228,7 +228,10 @@ struct SReturn : Stat {
   int first = 0;
   bool lastmulti = false;
   Expr* single = nullptr;  // the only expression, when it gives one value
+  int local = -1;          // its slot, when it is a local: returned in place
   Flow exec(Frame& f) override;
+  // No value or several: apart, so that the common cases stay short.
+  [[gnu::noinline]] Flow many(Frame& f);
   int place(int t) override;
 };
 

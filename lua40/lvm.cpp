@@ -712,12 +712,20 @@ Flow SForIn::exec(Frame& f) {
 }
 
 Flow SReturn::exec(Frame& f) {
+  if (local >= 0) {  // `return x' with x a local: the caller takes it from its slot
+    f.nret = 1;
+    f.retslot = local;
+    return F_RETURN;
+  }
   if (single) {  // `return e' with e giving one value
     single->eval(f, f.base + first);
     f.nret = 1;
     f.retslot = first;
     return F_RETURN;
   }
+  return many(f);
+}
+Flow SReturn::many(Frame& f) {
   int n = int(exprs.size());
   int total = n;
   for (int i = 0; i < n; i++) {
@@ -737,6 +745,8 @@ int SReturn::place(int t) {
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
   lastmulti = !exprs.empty() && exprs.back()->ismulti();
   single = exprs.size() == 1 && !lastmulti ? exprs[0].get() : nullptr;
+  auto* l = dynamic_cast<ELocal*>(single);
+  local = l ? l->slot : -1;
   return m;
 }
 
