@@ -16,6 +16,7 @@ struct Frame {
   Value* base;
   LClosure* cl;
   CallInfo* ci;
+  lua_Hook linehook;  // the call record's, fixed for the call
   int nret;
   int retslot;
 };
@@ -81,9 +82,9 @@ struct Block {
   Flow exec(Frame& f) {
     for (auto& s : stats) {
       f.ci->line = s->line;
-      if (f.ci->linehook && f.ci->hookedline != s->line) {
+      if (f.linehook && f.ci->hookedline != s->line) [[unlikely]] {
         f.ci->hookedline = s->line;
-        runhook(f.L, f.ci->linehook, "line", s->line);
+        runhook(f.L, f.linehook, "line", s->line);
       }
       Flow r = s->exec(f);
       if (r != F_NORMAL) return r;

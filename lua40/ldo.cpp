@@ -5,13 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "lua40/last.h"
+#include "lua40/lcall.h"
 
 namespace lua40 {
 
 namespace {
-constexpr int kMaxCalls = 20000;
-constexpr uintptr_t kCStackBudget = 3u << 20;     // bytes of C stack for nested calls
 constexpr uintptr_t kHandlerBudget = 512u << 10;  // extra room for the error handler
 constexpr const char* kBreakRunText =
     "luaD_breakrun : error raised with no protected call active. Unable to recover !";
@@ -104,44 +102,17 @@ static void calltm(lua_State* L, const Value& tm, int nargs, const Value* args, 
   if (res) *res = r;
 }
 
-namespace {
-struct CallGuard {
-  lua_State* L;
-  Value* top;
-  Value* base;
-  CallInfo* ci;
-  explicit CallGuard(lua_State* st) : L(st), top(st->top), base(st->base), ci(st->ci) {}
-  ~CallGuard() {
-    L->top = top;
-    L->base = base;
-    L->ci = ci;
-    L->ncalls--;
-  }
-};
-
 // The limits, with the error handler's extra room; reached only when the
 // plain limits are.
-[[gnu::noinline]] void enter_deep(lua_State* L, uintptr_t used) {
+void enter_deep(lua_State* L, uintptr_t used) {
   uintptr_t budget = kCStackBudget + (L->inhandler ? kHandlerBudget : 0);
   if (L->ncalls >= kMaxCalls + (L->inhandler ? 200 : 0) || (used > budget && used < (uintptr_t(1) << 40)) ||
       L->ci + 1 >= L->ci_end)
     runerror(L, "stack overflow");
 }
 
-inline void enter(lua_State* L) {
-  char probe;
-  if (L->ncalls == 0) L->cstack_base = &probe;
-  uintptr_t used = reinterpret_cast<uintptr_t>(L->cstack_base) - reinterpret_cast<uintptr_t>(&probe);
-  if (L->ncalls >= kMaxCalls || (used > kCStackBudget && used < (uintptr_t(1) << 40)) ||
-      L->ci + 1 >= L->ci_end) [[unlikely]]
-    enter_deep(L, used);
-  L->ncalls++;
-}
-}  // namespace
-
-// A vararg function's extra arguments go into the table `arg' (with "n"),
-// in the slot after the named parameters.
-[[gnu::noinline]] static void packargs(lua_State* L, Value* base, int nargs, int np) {
+// In the slot after the named parameters, with "n".
+void packargs(lua_State* L, Value* base, int nargs, int np) {
   int nextra = nargs > np ? nargs - np : 0;
   L->top = base + std::max(nargs, np);
   Table* t = newtable(L, uint32_t(nextra) + 1);
@@ -151,57 +122,9 @@ inline void enter(lua_State* L) {
   base[np] = Value::obj(t);
 }
 
-static int calllua(lua_State* L, Value* func, int nargs) {
-  enter(L);
-  CallGuard g(L);
-  LClosure* cl = func->lcl();
-  Proto* p = cl->p;
-  Value* base = func + 1;
-  Value* ftop = base + p->maxstack;
-  if (ftop + 1 > L->stack_last || base + nargs > L->stack_last) runerror(L, "stack overflow");
-  int np = p->nparams;
-  if (p->vararg) {
-    packargs(L, base, nargs, np);
-  } else {
-    // Missing parameters are nil. The other slots need no clearing: every
-    // local and temporary is written before it is read, and the collector
-    // clears slots above the frames it marks.
-    for (int i = nargs; i < np; i++) base[i] = Value();
-  }
-  CallInfo* ci = ++L->ci;
-  ci->func = func;
-  ci->base = base;
-  ci->p = p;
-  ci->line = p->linedefined;
-  ci->hookedline = -1;
-  ci->linehook = L->linehook;
-  ci->name = L->callname;
-  ci->namewhat = L->callwhat;
-  L->callname = L->callwhat = nullptr;
-  L->top = ftop;
-  if (p->vararg) checkGC(L);
-  // The return is reported by the call hook that saw the call.
-  const lua_Hook callhook = L->callhook;
-  if (callhook) runhook(L, callhook, "call", -1);
-  Frame f{L, base, cl, ci, 0, 0};
-  bool returned = p->body->exec(f) == F_RETURN;
-  int nret = returned ? f.nret : 0;
-  if (callhook) {
-    // Before the results replace the function; the hook runs above them.
-    Value* r = base + f.retslot;
-    if (returned && r + nret > L->top) L->top = r + nret;
-    runhook(L, callhook, "return", -1);
-  }
-  if (returned) {
-    Value* r = base + f.retslot;
-    for (int i = 0; i < nret; i++) func[i] = r[i];
-  }
-  return nret;
-}
-
 static int callc(lua_State* L, Value* func, int nargs) {
   enter(L);
-  CallGuard g(L);
+  CallGuard<true> g(L);
   CClosure* c = func->ccl();
   Value* base = func + 1;
   checkstack(L, base + nargs + c->nup + LUA_MINSTACK);

@@ -61,7 +61,9 @@ struct ECall : Expr {
   void eval(Frame& f, Value* dst) override;
   int evalmulti(Frame& f) override;
   bool ismulti() const override { return true; }
-  int run(Frame& f);
+  // The call; with one wanted, its first result (or nil) goes to dst.
+  template <bool kOne>
+  int run(Frame& f, Value* dst);
   int place(int t) override;
 };
 
@@ -226,7 +228,10 @@ struct SReturn : Stat {
   int first = 0;
   bool lastmulti = false;
   Expr* single = nullptr;  // the only expression, when it gives one value
+  int local = -1;          // its slot, when it is a local: returned in place
   Flow exec(Frame& f) override;
+  // No value or several: apart, so that the common cases stay short.
+  [[gnu::noinline]] Flow many(Frame& f);
   int place(int t) override;
 };
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lua40/lcall.h"
 #include "lua40/lnodes.h"
 
 namespace lua40 {
@@ -129,7 +130,8 @@ const char* EIndex::name() const {
 // ---- calls
 // Shared by eval and evalmulti, inlined into both: a call nested in an
 // expression then costs one C++ frame less.
-[[gnu::always_inline]] inline int ECall::run(Frame& f) {
+template <bool kOne>
+[[gnu::always_inline]] inline int ECall::run(Frame& f, Value* dst) {
   lua_State* L = f.L;
   Value* fb = f.base + tmp;
   int na = 0;
@@ -167,15 +169,23 @@ const char* EIndex::name() const {
   }
   L->callname = cname;
   L->callwhat = cwhat;
-  return call(L, fb, na);
+  // A Lua function is called here, without the dispatch of `call'; the
+  // value of a call that gives one goes straight to its place.
+  if (fb->tt == T_LFUNC) {
+    if constexpr (!kOne) return calllua(L, fb, na);
+    Value* r;
+    const int nret = runlua(L, fb, na, r);
+    *dst = nret > 0 ? *r : Value();
+    return nret;
+  }
+  const int nret = call(L, fb, na);
+  if constexpr (kOne) *dst = nret > 0 ? *fb : Value();
+  return nret;
 }
 
-int ECall::evalmulti(Frame& f) { return run(f); }
+int ECall::evalmulti(Frame& f) { return run<false>(f, nullptr); }
 
-void ECall::eval(Frame& f, Value* dst) {
-  int n = run(f);
-  *dst = n > 0 ? f.base[tmp] : Value();
-}
+void ECall::eval(Frame& f, Value* dst) { run<true>(f, dst); }
 
 int ECall::place(int t) {
   tmp = t;
@@ -629,7 +639,9 @@ int SAssign::place(int t) {
 }
 
 Flow SIf::exec(Frame& f) {
-  for (size_t i = 0; i < conds.size(); i++)
+  // The first condition apart: most `if's have no `elseif'.
+  if (conds[0]->test(f)) return blocks[0]->exec(f);
+  for (size_t i = 1; i < conds.size(); i++)
     if (conds[i]->test(f)) return blocks[i]->exec(f);
   if (orelse) return orelse->exec(f);
   return F_NORMAL;
@@ -700,12 +712,20 @@ Flow SForIn::exec(Frame& f) {
 }
 
 Flow SReturn::exec(Frame& f) {
+  if (local >= 0) {  // `return x' with x a local: the caller takes it from its slot
+    f.nret = 1;
+    f.retslot = local;
+    return F_RETURN;
+  }
   if (single) {  // `return e' with e giving one value
     single->eval(f, f.base + first);
     f.nret = 1;
     f.retslot = first;
     return F_RETURN;
   }
+  return many(f);
+}
+Flow SReturn::many(Frame& f) {
   int n = int(exprs.size());
   int total = n;
   for (int i = 0; i < n; i++) {
@@ -725,6 +745,8 @@ int SReturn::place(int t) {
   for (size_t i = 0; i < exprs.size(); i++) m = std::max(m, exprs[i]->place(t + int(i)));
   lastmulti = !exprs.empty() && exprs.back()->ismulti();
   single = exprs.size() == 1 && !lastmulti ? exprs[0].get() : nullptr;
+  auto* l = dynamic_cast<ELocal*>(single);
+  local = l ? l->slot : -1;
   return m;
 }
 

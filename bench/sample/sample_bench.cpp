@@ -1,7 +1,8 @@
-// The bundled sample played by the real program, headless: the program's
-// own frame log (ORVEX_FRAME_LOG) gives the time from the start of the
-// process to its first presented frame, the longest frame of the change to
-// the hall's panorama (its interval and the main thread's CPU time), the
+// The bundled sample played by the real program, headless, five times (the
+// medians are given): the program's own frame log (ORVEX_FRAME_LOG) gives
+// the time from the start of the process to its first presented frame, the
+// frame of the change to the hall's panorama (its interval and the main
+// thread's CPU time; target: under 60 ms), the
 // frames of the menus and those in the hall (their interval and the main
 // thread's CPU time each; with LP_NUM_THREADS=0 the software renderer draws
 // on that thread). ORVEX_BENCH_PROGRAM names another build of the program
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +68,7 @@ void PlayTheHall(benchmark::State& state) {
   std::ofstream(input) << "200 move 512 444\n" << kClick << " down left\n207 up left\n";
   const char* other = std::getenv("ORVEX_BENCH_PROGRAM");
   const std::string program = other && *other ? other : ORVEX_PROGRAM;
+  std::map<std::string, std::vector<double>> runs;
   for (auto _ : state) {
     const int64_t start = Now();
     const pid_t child = fork();
@@ -92,12 +95,19 @@ void PlayTheHall(benchmark::State& state) {
       state.SkipWithError("the frame log is short");
       break;
     }
-    // The change of place: the longest frame after the click, and the most
-    // CPU time a frame took there.
-    double change = 0.0, change_cpu = 0.0;
+    // The change of place: the frame after the click in which the main
+    // thread worked longest (the hall is loaded there), its interval and
+    // CPU time; and the longest interval after the click, which a passing
+    // load on a shared machine may set anywhere.
+    double change = 0.0, change_cpu = 0.0, longest = 0.0;
     for (size_t i = kClick; i < frames.size(); ++i) {
-      change = std::max(change, double(frames[i].wall - frames[i - 1].wall) / 1000.0);
-      change_cpu = std::max(change_cpu, double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
+      const double wall = double(frames[i].wall - frames[i - 1].wall) / 1000.0;
+      const double cpu = double(frames[i].cpu - frames[i - 1].cpu) / 1000.0;
+      longest = std::max(longest, wall);
+      if (cpu > change_cpu) {
+        change_cpu = cpu;
+        change = wall;
+      }
     }
     // The menus: the 100 frames before the pointer moves.
     std::vector<double> menu_cpu;
@@ -109,16 +119,19 @@ void PlayTheHall(benchmark::State& state) {
       interval.push_back(double(frames[i].wall - frames[i - 1].wall) / 1000.0);
       cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
     }
-    state.counters["startup_ms"] = double(frames.front().wall - start) / 1000.0;
-    state.counters["change_ms"] = change;
-    state.counters["change_cpu_ms"] = change_cpu;
-    state.counters["menu_cpu_ms"] = Median(menu_cpu);
-    state.counters["hall_frame_ms"] = Median(interval);
-    state.counters["hall_fps"] = 1000.0 / std::max(Median(interval), 1e-3);
-    state.counters["hall_cpu_ms"] = Median(cpu);
+    runs["startup_ms"].push_back(double(frames.front().wall - start) / 1000.0);
+    runs["change_ms"].push_back(change);
+    runs["change_cpu_ms"].push_back(change_cpu);
+    runs["longest_after_click_ms"].push_back(longest);
+    runs["menu_cpu_ms"].push_back(Median(menu_cpu));
+    runs["hall_frame_ms"].push_back(Median(interval));
+    runs["hall_cpu_ms"].push_back(Median(cpu));
   }
+  // The medians of the runs: the machine may be shared.
+  for (const auto& [name, values] : runs) state.counters[name] = Median(values);
+  state.counters["hall_fps"] = 1000.0 / std::max(Median(runs["hall_frame_ms"]), 1e-3);
   fs::remove_all(dir);
 }
-BENCHMARK(PlayTheHall)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlayTheHall)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

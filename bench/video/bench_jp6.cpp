@@ -5,7 +5,8 @@
 //
 // Targets: one face after another at most 1.15 times the anchor; the six
 // faces decoded side by side under 20 ms (wall time). The machine may be
-// loaded: compare CPU times, and repeat (--benchmark_repetitions=5).
+// loaded: BM_Jp6PanoramaAgainstTheAnchor gives all the figures of one run
+// side by side, as medians over its iterations.
 #include "engine/render/surface.h"
 #include "engine/video/convert.h"
 #include "engine/video/jp6_loader.h"
@@ -122,10 +123,18 @@ bool ReadPanoramaOneFaceAfterAnother(const std::string& path, CBufferSurface& sc
   return true;
 }
 
-double ThreadCpuMilliseconds() {
+double Milliseconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double ThreadCpuMilliseconds() { return Milliseconds(CLOCK_THREAD_CPUTIME_ID); }
+double WallMilliseconds() { return Milliseconds(CLOCK_MONOTONIC); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 void BM_Anchor_LibjpegTurboSixFaces(benchmark::State& state) {
@@ -143,53 +152,26 @@ void BM_Jp6PanoramaOneFaceAfterAnother(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-// Both in turn within each iteration, each timed on this thread's CPU clock,
-// so that a load that comes and goes weighs on both alike: the counters give
-// their times and the ratio (the target is 1.15 at most).
-void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
-  const std::string path = MakePanorama();
-  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
-  CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
-  double anchor = 0, panorama = 0;
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const double start = ThreadCpuMilliseconds();
-      if ((turn == 0) == anchorFirst) {
-        DecodeWithTheLibraryAlone(pixels);
-        anchor += ThreadCpuMilliseconds() - start;
-      } else {
-        if (!ReadPanoramaOneFaceAfterAnother(path, screen)) state.SkipWithError("cannot open the panorama");
-        panorama += ThreadCpuMilliseconds() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
-  const double n = double(state.iterations());
-  state.counters["anchor_ms"] = anchor / n;
-  state.counters["panorama_ms"] = panorama / n;
-  state.counters["ratio"] = anchor > 0 ? panorama / anchor : 0;
-  std::filesystem::remove(path);
-}
-
-// The same with the six faces decoded side by side, one thread each, as the
-// panorama item does; wall time. On a loaded machine the threads wait for
-// cores: the counters give the reading's and the longest face's CPU time,
-// whose sum is the wall time with a core free for each face.
-void BM_Jp6PanoramaSideBySide(benchmark::State& state) {
-  const std::string path = MakePanorama();
+// The panorama item's way with the six faces decoded side by side, one
+// thread each: the file is read face by face, then each face decoded on its
+// own thread. Returns the wall time in milliseconds; `critical` gets the
+// reading's CPU time plus the longest face's, which is the wall time when a
+// core is free for each face.
+struct SideBySide {
   std::vector<std::unique_ptr<CBufferSurface>> screens;
-  for (int n = 0; n < 6; ++n) screens.push_back(std::make_unique<CBufferSurface>(kSide, kSide, CPixelFormat::A8R8G8B8));
-  double reading = 0, longest = 0;
-  for (auto _ : state) {
+  SideBySide() {
+    for (int n = 0; n < 6; ++n) screens.push_back(std::make_unique<CBufferSurface>(kSide, kSide, CPixelFormat::A8R8G8B8));
+  }
+  double Run(const std::string& path, double& critical) {
+    const double wallStart = WallMilliseconds();
     const double start = ThreadCpuMilliseconds();
     CJP6Loader loader;
     loader.CheckVersion("v2.00.00");
-    if (!loader.OpenRead(path.c_str())) state.SkipWithError("cannot open the panorama");
+    if (!loader.OpenRead(path.c_str())) return -1;
     CJP6Loader::PanoramaFace faces[6];
     for (int n = 0; n < 6; ++n) loader.ReadPanoramaFace(faces[n]);
     loader.Close();
-    reading += ThreadCpuMilliseconds() - start;
+    const double reading = ThreadCpuMilliseconds() - start;
     double faceTimes[6] = {};
     std::vector<std::thread> decoders;
     for (int n = 0; n < 6; ++n)
@@ -199,13 +181,53 @@ void BM_Jp6PanoramaSideBySide(benchmark::State& state) {
         faceTimes[n] = ThreadCpuMilliseconds() - faceStart;
       });
     for (std::thread& decoder : decoders) decoder.join();
-    longest += *std::max_element(faceTimes, faceTimes + 6);
     benchmark::DoNotOptimize(screens[0]->data);
+    critical = reading + *std::max_element(faceTimes, faceTimes + 6);
+    return WallMilliseconds() - wallStart;
   }
-  const double n = double(state.iterations());
-  state.counters["reading_cpu_ms"] = reading / n;
-  state.counters["longest_face_cpu_ms"] = longest / n;
-  state.counters["critical_path_ms"] = (reading + longest) / n;
+};
+
+// The figures side by side in one run: in each iteration the anchor, the
+// panorama one face after another (both on this thread's CPU clock, their
+// order alternating, so that a load that comes and goes weighs on both
+// alike) and the panorama with its faces side by side (wall time). The
+// counters give the medians over the iterations: anchor_ms, panorama_ms,
+// their ratio (target: at most 1.15), side_by_side_ms (target: under 20)
+// and its critical path.
+void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
+  const std::string path = MakePanorama();
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+  CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
+  SideBySide sideBySide;
+  std::vector<double> anchor, panorama, ratio, wall, critical;
+  bool anchorFirst = true;
+  for (auto _ : state) {
+    double a = 0, p = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const double start = ThreadCpuMilliseconds();
+      if ((turn == 0) == anchorFirst) {
+        DecodeWithTheLibraryAlone(pixels);
+        a = ThreadCpuMilliseconds() - start;
+      } else {
+        if (!ReadPanoramaOneFaceAfterAnother(path, screen)) state.SkipWithError("cannot open the panorama");
+        p = ThreadCpuMilliseconds() - start;
+      }
+    }
+    anchorFirst = !anchorFirst;
+    double path6 = 0;
+    const double w = sideBySide.Run(path, path6);
+    if (w < 0) state.SkipWithError("cannot open the panorama");
+    anchor.push_back(a);
+    panorama.push_back(p);
+    ratio.push_back(a > 0 ? p / a : 0);
+    wall.push_back(w);
+    critical.push_back(path6);
+  }
+  state.counters["anchor_ms"] = Median(anchor);
+  state.counters["panorama_ms"] = Median(panorama);
+  state.counters["ratio"] = Median(ratio);
+  state.counters["side_by_side_ms"] = Median(wall);
+  state.counters["side_by_side_critical_ms"] = Median(critical);
   std::filesystem::remove(path);
 }
 
@@ -235,5 +257,4 @@ void BM_Jp6PanoramaThrough24Bits(benchmark::State& state) {
 BENCHMARK(BM_Anchor_LibjpegTurboSixFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jp6PanoramaOneFaceAfterAnother)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jp6PanoramaAgainstTheAnchor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jp6PanoramaSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Jp6PanoramaThrough24Bits)->Unit(benchmark::kMillisecond);

@@ -56,6 +56,15 @@ void GiveBackPicture(C2DTexture*& texture) {
   DropTexture(texture);
 }
 
+// The new picture, copied from the back buffer and drawn back onto it
+// unblended, would give the back buffer the colours it already has: only a
+// back buffer that keeps alpha would see a change (the overlay's alpha).
+// Without one the copy and its quad are left out, which spares two
+// screen-size passes on every frame of the fade.
+bool NewPictureChangesTheFrame() {
+  return CPixelFormat(CDisplay::GetSettings()->colorFormat).GetMask(3) != 0;
+}
+
 }  // namespace
 
 CScreenTransition::~CScreenTransition() = default;
@@ -187,7 +196,7 @@ void CCaptureTransition::BeginOverlay(int32_t alpha) {
 bool CCaptureTransition::Draw() {
   const bool finished = CheckFinished();
   if (m_active) {
-    CaptureNewFrame();
+    if (NewPictureChangesTheFrame()) CaptureNewFrame();
     const CDisplaySettings* settings = CDisplay::GetSettings();
     BeginOverlay(OverlayAlpha(m_progress));
     SetBlend(true);
