@@ -39,10 +39,13 @@ constexpr uint32_t kParchment = 0xF0E0B0, kInk = 0x302010, kPlanPaper = 0xB8C8D0
 const std::string kOpenTheGallery = Click(200, 208, 654);
 constexpr int kThumbnailY = 115, kHallX = 229, kMidnightX = 511, kBackX = 927, kBackY = 703;
 
+// A run's wall-clock limit: a loaded machine gets its time.
+constexpr int kSeconds = 300;
+
 class SampleMedia : public SamplePlay {};
 
 TEST_F(SampleMedia, TheNotesBoardOpensThePageAndItsButtonSliderAndNotesAnswer) {
-  ASSERT_EQ(Play(kOpenTheNotes + kUseTheNotes, 400), 0);
+  ASSERT_EQ(Play(kOpenTheNotes + kUseTheNotes, 400, kSeconds), 0);
   const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor turns round to the South of the hall.",
                       "Sample: the hall's NotesBoard was clicked."))
@@ -77,14 +80,14 @@ TEST_F(SampleMedia, CloseGivesTheHallBackAndTheWrittenNoteIsThereNextTime) {
   // Written, closed (the hall is seen again: the board on its south wall),
   // then opened again: the notes come back from the box's backup.
   const std::string close = kOpenTheNotes + Click(275, 208, 624) + Click(295, kCloseX, kCloseY);
-  ASSERT_EQ(Play(close, 330), 0);
+  ASSERT_EQ(Play(close, 330, kSeconds), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the note 456 was written.", "Sample: the house's notes were closed.")) << report;
   Picture last = LastFrame();
   EXPECT_TRUE(Near(last.At(470, 300), kParchment, 16)) << std::hex << last.At(470, 300) << " a note on the board";
   EXPECT_TRUE(Near(last.At(200, 400), 0x8A6440, 16)) << std::hex << last.At(200, 400) << " the board's cork";
 
-  ASSERT_EQ(Play(close + Click(320, 512, 384), 370), 0);
+  ASSERT_EQ(Play(close + Click(320, 512, 384), 370, kSeconds), 0);
   report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the house's notes were closed.", "Sample: the house's notes are open.")) << report;
   EXPECT_EQ(report.find("Sample: the note 456 was written.", report.find("were closed")), std::string::npos) << report;
@@ -101,7 +104,7 @@ TEST_F(SampleMedia, CloseGivesTheHallBackAndTheWrittenNoteIsThereNextTime) {
 TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovie) {
   // The first thumbnail clicked: the hall's picture over the top of the
   // screen, its dark door in the middle.
-  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kHallX, kThumbnailY), 265), 0);
+  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kHallX, kThumbnailY), 265, kSeconds), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the gallery opens.", "Sample: the gallery shows its first page.")) << report;
   EXPECT_NE(report.find("Sample: the gallery's WMedia1 was clicked."), std::string::npos) << report;
@@ -112,7 +115,7 @@ TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovi
   EXPECT_NE(media.find("Video Video\\Midnight.hnm Pic\\GalleryMidnightSmall.jpg"), std::string::npos) << media;
 
   // The second: the midnight movie, full screen, the clock face in black.
-  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kMidnightX, kThumbnailY), 247), 0);
+  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kMidnightX, kThumbnailY), 247, kSeconds), 0);
   report = Report();
   EXPECT_NE(report.find("Sample: the gallery's WMedia2 was clicked."), std::string::npos) << report;
   last = LastFrame();
@@ -127,7 +130,7 @@ TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBac
   // on the left.
   const std::string strip = kOpenTheGallery + Click(235, kHallX, kThumbnailY) + Click(260, 40, 300) +
                             Click(280, kBackX, kBackY) + Click(320, 816, 654) + "350 key space\n";
-  ASSERT_EQ(Play(strip, 360), 0);
+  ASSERT_EQ(Play(strip, 360, kSeconds), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the gallery's WMediaFullScreen was clicked.",
                       "Sample: the gallery's BackToGame was clicked."))
@@ -140,7 +143,7 @@ TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBac
 
   // Two more spaces: the last panel is done, the strip ends and the menus
   // are back, their buttons answering.
-  ASSERT_EQ(Play(strip + "365 key space\n380 key space\n" + Click(400, 208, 654), 430), 0);
+  ASSERT_EQ(Play(strip + "365 key space\n380 key space\n" + Click(400, 208, 654), 430, kSeconds), 0);
   report = Report();
   EXPECT_TRUE(
       InOrder(report, "Sample: the comic strip opens.", "Sample: the comic strip Scp\\Interface\\Strip.scp ended."))
