@@ -5,6 +5,7 @@
 #include "tools/sample/art.h"
 #include "tools/sample/clock_art.h"
 #include "tools/sample/game_art.h"
+#include "tools/sample/media_art.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace sample {
@@ -43,21 +44,6 @@ CCanvas LogoCard() {
   canvas.TextCentred(512, 300, "ORVEX ENGINE", kParchment, 6);
   canvas.TextCentred(512, 440, "presents a sample adventure", 0xFFB0A080u, 2);
   return canvas;
-}
-
-// A button of the menu in its three looks: at rest, under the pointer and
-// pressed, as the frames of one sprite.
-std::vector<uint8_t> ButtonSprite(const std::string& label) {
-  std::vector<tools::SpriteFrame> frames;
-  const uint32_t faces[3] = {0xFF3A2A20u, 0xFF6A4A30u, 0xFF8A6A40u};
-  for (uint32_t face : faces) {
-    CCanvas canvas(256, 48, face);
-    canvas.Frame(0, 0, 256, 48, kBrass, 3);
-    canvas.TextCentred(128, 8, label, kParchment, 2);
-    // Anchored at their centre: widgets draw sprites around their middle.
-    frames.push_back(FrameAt(canvas, -canvas.Width() / 2, -canvas.Height() / 2));
-  }
-  return tools::BuildSprite(frames);
 }
 
 // One frame of a sprite from a canvas, its hot spot at (hotX, hotY).
@@ -209,6 +195,19 @@ void DrawHud(std::map<std::string, std::vector<uint8_t>>& pictures) {
 
 }  // namespace
 
+std::vector<uint8_t> ButtonSprite(const std::string& label) {
+  std::vector<tools::SpriteFrame> frames;
+  const uint32_t faces[3] = {0xFF3A2A20u, 0xFF6A4A30u, 0xFF8A6A40u};
+  for (uint32_t face : faces) {
+    CCanvas canvas(256, 48, face);
+    canvas.Frame(0, 0, 256, 48, kBrass, 3);
+    canvas.TextCentred(128, 8, label, kParchment, 2);
+    // Anchored at their centre: widgets draw sprites around their middle.
+    frames.push_back(FrameAt(canvas, -canvas.Width() / 2, -canvas.Height() / 2));
+  }
+  return tools::BuildSprite(frames);
+}
+
 std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   std::map<std::string, std::vector<uint8_t>> pictures;
   pictures["Pic\\Title.tga"] = TitleCard().Tga();
@@ -229,11 +228,15 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
     pictures["Spr\\CursorTurn" + std::to_string(direction) + ".spr"] = TurnCursor(direction);
   static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
   static const char* const kStudy[4] = {"STUDY - NORTH", "STUDY - SOUTH", "STUDY - WEST", "STUDY - EAST"};
-  Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY", FurnishHall);
+  Room(pictures, "Hall", 0xFF5A6E78u, 0xFF6A4A30u, kHall, 0, "STUDY", [](CCanvas& canvas, int32_t face) {
+    FurnishHall(canvas, face);
+    FurnishHallSouth(canvas, face);
+  });
   Room(pictures, "Study", 0xFF6E5A48u, 0xFF503828u, kStudy, 4, "HALL", FurnishStudy);
   DrawHud(pictures);
   DrawGameArt(pictures);
   DrawClockArt(pictures);
+  DrawMediaArt(pictures);
   return pictures;
 }
 

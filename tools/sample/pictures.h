@@ -10,4 +10,8 @@ namespace sample {
 
 std::map<std::string, std::vector<uint8_t>> DrawPictures();
 
+// A button of the menus in its three looks: at rest, under the pointer and
+// pressed, as the frames of one sprite, anchored at its centre.
+std::vector<uint8_t> ButtonSprite(const std::string& label);
+
 }  // namespace sample

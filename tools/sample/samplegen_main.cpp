@@ -37,7 +37,9 @@ namespace {
 std::vector<uint8_t> HouseDatabase() {
   tools::CDbContent content;
   const float kQuarter = 1.5707964f;
-  for (const auto& [name, x] : {std::pair{"Hall", 0.0f}, std::pair{"Study", 0.0f}}) {
+  // "warp000" is where the views of a scene not named "Warp_<n>" put the
+  // camera: the hall's place.
+  for (const auto& [name, x] : {std::pair{"Hall", 0.0f}, std::pair{"Study", 0.0f}, std::pair{"warp000", 0.0f}}) {
     CNodeRecord node;
     node.name = name;
     node.position = C3DVector(x, 0.0f, name[0] == 'S' ? 400.0f : 0.0f);
