@@ -170,6 +170,7 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       if (face == doorFace) Door(canvas, doorSign);
       if (room == "Hall" && face == 0) Portrait(canvas);
       if (room == "Study" && face == 5) Door(canvas, "TOWER");  // the stairs up to the tower
+      if (room == "Study" && face == 0) TowerSign(canvas);
     }
     if (furnish) furnish(canvas, face);
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();

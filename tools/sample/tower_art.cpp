@@ -257,6 +257,12 @@ std::vector<uint8_t> TowerDatabase() {
 
 }  // namespace
 
+void TowerSign(CCanvas& canvas) {
+  canvas.Fill(330, 150, 420, 200, 0xFF3A2A20u);
+  canvas.Frame(330, 150, 420, 200, kBrass, 3);
+  canvas.TextCentred(375, 168, "TOWER >", kParchment, 1);
+}
+
 void DrawTowerArt(std::map<std::string, std::vector<uint8_t>>& out) {
   out["Warp\\Tower.jp6"] = Jp6Cube(TowerFaces());
   out["Spr\\TWaB.spw"] = Swallow();
@@ -264,7 +270,8 @@ void DrawTowerArt(std::map<std::string, std::vector<uint8_t>>& out) {
   out["Spr\\TWaK.spw"] = KeyOnTheWall();
   out["Spr\\O_CleTour.spr"] = ObjectSprite("tower key", DrawKeyObject);
   out["Spr\\CursorGo.spr"] = GoCursor();
-  out["Spr\\CursorGo.au2"] = std::vector<uint8_t>(kGoCursorAutomaton, kGoCursorAutomaton + sizeof kGoCursorAutomaton - 1);
+  out["Spr\\CursorGo.au2"] =
+      std::vector<uint8_t>(kGoCursorAutomaton, kGoCursorAutomaton + sizeof kGoCursorAutomaton - 1);
   out["db\\Tower.db"] = TowerDatabase();
 }
 

@@ -11,6 +11,12 @@
 
 namespace sample {
 
+class CCanvas;
+
+// The sign on the study's wall ahead that points to the tower's stairs,
+// inside the level's "TowerSign" zone.
+void TowerSign(CCanvas& canvas);
+
 void DrawTowerArt(std::map<std::string, std::vector<uint8_t>>& out);
 
 }  // namespace sample

@@ -24,13 +24,13 @@ using sampletest::SamplePlay;
 // of the key on its nail (or its glint).
 constexpr uint32_t kDusk = 0x5070B0, kWood = 0x4A2E1C, kNight = 0x142040, kBrass = 0xD8C090, kGlint = 0xF8E8B0;
 
-// New game; through the hall's door into the study; the plan of the house
-// taken from the wall ahead turns the view to the east door, which leads up
-// to the tower; there the pointer rests on the stair door down.
+// New game; through the hall's door into the study, where the sign on the
+// wall ahead turns the view to the east door, which leads up to the tower;
+// there the pointer rests on the stair door down.
 constexpr char kUpToTheTower[] =
     "200 move 512 444\n205 down left\n207 up left\n"
     "240 move 500 400\n260 down left\n262 up left\n"
-    "290 move 600 600\n292 down left\n294 up left\n"
+    "290 move 780 180\n292 down left\n294 up left\n"
     "330 move 512 384\n332 down left\n334 up left\n"
     "336 move 200 450\n";
 // The key on its nail is taken, the game saved; the window turns the view
@@ -94,7 +94,8 @@ TEST_F(SampleTower, TheTowerIsClimbedPlayedInAndLeft) {
   ASSERT_EQ(PlayWatching(std::string(kUpToTheTower) + kInTheTower, kBackInTheStudy), 0);
   const std::string report = Report();
   for (const auto& [first, second] : {
-           std::pair{"Sample: the plan shows the stairs behind the east door.", "Sample: the study's DoorTower was clicked."},
+           std::pair{"Sample: the sign points to the stairs behind the east door.",
+                     "Sample: the study's DoorTower was clicked."},
            std::pair{"Sample: the stairs lead up to the tower.", "Sample: the visitor is in the tower."},
            std::pair{"Sample: the visitor is in the tower.", "Sample: CleTour was taken."},
            std::pair{"Sample: CleTour was taken.", "Sample: the game was saved in the Tower."},
