@@ -214,15 +214,25 @@ void DrawKeyObject(CCanvas& c, int32_t size) {
   DrawKey(c, size / 2 - 25 * scale, size / 2 - 9 * scale - 8, scale, kBrass);
 }
 
-// The ring over a way through, its arrow bobbing: six frames played by the
-// automaton beside it ("CursorGo.au2"), the ring's centre the hot spot.
+// The ring over a way through, its arrow bobbing and its brass brightening
+// from frame to frame: 24 frames, each its own, played for ever by the
+// automaton beside it ("CursorGo.au2"); the ring's centre is the hot spot.
+uint32_t Mix(uint32_t from, uint32_t to, int32_t step, int32_t steps) {
+  uint32_t argb = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int32_t a = int32_t(from >> shift & 0xFF), b = int32_t(to >> shift & 0xFF);
+    argb |= uint32_t(a + (b - a) * step / steps) << shift;
+  }
+  return argb;
+}
+
 std::vector<uint8_t> GoCursor() {
-  static const int32_t kLift[6] = {0, 1, 2, 3, 2, 1};
+  static const int32_t kLift[8] = {0, 1, 2, 3, 3, 2, 1, 0};
   std::vector<tools::SpriteFrame> frames;
-  for (int32_t f = 0; f < 6; ++f) {
+  for (int32_t f = 0; f < 24; ++f) {
     CCanvas canvas(32, 32, kClear);
-    canvas.Frame(2, 2, 30, 30, f < 3 ? kBrass : 0xFFF8E8B0u, 3);
-    const int32_t top = 8 - kLift[f];
+    canvas.Frame(2, 2, 30, 30, Mix(kBrass, 0xFFFFF4C8u, f, 23), 3);
+    const int32_t top = 8 - kLift[f % 8];
     for (int32_t row = 0; row < 10; ++row)
       canvas.Fill(16 - row, top + row, 16 + row + 1, top + row + 1, kParchment);
     canvas.Fill(13, top + 10, 20, top + 17, kParchment);
@@ -232,8 +242,8 @@ std::vector<uint8_t> GoCursor() {
 }
 
 constexpr char kGoCursorAutomaton[] =
-    "; The ring over a way through: its arrow bobs, frames 1 to 6 for ever.\r\n"
-    "Bob \"1 6\" \"loop -1\" default {\r\n"
+    "; The ring over a way through: frames 1 to 24 for ever.\r\n"
+    "Bob \"1 24\" \"loop -1\" default {\r\n"
     "}\r\n"
     "end\r\n";
 
