@@ -13,11 +13,7 @@
 
 namespace {
 
-using sampletest::CountNear;
-using sampletest::InOrder;
-using sampletest::Near;
-using sampletest::Picture;
-using sampletest::SamplePlay;
+using namespace sampletest;
 
 // The tower's colours as its cube picture gives them back: the dusk in the
 // window, the stair door's wood, the night sky of the open roof, the brass
@@ -75,7 +71,7 @@ class SampleTower : public SamplePlay {
       if (status.st_mtim.tv_sec == seen.tv_sec && status.st_mtim.tv_nsec == seen.tv_nsec) return;
       seen = status.st_mtim;
       // The program renames a complete picture into place.
-      if (Picture picture; sampletest::ReadPpm(shot, picture)) shots_.push_back(std::move(picture));
+      if (Picture picture; ReadPpm(shot, picture)) shots_.push_back(std::move(picture));
     });
   }
   // The wall ahead of the tower: the window's dusk and the stair door.
@@ -150,7 +146,7 @@ TEST_F(SampleTower, TheTowerIsClimbedPlayedInAndLeft) {
   EXPECT_GT(int(wall >> 16), int(wall & 0xFF) + 16) << std::hex << wall << " the study's brown wall";
 
   // The save holds the place, the key's flag and the key in the workshop.
-  const std::string save = sampletest::ReadText(Profile() / "Save.000");
+  const std::string save = ReadText(Profile() / "Save.000");
   for (const char* part : {"The clockmaker's house - Tower", "SAMPLE_TOWER_KEY", "CleTour"})
     EXPECT_NE(save.find(part), std::string::npos) << part;
 
