@@ -595,7 +595,13 @@ void CSpwItem::EndOfPart(int32_t ticTime) {
       return;
     case 2:
       if (r.loopCount == -1) {
-        if (g_SpwTicManager.StartTic(this, ticTime)) return;
+        if (g_SpwTicManager.StartTic(this, ticTime)) {
+          // A tic given to a partner leaves this item looping: without going
+          // back to the loop's start its frames would run on to the end of
+          // the sprite and stop there for good.
+          if (stillCurrent()) r.currentFrame = r.loopFirst;
+          return;
+        }
         if (r.notifyLoop) Notify(name, false, true, false);
         if (stillCurrent()) r.currentFrame = r.loopFirst;
         return;

@@ -39,7 +39,7 @@ std::vector<uint8_t> PlateSprite(int32_t w, int32_t h, const std::string& label,
 // looks the workshop asks for: 0 on the storage pile, 1 in a cell, 2 in a
 // cell under the pointer, 3 in hand, 4 enlarged in the zoom view, 5 while a
 // combination is under way.
-using Drawing = void (*)(CCanvas&, int32_t size);
+using Drawing = ObjectDrawing;
 
 void DrawRope(CCanvas& c, int32_t s) {
   // A coil: three rings of brown cord.
@@ -78,6 +78,8 @@ void DrawSheet(CCanvas& c, int32_t s) {
 
 void DrawTool(CCanvas& c, int32_t s) { c.Fill(s * 2 / 5, s / 8, s * 3 / 5, s * 7 / 8, 0xFFB0B0B8u); }
 
+}  // namespace
+
 std::vector<uint8_t> ObjectSprite(const std::string& label, Drawing drawing) {
   std::vector<tools::SpriteFrame> frames;
   for (int32_t look = 0; look < 6; ++look) {
@@ -93,6 +95,8 @@ std::vector<uint8_t> ObjectSprite(const std::string& label, Drawing drawing) {
   }
   return tools::BuildSprite(frames);
 }
+
+namespace {
 
 // The workshop's backgrounds: a dark workbench with the places of the
 // inventory cells, the storage pile, the bin and the notebook marked.

@@ -6,6 +6,7 @@
 #include "tools/sample/clock_art.h"
 #include "tools/sample/game_art.h"
 #include "tools/sample/media_art.h"
+#include "tools/sample/tower_art.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace sample {
@@ -70,16 +71,6 @@ std::vector<uint8_t> ArrowCursor() {
   canvas.Fill(6, 20, 10, 31, 0xFF201810u);  // the stem
   canvas.Fill(7, 21, 9, 30, kParchment);
   return OneFrameSprite(canvas, 0, 0);
-}
-
-// The cursor over a way to another place: a ring with an arrow pointing
-// ahead, its centre the hot spot.
-std::vector<uint8_t> GoCursor() {
-  CCanvas canvas(32, 32, 0x00000000u);
-  canvas.Frame(2, 2, 30, 30, kBrass, 3);
-  for (int32_t row = 0; row < 10; ++row) canvas.Fill(16 - row, 8 + row, 16 + row + 1, 9 + row, kParchment);
-  canvas.Fill(13, 18, 20, 25, kParchment);
-  return OneFrameSprite(canvas, 16, 16);
 }
 
 // The cursors at the panorama's edges: an arrow pointing the way the view
@@ -164,6 +155,8 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       canvas.Fill(0, 460, 512, 512, floor);  // the skirting
       if (face == doorFace) Door(canvas, doorSign);
       if (room == "Hall" && face == 0) Portrait(canvas);
+      if (room == "Study" && face == 5) Door(canvas, "TOWER");  // the stairs up to the tower
+      if (room == "Study" && face == 0) TowerSign(canvas);
     }
     if (furnish) furnish(canvas, face);
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
@@ -223,7 +216,6 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   pictures["Spr\\Back.spr"] = ButtonSprite("Back");
   pictures["Spr\\SliderKnob.spr"] = SliderKnob();
   pictures["Spr\\Cursor.spr"] = ArrowCursor();
-  pictures["Spr\\CursorGo.spr"] = GoCursor();
   for (int32_t direction = 0; direction < 8; ++direction)
     pictures["Spr\\CursorTurn" + std::to_string(direction) + ".spr"] = TurnCursor(direction);
   static const char* const kHall[4] = {"HALL - NORTH", "HALL - SOUTH", "HALL - WEST", "HALL - EAST"};
@@ -237,6 +229,7 @@ std::map<std::string, std::vector<uint8_t>> DrawPictures() {
   DrawGameArt(pictures);
   DrawClockArt(pictures);
   DrawMediaArt(pictures);
+  DrawTowerArt(pictures);  // with the animated ring over ways through
   return pictures;
 }
 

@@ -203,6 +203,10 @@ TEST_F(Sprites, TicMakesThePartnerPlayAndGoBack) {
   EXPECT_EQ(partner->GetCurrentStateName(), "Blink");
   EXPECT_EQ(Global("Got"), "KLM Blink:StartTic;");
   EXPECT_EQ(g_SpwTicManager.GetTable().count("KLMBlink"), 1u);
+  // The initiator keeps looping over its own frames.
+  EXPECT_EQ(Frame(initiator), 0);
+  initiator->Update(600);
+  EXPECT_EQ(Frame(initiator), 1);
   // The partner's tic state ends: it plays what the initiator played.
   partner->Update(600);
   partner->Update(1000);

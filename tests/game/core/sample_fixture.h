@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,8 +98,10 @@ class SamplePlay : public ::testing::Test {
   fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
 
   // Runs the program with the input script until it ends by itself; its
-  // exit code, or -1 when it had to be stopped.
-  int Play(const std::string& input, int frameLimit, int seconds = 120) {
+  // exit code, or -1 when it had to be stopped. `watch`, when given, is
+  // called at each look at the running program (every 50 ms), for example
+  // to keep the screenshots it writes every 60th frame.
+  int Play(const std::string& input, int frameLimit, int seconds = 120, const std::function<void()>& watch = {}) {
     const fs::path script = dir_.path() / "input.txt";
     std::ofstream(script) << input;
     const pid_t child = fork();
@@ -113,6 +116,7 @@ class SamplePlay : public ::testing::Test {
     }
     int status = 0;
     for (int i = 0; i < seconds * 20; ++i) {
+      if (watch) watch();
       if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
