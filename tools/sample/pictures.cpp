@@ -5,6 +5,7 @@
 #include "tools/sample/art.h"
 #include "tools/sample/clock_art.h"
 #include "tools/sample/game_art.h"
+#include "tools/sample/room3d_art.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace sample {
@@ -180,6 +181,7 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       if (room == "Hall" && face == 0) Portrait(canvas);
     }
     if (furnish) furnish(canvas, face);
+    if (room == "Hall") FurnishRoom3DDoor(canvas, face);
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
   }
 }
