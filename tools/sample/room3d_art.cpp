@@ -99,17 +99,6 @@ class MeshBuilder {
   CMeshRecord m_mesh;
 };
 
-CNodeRecord Node(const std::string& name, const std::string& mesh, const std::string& parent,
-                 const C3DVector& position, const CQuaternion& rotation = CQuaternion()) {
-  CNodeRecord n;
-  n.name = name;
-  n.meshName = mesh;
-  n.parentName = parent;
-  n.position = position;
-  n.rotation = rotation;
-  return n;
-}
-
 CMaterialRecord Material(const std::string& name, uint32_t colour) {
   CMaterialRecord m;
   m.name = name;
@@ -278,7 +267,7 @@ tools::CDbContent Room3DScene() {
   const auto wall = [&](const char* name, C3DVector a, C3DVector b, C3DVector c, C3DVector d, C3DVector normal) {
     MeshBuilder mesh(name, "Plaster");
     mesh.Quad(a, b, c, d, normal);
-    AddMesh(content, mesh, Node(name, name, "", C3DVector()));
+    AddMesh(content, mesh, tools::NodeRecord(name, name, "", C3DVector()));
   };
   wall("Back", {kLeft, kCeiling, kBack}, {kRight, kCeiling, kBack}, {kRight, kFloor, kBack}, {kLeft, kFloor, kBack},
        {0, 0, -1});
@@ -292,17 +281,17 @@ tools::CDbContent Room3DScene() {
        {kLeft, kCeiling, kBack}, {0, 1, 0});
   MeshBuilder table("Table", "Plaster");
   table.Cuboid(kTable);
-  AddMesh(content, table, Node("Table", "Table", "", C3DVector()));
+  AddMesh(content, table, tools::NodeRecord("Table", "Table", "", C3DVector()));
   MeshBuilder stand("Stand", "Plaster");
   stand.Cuboid(kStand);
-  AddMesh(content, stand, Node("Stand", "Stand", "", C3DVector()));
+  AddMesh(content, stand, tools::NodeRecord("Stand", "Stand", "", C3DVector()));
   // The mirror: its frame's +z looks into the room, towards the camera.
   MeshBuilder glass("MirrorGlass", "Plaster");
   const float halfWidth = (kMirror[2] - kMirror[0]) * 0.5f, halfHeight = (kMirror[3] - kMirror[1]) * 0.5f;
   glass.Quad({-halfWidth, -halfHeight, 0}, {halfWidth, -halfHeight, 0}, {halfWidth, halfHeight, 0},
              {-halfWidth, halfHeight, 0}, {0, 0, 1});
   AddMesh(content, glass,
-          Node(kMirrorNode, "MirrorGlass", "",
+          tools::NodeRecord(kMirrorNode, "MirrorGlass", "",
                C3DVector((kMirror[0] + kMirror[2]) * 0.5f, (kMirror[1] + kMirror[3]) * 0.5f, kBack - 0.5f),
                CQuaternion(C3DVector(0.0f, 1.0f, 0.0f), 3.1415927f)));
   content.materials = {{"Plaster", Material("Plaster", 0xFFFFFFFFu)}};
@@ -326,17 +315,17 @@ tools::CDbContent MusicBoxModel() {
   tools::CDbContent content;
   MeshBuilder body("BoxBody", "Wood");
   body.Cuboid({C3DVector(-20.0f, -20.0f, -15.0f), C3DVector(20.0f, 0.0f, 15.0f)}, true);
-  AddMesh(content, body, Node("Box", "BoxBody", "", kMusicBoxPlace));
+  AddMesh(content, body, tools::NodeRecord("Box", "BoxBody", "", kMusicBoxPlace));
   // The lid hangs from its hinge, along the back of the box's top.
   MeshBuilder lid("Lid", "Brass");
   lid.Cuboid({C3DVector(-20.0f, -4.0f, -30.0f), C3DVector(20.0f, 0.0f, 0.0f)});
-  AddMesh(content, lid, Node("Lid", "Lid", "Box", C3DVector(0.0f, -20.0f, 15.0f)));
+  AddMesh(content, lid, tools::NodeRecord("Lid", "Lid", "Box", C3DVector(0.0f, -20.0f, 15.0f)));
   MeshBuilder lining("Lining", "Velvet");
   lining.Quad({-19, 0, -14}, {19, 0, -14}, {19, 0, 14}, {-19, 0, 14}, {0, -1, 0});
-  AddMesh(content, lining, Node("Lining", "Lining", "Box", C3DVector(0.0f, -8.0f, 0.0f)));
+  AddMesh(content, lining, tools::NodeRecord("Lining", "Lining", "Box", C3DVector(0.0f, -8.0f, 0.0f)));
   MeshBuilder dancer("Dancer", "Dancer");
   dancer.Cuboid({C3DVector(-4.0f, -16.0f, -4.0f), C3DVector(4.0f, 0.0f, 4.0f)});
-  AddMesh(content, dancer, Node("Dancer", "Dancer", "Box", kDancerDown));
+  AddMesh(content, dancer, tools::NodeRecord("Dancer", "Dancer", "Box", kDancerDown));
   content.materials = {{"Brass", Material("Brass", 0xFFE0B040u)},
                        {"Dancer", Material("Dancer", 0xFFE02030u)},
                        {"Velvet", Material("Velvet", 0xFF802050u)},

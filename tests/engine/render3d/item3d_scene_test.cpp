@@ -268,7 +268,9 @@ TEST_F(Item3DScene, StatesSwitchTheirSoundsAndTheNextSceneTakesTheItemOver) {
   EXPECT_TRUE(Plays("hum.wav")) << Captured();
   EXPECT_FALSE(Plays("step.wav"));
 
-  Run("PlayAnim3D('Hero', 'walk', 0)");
+  // The idle state loops on itself every second of game time (each loop
+  // told as a change): what came before the change is not compared.
+  Run("notes = '' PlayAnim3D('Hero', 'walk', 0)");
   EXPECT_EQ(Text("notes"), "HALL:Hero:End:idle HALL:Hero:Start:walk ");
   EXPECT_FALSE(Plays("hum.wav"));  // stopped at the change
   core_->RunFrames(2);
@@ -302,7 +304,7 @@ TEST_F(Item3DScene, StatesSwitchTheirSoundsAndTheNextSceneTakesTheItemOver) {
   // The walk of this scene's record plays its own sound, and the state
   // changes reach this scene's script.
   EXPECT_TRUE(Plays("bell.wav")) << Captured();
-  Run("PlayAnim3D('Hero', 'idle', 0)");
+  Run("notes = '' PlayAnim3D('Hero', 'idle', 0)");
   EXPECT_EQ(Text("notes"), "YARD:Hero:End:walk YARD:Hero:Start:idle ");
   EXPECT_FALSE(Plays("bell.wav"));
 }

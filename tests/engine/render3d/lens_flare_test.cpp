@@ -46,6 +46,16 @@ protected:
         CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, scene_test::kD24S8, 0));
     }
     void TearDown() override { CDisplay::Destroy(); }
+    // The flare drawn over a dark blue screen with its light projected at
+    // (x, y): the colour then presented at the centre of the screen.
+    uint32_t CentreWithLightAt(CLensFlare& flare, float x, float y) {
+        host.light = C3DVector(x, y, 0.5f);
+        flare.Update();
+        CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+        flare.Draw();
+        CDisplay::Present();
+        return scene_test::PresentedCentrePixel();
+    }
     FlareHost host;
 };
 
@@ -99,20 +109,9 @@ TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
     // texture 9 draws nothing.
     const CLensFlare::CEntry table[] = {{9, 0.0f, 0.1f}, {0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
     flare.SetFlareTable(table);
-    host.light = C3DVector(32, 24, 0.5f);
-    flare.Update();
-    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
-    flare.Draw();
-    CDisplay::Present();
-    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0xFF0000u);
-
+    EXPECT_EQ(CentreWithLightAt(flare, 32, 24), 0xFF0000u);
     // Moved to a corner the quad leaves the centre.
-    host.light = C3DVector(2, 2, 0.5f);
-    flare.Update();
-    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
-    flare.Draw();
-    CDisplay::Present();
-    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0x000080u);
+    EXPECT_EQ(CentreWithLightAt(flare, 2, 2), 0x000080u);
 }
 
 // A script's settings text: "key=value" words, the table among them as
@@ -136,12 +135,7 @@ TEST_F(LensFlareTest, ASettingsTextGivesTheFlareItsOwnTable) {
     EXPECT_EQ(unreadable, 5);  // "oops", "=x", and the entries 7, "bad" and "0.1x"
 
     // Its first entry sits on the light, at the centre.
-    host.light = C3DVector(32, 24, 0.5f);
-    flare.Update();
-    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
-    flare.Draw();
-    CDisplay::Present();
-    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0xFF0000u);
+    EXPECT_EQ(CentreWithLightAt(flare, 32, 24), 0xFF0000u);
 }
 
 }  // namespace

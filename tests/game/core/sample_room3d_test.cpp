@@ -19,17 +19,17 @@ using sampletest::SamplePlay;
 constexpr char kEnter[] =
     "200 move 512 444\n205 down left\n207 up left\n"
     "240 move 890 110\n250 down left\n252 up left\n"
-    "262 move 512 500\n266 down left\n268 up left\n";
+    "290 move 512 500\n294 down left\n296 up left\n";
 // A click on the music box, on the table right of the room's middle.
-constexpr char kOpen[] = "290 move 660 630\n294 down left\n296 up left\n";
+constexpr char kOpen[] = "336 move 660 630\n340 down left\n342 up left\n";
 // The door back to the hall, right of the mirror.
-constexpr char kLeave[] = "330 move 810 450\n334 down left\n336 up left\n";
+constexpr char kLeave[] = "366 move 810 450\n370 down left\n372 up left\n";
 // Through the arch again (the hall faces it), the box closed and opened
 // again, the pointer taken off it, the space bar: the game is saved.
 constexpr char kComeBackAndSave[] =
-    "350 move 512 500\n354 down left\n356 up left\n"
-    "380 move 660 630\n384 down left\n386 up left\n400 down left\n402 up left\n"
-    "410 move 100 300\n420 key space\n";
+    "410 move 512 500\n414 down left\n416 up left\n"
+    "454 move 660 630\n458 down left\n460 up left\n474 down left\n476 up left\n"
+    "490 move 100 300\n500 key space\n";
 
 // Where the pictured room and the 3D items show on the screen.
 constexpr uint32_t kBackWall = 0x3A5244;
@@ -48,7 +48,7 @@ void ExpectOpenBox(const Picture& last) {
 class SampleRoom3D : public SamplePlay {};
 
 TEST_F(SampleRoom3D, TheArchLeadsToTheMusicBoxAndItsReflection) {
-  ASSERT_EQ(Play(std::string(kEnter) + "280 move 100 300\n", 300), 0);
+  ASSERT_EQ(Play(std::string(kEnter) + "320 move 100 300\n", 350), 0);
   const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the hall's SignRoom3D was clicked.", "Sample: the hall's DoorRoom3D was clicked."))
       << report;
@@ -71,7 +71,7 @@ TEST_F(SampleRoom3D, TheOpenBoxIsFoundAsItWasLeftAndTheLampFlaresInTheHall) {
   // Opened, then left: the hall faces the arch, and the lamp over it, lit
   // by the visit, shows its flare: a glow on the bulb and rings along the
   // line through the middle of the screen.
-  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave, 350), 0);
+  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave, 410), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the lamp over the music room's door is lit.", "Sample: the music box is now Open."))
       << report;
@@ -83,7 +83,7 @@ TEST_F(SampleRoom3D, TheOpenBoxIsFoundAsItWasLeftAndTheLampFlaresInTheHall) {
 
   // Back through the arch: the box is open as it was left and its tune
   // plays (closing it stops the tune); opened again, the game is saved.
-  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave + kComeBackAndSave, 440), 0);
+  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave + kComeBackAndSave, 520), 0);
   report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor leaves the music room.",
                       "Sample: the music room is entered, the music box is Open."))
@@ -99,7 +99,7 @@ TEST_F(SampleRoom3D, TheOpenBoxIsFoundAsItWasLeftAndTheLampFlaresInTheHall) {
     EXPECT_NE(save.find(part), std::string::npos) << part;
 
   // A new run: "Load game" opens the music room with the box open.
-  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n230 move 100 300\n", 270), 0);
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n250 move 100 300\n", 290), 0);
   report = Report();
   EXPECT_NE(report.find("Sample: the saved game was loaded in the Room3D"), std::string::npos) << report;
   EXPECT_NE(report.find("Sample: the music room is entered, the music box is Open."), std::string::npos) << report;
