@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "engine/base/log.h"
-
 #include "engine/render/convert.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/render_state.h"
