@@ -278,12 +278,18 @@ CItem* C3DItem::Creater(void* data, CScene* scene) {
     item->scene = scene;
     // The entities are this record's: the state the item is in plays its own.
     item->currentSoundEntity = item->FindSoundEntity(item->GetAnimationName());
+    item->CreateSounds();
+    return item;
+}
+
+void C3DItem::CreateSounds() {
+    CDecor* decor = scene ? scene->GetDecor() : nullptr;
     CSoundManagerEx* sounds = decor ? decor->GetSoundManager() : nullptr;
-    for (auto& [state, entity] : record->soundEntities) {
+    if (!soundEntities) return;
+    for (auto& [state, entity] : *soundEntities) {
         entity->CreateSounds(sounds);
         entity->Bind();
     }
-    return item;
 }
 
 CSoundEntity* C3DItem::FindSoundEntity(const std::string& state) const {

@@ -116,6 +116,9 @@ public:
     // What the scene reads: the drawing-order bits of the flags, and the
     // scene item (a fixed view becomes the owner).
     uint8_t GetDrawFlags() const override { return uint8_t(flags); }
+    // The sounds of its record's entities, created in the decor's sound
+    // manager (their names enter the current scene's).
+    void CreateSounds() override;
     void SetSceneItem(CItem* sceneItem) override;
 
     // Pose, in the root frame.

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
+#include "engine/base/log.h"
 #include "engine/render/convert.h"
 #include "engine/render/d3d_textures.h"
 #include "engine/render/render_state.h"
@@ -63,6 +65,38 @@ void CLensFlare::Configure(const std::map<std::string, std::string>& settings) {
             skyName = value;
         }
     }
+}
+
+void CLensFlare::ConfigureText(const std::string& text) {
+    std::map<std::string, std::string> settings;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            LogMessage("Erreur( CLensFlare \\ ConfigureText ) : reglage illisible <%s> !\n", word.c_str());
+            continue;
+        }
+        const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+        if (key != "table") {
+            settings[key] = value;
+            continue;
+        }
+        m_ownTable.clear();
+        std::istringstream entries(value);
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            CEntry read;
+            char end = 0;
+            if (std::sscanf(entry.c_str(), "%d:%f:%f%c", &read.texture, &read.position, &read.size, &end) != 3 ||
+                read.texture < 0 || read.texture >= kTextureCount) {
+                LogMessage("Erreur( CLensFlare \\ ConfigureText ) : entree de table illisible <%s> !\n", entry.c_str());
+                continue;
+            }
+            m_ownTable.push_back(read);
+        }
+        m_ownTable.push_back(CEntry{});
+        flareTable = m_ownTable.data();
+    }
+    Configure(settings);
 }
 
 void CLensFlare::Update() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/base/vector.h"
 #include "engine/render/dd_surface.h"
@@ -53,6 +54,12 @@ public:
     void Configure(const std::map<std::string, std::string>& settings);
     // The table must stay valid while the flare lives.
     void SetFlareTable(const CEntry* table) { flareTable = table; }
+    // The settings as a text of blank-separated "key=value" words, as a
+    // script gives them: the key "table" holds the flare's own table, its
+    // entries "texture:position:size" separated by commas; the other keys
+    // go to Configure. A word or an entry that cannot be read is logged and
+    // skipped.
+    void ConfigureText(const std::string& text);
     // Projects the light; a light behind the occluders of the depth
     // pyramid, when there is one, counts as off the screen.
     void Update();
@@ -75,4 +82,5 @@ public:
 private:
     bool LoadTexture(int index, const std::string& fileName);
     CHost& m_host;
+    std::vector<CEntry> m_ownTable;  // the table of ConfigureText, ended by -1
 };

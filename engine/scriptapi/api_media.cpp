@@ -4,6 +4,7 @@
 // core, entity, decor or recorder makes the call do nothing.
 #include "engine/base/input_recorder.h"
 #include "engine/core/core.h"
+#include "engine/render3d/lens_flare.h"
 #include "engine/scriptapi/api_support.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/world/decor.h"
@@ -113,6 +114,18 @@ int SetFlareVisible(lua_State* L) {
   return 0;
 }
 
+// A lens flare of the core made (or made again) under the name, from a
+// settings text of "key=value" words (CLensFlare::ConfigureText): its
+// pictures, its light's view or frame, its strength and its table.
+int CreateLensFlare(lua_State* L) {
+  SCRIPT_ARGS("CreateLensFlare", S, S);
+  CCore* core = Core();
+  const char* name = GetString(L, 1);
+  const char* settings = GetString(L, 2);
+  if (core && name && settings) core->CreateLensFlare(name)->ConfigureText(settings);
+  return 0;
+}
+
 int SaveStackPosition(lua_State* L) {
   SCRIPT_ARGS("SaveStackPosition");
   if (CCore* core = Core()) core->GetScriptManager().SaveStackPosition();
@@ -161,6 +174,7 @@ const ScriptFunctionEntry kFunctions[] = {
     {"DestroySndEntity", DestroySndEntity},
     {"IsSndEntityPlaying", IsSndEntityPlaying},
     {"SetFlareVisible", SetFlareVisible},
+    {"CreateLensFlare", CreateLensFlare},
     {"SaveStackPosition", SaveStackPosition},
     {"RestoreStackPosition", RestoreStackPosition},
     {"CacheScene", CacheScene},

@@ -155,6 +155,7 @@ bool CScene::CreateItems() {
       CItem* item = nullptr;
       if (m_itemsCached && !IsWarp(*record)) {
         item = ItemCache()[CacheKey(*record)];
+        if (auto* character = As<I3DSceneItem>(item)) character->CreateSounds();
       } else if (record->creater) {
         item = record->creater(record->data, this);
       }

@@ -99,4 +99,9 @@ class I3DSceneItem : public virtual ISceneItemUser {
   static constexpr uint8_t kDrawBeforePanorama = 0x02;
   static constexpr uint8_t kDrawAfterSprites = 0x10;
   virtual uint8_t GetDrawFlags() const = 0;
+  // Creates the sounds of its sound entities in the sound manager of the
+  // current scene again. A cached item was built at an earlier activation:
+  // the scenes shown since may have destroyed its sounds in the decor's
+  // manager, and the scene that takes it back from the cache must keep them.
+  virtual void CreateSounds() {}
 };

@@ -7,6 +7,7 @@
 #include "tools/sample/game_art.h"
 #include "tools/sample/media_art.h"
 #include "tools/sample/tower_art.h"
+#include "tools/sample/room3d_art.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace sample {
@@ -159,6 +160,7 @@ void Room(std::map<std::string, std::vector<uint8_t>>& out, const std::string& r
       if (room == "Study" && face == 0) TowerSign(canvas);
     }
     if (furnish) furnish(canvas, face);
+    if (room == "Hall") FurnishRoom3DDoor(canvas, face);
     out["Warp\\" + room + kSuffixes[face] + "_000.tga"] = canvas.Tga();
   }
 }

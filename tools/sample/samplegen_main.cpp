@@ -26,6 +26,7 @@
 #include "tools/scene3d/db_writer.h"
 #include "tools/sample/movie.h"
 #include "tools/sample/pictures.h"
+#include "tools/sample/room3d_art.h"
 #include "tools/sample/sounds.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   }
   for (auto& [name, bytes] : sample::DrawPictures()) files[name] = std::move(bytes);
   files["db\\Ground.db"] = HouseDatabase();
+  sample::AddRoom3D(files);
   // Movies are played from files of their own, beside the archive.
   std::map<std::string, std::vector<uint8_t>> loose;
   if (std::string error; !sample::AddCinematic(loose, error)) {

@@ -509,6 +509,17 @@ CMeshRecord FlatMesh(const std::string& name, float half, const std::string& mat
     return m;
 }
 
+CNodeRecord NodeRecord(const std::string& name, const std::string& mesh, const std::string& parent,
+                       const C3DVector& position, const CQuaternion& rotation) {
+    CNodeRecord n;
+    n.name = name;
+    n.meshName = mesh;
+    n.parentName = parent;
+    n.position = position;
+    n.rotation = rotation;
+    return n;
+}
+
 CCameraRecord CameraRecord(const std::string& name, const C3DVector& position, float fieldOfView, float nearDistance,
                            float farDistance) {
     CCameraRecord c;

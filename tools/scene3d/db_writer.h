@@ -72,6 +72,10 @@ CDbContent SampleDbContent();
 // A floor: a square of half size `half` in the plane y = 0 of its node, two
 // faces of the one material.
 CMeshRecord FlatMesh(const std::string& name, float half, const std::string& material);
+// A node of the hierarchy showing a mesh (none when empty) under a parent
+// (a root when empty), in its pose.
+CNodeRecord NodeRecord(const std::string& name, const std::string& mesh, const std::string& parent,
+                       const C3DVector& position, const CQuaternion& rotation = CQuaternion());
 // A camera at a place, looking along +z, with its field of view (radians)
 // and its near and far distances.
 CCameraRecord CameraRecord(const std::string& name, const C3DVector& position, float fieldOfView, float nearDistance,

@@ -268,7 +268,9 @@ TEST_F(Item3DScene, StatesSwitchTheirSoundsAndTheNextSceneTakesTheItemOver) {
   EXPECT_TRUE(Plays("hum.wav")) << Captured();
   EXPECT_FALSE(Plays("step.wav"));
 
-  Run("PlayAnim3D('Hero', 'walk', 0)");
+  // The idle state loops on itself every second of game time (each loop
+  // told as a change): what came before the change is not compared.
+  Run("notes = '' PlayAnim3D('Hero', 'walk', 0)");
   EXPECT_EQ(Text("notes"), "HALL:Hero:End:idle HALL:Hero:Start:walk ");
   EXPECT_FALSE(Plays("hum.wav"));  // stopped at the change
   core_->RunFrames(2);
@@ -302,9 +304,32 @@ TEST_F(Item3DScene, StatesSwitchTheirSoundsAndTheNextSceneTakesTheItemOver) {
   // The walk of this scene's record plays its own sound, and the state
   // changes reach this scene's script.
   EXPECT_TRUE(Plays("bell.wav")) << Captured();
-  Run("PlayAnim3D('Hero', 'idle', 0)");
+  Run("notes = '' PlayAnim3D('Hero', 'idle', 0)");
   EXPECT_EQ(Text("notes"), "YARD:Hero:End:walk YARD:Hero:Start:idle ");
   EXPECT_FALSE(Plays("bell.wav"));
+}
+
+// A cached scene keeps its 3D item while another scene of the decor is
+// shown, and that scene drops the sounds it does not use: shown again, the
+// cached scene has its item create them anew, and its state plays on.
+TEST_F(Item3DScene, ACachedSceneCreatesItsItemsSoundsAgain) {
+  Enter("Hall");
+  C3DItem* hero = Item("Hero");
+  ASSERT_NE(hero, nullptr);
+  Run("CacheScene('Hall')");
+  core_->RunFrames(2);
+  EXPECT_TRUE(Plays("hum.wav"));
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Sky", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetCurScenePtr()->GetName(), "Sky");
+  EXPECT_FALSE(core_->GetCurDecorPtr()->GetSoundManager()->HasSound("hum.wav"));
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Hall", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetCurScenePtr()->GetName(), "Hall");
+  EXPECT_EQ(Item("Hero"), hero) << "the cached item, taken back";
+  EXPECT_TRUE(core_->GetCurDecorPtr()->GetSoundManager()->HasSound("hum.wav"));
+  EXPECT_TRUE(Plays("hum.wav")) << Captured();
+  EXPECT_EQ(Captured().find("Son introuvable"), std::string::npos) << Captured();
 }
 
 // "centeroncamera" keeps the item where the current camera stands.

@@ -14,6 +14,7 @@
 #include "engine/render3d/mesh_render_list.h"
 #include "engine/render3d/occlusion_pyramid.h"
 #include "tests/engine/render3d/scene_fixtures.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -45,6 +46,16 @@ protected:
         CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, scene_test::kD24S8, 0));
     }
     void TearDown() override { CDisplay::Destroy(); }
+    // The flare drawn over a dark blue screen with its light projected at
+    // (x, y): the colour then presented at the centre of the screen.
+    uint32_t CentreWithLightAt(CLensFlare& flare, float x, float y) {
+        host.light = C3DVector(x, y, 0.5f);
+        flare.Update();
+        CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
+        flare.Draw();
+        CDisplay::Present();
+        return scene_test::PresentedCentrePixel();
+    }
     FlareHost host;
 };
 
@@ -98,20 +109,33 @@ TEST_F(LensFlareTest, FlaresAreDrawnAlongTheLineThroughTheLight) {
     // texture 9 draws nothing.
     const CLensFlare::CEntry table[] = {{9, 0.0f, 0.1f}, {0, 1.0f, 0.05f}, {-1, 0.0f, 0.0f}};
     flare.SetFlareTable(table);
-    host.light = C3DVector(32, 24, 0.5f);
-    flare.Update();
-    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
-    flare.Draw();
-    CDisplay::Present();
-    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0xFF0000u);
-
+    EXPECT_EQ(CentreWithLightAt(flare, 32, 24), 0xFF0000u);
     // Moved to a corner the quad leaves the centre.
-    host.light = C3DVector(2, 2, 0.5f);
-    flare.Update();
-    CDisplay::ClearViewport(3, CColor32(0x000080), 1.0f, 0);
-    flare.Draw();
-    CDisplay::Present();
-    EXPECT_EQ(scene_test::PresentedCentrePixel(), 0x000080u);
+    EXPECT_EQ(CentreWithLightAt(flare, 2, 2), 0x000080u);
+}
+
+// A script's settings text: "key=value" words, the table among them as
+// "texture:position:size" entries; what cannot be read is logged and left
+// out, the rest still applies.
+TEST_F(LensFlareTest, ASettingsTextGivesTheFlareItsOwnTable) {
+    LogCapture log;
+    host.files.Put("red.tga", scene_test::SolidTga(8, 8, 32, 0xFFFF0000u));
+    CLensFlare flare(host);
+    flare.ConfigureText("lightdummy=Lamp  lightmax=150 flare1=red.tga oops =x "
+                        "table=7:1:0.5,1:1:0.05,bad,0:0.5:0.1x,1:-0.5:0.02");
+    EXPECT_EQ(flare.lightDummy, "Lamp");
+    EXPECT_FLOAT_EQ(flare.strength, 1.5f);
+    EXPECT_NE(flare.textures[1].GetTexture(), nullptr);
+    ASSERT_NE(flare.flareTable, nullptr);
+    std::vector<std::pair<int32_t, float>> entries;
+    for (const CLensFlare::CEntry* e = flare.flareTable; e->texture != -1; ++e) entries.emplace_back(e->texture, e->position);
+    EXPECT_EQ(entries, (std::vector<std::pair<int32_t, float>>{{1, 1.0f}, {1, -0.5f}}));
+    int unreadable = 0;
+    for (const std::string& line : LogCapture::Lines()) unreadable += line.find("ConfigureText") != std::string::npos;
+    EXPECT_EQ(unreadable, 5);  // "oops", "=x", and the entries 7, "bad" and "0.1x"
+
+    // Its first entry sits on the light, at the centre.
+    EXPECT_EQ(CentreWithLightAt(flare, 32, 24), 0xFF0000u);
 }
 
 }  // namespace

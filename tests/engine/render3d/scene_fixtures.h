@@ -74,11 +74,7 @@ inline CRenderMesh RenderSquare(C3DMaterial* material, float half, float z) {
 
 inline CNodeRecord Node(const std::string& name, const std::string& mesh, const std::string& parent,
                         const C3DVector& position, uint32_t value = 0) {
-    CNodeRecord n;
-    n.name = name;
-    n.meshName = mesh;
-    n.parentName = parent;
-    n.position = position;
+    CNodeRecord n = tools::NodeRecord(name, mesh, parent, position);
     n.flags = value;
     return n;
 }
