@@ -124,6 +124,10 @@ bool CBook::GoTo(int32_t index) {
 }
 
 void CBook::ResetAll() {
+  // A book reset while it is open (a new game started from the menus with
+  // the notebook left open) is closed first: the pages' windows leave the
+  // notebook area before their reset deletes them.
+  Close();
   for (CBookSpread& spread : m_spreads) {
     if (spread.left) spread.left->Reset();
     if (spread.right) spread.right->Reset();

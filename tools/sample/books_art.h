@@ -9,6 +9,12 @@
 
 namespace sample {
 
+class CCanvas;
+
+// The study's wall behind the visitor (its "bk" face): the piece torn from
+// the plan and a recipe card, where the level's zones for them lie.
+void FurnishStudyBackWall(CCanvas& canvas);
+
 void DrawBooksArt(std::map<std::string, std::vector<uint8_t>>& pictures);
 
 }  // namespace sample

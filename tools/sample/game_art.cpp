@@ -246,6 +246,7 @@ void DrawScreens(std::map<std::string, std::vector<uint8_t>>& out) {
 }  // namespace
 
 void FurnishStudy(CCanvas& canvas, int32_t face) {
+  if (face == 1) FurnishStudyBackWall(canvas);
   if (face != 0) return;
   canvas.Fill(64, 300, 192, 428, 0xFF4A3424u);
   canvas.Frame(64, 300, 192, 428, kBrass, 2);
@@ -332,6 +333,8 @@ void DrawGameArt(std::map<std::string, std::vector<uint8_t>>& out) {
   out["Spr\\O_FeuilletPuzzleAstro.spr"] = ObjectSprite("hours sheet", DrawSheet);
   out["Spr\\O_NotesMoine.spr"] = ObjectSprite("monk's notes", DrawSheet);
   out["Spr\\O_Plan.spr"] = ObjectSprite("house plan", DrawSheet);
+  out["Spr\\O_MorceauDePlan.spr"] = ObjectSprite("plan piece", DrawSheet);
+  out["Spr\\O_RecetteCremeTeintee.spr"] = ObjectSprite("recipe", DrawSheet);
   out["Spr\\O_CordeUsee.spr"] = ObjectSprite("old rope", DrawFrayedRope);
   out["Spr\\O_Corde.spr"] = ObjectSprite("rope", DrawRope);
   out["Spr\\O_CordeCourte.spr"] = ObjectSprite("short rope", DrawShortRope);

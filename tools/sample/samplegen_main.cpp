@@ -38,14 +38,17 @@ namespace {
 std::vector<uint8_t> HouseDatabase() {
   tools::CDbContent content;
   const float kQuarter = 1.5707964f;
-  // "warp000" is where the views of a scene not named "Warp_<n>" put the
-  // camera: the hall's place.
-  for (const auto& [name, x] : {std::pair{"Hall", 0.0f}, std::pair{"Study", 0.0f}, std::pair{"warp000", 0.0f}}) {
+  for (const auto& [name, x] : {std::pair{"Hall", 0.0f}, std::pair{"Study", 0.0f}}) {
     CNodeRecord node;
     node.name = name;
     node.position = C3DVector(x, 0.0f, name[0] == 'S' ? 400.0f : 0.0f);
     content.nodes.emplace_back(name, node);
   }
+  // The frame a panorama's camera stands at when a script turns it to a
+  // named view: scenes not named "Warp_<n>" all use the first, "warp000".
+  CNodeRecord warp;
+  warp.name = "warp000";
+  content.nodes.emplace_back(warp.name, warp);
   CCameraRecord hall = tools::CameraRecord("HallDoor", C3DVector(0.0f, 0.0f, 0.0f), 1.3264503f, 1.0f, 10000.0f);
   CCameraRecord study = tools::CameraRecord("StudyDoor", C3DVector(0.0f, 0.0f, 400.0f), 1.3264503f, 1.0f, 10000.0f);
   study.rotation = CQuaternion(C3DVector(0.0f, 1.0f, 0.0f), -kQuarter);  // looking west

@@ -6,6 +6,7 @@
 // nowhere known show the target cursor on the screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/scriptapi/script_api.h"
 #include "engine/world/scene.h"
 #include "game/core/game_core.h"
+#include "platform/win32/win32.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/panorama_level.h"
@@ -101,12 +103,20 @@ class GameOptionsOnCore : public coretest::CoreDataFixture {
   GameProbe* core_ = nullptr;
 };
 
-// Degrees turned per second of game time with the pointer at the left edge,
-// and the last frame's pixels.
-struct Turn {
-  double degreesPerSecond = 0.0;
-  std::vector<uint32_t> pixels;
-};
+// The clock of the speed cases, moved on by hand: each frame is given
+// exactly one frame's time, whatever the load of the machine.
+std::atomic<int64_t> g_counter{0};
+int64_t HandCounter() { return g_counter.load(); }
+constexpr int64_t kFrameNanoseconds = 20'000'000;
+
+// The column where the front wall (red) meets the left wall (cyan) on the
+// middle row; -1 when the left wall is not in view.
+int WallEdge(const GameProbe& core) {
+  const int row = int(core.pixels.size() / size_t(core.width)) / 2;
+  for (int x = core.width - 1; x >= 0; --x)
+    if ((core.Pixel(x, row) & 0xFF0000) < 0x800000) return x + 1;
+  return -1;
+}
 
 TEST_F(GameOptionsOnCore, TheSpeedStepSetsHowFastThePanoramaTurnsAtTheEdge) {
   // The profile's step and the command both reach the panorama.
@@ -120,32 +130,57 @@ TEST_F(GameOptionsOnCore, TheSpeedStepSetsHowFastThePanoramaTurnsAtTheEdge) {
   Command("SetSpeed", "7");
   EXPECT_FLOAT_EQ(CWarpItem::GetSpeed(), 0.5f);
 
-  auto turn = [this](const char* step) {
-    Turn out;
-    Command("SetSpeed", step);
+  // With the pointer at the left edge the steered view turns by
+  // elapsed x (pi / 2) x 0.001 x speed each frame, a quarter turn a second at
+  // speed 1, and the drawn camera halves its gap to it every frame: after n
+  // frames of 20 ms from rest it has turned by s x (n - 1 + 2^-n), s being
+  // one frame's turn. The wall's edge, 45 degrees left at rest, is then at
+  // x = w/2 - f tan(45 degrees - turn) with the focal f = w / (2 tan 38
+  // degrees) of the panorama's 76-degree view.
+  // It goes on from where the real one stands, so that nothing due runs late.
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  g_counter = now.QuadPart;
+  win32::SetCounterSource(&HandCounter);
+  struct Restore {
+    ~Restore() { win32::SetCounterSource(nullptr); }
+  } restore;
+  constexpr int kFrames = 8;
+  const double kDegree = 3.14159265358979 / 180.0;
+  auto frame = [this] {
+    g_counter += kFrameNanoseconds;
+    core_->RunFrames(1);
+  };
+  auto turn = [&](float speed) {
     Pano()->CenterCameraOn(Turned(0.0f), false);
     Centre();
-    core_->RunFrames(1);
-    // The first frame at the edge turns by the time since the last one;
-    // the rate is measured from there, between two frames' updates.
+    frame();
+    frame();
     g_mouse.x = 0;
-    core_->RunFrames(1);
-    const double start = GetItemsHost()->GetGameTime();
-    const float startYaw = Yaw();
-    core_->RunFrames(4);
-    const double seconds = GetItemsHost()->GetGameTime() - start;
-    out.degreesPerSecond = seconds > 0.0 ? std::fabs(Yaw() - startYaw) / seconds : 0.0;
-    out.pixels = core_->pixels;
+    for (int n = 0; n < kFrames; ++n) frame();
+    const double step = 20.0 * 1.5707964 * 0.001 * speed / kDegree;
+    struct {
+      double expected, yaw;
+      int edge;
+    } out{step * (kFrames - 1 + std::pow(2.0, -kFrames)), std::fabs(Yaw()), WallEdge(*core_)};
     Centre();
     return out;
   };
-  const Turn slow = turn("0"), fast = turn("4");
-  ASSERT_GT(slow.degreesPerSecond, 0.0);
-  // Ten times the speed turns clearly faster over the frames' own game
-  // time (the camera eases after the view, so not ten times as fast).
-  const double ratio = fast.degreesPerSecond / slow.degreesPerSecond;
-  EXPECT_GT(ratio, 2.0);
-  EXPECT_NE(slow.pixels, fast.pixels);
+  // Speed 1.0 from the command, 2.5 from the profile's step.
+  Command("SetSpeed", "2");
+  const auto normal = turn(1.0f);
+  core_->SetProfileVar("Profile1", "nWarpSpeed", "4");
+  ASSERT_TRUE(core_->SetProfile("Profile1"));
+  const auto fast = turn(2.5f);
+  EXPECT_NEAR(normal.yaw, normal.expected, 0.05);
+  EXPECT_NEAR(fast.yaw, fast.expected, 0.05);
+  EXPECT_NEAR(fast.yaw / normal.yaw, 2.5, 0.01);
+  const int w = core_->width;
+  const double focal = w / (2.0 * std::tan(38.0 * kDegree));
+  for (const auto& c : {normal, fast})
+    EXPECT_NEAR(c.edge, w / 2.0 - focal * std::tan((45.0 - c.expected) * kDegree), 3.0) << c.expected << " degrees";
+  // At 1024 pixels: 12.6 degrees put the edge near x = 96, 31.5 near 355.
+  EXPECT_GT(fast.edge, normal.edge + w / 5);
 }
 
 TEST_F(GameOptionsOnCore, RestaureCamBringsBackTheStoredViewAtTheNextChange) {

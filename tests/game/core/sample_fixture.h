@@ -77,6 +77,26 @@ inline std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+// An input script written click by click: the pointer moves, the button
+// goes down two frames later and up two frames after that.
+struct Input {
+  std::string text;
+  Input& Move(int frame, int x, int y) {
+    text += std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return *this;
+  }
+  Input& Click(int frame, int x, int y, const char* button = "left") {
+    Move(frame, x, y);
+    text += std::to_string(frame + 2) + " down " + button + "\n";
+    text += std::to_string(frame + 4) + " up " + button + "\n";
+    return *this;
+  }
+  Input& Key(int frame, const char* key) {
+    text += std::to_string(frame) + " key " + key + "\n";
+    return *this;
+  }
+};
+
 class SamplePlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,6 +131,7 @@ class SamplePlay : public ::testing::Test {
       setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
       setenv("ORVEX_SCREENSHOT", (dir_.path() / "last.ppm").c_str(), 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+      if (!keptFrames_.empty()) setenv("ORVEX_SCREENSHOT_FRAMES", keptFrames_.c_str(), 1);
       execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -132,8 +153,20 @@ class SamplePlay : public ::testing::Test {
     return last;
   }
   std::string Report() const { return ReadText(Home() / "report.log"); }
+  // Frames of the next runs whose pictures are kept besides the last one.
+  void KeepFrames(const std::vector<int>& frames) {
+    keptFrames_.clear();
+    for (int frame : frames) keptFrames_ += (keptFrames_.empty() ? "" : ",") + std::to_string(frame);
+  }
+  // The picture of a kept frame of the last run.
+  Picture Shot(int frame) const {
+    Picture shot;
+    EXPECT_TRUE(ReadPpm(dir_.path() / ("last-" + std::to_string(frame) + ".ppm"), shot)) << "frame " << frame;
+    return shot;
+  }
 
   files_test::ScratchDir dir_{"sampleplay"};
+  std::string keptFrames_;
 };
 
 }  // namespace sampletest

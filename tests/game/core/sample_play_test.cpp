@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using sampletest::Input;
 using sampletest::Picture;
 using sampletest::ReadPpm;
 using sampletest::SamplePlay;
@@ -20,22 +21,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 12) {
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
   return true;
 }
-
-// An input script written click by click: the pointer moves, the button
-// goes down two frames later and up two frames after that.
-struct Input {
-  std::string text;
-  Input& Move(int frame, int x, int y) {
-    text += std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-    return *this;
-  }
-  Input& Click(int frame, int x, int y, const char* button = "left") {
-    Move(frame, x, y);
-    text += std::to_string(frame + 2) + " down " + button + "\n";
-    text += std::to_string(frame + 4) + " up " + button + "\n";
-    return *this;
-  }
-};
 
 // New game, through the hall's door into the study, where the rope (left
 // on the wall ahead) and the sheet of the hours (right) are taken.

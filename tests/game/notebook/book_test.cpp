@@ -228,6 +228,27 @@ TEST_F(BookTest, TurningUnderThePointerLeavesNoWindowBehindInTheInterface) {
   for (const std::string& e : book.Page(3).events) EXPECT_NE(e, "3:WC_JournalPage3:4/1") << "no release";
 }
 
+TEST_F(BookTest, AnOpenBookResetIsClosedAndLeavesNoWindowInTheArea) {
+  PutPageBackground("C", 1, 0xFF0000);
+  CProbeBook book(4);
+  OpenOnDesk(book);
+  Pointer(300, 300, false);
+  ASSERT_EQ(desk_->GetHoveredWidget(), book.Page(1).GetWindow());
+  // The open spread's two pages lie in the area.
+  const size_t before = desk_->area->GetChildren().size();
+  ASSERT_GE(before, 2u);
+  // Reset with its spread on the desk (a new game begun with the notebook
+  // open): the book closes, its windows leave the area before they are
+  // deleted, and the frames after it run on the area alone.
+  book.ResetAll();
+  EXPECT_FALSE(book.IsOpen());
+  EXPECT_EQ(desk_->area->GetChildren().size(), before - 2);
+  EXPECT_EQ(book.Page(1).GetWindow(), nullptr);
+  EXPECT_EQ(desk_->GetHoveredWidget(), nullptr);
+  Frames(2);
+  EXPECT_FALSE(book.Open(-1)) << "nothing is available after the reset";
+}
+
 TEST_F(BookTest, TheBookRecordHoldsTheSpreadAndEveryPageInOrder) {
   Start();
   CProbeBook book(3);
