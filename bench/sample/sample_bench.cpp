@@ -1,11 +1,11 @@
-// The bundled sample played by the real program, headless: the program's
-// own frame log (ORVEX_FRAME_LOG) gives the time from the start of the
-// process to its first presented frame, the longest frame of the change to
-// the hall's panorama (its interval and the main thread's CPU time), the
-// frames of the menus and those in the hall (their interval and the main
-// thread's CPU time each; with LP_NUM_THREADS=0 the software renderer draws
-// on that thread). ORVEX_BENCH_PROGRAM names another build of the program
-// to measure, for a comparison in one run.
+// The bundled sample played by the real program, headless, room by room:
+// the program's own frame log (ORVEX_FRAME_LOG) gives the time from the
+// start of the process to its first presented frame, and for each room of
+// the table below the longest frame of the change into it (its interval and
+// the main thread's CPU time) and its steady frames (their rate and the
+// main thread's CPU time each; with LP_NUM_THREADS=0 the software renderer
+// draws on that thread). ORVEX_BENCH_PROGRAM names another build of the
+// program to measure, for a comparison in one run.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +24,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A room as the run visits it: the input that leads there from the room
+// before (its frames counted from the room's first frame of the table), and
+// the frames the room is given. The first half of them holds the change,
+// the last 60 frames are its steady frames. A new room is one more line,
+// its way in reached from the room of the line before.
+struct Room {
+  const char* name;
+  const char* way;
+  int frames;
+};
+
+constexpr Room kRooms[] = {
+    // The opening card for two seconds, then the menus.
+    {"menus", "", 200},
+    // "New game".
+    {"hall", "0 move 512 444\n5 down left\n7 up left\n", 160},
+    // The study's door, in the middle of the hall's first view.
+    {"study", "0 move 500 400\n20 down left\n22 up left\n", 160},
+};
+constexpr int kSteady = 60;
 
 struct Frame {
   uint64_t number = 0;
@@ -57,13 +78,32 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void PlayTheHall(benchmark::State& state) {
+// The table's ways as one input script, each shifted to its room's first frame.
+std::string Script() {
+  std::ostringstream out;
+  int start = 0;
+  for (const Room& room : kRooms) {
+    std::istringstream way(room.way);
+    for (std::string line; std::getline(way, line);) {
+      std::istringstream words(line);
+      int frame = 0;
+      std::string rest;
+      words >> frame;
+      std::getline(words, rest);
+      out << start + frame << rest << "\n";
+    }
+    start += room.frames;
+  }
+  return out.str();
+}
+
+void PlayTheRooms(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("orvex_bench_sample_" + std::to_string(getpid()));
   const fs::path home = CopySample(dir / "sample");
   const fs::path input = dir / "input.txt", log = dir / "frames.txt";
-  // "New game" once the menus are up; the hall is entered a few frames later.
-  constexpr uint64_t kClick = 205, kLast = 600;
-  std::ofstream(input) << "200 move 512 444\n" << kClick << " down left\n207 up left\n";
+  std::ofstream(input) << Script();
+  size_t last = 0;
+  for (const Room& room : kRooms) last += size_t(room.frames);
   const char* other = std::getenv("ORVEX_BENCH_PROGRAM");
   const std::string program = other && *other ? other : ORVEX_PROGRAM;
   for (auto _ : state) {
@@ -72,8 +112,9 @@ void PlayTheHall(benchmark::State& state) {
     if (child == 0) {
       setenv("SDL_VIDEODRIVER", "offscreen", 0);
       setenv("SDL_AUDIODRIVER", "dummy", 0);
+      setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
       setenv("ORVEX_HOME", home.c_str(), 1);
-      setenv("ORVEX_FRAMES", std::to_string(kLast).c_str(), 1);
+      setenv("ORVEX_FRAMES", std::to_string(last).c_str(), 1);
       setenv("ORVEX_INPUT_SCRIPT", input.c_str(), 1);
       setenv("ORVEX_FRAME_LOG", log.c_str(), 1);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -88,37 +129,40 @@ void PlayTheHall(benchmark::State& state) {
     std::vector<Frame> frames;
     std::ifstream in(log);
     for (Frame f; in >> f.number >> f.wall >> f.cpu;) frames.push_back(f);
-    if (frames.size() < kLast) {
+    if (frames.size() < last) {
       state.SkipWithError("the frame log is short");
       break;
     }
-    // The change of place: the longest frame after the click, and the most
-    // CPU time a frame took there.
-    double change = 0.0, change_cpu = 0.0;
-    for (size_t i = kClick; i < frames.size(); ++i) {
-      change = std::max(change, double(frames[i].wall - frames[i - 1].wall) / 1000.0);
-      change_cpu = std::max(change_cpu, double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
-    }
-    // The menus: the 100 frames before the pointer moves.
-    std::vector<double> menu_cpu;
-    for (size_t i = kClick - 105; i < kClick - 5; ++i)
-      menu_cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
-    // The hall: the last 200 frames.
-    std::vector<double> interval, cpu;
-    for (size_t i = frames.size() - 200; i < frames.size(); ++i) {
-      interval.push_back(double(frames[i].wall - frames[i - 1].wall) / 1000.0);
-      cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
-    }
     state.counters["startup_ms"] = double(frames.front().wall - start) / 1000.0;
-    state.counters["change_ms"] = change;
-    state.counters["change_cpu_ms"] = change_cpu;
-    state.counters["menu_cpu_ms"] = Median(menu_cpu);
-    state.counters["hall_frame_ms"] = Median(interval);
-    state.counters["hall_fps"] = 1000.0 / std::max(Median(interval), 1e-3);
-    state.counters["hall_cpu_ms"] = Median(cpu);
+    const auto interval = [&](size_t i) { return double(frames[i].wall - frames[i - 1].wall) / 1000.0; };
+    const auto cpu = [&](size_t i) { return double(frames[i].cpu - frames[i - 1].cpu) / 1000.0; };
+    size_t first = 0;
+    for (const Room& room : kRooms) {
+      const size_t end = first + size_t(room.frames);
+      const std::string name = room.name;
+      // The change: the longest frame of the room's first half, and the
+      // most CPU time a frame took there (the first room has the start-up).
+      if (first > 0) {
+        double change = 0.0, change_cpu = 0.0;
+        for (size_t i = first; i < first + size_t(room.frames) / 2; ++i) {
+          change = std::max(change, interval(i));
+          change_cpu = std::max(change_cpu, cpu(i));
+        }
+        state.counters[name + "_change_ms"] = change;
+        state.counters[name + "_change_cpu_ms"] = change_cpu;
+      }
+      std::vector<double> intervals, cpus;
+      for (size_t i = end - kSteady; i < end; ++i) {
+        intervals.push_back(interval(i));
+        cpus.push_back(cpu(i));
+      }
+      state.counters[name + "_fps"] = 1000.0 / std::max(Median(intervals), 1e-3);
+      state.counters[name + "_cpu_ms"] = Median(cpus);
+      first = end;
+    }
   }
   fs::remove_all(dir);
 }
-BENCHMARK(PlayTheHall)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlayTheRooms)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
