@@ -66,39 +66,34 @@ TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick
   EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
 }
 
-TEST_F(SampleStory, TheChosenRetortReachesTheDialogueAndTheClockStrikes) {
+TEST_F(SampleStory, TheChosenRetortMakesTheClockStrikeAndASaveMadeThenIsLoadedInANewRun) {
+  // Before any save, "Load game" on the menus says so and the menus stay.
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 240), 0);
+  EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
+  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
+
+  // The conversation up to the cinematic (kept at frame 478), skipped with
+  // the space bar, then through the door to the study, where the space bar
+  // saves.
+  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock + KeepFrame(478, "cinematic.ppm") +
+                     "490 key space\n520 move 500 400\n540 down left\n542 up left\n600 key space\n",
+                 640),
+            0);
+  std::string report = Report();
   // The retort clicked starts its subject, which the dialogue script hears;
   // its lines played, the conversation ends and the hall starts the
   // cinematic: the clock face in the middle of a black screen, with a
   // subtitle below.
-  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock, 478), 0);
-  const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor chose the retort Clock.", "Sample: Visitor says line 310."))
       << report;
   EXPECT_TRUE(InOrder(report, "Sample: Clockmaker says line 311.", "Sample: the conversation with the portrait ended."))
       << report;
   EXPECT_NE(report.find("Sample: the great clock strikes midnight."), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
-  const Picture last = LastFrame();
-  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face\n"
-                                                     << report;
-  EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
-  EXPECT_GT(CountNear(last, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
-}
-
-TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
-  // Before any save, "Load game" on the menus says so and the menus stay.
-  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 240), 0);
-  EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
-  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
-
-  // The conversation up to the cinematic, skipped with the space bar, then
-  // through the door to the study, where the space bar saves.
-  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock +
-                     "490 key space\n520 move 500 400\n540 down left\n542 up left\n600 key space\n",
-                 640),
-            0);
-  std::string report = Report();
+  const Picture cinematic = Kept("cinematic.ppm");
+  EXPECT_TRUE(Near(cinematic.At(452, 408), 0xF0E0B0, 24)) << std::hex << cinematic.At(452, 408) << " the clock's face";
+  EXPECT_TRUE(Near(cinematic.At(100, 384), 0x000000, 8)) << std::hex << cinematic.At(100, 384) << " around the movie";
+  EXPECT_GT(CountNear(cinematic, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
   EXPECT_TRUE(InOrder(report, "Sample: the cinematic ended.", "Sample: the hall's DoorStudy was clicked.")) << report;
   EXPECT_NE(report.find("Sample: the game was saved in the Study."), std::string::npos) << report;
   const std::string save = sampletest::ReadText(Profile() / "Save.000");
