@@ -1,12 +1,12 @@
-// The bundled sample played by the real program, headless, five times (the
-// medians are given): the program's own frame log (ORVEX_FRAME_LOG) gives
-// the time from the start of the process to its first presented frame, the
-// frame of the change to the hall's panorama (its interval and the main
-// thread's CPU time; target: under 60 ms), the
-// frames of the menus and those in the hall (their interval and the main
-// thread's CPU time each; with LP_NUM_THREADS=0 the software renderer draws
-// on that thread). ORVEX_BENCH_PROGRAM names another build of the program
-// to measure, for a comparison in one run.
+// The bundled sample played by the real program, headless, room by room:
+// the program's own frame log (ORVEX_FRAME_LOG) gives the time from the
+// start of the process to its first presented frame, and for each room of
+// the table below the longest frame of the change into it (its interval and
+// the main thread's CPU time) and its steady frames (their rate and the
+// main thread's CPU time each; with LP_NUM_THREADS=0 the software renderer
+// draws on that thread). ORVEX_BENCH_PROGRAM names another build of the
+// program to measure, for a comparison in one run. Five runs; the medians
+// are given.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +26,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A room as the run visits it: the input that leads there from the room
+// before (its frames counted from the room's first frame of the table), and
+// the frames the room is given. The first half of them holds the change,
+// the last 60 frames are its steady frames. A new room is one more line,
+// its way in reached from the room of the line before.
+struct Room {
+  const char* name;
+  const char* way;
+  int frames;
+};
+
+constexpr Room kRooms[] = {
+    // The opening card for two seconds, then the menus.
+    {"menus", "", 200},
+    // "New game".
+    {"hall", "0 move 512 444\n5 down left\n7 up left\n", 160},
+    // The study's door, in the middle of the hall's first view.
+    {"study", "0 move 500 400\n20 down left\n22 up left\n", 160},
+};
+constexpr int kSteady = 60;
 
 struct Frame {
   uint64_t number = 0;
@@ -59,13 +80,32 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void PlayTheHall(benchmark::State& state) {
+// The table's ways as one input script, each shifted to its room's first frame.
+std::string Script() {
+  std::ostringstream out;
+  int start = 0;
+  for (const Room& room : kRooms) {
+    std::istringstream way(room.way);
+    for (std::string line; std::getline(way, line);) {
+      std::istringstream words(line);
+      int frame = 0;
+      std::string rest;
+      words >> frame;
+      std::getline(words, rest);
+      out << start + frame << rest << "\n";
+    }
+    start += room.frames;
+  }
+  return out.str();
+}
+
+void PlayTheRooms(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("orvex_bench_sample_" + std::to_string(getpid()));
   const fs::path home = CopySample(dir / "sample");
   const fs::path input = dir / "input.txt", log = dir / "frames.txt";
-  // "New game" once the menus are up; the hall is entered a few frames later.
-  constexpr uint64_t kClick = 205, kLast = 600;
-  std::ofstream(input) << "200 move 512 444\n" << kClick << " down left\n207 up left\n";
+  std::ofstream(input) << Script();
+  size_t last = 0;
+  for (const Room& room : kRooms) last += size_t(room.frames);
   const char* other = std::getenv("ORVEX_BENCH_PROGRAM");
   const std::string program = other && *other ? other : ORVEX_PROGRAM;
   std::map<std::string, std::vector<double>> runs;
@@ -75,8 +115,9 @@ void PlayTheHall(benchmark::State& state) {
     if (child == 0) {
       setenv("SDL_VIDEODRIVER", "offscreen", 0);
       setenv("SDL_AUDIODRIVER", "dummy", 0);
+      setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
       setenv("ORVEX_HOME", home.c_str(), 1);
-      setenv("ORVEX_FRAMES", std::to_string(kLast).c_str(), 1);
+      setenv("ORVEX_FRAMES", std::to_string(last).c_str(), 1);
       setenv("ORVEX_INPUT_SCRIPT", input.c_str(), 1);
       setenv("ORVEX_FRAME_LOG", log.c_str(), 1);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -91,47 +132,51 @@ void PlayTheHall(benchmark::State& state) {
     std::vector<Frame> frames;
     std::ifstream in(log);
     for (Frame f; in >> f.number >> f.wall >> f.cpu;) frames.push_back(f);
-    if (frames.size() < kLast) {
+    if (frames.size() < last) {
       state.SkipWithError("the frame log is short");
       break;
     }
-    // The change of place: the frame after the click in which the main
-    // thread worked longest (the hall is loaded there), its interval and
-    // CPU time; and the longest interval after the click, which a passing
-    // load on a shared machine may set anywhere.
-    double change = 0.0, change_cpu = 0.0, longest = 0.0;
-    for (size_t i = kClick; i < frames.size(); ++i) {
-      const double wall = double(frames[i].wall - frames[i - 1].wall) / 1000.0;
-      const double cpu = double(frames[i].cpu - frames[i - 1].cpu) / 1000.0;
-      longest = std::max(longest, wall);
-      if (cpu > change_cpu) {
-        change_cpu = cpu;
-        change = wall;
-      }
-    }
-    // The menus: the 100 frames before the pointer moves.
-    std::vector<double> menu_cpu;
-    for (size_t i = kClick - 105; i < kClick - 5; ++i)
-      menu_cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
-    // The hall: the last 200 frames.
-    std::vector<double> interval, cpu;
-    for (size_t i = frames.size() - 200; i < frames.size(); ++i) {
-      interval.push_back(double(frames[i].wall - frames[i - 1].wall) / 1000.0);
-      cpu.push_back(double(frames[i].cpu - frames[i - 1].cpu) / 1000.0);
-    }
     runs["startup_ms"].push_back(double(frames.front().wall - start) / 1000.0);
-    runs["change_ms"].push_back(change);
-    runs["change_cpu_ms"].push_back(change_cpu);
-    runs["longest_after_click_ms"].push_back(longest);
-    runs["menu_cpu_ms"].push_back(Median(menu_cpu));
-    runs["hall_frame_ms"].push_back(Median(interval));
-    runs["hall_cpu_ms"].push_back(Median(cpu));
+    const auto interval = [&](size_t i) { return double(frames[i].wall - frames[i - 1].wall) / 1000.0; };
+    const auto cpu = [&](size_t i) { return double(frames[i].cpu - frames[i - 1].cpu) / 1000.0; };
+    size_t first = 0;
+    for (const Room& room : kRooms) {
+      const size_t end = first + size_t(room.frames);
+      const std::string name = room.name;
+      // The change: in the room's first half, the frame in which the main
+      // thread worked longest (the room is loaded there), its interval and
+      // CPU time; and the longest interval there, which a passing load on a
+      // shared machine may set anywhere (the first room has the start-up).
+      if (first > 0) {
+        double change = 0.0, change_cpu = 0.0, longest = 0.0;
+        for (size_t i = first; i < first + size_t(room.frames) / 2; ++i) {
+          longest = std::max(longest, interval(i));
+          if (cpu(i) > change_cpu) {
+            change_cpu = cpu(i);
+            change = interval(i);
+          }
+        }
+        runs[name + "_change_ms"].push_back(change);
+        runs[name + "_change_cpu_ms"].push_back(change_cpu);
+        runs[name + "_longest_ms"].push_back(longest);
+      }
+      std::vector<double> intervals, cpus;
+      for (size_t i = end - kSteady; i < end; ++i) {
+        intervals.push_back(interval(i));
+        cpus.push_back(cpu(i));
+      }
+      runs[name + "_frame_ms"].push_back(Median(intervals));
+      runs[name + "_cpu_ms"].push_back(Median(cpus));
+      first = end;
+    }
   }
   // The medians of the runs: the machine may be shared.
   for (const auto& [name, values] : runs) state.counters[name] = Median(values);
-  state.counters["hall_fps"] = 1000.0 / std::max(Median(runs["hall_frame_ms"]), 1e-3);
+  for (const Room& room : kRooms)
+    state.counters[std::string(room.name) + "_fps"] =
+        1000.0 / std::max(Median(runs[std::string(room.name) + "_frame_ms"]), 1e-3);
   fs::remove_all(dir);
 }
-BENCHMARK(PlayTheHall)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PlayTheRooms)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -160,6 +160,8 @@ Device::Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND 
 
 Device::~Device() {
   MakeCurrent();
+  if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot && screenshot_due_)
+    WriteScreenshot(shot);
   std::vector<Tracked*> all(resources_.begin(), resources_.end());
   resources_.clear();
   for (Tracked* r : all) r->OnDeviceGone();
@@ -462,11 +464,13 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   SDL_GL_SwapWindow(window_);
 
   // The last presented frame is kept: with a frame limit, the limit's own
-  // frame and every 60th before it (a run may also end earlier), else every
-  // frame.
+  // frame, and the last one as the device goes when the run ends earlier
+  // (reading back and writing a whole screen is not paid on every frame);
+  // else every frame.
   if (const char* shot = std::getenv("ORVEX_SCREENSHOT"); shot && *shot) {
     const uint64_t limit = win32::GetFrameLimit(), next = win32::GetPresentedFrameCount() + 1;
-    if (limit == 0 || next >= limit || next % 60 == 0) WriteScreenshot(shot);
+    screenshot_due_ = limit != 0 && next < limit;
+    if (!screenshot_due_) WriteScreenshot(shot);
     // Frames listed in ORVEX_SCREENSHOT_FRAMES ("700,820") are kept as well,
     // each beside the last one with its number before the extension
     // ("last-700.ppm"), so that one run can show several moments.
@@ -478,6 +482,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
       WriteScreenshot(name.c_str());
     }
   }
+  if (const char* shot = win32::GetScriptShot(win32::GetPresentedFrameCount() + 1)) WriteScreenshot(shot);
   win32::OnFramePresented();
   return D3D_OK;
 }
@@ -594,11 +599,13 @@ void Device::WriteScreenshot(const char* path) {
   std::vector<uint8_t> bytes;
   if (ppm) {
     std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    bytes.assign(header.begin(), header.end());
+    bytes.resize(header.size() + pixels.size() * 3);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    uint8_t* out = bytes.data() + header.size();
     for (uint32_t c : pixels) {
-      bytes.push_back(uint8_t(c >> 16));
-      bytes.push_back(uint8_t(c >> 8));
-      bytes.push_back(uint8_t(c));
+      *out++ = uint8_t(c >> 16);
+      *out++ = uint8_t(c >> 8);
+      *out++ = uint8_t(c);
     }
   } else {
     bytes = EncodePng(pixels.data(), w, h);

@@ -386,6 +386,8 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   // presented_tex_ until the next use of the back buffer either overwrites
   // them all (a full clear) or needs them (they are copied back).
   bool back_in_presented_ = false;
+  // A presented frame that ORVEX_SCREENSHOT has not kept yet (see Present).
+  bool screenshot_due_ = false;
   std::unordered_map<std::string, Program> programs_;
   int program_builds_ = 0;
   friend class Surface;

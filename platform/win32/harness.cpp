@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/key_names.h"
@@ -42,6 +43,7 @@ struct Harness {
   uint64_t presented = 0;
   uint64_t quitAfter = 0;  // 0: never
   std::vector<ScriptEvent> events;  // in the order they go in
+  std::vector<std::pair<uint64_t, std::string>> shots;  // frame, file
   size_t next = 0;
   int x = 0, y = 0;      // the pointer as the script left it
   uint32_t buttons = 0;  // SDL button mask held by the script
@@ -64,7 +66,8 @@ bool ReadNumber(const std::string& text, T& out) {
 }
 
 // One line of the script into its events; false when it cannot be read.
-bool ReadLine(const std::string& line, size_t number, std::vector<ScriptEvent>& out) {
+bool ReadLine(const std::string& line, size_t number, Harness& h) {
+  std::vector<ScriptEvent>& out = h.events;
   std::istringstream in(line);
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
@@ -72,6 +75,15 @@ bool ReadLine(const std::string& line, size_t number, std::vector<ScriptEvent>& 
   e.line = number;
   if (words.size() < 3 || !ReadNumber(words[0], e.frame) || e.frame > kMaxFrame) return false;
   const std::string& verb = words[1];
+  if (verb == "shot") {
+    // The file is the rest of the line: its name may hold blanks.
+    if (e.frame == 0) return false;
+    std::string file = line.substr(line.find(verb) + verb.size());
+    file.erase(0, file.find_first_not_of(" \t"));
+    file.erase(file.find_last_not_of(" \t\r") + 1);
+    h.shots.emplace_back(e.frame, file);
+    return true;
+  }
   if (verb == "move") {
     if (words.size() != 4 || !ReadNumber(words[2], e.a) || !ReadNumber(words[3], e.b)) return false;
     e.kind = Kind::kMove;
@@ -114,7 +126,7 @@ void LoadScript(Harness& h, const char* path) {
   for (size_t number = 1; std::getline(file, line); ++number) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    if (!ReadLine(line, number, h.events)) {
+    if (!ReadLine(line, number, h)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::fprintf(stderr, "%s: %s:%zu: cannot read \"%s\"\n", kScriptSetting, path, number,
                    line.c_str());
@@ -237,6 +249,12 @@ void win32::OnFramePresented() {
 uint64_t win32::GetPresentedFrameCount() { return H().presented; }
 
 uint64_t win32::GetFrameLimit() { return Loaded().quitAfter; }
+
+const char* win32::GetScriptShot(uint64_t frame) {
+  for (const auto& [at, file] : Loaded().shots)
+    if (at == frame) return file.c_str();
+  return nullptr;
+}
 
 void win32::InjectScriptedInput() {
   Harness& h = Loaded();

@@ -21,6 +21,10 @@
 //                                                     before FRAME + 1, before anything
 //                                                     else of that frame and the last
 //                                                     pressed first
+//                              FRAME shot FILE        the FRAME-th presented frame is kept
+//                                                     in FILE, as ORVEX_SCREENSHOT keeps
+//                                                     the last one (a run that checks the
+//                                                     picture at several steps is one run)
 //                            The events of FRAME go in once FRAME frames have been
 //                            presented (0: at once), as soon as a window exists to
 //                            receive them. Blank lines and lines starting with #
@@ -41,6 +45,9 @@ void OnFramePresented();
 uint64_t GetPresentedFrameCount();
 // The frame limit of ORVEX_FRAMES; 0 when there is none.
 uint64_t GetFrameLimit();
+// The file the script keeps the presented frame `frame` in, or nullptr;
+// the device asks it before each present.
+const char* GetScriptShot(uint64_t frame);
 // Pushes the scripted events that are due; the event pump calls it.
 void InjectScriptedInput();
 // Reads the settings again and starts counting from 0 (tests).

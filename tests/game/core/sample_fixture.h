@@ -164,6 +164,16 @@ class SamplePlay : public ::testing::Test {
     EXPECT_TRUE(ReadPpm(dir_.path() / ("last-" + std::to_string(frame) + ".ppm"), shot)) << "frame " << frame;
     return shot;
   }
+  // A script line that keeps the run's frame `frame` under `name`, so that
+  // one run shows several steps; Kept reads it back.
+  std::string KeepFrame(int frame, const std::string& name) const {
+    return std::to_string(frame) + " shot " + (dir_.path() / name).string() + "\n";
+  }
+  Picture Kept(const std::string& name) const {
+    Picture picture;
+    EXPECT_TRUE(ReadPpm(dir_.path() / name, picture)) << name;
+    return picture;
+  }
 
   files_test::ScratchDir dir_{"sampleplay"};
   std::string keptFrames_;

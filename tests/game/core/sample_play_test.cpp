@@ -1,9 +1,6 @@
 // The bundled sample played by the real program, headless: the opening
 // card, the menus, the house, the objects of the study, the workshop and the
-// journal's puzzle.
-#include <random>
-#include <sstream>
-
+// journal's puzzle. Random input in every room: sample_random_test.cpp.
 #include "tests/game/core/sample_fixture.h"
 
 namespace fs = std::filesystem;
@@ -49,13 +46,14 @@ Input CutTheRope() {
   return input;
 }
 
-TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
+TEST_F(SamplePlay, TheLogosLeadToTheMenusWhoseQuitEndsTheProgram) {
   // The opening card shows for two seconds, then the menus (up by frame
-  // 200, where the other runs click them); the run ends by its frame limit,
-  // through the end callback.
-  ASSERT_EQ(Play("", 240), 0);
-  Picture last;
-  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  // 200, where the other runs click them; kept at frame 239). Then the
+  // pointer is moved onto the Quit button and clicked: the program ends by
+  // itself long before its frame limit (a run that went on to the limit
+  // would be stopped by the wait and fail).
+  ASSERT_EQ(Play(KeepFrame(239, "menus.ppm") + "240 move 512 654\n245 down left\n247 up left\n", 100000), 0);
+  const Picture last = Kept("menus.ppm");
   ASSERT_EQ(last.width, 1024);
   ASSERT_EQ(last.height, 768);
   // The menus' background (a JPEG: its colours within a few steps) with
@@ -71,13 +69,6 @@ TEST_F(SamplePlay, TheLogosLeadToTheMenus) {
   EXPECT_NE(last.At(500, 514), last.At(500, 620)) << "the button covers the background";
   // The players' folder was made for the first profile.
   EXPECT_TRUE(fs::exists(dir_.path() / "sample" / "Users" / "Profile1" / "config.ini"));
-}
-
-TEST_F(SamplePlay, QuitOnTheMenusEndsTheProgram) {
-  // The pointer is moved onto the Quit button once the menus are up and
-  // clicked: the program ends by itself long before its frame limit (a run
-  // that went on to the limit would be stopped by the wait and fail).
-  ASSERT_EQ(Play("200 move 512 654\n205 down left\n207 up left\n", 100000), 0);
   const std::string report = Report();
   EXPECT_NE(report.find("Sample: quit from the menus."), std::string::npos) << report;
 }
@@ -111,120 +102,37 @@ TEST_F(SamplePlay, TheOptionsPageWritesEachPlayersVolumes) {
   }
 }
 
-TEST_F(SamplePlay, NewGameOpensTheHallPanorama) {
-  // "New game" on the menus loads the house and shows its hall: the study's
-  // door in the middle of the wall ahead, drawn from the panorama's faces,
-  // and the pointer, put back in the middle as the menus close, shows over
-  // it the ring of a way through.
-  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n", 300), 0);
-  Picture last;
-  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
-  const auto near = [](uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8)
-      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) return false;
-    return true;
-  };
-  EXPECT_TRUE(near(last.At(420, 560), 0x4A2E1C)) << std::hex << last.At(420, 560);  // the door's wood
-  EXPECT_TRUE(near(last.At(352, 600), 0xD8C090)) << std::hex << last.At(352, 600);  // its brass frame
-  EXPECT_FALSE(near(last.At(150, 384), 0x4A2E1C)) << "the wall beside it";
-  EXPECT_TRUE(near(last.At(512, 389), 0xF0E0B0)) << std::hex << last.At(512, 389);  // the ring's arrow
-  const std::string report = Report();
-  EXPECT_EQ(report.find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << report;
-}
-
-TEST_F(SamplePlay, TheHallsDoorLeadsToTheStudy) {
-  // A click on the study's door in the hall: the hall's script hears it and
-  // answers yes, and the next place is the study, its brown walls where the
-  // hall's are grey-blue.
-  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n240 move 500 400\n260 down left\n262 up left\n", 330),
+TEST_F(SamplePlay, NewGameOpensTheHallPanoramaWhoseDoorLeadsToTheStudy) {
+  // "New game" on the menus loads the house and shows its hall (kept at
+  // frame 300); then a click on the study's door.
+  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n" + KeepFrame(300, "hall.ppm") +
+                     "310 move 500 400\n330 down left\n332 up left\n",
+                 400),
             0);
-  Picture last;
-  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
+  // The hall: the study's door in the middle of the wall ahead, drawn from
+  // the panorama's faces, and the pointer, put back in the middle as the
+  // menus close, shows over it the ring of a way through.
+  const Picture hall = Kept("hall.ppm");
+  EXPECT_TRUE(Near(hall.At(420, 560), 0x4A2E1C)) << std::hex << hall.At(420, 560);  // the door's wood
+  EXPECT_TRUE(Near(hall.At(352, 600), 0xD8C090)) << std::hex << hall.At(352, 600);  // its brass frame
+  EXPECT_FALSE(Near(hall.At(150, 384), 0x4A2E1C)) << "the wall beside it";
+  EXPECT_TRUE(Near(hall.At(512, 389), 0xF0E0B0)) << std::hex << hall.At(512, 389);  // the ring's arrow
+  // The hall's script hears the click on its door and answers yes, and the
+  // next place is the study, its brown walls where the hall's are grey-blue.
+  const Picture last = LastFrame();
   for (const auto& [x, y] : {std::pair{100, 384}, std::pair{900, 200}, std::pair{512, 700}}) {
     const uint32_t p = last.At(x, y);
     EXPECT_GT(int(p >> 16), int(p & 0xFF) + 16) << std::hex << p << " at " << std::dec << x << "," << y;
   }
   const std::string report = Report();
+  EXPECT_EQ(report.find("Erreur( CCore \\ LoadLevel )"), std::string::npos) << report;
   EXPECT_NE(report.find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << report;
 }
 
-// Random input for many frames in the house: clicks of both buttons
-// anywhere, moves, the wheel and keys (the quit keys left out), from a
-// fixed seed. The
-// program must neither crash nor stop drawing: it ends by its frame limit,
-// having presented every frame.
-TEST_F(SamplePlay, RandomInputNeverStopsTheProgram) {
-  constexpr int kFrames = 1200;
-  static const char* const kKeys[] = {"space", "enter", "tab", "a", "z", "k", "one", "up", "down", "left", "right",
-                                      "f1", "f2", "f5", "backspace", "comma", "period"};
-  std::mt19937 random(20261214);
-  // Into the house first, so that the rooms, the zones and the play
-  // interface take most of the input.
-  std::ostringstream input;
-  input << "200 move 512 444\n205 down left\n207 up left\n";
-  for (int frame = 260; frame < kFrames - 10; frame += 1 + int(random() % 6)) {
-    switch (random() % 6) {
-      case 0:
-      case 1: input << frame << " move " << random() % 1024 << " " << random() % 768 << "\n"; break;
-      case 2: {
-        const char* button = random() % 4 == 0 ? "right" : "left";
-        input << frame << " down " << button << "\n" << frame + 1 << " up " << button << "\n";
-        break;
-      }
-      case 3: input << frame << " wheel " << int(random() % 5) - 2 << "\n"; break;
-      default: input << frame << " key " << kKeys[random() % std::size(kKeys)] << "\n"; break;
-    }
-  }
-  const fs::path frames = dir_.path() / "frames.txt";
-  setenv("ORVEX_FRAME_LOG", frames.c_str(), 1);
-  // The longest run of the suite: a slow machine gets the test's whole time.
-  const int code = Play(input.str(), kFrames, 280);
-  unsetenv("ORVEX_FRAME_LOG");
-  ASSERT_EQ(code, 0);
-  std::ifstream log(frames);
-  int presented = 0;
-  for (std::string line; std::getline(log, line);) ++presented;
-  EXPECT_EQ(presented, kFrames);
-  Picture last;
-  EXPECT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
-}
-
-TEST_F(SamplePlay, TheStudysObjectsAreTakenAndShownAsTaken) {
-  // A click on the rope and one on the sheet of the study's wall: each
-  // joins the workshop and shows, fading in, in the frame of the object
-  // just taken at the top right; the play screen shows no tool of the kit.
-  ASSERT_EQ(Play(TakeTheStudysObjects().text, 470), 0);
-  const std::string log = Report();
-  for (const char* line : {"Sample: the study's Rope was clicked.", "Sample: CordeUsee was taken.",
-                           "Sample: FeuilletPuzzleAstro was taken."})
-    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-  Picture last;
-  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
-  const uint32_t taken = last.At(946, 60), wall = last.At(946, 300);
-  EXPECT_GT(int(taken & 0xFF), int(wall & 0xFF) + 40) << std::hex << taken << " over " << wall << ": the sheet";
-  EXPECT_TRUE(Near(last.At(900, 20), wall, 24)) << std::hex << last.At(900, 20) << ": nothing else up there";
-  EXPECT_TRUE(Near(last.At(110, 400), last.At(250, 400), 8)) << "no compass on the wall";
-}
-
-TEST_F(SamplePlay, TheWorkshopsScissorsCutTheRope) {
-  // Both openings of the workshop and the cut: the combination rule is
-  // told to the play interface, and once the two busy seconds are over the
-  // zoom view closes and the two pieces are on the storage pile, the short
-  // one on top; the sheet stays in the first cell, on the workshop's own
-  // background.
-  ASSERT_EQ(Play(CutTheRope().text, kCutFrame + 110), 0);
-  const std::string log = Report();
-  for (const char* line :
-       {"Sample: the tool kit arrives in the workshop.", "Sample: the workshop made the combination CombiVieilleCorde."})
-    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-  Picture last;
-  ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));
-  EXPECT_TRUE(Near(last.At(1013, 640), 0xD8C090)) << std::hex << last.At(1013, 640) << ": the bench's brass rim";
-  EXPECT_TRUE(Near(last.At(495, 92), 0x9A6A38)) << std::hex << last.At(495, 92) << ": the short rope on the pile";
-  EXPECT_TRUE(Near(last.At(228, 215), 0xF0E0B0)) << std::hex << last.At(228, 215) << ": the sheet in its cell";
-}
-
-TEST_F(SamplePlay, TheSheetOfTheHoursOpensTheJournalsPuzzle) {
+TEST_F(SamplePlay, TheStudysObjectsAreTakenTheRopeIsCutAndTheSheetSolvesTheJournalsPuzzle) {
+  // One run, its steps kept on the way: the objects taken (frame 470), the
+  // rope cut (kCutFrame + 110), the journal's puzzle solved (the last frame).
+  //
   // After the cut, the sheet is taken from its cell and brought over the
   // notebook: the journal opens on its third spread, and a click on the
   // right page lays the sheet there. The names of the hours, one, four,
@@ -232,7 +140,8 @@ TEST_F(SamplePlay, TheSheetOfTheHoursOpensTheJournalsPuzzle) {
   // the top, are put in order with the two buttons under them: "v" turns
   // every name down a row, "<>" swaps the last two.
   Input input = CutTheRope();
-  int frame = 960;
+  input.text += KeepFrame(470, "taken.ppm") + KeepFrame(kCutFrame + 110, "cut.ppm");
+  int frame = kCutFrame + 122;
   input.Click(frame, 228, 230).Move(frame + 12, 774, 300).Click(frame + 32, 640, 540);
   frame += 52;
   const std::string moves = "CSCSCCCSCSCSCSCCCCSCSCSCCSCSCSCSCSCCCSCSCCCCSCSCSCCCCCSCCCCCSCSCCCCCCCCC";
@@ -245,6 +154,32 @@ TEST_F(SamplePlay, TheSheetOfTheHoursOpensTheJournalsPuzzle) {
   }
   ASSERT_EQ(Play(input.text, frame + 20, 600), 0);
   const std::string log = Report();
+
+  // A click on the rope and one on the sheet of the study's wall: each
+  // joins the workshop and shows, fading in, in the frame of the object
+  // just taken at the top right; the play screen shows no tool of the kit.
+  for (const char* line : {"Sample: the study's Rope was clicked.", "Sample: CordeUsee was taken.",
+                           "Sample: FeuilletPuzzleAstro was taken."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  Picture shown = Kept("taken.ppm");
+  const uint32_t taken = shown.At(946, 60), wall = shown.At(946, 300);
+  EXPECT_GT(int(taken & 0xFF), int(wall & 0xFF) + 40) << std::hex << taken << " over " << wall << ": the sheet";
+  EXPECT_TRUE(Near(shown.At(900, 20), wall, 24)) << std::hex << shown.At(900, 20) << ": nothing else up there";
+  EXPECT_TRUE(Near(shown.At(110, 400), shown.At(250, 400), 8)) << "no compass on the wall";
+
+  // Both openings of the workshop and the cut: the combination rule is
+  // told to the play interface, and once the two busy seconds are over the
+  // zoom view closes and the two pieces are on the storage pile, the short
+  // one on top; the sheet stays in the first cell, on the workshop's own
+  // background.
+  for (const char* line :
+       {"Sample: the tool kit arrives in the workshop.", "Sample: the workshop made the combination CombiVieilleCorde."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  shown = Kept("cut.ppm");
+  EXPECT_TRUE(Near(shown.At(1013, 640), 0xD8C090)) << std::hex << shown.At(1013, 640) << ": the bench's brass rim";
+  EXPECT_TRUE(Near(shown.At(495, 92), 0x9A6A38)) << std::hex << shown.At(495, 92) << ": the short rope on the pile";
+  EXPECT_TRUE(Near(shown.At(228, 215), 0xF0E0B0)) << std::hex << shown.At(228, 215) << ": the sheet in its cell";
+
   EXPECT_NE(log.find("Sample: the hours are in order."), std::string::npos) << log;
   // Every picture the game opened was there.
   EXPECT_EQ(log.find("Erreur"), std::string::npos) << log;

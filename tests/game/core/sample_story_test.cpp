@@ -28,37 +28,36 @@ constexpr char kAskAboutTheClock[] =
 class SampleStory : public SamplePlay {};
 
 TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick) {
+  // One run, its steps kept on the way: the greeting (frame 272), the
+  // retorts offered (420), then a right click and the hall's door.
+  ASSERT_EQ(Play(std::string(kTalk) + KeepFrame(272, "greeting.ppm") + "300 key space\n330 key space\n" +
+                     KeepFrame(420, "retorts.ppm") +
+                     "430 move 600 300\n440 down right\n442 up right\n"
+                     "470 move 500 400\n490 down left\n492 up left\n",
+                 520),
+            0);
+  const std::string report = Report();
   // Twenty frames after the click the first line is voiced and its
   // subtitle is shown in the clockmaker's colour in the dialogue area at
   // the bottom of the screen.
-  ASSERT_EQ(Play(std::string(kTalk), 272), 0);
-  Picture last = LastFrame();
-  EXPECT_GT(CountNear(last, 174, 600, 850, 730, 0xF0C878, 24), 50) << "the greeting's subtitle";
-  std::string report = Report();
+  Picture shown = Kept("greeting.ppm");
+  EXPECT_GT(CountNear(shown, 174, 600, 850, 730, 0xF0C878, 24), 50) << "the greeting's subtitle";
   EXPECT_NE(report.find("Sample: Clockmaker says line 300."), std::string::npos) << report;
-  EXPECT_EQ(report.find("Son introuvable"), std::string::npos) << "the greeting's voice is found: " << report;
+  // The greeting's voice is found (a line skipped later, on a slow machine
+  // just after its voice ended, may log that the voice is gone).
+  EXPECT_EQ(report.substr(0, report.find("Clockmaker says line 301.")).find("Son introuvable"), std::string::npos)
+      << report;
 
   // Both greeting lines skipped: the retorts are offered as two light lines
   // in the area, and the portrait waits as long as it takes.
-  ASSERT_EQ(Play(std::string(kTalk) + "300 key space\n330 key space\n", 420), 0);
-  last = LastFrame();
-  EXPECT_GT(CountNear(last, 174, 640, 480, 662, 0xE6E6E6, 30), 40) << "the first retort";
-  EXPECT_GT(CountNear(last, 174, 663, 480, 685, 0xE6E6E6, 30), 20) << "the second retort";
-  EXPECT_EQ(CountNear(last, 174, 600, 850, 730, 0xF0C878, 24), 0) << "no subtitle any more";
-  report = Report();
+  shown = Kept("retorts.ppm");
+  EXPECT_GT(CountNear(shown, 174, 640, 480, 662, 0xE6E6E6, 30), 40) << "the first retort";
+  EXPECT_GT(CountNear(shown, 174, 663, 480, 685, 0xE6E6E6, 30), 20) << "the second retort";
+  EXPECT_EQ(CountNear(shown, 174, 600, 850, 730, 0xF0C878, 24), 0) << "no subtitle any more";
   EXPECT_TRUE(InOrder(report, "Clockmaker says line 301.", "Sample: the portrait waits for an answer.")) << report;
-  EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
-  // The voice was checked in the first run: here a line skipped on a slow
-  // machine just after its voice ended may log that the voice is gone.
 
   // A right click instead of a retort leaves the conversation, and the hall
   // answers clicks again: its door leads to the study.
-  ASSERT_EQ(Play(std::string(kTalk) +
-                     "300 key space\n330 key space\n380 move 600 300\n390 down right\n392 up right\n"
-                     "420 move 500 400\n440 down left\n442 up left\n",
-                 470),
-            0);
-  report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor walks away from the portrait.",
                       "Sample: the conversation with the portrait ended."))
       << report;
@@ -67,39 +66,34 @@ TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick
   EXPECT_EQ(report.find("chose the retort"), std::string::npos) << report;
 }
 
-TEST_F(SampleStory, TheChosenRetortReachesTheDialogueAndTheClockStrikes) {
+TEST_F(SampleStory, TheChosenRetortMakesTheClockStrikeAndASaveMadeThenIsLoadedInANewRun) {
+  // Before any save, "Load game" on the menus says so and the menus stay.
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 240), 0);
+  EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
+  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
+
+  // The conversation up to the cinematic (kept at frame 478), skipped with
+  // the space bar, then through the door to the study, where the space bar
+  // saves.
+  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock + KeepFrame(478, "cinematic.ppm") +
+                     "490 key space\n520 move 500 400\n540 down left\n542 up left\n600 key space\n",
+                 640),
+            0);
+  std::string report = Report();
   // The retort clicked starts its subject, which the dialogue script hears;
   // its lines played, the conversation ends and the hall starts the
   // cinematic: the clock face in the middle of a black screen, with a
   // subtitle below.
-  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock, 478), 0);
-  const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor chose the retort Clock.", "Sample: Visitor says line 310."))
       << report;
   EXPECT_TRUE(InOrder(report, "Sample: Clockmaker says line 311.", "Sample: the conversation with the portrait ended."))
       << report;
   EXPECT_NE(report.find("Sample: the great clock strikes midnight."), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
-  const Picture last = LastFrame();
-  EXPECT_TRUE(Near(last.At(452, 408), 0xF0E0B0, 24)) << std::hex << last.At(452, 408) << " the clock's face\n"
-                                                     << report;
-  EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
-  EXPECT_GT(CountNear(last, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
-}
-
-TEST_F(SampleStory, ASaveMadeInPlayIsLoadedInANewRun) {
-  // Before any save, "Load game" on the menus says so and the menus stay.
-  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 240), 0);
-  EXPECT_NE(Report().find("Sample: there is no saved game to load."), std::string::npos) << Report();
-  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
-
-  // The conversation up to the cinematic, skipped with the space bar, then
-  // through the door to the study, where the space bar saves.
-  ASSERT_EQ(Play(std::string(kTalk) + kAskAboutTheClock +
-                     "490 key space\n520 move 500 400\n540 down left\n542 up left\n600 key space\n",
-                 640),
-            0);
-  std::string report = Report();
+  const Picture cinematic = Kept("cinematic.ppm");
+  EXPECT_TRUE(Near(cinematic.At(452, 408), 0xF0E0B0, 24)) << std::hex << cinematic.At(452, 408) << " the clock's face";
+  EXPECT_TRUE(Near(cinematic.At(100, 384), 0x000000, 8)) << std::hex << cinematic.At(100, 384) << " around the movie";
+  EXPECT_GT(CountNear(cinematic, 0, 690, 1024, 750, 0xFFFFFF, 40), 40) << "the subtitle";
   EXPECT_TRUE(InOrder(report, "Sample: the cinematic ended.", "Sample: the hall's DoorStudy was clicked.")) << report;
   EXPECT_NE(report.find("Sample: the game was saved in the Study."), std::string::npos) << report;
   const std::string save = sampletest::ReadText(Profile() / "Save.000");

@@ -301,6 +301,47 @@ TEST_F(FrameLimit, TheNthPresentPostsTheQuitMessageOnce) {
   EXPECT_EQ(win32::GetPresentedFrameCount(), 5u);
 }
 
+TEST_F(FrameLimit, TheScreenshotIsTheLimitsFrameOrTheLastAsTheDeviceGoesAndShotsKeepTheirFrames) {
+  // Frame n is cleared to its own colour; the script keeps frame 2 in a
+  // file of its own, ORVEX_SCREENSHOT the limit's frame (3) only.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("harness_shots_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "input.txt", last = dir / "last.ppm", two = dir / "frame two.ppm";
+  std::ofstream(script) << "2 shot " << two.string() << "\n";
+  setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+  setenv("ORVEX_SCREENSHOT", last.c_str(), 1);
+  win32::ResetHarness();
+  // The red channel of the first pixel of a kept picture.
+  const auto red = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maximum = 0;
+    in >> magic >> w >> h >> maximum;
+    in.get();
+    return magic == "P6" ? in.get() : -1;
+  };
+  const D3DCOLOR colours[] = {0xFF100000, 0xFF200000, 0xFF300000};
+  for (int frame = 1; frame <= 3; ++frame) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, colours[frame - 1], 1, 0);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(std::filesystem::exists(last), frame == 3) << "after present " << frame;
+  }
+  EXPECT_EQ(red(two), 0x20);
+  EXPECT_EQ(red(last), 0x30);
+  // A run that ends before its limit keeps its last frame as the device goes.
+  std::filesystem::remove(last);
+  setenv("ORVEX_FRAMES", "10", 1);
+  win32::ResetHarness();
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF400000, 1, 0);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_FALSE(std::filesystem::exists(last));
+  Destroy();
+  EXPECT_EQ(red(last), 0x40);
+  unsetenv("ORVEX_SCREENSHOT");
+  unsetenv("ORVEX_INPUT_SCRIPT");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FrameLimitSetting, ANumberThatCannotBeReadIsReportedAndIgnored) {
   for (const char* value : {"0", "-3", "ten", "3x"}) {
     setenv("ORVEX_FRAMES", value, 1);
