@@ -32,8 +32,9 @@ function(orvex_test_precompiled_header)
     <sstream> <string> <vector>)
 endfunction()
 
-# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...])
-# A GoogleTest executable registered with CTest, one CTest entry per test.
+# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...] [TIMEOUT seconds])
+# A GoogleTest executable registered with CTest, one CTest entry per test;
+# TIMEOUT replaces the run's default time limit for each of its tests.
 # Its source files are compiled in batches, several files to one compiler
 # run (a unity build): the instrumented code GoogleTest's templates generate
 # is then compiled once per batch instead of once per file. Files of one
@@ -43,7 +44,7 @@ endfunction()
 # ORVEX_UNITY_TESTS=OFF compiles every file by itself.
 option(ORVEX_UNITY_TESTS "Compile the test files of one executable in batches" ON)
 function(orvex_test target)
-  cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;ALONE;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
@@ -64,9 +65,13 @@ function(orvex_test target)
   # Headless display and sound. The software GL driver draws on the test's
   # own thread: its worker threads, still running while the process exits,
   # make the leak checker's thread walk crash on small machines.
+  set(timeout)
+  if(A_TIMEOUT)
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0" ${timeout})
 endfunction()
 
 # orvex_test_support(<target> SOURCES ... [DEPS ...])
