@@ -197,9 +197,12 @@ TEST_F(CoreDevice, ALevelDestroyedWhileNoneIsCurrentGoesAtTheEndOfTheFrame) {
 // Both rendering modes: hardware, and software drawing through the device.
 class CoreDeviceModes : public CoreDevice, public ::testing::WithParamInterface<bool> {
  protected:
+  // The mouse held at the centre, as for the other device tests: the
+  // panorama then stays on its front face, whatever time the frames take.
   void WriteConfig() override {
     coretest::WriteFile(dir_.path() / "home" / "config.ini",
-                        std::string("[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUse32BitsScreen=1\r\nbUseHardware=") +
+                        std::string("[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUse32BitsScreen=1\r\nbCenterMouse=1\r\n"
+                                    "bUseHardware=") +
                             (GetParam() ? "1" : "0") + "\r\n");
   }
 };
