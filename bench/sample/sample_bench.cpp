@@ -38,14 +38,38 @@ struct Room {
   int frames;
 };
 
+// The hall's turn round: the pointer at the middle of the screen's bottom
+// edge turns the view at once to the wall behind, then back into the
+// middle.
+#define TURN_ROUND "0 move 512 760\n2 move 512 384\n"
+
 constexpr Room kRooms[] = {
     // The opening card for two seconds, then the menus.
     {"menus", "", 200},
     // "New game".
     {"hall", "0 move 512 444\n5 down left\n7 up left\n", 160},
-    // The study's door, in the middle of the hall's first view.
-    {"study", "0 move 500 400\n20 down left\n22 up left\n", 160},
+    // Turned round, the notes board on the hall's back wall opens the
+    // house's notes, a media viewer page.
+    {"notes", TURN_ROUND "15 move 512 384\n25 down left\n27 up left\n", 160},
+    // Its "Close" button: the hall, facing the notes board.
+    {"hall_from_notes", "0 move 816 684\n10 down left\n12 up left\n", 160},
+    // Turned round, the sign over the great clock turns the view to the
+    // arch in the east wall, into the music room (a fixed 3D view).
+    {"room3d",
+     TURN_ROUND "20 move 890 110\n30 down left\n32 up left\n70 move 512 500\n74 down left\n76 up left\n",
+     200},
+    // The music room's door back: the hall, facing the arch.
+    {"hall_from_room3d", "0 move 810 450\n10 down left\n12 up left\n", 160},
+    // Turned round to the study's door.
+    {"study", TURN_ROUND "20 move 500 400\n30 down left\n32 up left\n", 160},
+    // The sign on the study's wall turns the view to the east door, the
+    // stairs up to the tower (the second level, a JP6 panorama).
+    {"tower", "0 move 780 180\n10 down left\n12 up left\n40 move 512 384\n50 down left\n52 up left\n", 200},
+    // The stair door down: the study, facing the tower's door.
+    {"study_from_tower", "0 move 200 450\n10 down left\n12 up left\n", 160},
 };
+
+#undef TURN_ROUND
 constexpr int kSteady = 60;
 
 struct Frame {

@@ -149,15 +149,21 @@ bool GameStartupWith(CGameCore* core) {
   return true;
 }
 
+// The game settles for a second before it is built and another as it ends;
+// a harness run (ORVEX_SKIP_CPU_CLOCK=1) skips both waits.
+static void SettlingWait() {
+  if (!win32::SkipsSettlingWaits()) Sleep(1000);
+}
+
 int32_t GameInitCallback(CApplication& application) {
-  Sleep(1000);
+  SettlingWait();
   if (!GameStartup()) application.ExitApplication(0);
   return 0;
 }
 
 int32_t GameExitCallback(CApplication&) {
   SetCoreInstance(nullptr);
-  Sleep(1000);
+  SettlingWait();
   return 0;
 }
 

@@ -51,3 +51,5 @@ bool win32::SkipCpuClockMeasurement() {
   const char* v = std::getenv("ORVEX_SKIP_CPU_CLOCK");
   return v && std::strcmp(v, "1") == 0;
 }
+
+bool win32::SkipsSettlingWaits() { return SkipCpuClockMeasurement(); }

@@ -134,6 +134,10 @@ bool CpuidSupported();
 bool Cpuid(uint32_t leaf, uint32_t regs[4]);
 uint64_t ReadTimeStampCounter();
 // The harness setting ORVEX_SKIP_CPU_CLOCK=1 skips the start-up clock
-// measurement, whose result nothing reads.
+// measurement, whose result nothing reads, and the game's settling waits
+// before it is built and as it ends (SkipsSettlingWaits).
 bool SkipCpuClockMeasurement();
+// Whether the game's start-up and shut-down settling waits are skipped: the
+// same harness setting, ORVEX_SKIP_CPU_CLOCK=1.
+bool SkipsSettlingWaits();
 }  // namespace win32

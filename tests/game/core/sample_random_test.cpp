@@ -57,20 +57,21 @@ struct Script {
 
 // What random input can leave open in a room is closed, with clicks on
 // places where the first view of every room has nothing that leads
-// anywhere: the space bar skips lines and the cinematic; "No" answers the
-// great clock's box; the parting retort ends the portrait's conversation;
-// a right click opens the workshop (or steps back out of what is open in
-// it, or walks away from the portrait) and its "Back" button closes it.
-// Twice, for whatever the first round opened.
-int Settle(Script& s) {
+// anywhere: the space bar skips lines and the cinematic; "No" answers a
+// box (the great clock's, the rope's); in the hall, the parting retort ends
+// the portrait's conversation; a right click opens the workshop (or steps
+// back out of what is open in it, or walks away from the portrait) and its
+// "Back" button closes it. Round after round, for whatever the first one
+// opened.
+int Settle(Script& s, int rounds, bool talk) {
   int frame = 0;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < 3; ++i) s.Line(frame + 20 * i, "key space");
-    s.Click(frame + 60, 700, 502);        // the box's "No"
-    s.Click(frame + 80, 300, 674);        // the second retort: goodbye
+    s.Click(frame + 60, 700, 502);             // the box's "No"
+    if (talk) s.Click(frame + 80, 300, 674);  // the second retort: goodbye
     for (int i = 0; i < 3; ++i) s.Line(frame + 100 + 20 * i, "key space");
-    s.Click(frame + 160, 150, 384, "right");  // on a bare wall
-    s.Click(frame + 200, 910, 686);       // the workshop's "Back"
+    s.Click(frame + 160, 150, 120, "right");  // on a bare wall, high on the left
+    s.Click(frame + 200, 910, 686);           // the workshop's "Back"
     frame += 240;
   }
   return frame;
@@ -78,44 +79,82 @@ int Settle(Script& s) {
 
 // A room of the sample as the run goes through them: its random input (the
 // frames of it, where the pointer goes, where no click goes: the room's
-// ways out, as its first view shows them), the settling of what that input
-// opened, and the way to the next room with the log line that shows it was
-// taken. A new room is one more line, its way in from the line before.
-// Before the last room the view never turns: the view turns by the game's
-// clock while the pointer is at the screen's edge, so a way is a click on
-// what the room's first view shows (a turn timed in frames would reach a
-// different place on a machine of another speed). The last room's random
-// input goes anywhere, turning the view, through any door.
+// ways out, as its first view shows them), the rounds settling what that
+// input opened, and the way to the next room with the log line that shows
+// it was taken. A new room is one more line, its way in from the line
+// before. Before the last room the view never turns by the screen's edges
+// (it turns by the game's clock while the pointer is there, so a turn timed
+// in frames would reach a different place on a machine of another speed):
+// a way is a click on what the room's view shows, a sign that turns the
+// view to a named view, or the hall's turn round (the pointer at the middle
+// of the bottom edge, a named view at once). The last room's random input
+// goes anywhere, turning the view, through any door.
 struct Room {
   const char* name;
   int frames;
   Area pointer;
   std::vector<Area> noClick;
-  bool settle;
+  int settle;  // rounds
+  bool talk;   // the portrait's conversation may be open
   const char* way;  // input lines, their frames counted from the way's start
   int wayFrames;
   const char* taken;
 };
+
+// The hall's turn round: the pointer to the middle of the bottom edge and
+// back into the still middle.
+#define TURN_ROUND(at, back) #at " move 512 760\n" #back " move 512 384\n"
 
 const std::vector<Room>& Rooms() {
   static const std::vector<Room> rooms = {
       // The opening card and the menus; New game and Quit are left alone,
       // and Back on the options page (in the gap between two buttons of the
       // main page) brings the main page back.
-      {"menus", 300, kWholeScreen, {{380, 416, 644, 472}, {380, 626, 644, 682}}, false,
+      {"menus", 300, kWholeScreen, {{380, 416, 644, 472}, {380, 626, 644, 682}}, 0, false,
        "0 move 512 624\n10 down left\n12 up left\n"     // Back
        "30 move 512 444\n40 down left\n42 up left\n",  // New game
        90, "Sample: a new game starts in the hall."},
-      // The study's door, in the middle of the hall's first view.
-      {"hall", 700, kStill, {{330, 40, 700, 730}}, true, "0 move 500 400\n10 down left\n12 up left\n", 60,
+      // The hall, facing the study's door (with the portrait and the great
+      // clock beside it) and the sign over the clock; turned round, the
+      // notes board on the wall behind fills the view.
+      {"hall", 350, kStill, {{330, 40, 700, 730}, {760, 60, 1024, 160}}, 2, true,
+       TURN_ROUND(0, 2) "15 move 512 384\n25 down left\n27 up left\n", 45, "Sample: the house's notes are open."},
+      // The house's notes, a page over the hall, its "Close" button left
+      // alone (and the hall's turn round under it).
+      {"notes", 200, {0, 0, kWidth, 740}, {{750, 660, 890, 710}}, 0, false,
+       "0 move 816 684\n10 down left\n12 up left\n", 30, "Sample: the house's notes were closed."},
+      // The hall facing the notes board: turned round, the sign over the
+      // great clock turns the view to the arch in the east wall.
+      {"hall, facing the notes", 0, kStill, {}, 0, false,
+       TURN_ROUND(0, 2) "20 move 890 110\n30 down left\n32 up left\n"
+       "70 move 512 500\n74 down left\n76 up left\n",
+       110, "Sample: the music room is entered"},
+      // The music room, a fixed view, its door back right of the mirror.
+      {"music room", 250, kWholeScreen, {{745, 272, 880, 650}}, 1, false,
+       "0 move 810 450\n10 down left\n12 up left\n", 40, "Sample: the visitor leaves the music room."},
+      // The hall facing the arch: turned round to the study's door.
+      {"hall, facing the arch", 0, kStill, {}, 0, false,
+       TURN_ROUND(0, 2) "20 move 500 400\n30 down left\n32 up left\n", 60,
        "Sample: the hall's DoorStudy was clicked."},
-      // Last, the study and wherever the random input goes from there: the
-      // view turns, and its door back to the hall (on the wall to the left)
-      // may be taken, and the hall's again.
-      {"study", 1600, kWholeScreen, {}, false, nullptr, 0, nullptr},
+      // The study, facing its wall ahead: the torn plan (taking it turns
+      // the view) and the sign to the tower are left alone; the sign turns
+      // the view to the east door, the stairs up to the tower.
+      {"study", 200, kStill, {{530, 490, 680, 768}, {690, 100, 940, 250}}, 1, false,
+       "0 move 780 180\n10 down left\n12 up left\n"
+       "40 move 512 384\n50 down left\n52 up left\n",
+       100, "Sample: the visitor is in the tower."},
+      // The tower: its window (which turns the view to the sky) and its
+      // stair door down, on the left, are left alone until the door is taken.
+      {"tower", 250, kStill, {{360, 100, 635, 480}, {100, 170, 330, 700}}, 1, false,
+       "0 move 200 450\n10 down left\n12 up left\n", 40, "Sample: the stairs lead down to the study."},
+      // Last, the study, facing the tower's door, and wherever the random
+      // input goes from there: the view turns, and its doors may be taken.
+      {"study, facing the tower's door", 200, kWholeScreen, {}, 0, false, nullptr, 0, nullptr},
   };
   return rooms;
 }
+
+#undef TURN_ROUND
 
 // The keys a player may press; the quit keys (Alt+F4) are left out.
 constexpr const char* kKeys[] = {"space", "enter", "tab", "a", "z", "k", "one", "up", "down", "left", "right",
@@ -158,7 +197,7 @@ TEST_F(SamplePlay, RandomInputInEveryRoomNeverStopsTheProgram) {
   for (const Room& room : Rooms()) {
     RandomInput(script, random, room.frames, room.pointer, room.noClick);
     script.start += room.frames;
-    if (room.settle) script.start += Settle(script);
+    script.start += Settle(script, room.settle, room.talk);
     if (room.way) {
       script.Lines(room.way);
       script.start += room.wayFrames;
