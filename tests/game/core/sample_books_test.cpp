@@ -102,6 +102,10 @@ Filling FillTheBooksAndSave() {
   input.Click(f, kCell.first, kCell.second).Move(f + 10, Tab(kMap).first, Tab(kMap).second).Click(f + 20, 500, 300);
   f += 40;
   out.pieceLaid = f - 10;
+  // The completed plan hides the pointer for a second and a half, by the
+  // clock, and the workshop takes no click meanwhile: the next click waits
+  // longer than that even at 15 ms a frame.
+  f += 90;
   close();
   out.sheetLaid = lay(640, 540);  // right page
   close();
