@@ -20,19 +20,6 @@ SDL_GLContext g_current = nullptr;
 // The devices by the window they present into; main thread only.
 std::unordered_map<HWND, Device*> g_windows;
 
-// Whether the frame number is one of a comma-separated list.
-bool IsListedFrame(const char* list, uint64_t frame) {
-  for (const char* p = list; *p;) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(p, &end, 10);
-    if (end == p) return false;
-    if (value == frame) return true;
-    p = *end == ',' ? end + 1 : end;
-    if (*end != ',') break;
-  }
-  return false;
-}
-
 D3DMATRIX Identity() {
   D3DMATRIX m{};
   for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
@@ -471,16 +458,6 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
     const uint64_t limit = win32::GetFrameLimit(), next = win32::GetPresentedFrameCount() + 1;
     screenshot_due_ = limit != 0 && next < limit;
     if (!screenshot_due_) WriteScreenshot(shot);
-    // Frames listed in ORVEX_SCREENSHOT_FRAMES ("700,820") are kept as well,
-    // each beside the last one with its number before the extension
-    // ("last-700.ppm"), so that one run can show several moments.
-    if (const char* frames = std::getenv("ORVEX_SCREENSHOT_FRAMES"); frames && IsListedFrame(frames, next)) {
-      std::string name = shot;
-      const size_t dot = name.find_last_of('.');
-      const size_t at = dot == std::string::npos || name.find('/', dot) != std::string::npos ? name.size() : dot;
-      name.insert(at, "-" + std::to_string(next));
-      WriteScreenshot(name.c_str());
-    }
   }
   if (const char* shot = win32::GetScriptShot(win32::GetPresentedFrameCount() + 1)) WriteScreenshot(shot);
   win32::OnFramePresented();

@@ -102,6 +102,10 @@ Filling FillTheBooksAndSave() {
   input.Click(f, kCell.first, kCell.second).Move(f + 10, Tab(kMap).first, Tab(kMap).second).Click(f + 20, 500, 300);
   f += 40;
   out.pieceLaid = f - 10;
+  // The completed plan hides the pointer for a second and a half, by the
+  // clock, and the workshop takes no click meanwhile: the next click waits
+  // longer than that even at 15 ms a frame.
+  f += 90;
   close();
   out.sheetLaid = lay(640, 540);  // right page
   close();
@@ -203,8 +207,10 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   // The play: each laid item opens and fills its book, the history holds
   // the greeting, and the game is saved in the study.
   const Filling play = FillTheBooksAndSave();
-  KeepFrames({play.recipeLaid, play.planLaid, play.pieceLaid, play.sheetLaid, play.notesLaid, play.historyOpen});
-  ASSERT_EQ(Play(play.input.text, play.saved, 280), 0);
+  std::string keep;
+  for (int frame : {play.recipeLaid, play.planLaid, play.pieceLaid, play.sheetLaid, play.notesLaid, play.historyOpen})
+    keep += KeepFrame(frame);
+  ASSERT_EQ(Play(play.input.text + keep, play.saved, 280), 0);
   std::string report = Report();
   for (const char* line :
        {"Sample: the study's view turns to the wall behind.", "Sample: MorceauDePlan was taken.",
@@ -219,10 +225,10 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   } filled[] = {{play.recipeLaid, kRecipes}, {play.planLaid, kMap},     {play.pieceLaid, kMap},
                 {play.sheetLaid, kJournal},  {play.notesLaid, kNotes}, {play.historyOpen, kHistory}};
   for (const auto& step : filled)
-    EXPECT_STREQ(kBookNames[ShownBook(Shot(step.frame))], kBookNames[step.book]) << "frame " << step.frame;
+    EXPECT_STREQ(kBookNames[ShownBook(Kept(step.frame))], kBookNames[step.book]) << "frame " << step.frame;
   // The plan is torn until its piece is laid: then the secret room is drawn.
-  EXPECT_LT(SecretRoomInk(Shot(play.planLaid)), 50);
-  EXPECT_GT(SecretRoomInk(Shot(play.pieceLaid)), 500);
+  EXPECT_LT(SecretRoomInk(Kept(play.planLaid)), 50);
+  EXPECT_GT(SecretRoomInk(Kept(play.pieceLaid)), 500);
   // The recipe page, printed without a printer: one PDF page showing the
   // card in its red frame, as wide as on the screen (160 pixels of 1024).
   const std::vector<std::string> pdfs = prints.Pdfs();
@@ -269,8 +275,8 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   // Then the workshop's Menu button, a new game, and the workshop again.
   load.Click(430, kMenu.first, kMenu.second).Click(kNewGame, 512, 444).Click(550, 512, 384, "right");
   frames.push_back(kEmptyBooks);
-  KeepFrames(frames);
-  ASSERT_EQ(Play(load.text, kEmptyBooks + 5, 200), 0);
+  for (int frame : frames) load.text += KeepFrame(frame);
+  ASSERT_EQ(Play(load.text, kEmptyBooks, 200), 0);
   report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the saved game was loaded in the Study", "Sample: a new game starts in the hall."))
       << report;
@@ -278,15 +284,15 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   EXPECT_TRUE(InOrder(report, "Sample: a new game starts in the hall.", "Sample: the tool kit arrives in the workshop."))
       << "the new game starts without the tool kit";
   for (int book = kJournal; book <= kHistory; ++book) {
-    const Picture shot = Shot(frames[size_t(book)]);
+    const Picture shot = Kept(frames[size_t(book)]);
     EXPECT_STREQ(kBookNames[ShownBook(shot)], kBookNames[book]) << "tab " << book + 1;
     EXPECT_EQ(TabLook(shot, book), 3) << "tab " << book + 1;
   }
-  EXPECT_GT(SecretRoomInk(Shot(frames[kMap])), 500) << "the completed plan";
+  EXPECT_GT(SecretRoomInk(Kept(frames[kMap])), 500) << "the completed plan";
   // After the new game: only the journal's first spreads can be read; the
   // other books, the history among them, are empty and their tabs
   // unavailable; the storage pile is empty.
-  const Picture empty = Shot(kEmptyBooks);
+  const Picture empty = Kept(kEmptyBooks);
   EXPECT_EQ(TabLook(empty, kJournal), 0);
   for (int book = kRecipes; book <= kHistory; ++book) EXPECT_EQ(TabLook(empty, book), 2) << "tab " << book + 1;
   EXPECT_FALSE(sampletest::Near(empty.At(kPile.first, kPile.second), 0xF0E0B0, 24)) << "nothing on the pile";

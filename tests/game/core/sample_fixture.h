@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,10 +117,8 @@ class SamplePlay : public ::testing::Test {
   fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
 
   // Runs the program with the input script until it ends by itself; its
-  // exit code, or -1 when it had to be stopped. `watch`, when given, is
-  // called at each look at the running program (every 50 ms), for example
-  // to keep the screenshots it writes every 60th frame.
-  int Play(const std::string& input, int frameLimit, int seconds = 120, const std::function<void()>& watch = {}) {
+  // exit code, or -1 when it had to be stopped (a hung program).
+  int Play(const std::string& input, int frameLimit, int seconds = 120) {
     const fs::path script = dir_.path() / "input.txt";
     std::ofstream(script) << input;
     const pid_t child = fork();
@@ -131,13 +128,11 @@ class SamplePlay : public ::testing::Test {
       setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
       setenv("ORVEX_SCREENSHOT", (dir_.path() / "last.ppm").c_str(), 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
-      if (!keptFrames_.empty()) setenv("ORVEX_SCREENSHOT_FRAMES", keptFrames_.c_str(), 1);
       execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
     for (int i = 0; i < seconds * 20; ++i) {
-      if (watch) watch();
       if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -153,17 +148,6 @@ class SamplePlay : public ::testing::Test {
     return last;
   }
   std::string Report() const { return ReadText(Home() / "report.log"); }
-  // Frames of the next runs whose pictures are kept besides the last one.
-  void KeepFrames(const std::vector<int>& frames) {
-    keptFrames_.clear();
-    for (int frame : frames) keptFrames_ += (keptFrames_.empty() ? "" : ",") + std::to_string(frame);
-  }
-  // The picture of a kept frame of the last run.
-  Picture Shot(int frame) const {
-    Picture shot;
-    EXPECT_TRUE(ReadPpm(dir_.path() / ("last-" + std::to_string(frame) + ".ppm"), shot)) << "frame " << frame;
-    return shot;
-  }
   // A script line that keeps the run's frame `frame` under `name`, so that
   // one run shows several steps; Kept reads it back.
   std::string KeepFrame(int frame, const std::string& name) const {
@@ -174,9 +158,12 @@ class SamplePlay : public ::testing::Test {
     EXPECT_TRUE(ReadPpm(dir_.path() / name, picture)) << name;
     return picture;
   }
+  // The same, the file named after the frame.
+  std::string KeepFrame(int frame) const { return KeepFrame(frame, FrameName(frame)); }
+  Picture Kept(int frame) const { return Kept(FrameName(frame)); }
+  static std::string FrameName(int frame) { return "frame-" + std::to_string(frame) + ".ppm"; }
 
   files_test::ScratchDir dir_{"sampleplay"};
-  std::string keptFrames_;
 };
 
 }  // namespace sampletest

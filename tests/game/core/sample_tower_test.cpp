@@ -1,11 +1,8 @@
 // The clock tower, the sample's second level, played by the real program:
 // from the menus through the hall and the study up to the tower, whose
 // panorama is a JP6 cube picture with sprite worlds on its faces, and back
-// down; then a game saved in the tower loaded in a new run. The program
-// keeps every 60th frame as a screenshot; the test keeps each one it sees
-// while the program runs, to compare moments of one run.
-#include <sys/stat.h>
-
+// down; then a game saved in the tower loaded in a new run. Frames of the
+// run chosen by the input script are kept, to compare moments of one run.
 #include <algorithm>
 #include <regex>
 
@@ -39,6 +36,15 @@ constexpr char kInTheTower[] =
     "740 move 512 384\n742 down left\n744 up left\n"
     "780 move 200 450\n782 down left\n784 up left\n";
 constexpr int kBackInTheStudy = 840;
+// Kept moments: the wall ahead while the pointer rests on the stair door,
+// then with the key just taken, and the view up to the stars. The frame of
+// the object just taken fades in and out by the clock (three seconds), so
+// frames are kept from the take to the way down, close enough to catch it
+// shown at any frame rate.
+constexpr int kResting[] = {400, 440, 480, 520, 560, 600};
+constexpr int kKeyTaken = 660, kUpToTheSky = 720, kAfterTheTake = 640, kTakeEvery = 5;
+static_assert((kKeyTaken - kAfterTheTake) % kTakeEvery == 0 && (kUpToTheSky - kAfterTheTake) % kTakeEvery == 0,
+              "both among the kept frames");
 
 // The pixels of a rectangle, to tell two moments apart.
 std::vector<uint32_t> Area(const Picture& picture, int left, int top, int right, int bottom) {
@@ -60,20 +66,6 @@ size_t DistinctAreas(const std::vector<Picture>& shots, int left, int top, int r
 
 class SampleTower : public SamplePlay {
  protected:
-  // Plays and keeps every screenshot the program writes on the way.
-  int PlayWatching(const std::string& input, int frameLimit) {
-    shots_.clear();
-    const std::filesystem::path shot = dir_.path() / "last.ppm";
-    struct timespec seen = {};
-    return Play(input, frameLimit, 300, [&] {
-      struct stat status = {};
-      if (stat(shot.c_str(), &status) != 0) return;
-      if (status.st_mtim.tv_sec == seen.tv_sec && status.st_mtim.tv_nsec == seen.tv_nsec) return;
-      seen = status.st_mtim;
-      // The program renames a complete picture into place.
-      if (Picture picture; ReadPpm(shot, picture)) shots_.push_back(std::move(picture));
-    });
-  }
   // The wall ahead of the tower: the window's dusk and the stair door.
   static bool FacingTheTowersWall(const Picture& p) {
     return Near(p.At(400, 120), kDusk, 16) && Near(p.At(200, 620), kWood, 16);
@@ -82,12 +74,13 @@ class SampleTower : public SamplePlay {
   static bool KeyOnTheWall(const Picture& p) {
     return Near(p.At(703, 499), kBrass, 24) || Near(p.At(703, 499), kGlint, 24);
   }
-
-  std::vector<Picture> shots_;
 };
 
 TEST_F(SampleTower, TheTowerIsClimbedPlayedInAndLeft) {
-  ASSERT_EQ(PlayWatching(std::string(kUpToTheTower) + kInTheTower, kBackInTheStudy), 0);
+  std::string input = std::string(kUpToTheTower) + kInTheTower;
+  for (int frame : kResting) input += KeepFrame(frame);
+  for (int frame = kAfterTheTake; frame < kBackInTheStudy; frame += kTakeEvery) input += KeepFrame(frame);
+  ASSERT_EQ(Play(input, kBackInTheStudy), 0);
   const std::string report = Report();
   for (const auto& [first, second] : {
            std::pair{"Sample: the sign points to the stairs behind the east door.",
@@ -112,31 +105,33 @@ TEST_F(SampleTower, TheTowerIsClimbedPlayedInAndLeft) {
   const int ax = std::stoi(anchor[1]), ay = std::stoi(anchor[2]);
   EXPECT_TRUE(ax > 680 && ax < 770 && ay > 232 && ay < 368) << ax << ", " << ay;
 
-  // Shots of the wall ahead while the pointer rests on the stair door: the
-  // JP6 faces drawn, the swallow crossing the window and the ring over the
-  // door turning through its frames.
-  std::vector<Picture> resting, taken, sky;
-  for (const Picture& shot : shots_) {
-    if (FacingTheTowersWall(shot)) (KeyOnTheWall(shot) ? resting : taken).push_back(shot);
-    if (CountNear(shot, 0, 0, 1024, 768, kNight, 16) > 1024 * 768 / 2) sky.push_back(shot);
-  }
-  ASSERT_GE(resting.size(), 2u) << shots_.size() << " shots";
-  EXPECT_GE(DistinctAreas(resting, 370, 90, 624, 470), 2u) << "the swallow in the window";
-  EXPECT_GE(DistinctAreas(resting, 180, 430, 220, 470), 2u) << "the ring over the stair door";
-  for (const Picture& shot : resting) {
+  // The wall ahead while the pointer rests on the stair door: the JP6 faces
+  // drawn, the swallow crossing the window and the ring over the door
+  // turning through its frames (both play by the clock, so the moments differ).
+  std::vector<Picture> resting;
+  for (int frame : kResting) {
+    resting.push_back(Kept(frame));
+    const Picture& shot = resting.back();
+    EXPECT_TRUE(FacingTheTowersWall(shot) && KeyOnTheWall(shot)) << "frame " << frame;
     EXPECT_GT(CountNear(shot, 190, 440, 210, 460, 0xF0E0B0, 24) + CountNear(shot, 180, 430, 220, 470, kBrass, 24) +
                   CountNear(shot, 180, 430, 220, 470, kGlint, 24),
               20)
-        << "the ring at the pointer";
+        << "the ring at the pointer, frame " << frame;
   }
+  EXPECT_GE(DistinctAreas(resting, 370, 90, 624, 470), 2u) << "the swallow in the window";
+  EXPECT_GE(DistinctAreas(resting, 180, 430, 220, 470), 2u) << "the ring over the stair door";
   // The key, taken, is gone from its nail and shown in the frame of the
   // object just taken, at the top right.
-  ASSERT_FALSE(taken.empty());
-  EXPECT_GT(CountNear(taken.front(), 880, 10, 1015, 130, kBrass, 30),
-            CountNear(resting.back(), 880, 10, 1015, 130, kBrass, 30) + 500)
+  const Picture taken = Kept(kKeyTaken);
+  EXPECT_TRUE(FacingTheTowersWall(taken));
+  EXPECT_FALSE(KeyOnTheWall(taken));
+  int keyInTheFrame = 0;
+  for (int frame = kAfterTheTake; frame < kBackInTheStudy; frame += kTakeEvery)
+    keyInTheFrame = std::max(keyInTheFrame, CountNear(Kept(frame), 880, 10, 1015, 130, kBrass, 30));
+  EXPECT_GT(keyInTheFrame, CountNear(resting.back(), 880, 10, 1015, 130, kBrass, 30) + 500)
       << "the key in the taken object's frame";
   // The view turned up to the stars: the open roof fills the screen.
-  EXPECT_FALSE(sky.empty()) << shots_.size() << " shots";
+  EXPECT_GT(CountNear(Kept(kUpToTheSky), 0, 0, 1024, 768, kNight, 16), 1024 * 768 / 2);
 
   // Down in the study the visitor faces the tower's door on its east wall.
   const Picture last = LastFrame();
