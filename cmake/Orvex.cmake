@@ -54,6 +54,12 @@ function(orvex_test target)
     target_link_libraries(${target} PRIVATE SDL2::SDL2)
   endif()
   target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
+  # Optimised, GCC 12 misreads std::string's inlined copies in the tests'
+  # string and vector building (known false positives of these warnings).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
   list(LENGTH A_SOURCES batched)
   if(ORVEX_UNITY_TESTS AND batched GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
