@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -48,10 +49,53 @@ struct Harness {
   int x = 0, y = 0;      // the pointer as the script left it
   uint32_t buttons = 0;  // SDL button mask held by the script
   std::FILE* frameLog = nullptr;  // ORVEX_FRAME_LOG, when set
+  bool frameClock = false;        // the counter is the frames' clock
   int64_t lastPresent = 0;        // microseconds, for the scripted runs' pace
 };
 
 win32::PointerSource g_pointerSource = nullptr;
+
+int64_t MonotonicNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The scripted runs' performance counter (see harness.h).
+struct FrameClock {
+  static constexpr int64_t kFrame = 16666667;       // 1/60 s
+  static constexpr int64_t kStall = 1000000000;     // then the real clock again
+  std::mutex lock;
+  int64_t atPresent = 0;      // the counter at the last present
+  int64_t realAtPresent = 0;  // the real clock then
+  int64_t last = 0;           // the last reading: it never goes back
+
+  void Start() {
+    std::lock_guard<std::mutex> hold(lock);
+    realAtPresent = MonotonicNanoseconds();
+    atPresent = last = realAtPresent;
+  }
+  int64_t Now() {
+    std::lock_guard<std::mutex> hold(lock);
+    const int64_t real = MonotonicNanoseconds() - realAtPresent;
+    const int64_t within = std::min(real, kFrame) + std::max<int64_t>(0, real - kStall);
+    last = std::max(last, atPresent + std::max<int64_t>(within, 0));
+    return last;
+  }
+  void Presented() {
+    std::lock_guard<std::mutex> hold(lock);
+    atPresent = std::max(last, atPresent + kFrame);
+    last = atPresent;
+    realAtPresent = MonotonicNanoseconds();
+  }
+};
+
+FrameClock& Clock() {
+  static auto* clock = new FrameClock();
+  return *clock;
+}
+
+int64_t FrameClockCounter() { return Clock().Now(); }
 
 Harness& H() {
   static auto* harness = new Harness();
@@ -153,6 +197,11 @@ Harness& Loaded() {
     }
   }
   if (const char* script = std::getenv(kScriptSetting); script && *script) LoadScript(h, script);
+  if (!h.events.empty()) {
+    Clock().Start();
+    win32::SetCounterSource(&FrameClockCounter);
+    h.frameClock = true;
+  }
   if (const char* log = std::getenv(kFrameLogSetting); log && *log) {
     h.frameLog = std::fopen(log, "w");
     if (!h.frameLog) std::fprintf(stderr, "%s: \"%s\" cannot be written\n", kFrameLogSetting, log);
@@ -236,6 +285,7 @@ void win32::OnFramePresented() {
     }
     h.lastPresent = Microseconds(CLOCK_MONOTONIC);
   }
+  if (h.frameClock) Clock().Presented();
   ++h.presented;
   if (h.frameLog) {
     std::fprintf(h.frameLog, "%llu %lld %lld\n", static_cast<unsigned long long>(h.presented),
@@ -272,6 +322,7 @@ void win32::InjectScriptedInput() {
 
 void win32::ResetHarness() {
   if (H().frameLog) std::fclose(H().frameLog);
+  if (H().frameClock) win32::SetCounterSource(nullptr);
   H() = Harness();
 }
 

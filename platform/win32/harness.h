@@ -31,7 +31,17 @@
 //                            are skipped; any other line that cannot be read gives
 //                            one error line on standard error and is skipped.
 //                            A run with a script presents at most 60 frames a
-//                            second, as on a display's vertical retrace.
+//                            second, as on a display's vertical retrace, and
+//                            its performance counter keeps the frames' time:
+//                            each present moves it on by exactly 1/60 s, and
+//                            between presents it follows the real clock for at
+//                            most that long (a frame that takes longer finds
+//                            the counter waiting), so fades, turns and timers
+//                            reach the same frame on a fast or a slow machine.
+//                            After a whole second without a present it follows
+//                            the real clock again, so that nothing waiting
+//                            for the counter within a frame waits for ever.
+//                            timeGetTime (the sound's clock) stays real.
 //   ORVEX_FRAME_LOG=file     one line a presented frame: its number, the
 //                            monotonic clock and the presenting thread's CPU
 //                            clock, both in microseconds (benchmarks).

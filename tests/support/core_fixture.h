@@ -115,6 +115,11 @@ class CProbeCoreOf : public Base {
     const int target = presented + count;
     for (int tick = 0; tick < 2000 && presented < target; ++tick) RunDueTasks();
   }
+  // Runs frames until the running screen transition (a fade, which lasts a
+  // time and not a number of frames) has ended, at most `limit` frames.
+  void RunUntilNoTransition(int limit = 300) {
+    for (int n = 0; n < limit && this->IsTransitionRunning(); ++n) RunFrames(1);
+  }
 
   bool keepPixels = true;
   std::vector<uint32_t> pixels;

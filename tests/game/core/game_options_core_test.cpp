@@ -70,6 +70,7 @@ class GameOptionsOnCore : public coretest::CoreDataFixture {
     core_->QueueLoadLevel("lvl\\town.lvl");
     core_->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
     core_->RunFrames(3);
+    core_->RunUntilNoTransition();
     ASSERT_NE(Pano(), nullptr) << Captured();
     Centre();
   }
@@ -97,6 +98,7 @@ class GameOptionsOnCore : public coretest::CoreDataFixture {
     const std::string text = std::string("SetStateLevel('Town', 'Harbour', '") + scene + "', '')";
     Script(text.c_str());
     core_->RunFrames(3);
+    core_->RunUntilNoTransition();
     ASSERT_EQ(std::string(core_->GetCurSceneName()), scene);
   }
 

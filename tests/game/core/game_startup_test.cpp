@@ -394,6 +394,8 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
   EXPECT_TRUE(core->IsSpriteCursorWhileDragging());
   EXPECT_FALSE(core->IsInterfaceDrawsCursor()) << "the cursor stage draws the pointer over zones";
   core->RunFrames(2);
+  // The opening fade lasts a time, not a number of frames.
+  for (int n = 0; n < 300 && core->IsTransitionRunning(); ++n) core->RunFrames(1);
   CInterface* ui = core->GetActiveInterface();
   ASSERT_NE(ui, nullptr);
   const std::string open = "ShowMessageHBox(" + std::to_string(ui->GetScriptHandle()) + ", nil, 259, 1, 1)";

@@ -109,11 +109,15 @@ const std::vector<Room>& Rooms() {
   static const std::vector<Room> rooms = {
       // The opening card and the menus; New game and Quit are left alone,
       // and Back on the options page (in the gap between two buttons of the
-      // main page) brings the main page back.
+      // main page) brings the main page back. In the new game the workshop
+      // is opened at once: the first time, the tool kit arrives in it (a
+      // while, the workshop deaf to its buttons) and it closes by itself,
+      // so that no settling round later finds the workshop busy.
       {"menus", 300, kWholeScreen, {{380, 416, 644, 472}, {380, 626, 644, 682}}, 0, false,
        "0 move 512 624\n10 down left\n12 up left\n"     // Back
-       "30 move 512 444\n40 down left\n42 up left\n",  // New game
-       90, "Sample: a new game starts in the hall."},
+       "30 move 512 444\n40 down left\n42 up left\n"   // New game
+       "100 move 150 120\n110 down right\n112 up right\n",  // the workshop
+       400, "Sample: the tool kit arrives in the workshop."},
       // The hall, facing the study's door (with the portrait and the great
       // clock beside it) and the sign over the clock; turned round, the
       // notes board on the wall behind fills the view.
