@@ -13,6 +13,15 @@ function(orvex_library target)
   endif()
 endfunction()
 
+# The code of tests, test support, fuzz drivers and benchmarks is compiled
+# without the undefined-behaviour checks, which at -O0 make a test file take
+# about 40% longer to compile; the engine, game and platform libraries they
+# exercise keep every check, and the address checks stay everywhere.
+set(ORVEX_TEST_COMPILE_OPTIONS)
+if(ORVEX_SANITIZE)
+  set(ORVEX_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # orvex_test_precompiled_header()
 # GoogleTest, GoogleMock and the standard headers the tests use most cost
 # seconds to parse in every test file; they are compiled once, into the
@@ -25,6 +34,7 @@ function(orvex_test_precompiled_header)
   add_executable(orvex_test_pch ${PROJECT_SOURCE_DIR}/tests/support/precompiled.cpp)
   target_include_directories(orvex_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(orvex_test_pch PRIVATE GTest::gmock GTest::gtest_main)
+  target_compile_options(orvex_test_pch PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
   target_precompile_headers(orvex_test_pch PRIVATE
     <gmock/gmock.h> <gtest/gtest.h>
     <algorithm> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -48,6 +58,7 @@ function(orvex_test target)
   add_executable(${target} ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
   # The GL driver support file checks with SDL that a GL window can be made.
   if(A_SOURCES MATCHES "tests/support/gl_driver.cpp")
     find_package(SDL2 REQUIRED)
@@ -89,7 +100,7 @@ function(orvex_test_support target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${ORVEX_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS} GTest::gmock GTest::gtest)
   target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
@@ -108,6 +119,7 @@ function(orvex_fuzz target)
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
+  target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
   # The driver library: our main, or under libFuzzer the seed writer.
   target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
   if(ORVEX_LIBFUZZER)
@@ -135,6 +147,7 @@ function(orvex_bench target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   find_package(benchmark REQUIRED)
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+  target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

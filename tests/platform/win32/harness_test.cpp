@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dinput/dinput.h"
@@ -382,6 +383,58 @@ TEST(FrameLog, EachPresentWritesItsNumberAndTwoRisingClocks) {
   EXPECT_LE(walls[0], walls[2]);
   EXPECT_LE(cpus[0], cpus[2]);
   EXPECT_GT(walls[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t Counter() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A scripted run's performance counter keeps the frames' time: a present
+// moves it on by 1/60 s however long the frame took; between presents it
+// follows the real clock for at most that long, and after a whole second
+// without a present it goes on again. Without a script it is the real clock.
+TEST(FrameClock, AScriptedRunsCounterMovesOnByOneSixtiethASecondAPresent) {
+  constexpr int64_t kFrame = 16666667;
+  const std::filesystem::path script =
+      std::filesystem::temp_directory_path() / ("harness_clock_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(script) << "1000 move 1 1\n";
+  setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+  win32::ResetHarness();
+  // Each frame below takes longer than 1/60 s, so every reading stands at
+  // the limit: the last present's time plus one frame.
+  win32::OnFramePresented();
+  SleepMs(25);
+  const int64_t first = Counter();
+  SleepMs(25);
+  EXPECT_EQ(Counter(), first) << "the counter waits for the next present";
+  win32::OnFramePresented();
+  SleepMs(25);
+  const int64_t second = Counter();
+  EXPECT_EQ(second - first, kFrame);
+  // Ten presents in a row: ten frames' time.
+  for (int i = 0; i < 10; ++i) win32::OnFramePresented();
+  SleepMs(25);
+  const int64_t twelfth = Counter();
+  EXPECT_EQ(twelfth - second, 10 * kFrame);
+  // Nothing waiting within a frame waits for ever.
+  SleepMs(1100);
+  EXPECT_GT(Counter() - twelfth, 50000000);
+
+  unsetenv("ORVEX_INPUT_SCRIPT");
+  win32::ResetHarness();
+  std::filesystem::remove(script);
+  win32::OnFramePresented();
+  const int64_t real = Counter();
+  SleepMs(60);
+  EXPECT_GE(Counter() - real, 60000000);
 }
 
 }  // namespace
