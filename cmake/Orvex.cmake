@@ -21,6 +21,11 @@ set(ORVEX_TEST_COMPILE_OPTIONS)
 if(ORVEX_SANITIZE)
   set(ORVEX_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 endif()
+# Those programs are linked at a fixed address: a position-independent
+# sanitizer test program carries millions of relocations (every global's
+# descriptor and redzone), which the loader applied at each of the suite's
+# thousands of process starts, about half a CPU-second each time.
+set(ORVEX_TEST_LINK_OPTIONS -no-pie)
 
 # orvex_test_precompiled_header()
 # GoogleTest, GoogleMock and the standard headers the tests use most cost
@@ -35,6 +40,7 @@ function(orvex_test_precompiled_header)
   target_include_directories(orvex_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(orvex_test_pch PRIVATE GTest::gmock GTest::gtest_main)
   target_compile_options(orvex_test_pch PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
+  target_link_options(orvex_test_pch PRIVATE ${ORVEX_TEST_LINK_OPTIONS})
   target_precompile_headers(orvex_test_pch PRIVATE
     <gmock/gmock.h> <gtest/gtest.h>
     <algorithm> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -59,6 +65,7 @@ function(orvex_test target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${ORVEX_TEST_LINK_OPTIONS})
   # The GL driver support file checks with SDL that a GL window can be made.
   if(A_SOURCES MATCHES "tests/support/gl_driver.cpp")
     find_package(SDL2 REQUIRED)
@@ -120,6 +127,7 @@ function(orvex_fuzz target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${ORVEX_TEST_LINK_OPTIONS})
   # The driver library: our main, or under libFuzzer the seed writer.
   target_link_libraries(${target} PRIVATE orvex_fuzz_driver)
   if(ORVEX_LIBFUZZER)
@@ -148,6 +156,7 @@ function(orvex_bench target)
   find_package(benchmark REQUIRED)
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
   target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${ORVEX_TEST_LINK_OPTIONS})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

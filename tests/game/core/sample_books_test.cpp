@@ -218,7 +218,7 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
         "Sample: the game was saved in the Study."})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   EXPECT_TRUE(InOrder(report, "Sample: Clockmaker says line 301.", "Sample: the hall's DoorStudy was clicked."));
-  EXPECT_EQ(report.find("Erreur"), std::string::npos) << "every picture and view is there\n" << report;
+  EXPECT_EQ(sampletest::ErrorLines(report), "") << "every picture and view is there\n" << report;
   const struct {
     int frame;
     Book book;

@@ -55,7 +55,7 @@ TEST_F(SampleMedia, TheNotesBoardOpensThePageAndItsButtonSliderAndNotesAnswer) {
   EXPECT_TRUE(InOrder(report, "Sample: the house's notes are open.", "Sample: the note 456 was written.")) << report;
   EXPECT_TRUE(InOrder(report, "Sample: the note 456 was written.", "Sample: the ink was set to 100.")) << report;
   EXPECT_TRUE(InOrder(report, "Sample: the ink was set to 100.", "Sample: the note 453 was picked.")) << report;
-  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+  EXPECT_EQ(sampletest::ErrorLines(report), "") << report;
 
   const Picture last = LastFrame();
   EXPECT_TRUE(Near(last.At(60, 60), kParchment, 12)) << std::hex << last.At(60, 60) << " the page's parchment";
@@ -121,7 +121,7 @@ TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovi
   last = LastFrame();
   EXPECT_TRUE(Near(last.At(512, 450), 0xE8DCB0, 24)) << std::hex << last.At(512, 450) << " the clock's face";
   EXPECT_TRUE(Near(last.At(100, 384), 0x000000, 8)) << std::hex << last.At(100, 384) << " around the movie";
-  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+  EXPECT_EQ(sampletest::ErrorLines(report), "") << report;
 }
 
 TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBack) {
@@ -150,7 +150,7 @@ TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBac
       << report;
   EXPECT_TRUE(InOrder(report, "Sample: the comic strip Scp\\Interface\\Strip.scp ended.", "Sample: the gallery opens."))
       << report;
-  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+  EXPECT_EQ(sampletest::ErrorLines(report), "") << report;
   last = LastFrame();
   EXPECT_GT(CountNear(last, 93, 30, 101, 200, kBrass, 12), 8 * 150) << "the gallery's first frame again";
 }

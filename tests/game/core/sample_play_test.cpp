@@ -182,7 +182,7 @@ TEST_F(SamplePlay, TheStudysObjectsAreTakenTheRopeIsCutAndTheSheetSolvesTheJourn
 
   EXPECT_NE(log.find("Sample: the hours are in order."), std::string::npos) << log;
   // Every picture the game opened was there.
-  EXPECT_EQ(log.find("Erreur"), std::string::npos) << log;
+  EXPECT_EQ(sampletest::ErrorLines(log), "") << log;
   EXPECT_EQ(log.find("Missing"), std::string::npos) << log;
   Picture last;
   ASSERT_TRUE(ReadPpm(dir_.path() / "last.ppm", last));

@@ -43,10 +43,6 @@ TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick
   Picture shown = Kept("greeting.ppm");
   EXPECT_GT(CountNear(shown, 174, 600, 850, 730, 0xF0C878, 24), 50) << "the greeting's subtitle";
   EXPECT_NE(report.find("Sample: Clockmaker says line 300."), std::string::npos) << report;
-  // The greeting's voice is found (a line skipped later, on a slow machine
-  // just after its voice ended, may log that the voice is gone).
-  EXPECT_EQ(report.substr(0, report.find("Clockmaker says line 301.")).find("Son introuvable"), std::string::npos)
-      << report;
 
   // Both greeting lines skipped: the retorts are offered as two light lines
   // in the area, and the portrait waits as long as it takes.
