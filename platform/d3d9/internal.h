@@ -122,6 +122,9 @@ class Surface final : public IDirect3DSurface9, public Tracked {
   void SyncToCpu();
   // Sends the CPU copy to GL (textures expand palettes on the way).
   void Upload();
+  // GL's 0xAARRGGBB words and the CPU copy hold the same bytes: pixels go
+  // between them without conversion.
+  bool gl_layout_matches_cpu() const;
 
  private:
   TextureCore* owner_ = nullptr;  // null for stand-alone surfaces

@@ -1,6 +1,7 @@
 // Surfaces, textures and buffers: CPU copies that are uploaded to GL on
 // unlock, and read back from GL when rendering made them stale.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -163,17 +164,43 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
+namespace {
+// One conversion buffer kept between read-backs and uploads of surfaces
+// whose CPU layout differs from GL's (GL runs on one thread).
+std::vector<uint32_t>& SurfaceScratch() {
+  static std::vector<uint32_t> argb;
+  return argb;
+}
+}  // namespace
+
+bool Surface::gl_layout_matches_cpu() const {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const D3DFORMAT f = image_->info->format;
+  if (image_->depth != 1 || image_->pitch != size_t(image_->width) * 4) return false;
+  // A stand-alone surface's GL image is a render target's: without an alpha
+  // channel of its own it keeps none, so GL reads its alpha as opaque and
+  // ignores the alpha bytes sent, as the CPU format does.
+  return f == D3DFMT_A8R8G8B8 || (f == D3DFMT_X8R8G8B8 && !owner_);
+}
+
 void Surface::SyncToCpu() {
   Device* d = owner_device();
   if (!image_->gpu_newer || !d || !gl_colour()) return;
   d->MakeCurrent();
   d->KeepBackBuffer(this);
-  std::vector<uint32_t> argb(size_t(image_->width) * image_->height);
-  d->ReadPixels(gl_texture(), target_, level_, 0, 0, int(image_->width), int(image_->height),
-                argb.data());
-  for (UINT y = 0; y < image_->height; ++y)
-    EncodeRow(*image_->info, argb.data() + size_t(y) * image_->width,
-              image_->cpu.data() + y * image_->pitch, image_->width);
+  const int w = int(image_->width), h = int(image_->height);
+  if (gl_layout_matches_cpu()) {
+    // GL's words are the CPU copy's pixels: read them in place.
+    d->ReadPixels(gl_texture(), target_, level_, 0, 0, w, h,
+                  reinterpret_cast<uint32_t*>(image_->cpu.data()));
+  } else {
+    std::vector<uint32_t>& argb = SurfaceScratch();
+    argb.resize(size_t(w) * size_t(h));
+    d->ReadPixels(gl_texture(), target_, level_, 0, 0, w, h, argb.data());
+    for (UINT y = 0; y < image_->height; ++y)
+      EncodeRow(*image_->info, argb.data() + size_t(y) * image_->width,
+                image_->cpu.data() + y * image_->pitch, image_->width);
+  }
   image_->gpu_newer = false;
 }
 
@@ -186,12 +213,16 @@ void Surface::Upload() {
   if (!device_ || !tex_ || image_->info->depth) return;
   device_->MakeCurrent();
   device_->KeepBackBuffer(this, true);  // every pixel is sent below
-  std::vector<uint32_t> argb;
-  DecodeImage(*image_, nullptr, argb);
+  const void* pixels = image_->cpu.data();
+  if (!gl_layout_matches_cpu()) {
+    std::vector<uint32_t>& argb = SurfaceScratch();
+    DecodeImage(*image_, nullptr, argb);
+    pixels = argb.data();
+  }
   glBindTexture(GL_TEXTURE_2D, tex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(image_->width), GLsizei(image_->height),
-                  GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+                  GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
   image_->gpu_newer = false;
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/base/task.h"
 #include "engine/core/core.h"
+#include "engine/render/d3d_textures.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
 #include "engine/ui/font_manager.h"
@@ -75,13 +76,22 @@ class CLabelInterface : public CInterface {
 };
 
 // The 32-bit pixels of a device surface, rows top first (none for another
-// depth); answers its width.
-inline int32_t ReadPixels(Halvane::CDirectDrawSurface& surface, std::vector<uint32_t>& pixels) {
+// depth); answers its width. The device's own surface is locked for reading
+// only, so that the pixels read are not sent back to the device.
+inline int32_t ReadPixels(Halvane::CDirectDrawSurface& backBuffer, std::vector<uint32_t>& pixels) {
+  Halvane::CSurface& surface =
+      backBuffer.GetDeviceSurface() ? *backBuffer.GetDeviceSurface() : static_cast<Halvane::CSurface&>(backBuffer);
   surface.VirtualLock(0);
-  pixels.assign(size_t(surface.width) * size_t(surface.height), 0);
-  if (surface.data && surface.BytesPerPixel() == 4)
+  const size_t count = size_t(surface.width) * size_t(surface.height);
+  if (surface.data && surface.BytesPerPixel() == 4) {
+    // Every pixel is written below: the vector kept from the last frame is
+    // reused as it is, without clearing it first.
+    pixels.resize(count);
     for (int32_t y = 0; y < surface.height; ++y)
       std::memcpy(&pixels[size_t(y) * size_t(surface.width)], surface.Row(y), size_t(surface.width) * 4);
+  } else {
+    pixels.assign(count, 0);
+  }
   surface.VirtualUnlock();
   return surface.width;
 }

@@ -42,6 +42,11 @@ class Image {
     StoreLe16(bytes_.data() + bytes_.size() - 2, v);
   }
   void Byte(uint8_t v) { bytes_.push_back(v); }
+  // n more bytes at the end, for the caller to fill.
+  uint8_t* Grow(size_t n) {
+    bytes_.resize(bytes_.size() + n);
+    return bytes_.data() + bytes_.size() - n;
+  }
   void Align() {
     while (bytes_.size() % 4) bytes_.push_back(0);
   }
@@ -59,13 +64,20 @@ std::vector<uint8_t> Build(uint32_t magic, const std::vector<FrameOut>& frames, 
     if (!ValidPicture(*part.picture)) return {};
 
   // The palette: index 0 is the transparent key, colours follow in order of appearance.
+  // Pictures come in runs of one colour: the last colour found is checked
+  // before the table.
   std::map<uint32_t, uint8_t> indexOf;
   std::vector<uint32_t> palette(256, 0);
   bool fits = true;
+  bool anyLast = false;
+  uint32_t lastRgb = 0;
   for (const PartOut& part : parts)
     for (uint32_t argb : part.picture->argb) {
       if (!Opaque(argb)) continue;
       const uint32_t rgb = argb & 0xFFFFFF;
+      if (anyLast && rgb == lastRgb) continue;
+      anyLast = true;
+      lastRgb = rgb;
       if (indexOf.count(rgb)) continue;
       if (indexOf.size() == 255) {
         fits = false;
@@ -104,6 +116,7 @@ std::vector<uint8_t> Build(uint32_t magic, const std::vector<FrameOut>& frames, 
   for (const PartOut& part : parts)
     for (int32_t v : {part.face, part.x, part.y, part.picture->width, part.picture->height, 0}) out.Word(uint32_t(v));
 
+  std::vector<std::pair<int32_t, int32_t>> segments;  // start of an opaque run, its length
   for (size_t i = 0; i < parts.size(); ++i) {
     const SpritePicture& pic = *parts[i].picture;
     const uint32_t rowTable = out.Size();
@@ -113,7 +126,7 @@ std::vector<uint8_t> Build(uint32_t magic, const std::vector<FrameOut>& frames, 
       out.Put(uint32_t(rowTable + r * 4), out.Size());
       const uint32_t* row = pic.argb.data() + size_t(r) * size_t(pic.width);
       // Segments: transparent pixels to skip, then the opaque run.
-      std::vector<std::pair<int32_t, int32_t>> segments;  // start of the opaque run, its length
+      segments.clear();
       int32_t x = 0;
       while (x < pic.width) {
         while (x < pic.width && !Opaque(row[x])) ++x;
@@ -127,11 +140,20 @@ std::vector<uint8_t> Build(uint32_t magic, const std::vector<FrameOut>& frames, 
       for (const auto& [start, length] : segments) {
         out.Half(uint16_t(start - reached));
         out.Half(uint16_t(length));
-        for (int32_t c = start; c < start + length; ++c) {
-          if (indexed)
-            out.Byte(indexOf.at(row[c] & 0xFFFFFF));
-          else
-            out.Word(0xFF000000u | (row[c] & 0xFFFFFF));
+        if (indexed) {
+          uint8_t* d = out.Grow(size_t(length));
+          uint32_t rgb = row[start] & 0xFFFFFF;
+          uint8_t index = indexOf.at(rgb);
+          for (int32_t c = 0; c < length; ++c) {
+            if ((row[start + c] & 0xFFFFFF) != rgb) {
+              rgb = row[start + c] & 0xFFFFFF;
+              index = indexOf.at(rgb);
+            }
+            d[c] = index;
+          }
+        } else {
+          uint8_t* d = out.Grow(size_t(length) * 4);
+          for (int32_t c = 0; c < length; ++c) StoreLe32(d + size_t(c) * 4, 0xFF000000u | (row[start + c] & 0xFFFFFF));
         }
         out.Align();
         reached = start + length;

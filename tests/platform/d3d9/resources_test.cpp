@@ -321,6 +321,22 @@ TEST_F(Resources, BackBufferAndRenderTargetLocksSeeAndFeedRendering) {
   EXPECT_EQ(Pixel(2, 2), 0xFFFF00u);
   EXPECT_EQ(Pixel(12, 12), 0x00FF00u);
   EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+  // The back buffer keeps no alpha: a clear's alpha and the alpha bytes a lock
+  // writes read back as opaque, after a round trip through rendering.
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000080, 1, 0);
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 5 * lr.Pitch + 6 * 4, 4);
+  EXPECT_EQ(v, 0xFF000080u);
+  const DWORD clearAlpha = 0x00FFFF00;
+  std::memcpy(static_cast<uint8_t*>(lr.pBits) + 5 * lr.Pitch + 6 * 4, &clearAlpha, 4);
+  ASSERT_EQ(bb->UnlockRect(), D3D_OK);
+  Quad(11.5f, 11.5f, 13.5f, 13.5f, 0xFF00FF00);
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 5 * lr.Pitch + 6 * 4, 4);
+  EXPECT_EQ(v, 0xFFFFFF00u);
+  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 12 * lr.Pitch + 12 * 4, 4);
+  EXPECT_EQ(v, 0xFF00FF00u);
+  ASSERT_EQ(bb->UnlockRect(), D3D_OK);
   bb->Release();
 
   IDirect3DTexture9* rt = nullptr;
