@@ -1,12 +1,49 @@
 // Surfaces, textures and buffers: CPU copies that are uploaded to GL on
 // unlock, and read back from GL when rendering made them stale.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
+
+#include <sys/mman.h>
 
 #include "platform/d3d9/internal.h"
 
 namespace d3d9 {
+
+namespace {
+// From this size a CPU copy gets pages of its own (a 512 x 512 image of four
+// bytes a pixel and up); the address sanitizer's builds keep every copy on
+// its heap, where overruns are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kOwnPages = SIZE_MAX;
+#else
+constexpr size_t kOwnPages = size_t(1) << 20;
+#endif
+}  // namespace
+
+void* AllocateZeroed(size_t bytes) {
+  void* p = nullptr;
+  if (bytes >= kOwnPages) {
+    p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) p = nullptr;
+  } else {
+    p = std::calloc(bytes ? bytes : 1, 1);
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes >= kOwnPages)
+    munmap(block, bytes);
+  else
+    std::free(block);
+}
+
 namespace {
 
 GLenum CompressedFormat(D3DFORMAT f) {
