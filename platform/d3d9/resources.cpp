@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/d3d9/internal.h"
 
@@ -30,8 +33,7 @@ size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 
 
 // A mapping of whole huge pages on a huge page's boundary: one huge page
 // more is mapped and what lies outside the aligned stretch is given back.
-void* MapZeroed(size_t bytes) {
-  const size_t length = HugePages(bytes);
+void* MapZeroed(size_t length) {
   void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto first = reinterpret_cast<uintptr_t>(raw);
@@ -42,10 +44,80 @@ void* MapZeroed(size_t bytes) {
   madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(start);
 }
+
+// Mappings given back, kept for the next copy of their length (a display
+// rebuild drops and makes the same screen-sized images again): a kept
+// mapping is zeroed only where it was touched, its other pages never were.
+struct KeptMapping {
+  void* block;
+  size_t length;
+};
+constexpr size_t kKeptBytes = size_t(64) << 20;
+std::mutex g_kept_lock;
+std::vector<KeptMapping> g_kept;  // oldest first
+size_t g_kept_bytes = 0;
+
+void ZeroTouchedPages(void* block, size_t length) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  if (mincore(block, length, resident.data()) != 0) {
+    std::memset(block, 0, length);
+    return;
+  }
+  auto* bytes = static_cast<uint8_t*>(block);
+  for (size_t i = 0; i < resident.size();) {
+    if (!(resident[i] & 1)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < resident.size() && (resident[end] & 1)) ++end;
+    std::memset(bytes + i * page, 0, std::min(end * page, length) - i * page);
+    i = end;
+  }
+}
+
+void* TakeKept(size_t length) {
+  void* block = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_kept_lock);
+    for (auto it = g_kept.rbegin(); it != g_kept.rend(); ++it)
+      if (it->length == length) {
+        block = it->block;
+        g_kept_bytes -= length;
+        g_kept.erase(std::next(it).base());
+        break;
+      }
+  }
+  if (block) ZeroTouchedPages(block, length);
+  return block;
+}
+
+void Keep(void* block, size_t length) {
+  std::vector<KeptMapping> dropped;
+  {
+    std::lock_guard<std::mutex> hold(g_kept_lock);
+    g_kept.push_back({block, length});
+    g_kept_bytes += length;
+    while (g_kept_bytes > kKeptBytes) {
+      dropped.push_back(g_kept.front());
+      g_kept_bytes -= g_kept.front().length;
+      g_kept.erase(g_kept.begin());
+    }
+  }
+  for (const KeptMapping& m : dropped) munmap(m.block, m.length);
+}
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
-  void* p = bytes >= kOwnPages ? MapZeroed(bytes) : std::calloc(bytes ? bytes : 1, 1);
+  void* p = nullptr;
+  if (bytes >= kOwnPages) {
+    const size_t length = HugePages(bytes);
+    p = TakeKept(length);
+    if (!p) p = MapZeroed(length);
+  } else {
+    p = std::calloc(bytes ? bytes : 1, 1);
+  }
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -53,7 +125,7 @@ void* AllocateZeroed(size_t bytes) {
 void FreeZeroed(void* block, size_t bytes) {
   if (!block) return;
   if (bytes >= kOwnPages)
-    munmap(block, HugePages(bytes));
+    Keep(block, HugePages(bytes));
   else
     std::free(block);
 }
