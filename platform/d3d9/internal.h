@@ -37,21 +37,20 @@ class Tracked {
   Device* device_ = nullptr;
 };
 
-// Memory for the CPU copies of images: calloc hands out zeroed blocks (fresh
-// pages need no pass over them), so making an element without a value
-// leaves its zero alone. Only for vectors made at their full size at once.
+// Memory for the CPU copies of images, zeroed: making an element without a
+// value leaves its zero alone. Only for vectors made at their full size at
+// once. Large blocks are pages of their own that the system zeroes when
+// first touched, so a copy never locked (a render target's) costs no memory.
+void* AllocateZeroed(size_t bytes);
+void FreeZeroed(void* block, size_t bytes);
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;
   ZeroedAllocator() = default;
   template <class U>
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
-  T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t) { std::free(p); }
+  T* allocate(size_t n) { return static_cast<T*>(AllocateZeroed(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreeZeroed(p, n * sizeof(T)); }
   template <class U>
   void construct(U*) noexcept {}
   template <class U, class... A>

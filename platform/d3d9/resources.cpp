@@ -2,12 +2,68 @@
 // unlock, and read back from GL when rendering made them stale.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
+
+#include <sys/mman.h>
 
 #include "platform/d3d9/internal.h"
 
 namespace d3d9 {
+
+namespace {
+// From this size a CPU copy gets pages of its own (a 512 x 512 image of four
+// bytes a pixel and up), in whole huge pages where the system grants them:
+// a copy that is written costs a fault for 2 MiB, not one for every 4 KiB.
+// The address sanitizer's builds keep every copy on its heap, where
+// overruns are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kOwnPages = SIZE_MAX;
+#else
+constexpr size_t kOwnPages = size_t(1) << 20;
+#endif
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// A mapping of whole huge pages on a huge page's boundary: one huge page
+// more is mapped and what lies outside the aligned stretch is given back.
+void* MapZeroed(size_t length) {
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  if (start > first) munmap(raw, start - first);
+  if (const size_t tail = first + length + kHugePage - (start + length))
+    munmap(reinterpret_cast<void*>(start + length), tail);
+  madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+void* AllocateZeroed(size_t bytes) {
+  void* p = nullptr;
+  if (bytes >= kOwnPages) {
+    p = MapZeroed(HugePages(bytes));
+  } else {
+    p = std::calloc(bytes ? bytes : 1, 1);
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes >= kOwnPages)
+    munmap(block, HugePages(bytes));
+  else
+    std::free(block);
+}
+
 namespace {
 
 GLenum CompressedFormat(D3DFORMAT f) {

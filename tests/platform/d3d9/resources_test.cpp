@@ -169,6 +169,62 @@ TEST_F(Resources, TextureLocksWriteTheirRectangleAndRefuseBadOnes) {
             D3DERR_INVALIDCALL);
 }
 
+// Whether every byte of a locked image of `rows` rows is zero.
+bool AllZero(const D3DLOCKED_RECT& lr, UINT rowBytes, UINT rows) {
+  for (UINT y = 0; y < rows; ++y) {
+    const auto* row = static_cast<const uint8_t*>(lr.pBits) + size_t(y) * size_t(lr.Pitch);
+    for (UINT i = 0; i < rowBytes; ++i)
+      if (row[i]) return false;
+  }
+  return true;
+}
+
+void Fill(const D3DLOCKED_RECT& lr, UINT rowBytes, UINT rows, uint8_t value) {
+  for (UINT y = 0; y < rows; ++y)
+    std::memset(static_cast<uint8_t*>(lr.pBits) + size_t(y) * size_t(lr.Pitch), value, rowBytes);
+}
+
+TEST_F(Resources, NewTexturesAndSurfacesOfEverySizeLockAsZerosAndKeepEveryByte) {
+  // Small copies live on the heap, large ones in pages of their own, one of
+  // them not a whole number of huge pages; each is made again after a fully
+  // written one went, and must not show its bytes.
+  struct Case {
+    UINT width, height;
+    D3DFORMAT format;
+    UINT bytes;
+  };
+  const Case cases[] = {{64, 64, D3DFMT_A8R8G8B8, 4},
+                        {512, 512, D3DFMT_A8R8G8B8, 4},
+                        {1000, 700, D3DFMT_X8R8G8B8, 4},
+                        {1024, 768, D3DFMT_R5G6B5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const UINT rowBytes = c.width * c.bytes;
+    for (int round = 0; round < 2; ++round) {
+      IDirect3DTexture9* t = nullptr;
+      ASSERT_EQ(dev_->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+      IDirect3DSurface9* s = nullptr;
+      ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SYSTEMMEM, &s, nullptr),
+                D3D_OK);
+      D3DLOCKED_RECT lr;
+      ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+      EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
+      Fill(lr, rowBytes, c.height, 0xA5);
+      ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+      ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+      const auto* last = static_cast<const uint8_t*>(lr.pBits) + size_t(c.height - 1) * lr.Pitch + rowBytes - 1;
+      EXPECT_EQ(*last, 0xA5);
+      t->UnlockRect(0);
+      ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+      EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
+      Fill(lr, rowBytes, c.height, 0x5A);
+      s->UnlockRect();
+      s->Release();
+      t->Release();
+    }
+  }
+}
+
 struct Tex3Vertex {
   float x, y, z, rhw;
   float u, v, w;
