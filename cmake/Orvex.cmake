@@ -6,9 +6,9 @@
 # are then parsed and their inline code instrumented once per batch. Files of
 # one batch share one translation unit, so file-local helpers (anonymous
 # namespace, static) of two files of one library must not have the same name,
-# and a file must not leave a macro or a file-scope using-directive behind
-# for the next; a file that cannot follow this is listed under ALONE and
-# compiled by itself. A file with its own compile options is compiled by
+# and a macro or file-scope using-directive a file leaves behind must not
+# change what the next files of its batch mean; a file that cannot follow
+# this is listed under ALONE and compiled by itself. A file with its own compile options is compiled by
 # itself too. ORVEX_UNITY_LIBRARIES=OFF compiles every file by itself.
 option(ORVEX_UNITY_LIBRARIES "Compile the source files of one library in batches" ON)
 set(ORVEX_UNITY_LIBRARY_BATCH 8 CACHE STRING "Source files per compiler run in the libraries' unity builds")
