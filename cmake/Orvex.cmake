@@ -11,7 +11,7 @@
 # this is listed under ALONE and compiled by itself. A file with its own compile options is compiled by
 # itself too. ORVEX_UNITY_LIBRARIES=OFF compiles every file by itself.
 option(ORVEX_UNITY_LIBRARIES "Compile the source files of one library in batches" ON)
-set(ORVEX_UNITY_LIBRARY_BATCH 8 CACHE STRING "Source files per compiler run in the libraries' unity builds")
+set(ORVEX_UNITY_LIBRARY_BATCH 16 CACHE STRING "Source files per compiler run in the libraries' unity builds")
 function(orvex_library target)
   cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES} ${A_ALONE})
