@@ -1,15 +1,35 @@
-# orvex_library(<target> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# orvex_library(<target> SOURCES ... [ALONE ...] [DEPS ...] [PUBLIC_DEPS ...])
 # A static library whose folder is its include root: code includes
 # "engine/base/task.h" style paths from the repository top.
+# Its source files are compiled in batches of ORVEX_UNITY_LIBRARY_BATCH
+# files, one compiler run per batch (a unity build): the headers they share
+# are then parsed and their inline code instrumented once per batch. Files of
+# one batch share one translation unit, so file-local helpers (anonymous
+# namespace, static) of two files of one library must not have the same name,
+# and a macro or file-scope using-directive a file leaves behind must not
+# change what the next files of its batch mean; a file that cannot follow
+# this is listed under ALONE and compiled by itself. A file with its own compile options is compiled by
+# itself too. ORVEX_UNITY_LIBRARIES=OFF compiles every file by itself.
+option(ORVEX_UNITY_LIBRARIES "Compile the source files of one library in batches" ON)
+set(ORVEX_UNITY_LIBRARY_BATCH 16 CACHE STRING "Source files per compiler run in the libraries' unity builds")
 function(orvex_library target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  add_library(${target} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${target} STATIC ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(A_PUBLIC_DEPS)
     target_link_libraries(${target} PUBLIC ${A_PUBLIC_DEPS})
   endif()
   if(A_DEPS)
     target_link_libraries(${target} PRIVATE ${A_DEPS})
+  endif()
+  list(LENGTH A_SOURCES batched)
+  if(ORVEX_UNITY_LIBRARIES AND batched GREATER 1)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_LIBRARY_BATCH})
+  endif()
+  if(A_ALONE)
+    set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 

@@ -103,14 +103,14 @@ void CloseFile(int32_t* handle) {
   *handle = 0;
 }
 
-struct NameParts {
+struct FileNameParts {
   std::string head;       // drive and folder
   std::string base;       // name without extension
   std::string extension;  // with its dot; empty when none
 };
 
-NameParts SplitName(const std::string& path) {
-  NameParts parts;
+FileNameParts SplitName(const std::string& path) {
+  FileNameParts parts;
   const size_t slash = path.find_last_of("\\/");
   const size_t nameStart = slash == std::string::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : slash + 1;
   parts.head = path.substr(0, nameStart);
@@ -140,7 +140,7 @@ LRESULT FastIOProc(LPSTR infoText, UINT message, LPARAM p1, LPARAM p2) {
     case MMIOM_OPEN: {
       const char* compound = reinterpret_cast<const char*>(p1);
       if (!compound) return MMIOERR_CANNOTOPEN;
-      NameParts parts = SplitName(compound);
+      FileNameParts parts = SplitName(compound);
       // ".FAST+wav": the dot, FAST and the plus sign go.
       if (parts.extension.size() < 6) return MMIOERR_CANNOTOPEN;
       const std::string original = parts.head + parts.base + "." + parts.extension.substr(6);
@@ -201,7 +201,7 @@ WavReaderContext::~WavReaderContext() {
 }
 
 std::string WavReader::MakeFastName(const char* path) {
-  NameParts parts = SplitName(path ? path : "");
+  FileNameParts parts = SplitName(path ? path : "");
   std::string name = parts.head + parts.base + ".FAST+";
   if (!parts.extension.empty()) name += parts.extension.substr(1);
   return name;

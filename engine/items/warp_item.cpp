@@ -40,7 +40,7 @@ constexpr float kInsetLow = 1.0f / 512.0f;
 constexpr float kInsetHigh = 1.0f - 1.0f / 512.0f;
 constexpr uint32_t kFaceTextureFlags = 0x11;
 constexpr int32_t kMaxFaceSize = 4096;
-constexpr uint32_t kHiddenGrey = 0xff808080u;
+constexpr uint32_t kWarpHiddenGrey = 0xff808080u;
 
 
 // Cube corners and the corners of each face, in face order: the planes
@@ -640,7 +640,7 @@ void CWarpItem::SetCameraFieldOfView(float radians, int32_t aspectW, int32_t asp
 
 void CWarpItem::OnPaint() {
   if (!m_visible) {
-    CDisplay::ClearViewport(3, CColor32(kHiddenGrey), 1.0f, 0);
+    CDisplay::ClearViewport(3, CColor32(kWarpHiddenGrey), 1.0f, 0);
     return;
   }
   if (items::DeveloperKeyDown("numpadSubtract")) s_focal -= 1.0f;

@@ -6,7 +6,7 @@
 
 namespace {
 
-inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
+inline float CameraGuard(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
 inline float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
@@ -365,7 +365,7 @@ uint32_t CCamera::ClassifyBoxInFrame(CFrame* frame, const COrientedBox& box) {
     if (!m_frame.m_worldValid) m_frame.UpdateWorld();
     if (!frame->m_worldValid) frame->UpdateWorld();
     t.translation = m_frame.TransformFromRoot(frame->m_worldPosition);
-    t.scale = Guard(Guard(frame->m_worldScale) * (1.0f / m_frame.m_worldScale));
+    t.scale = CameraGuard(CameraGuard(frame->m_worldScale) * (1.0f / m_frame.m_worldScale));
     for (float& e : t.rotation.m) e *= t.scale;
     return ClassifyBox(t, box);
 }
@@ -375,6 +375,6 @@ uint32_t CCamera::ClassifyAABB(CFrame* frame, const CBoundingBox& box) {
     float radius = Length(box.max - box.min) * 0.5f;
     if (radius == 0.0f) radius = 1.0f;
     const C3DVector c = m_frame.TransformFromRoot(frame->TransformToRoot(centre));
-    const float scale = Guard(frame->m_worldScale * (1.0f / m_frame.m_worldScale));
+    const float scale = CameraGuard(frame->m_worldScale * (1.0f / m_frame.m_worldScale));
     return ClassifySphere(c, radius * scale);
 }

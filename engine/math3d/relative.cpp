@@ -6,7 +6,7 @@
 
 namespace {
 
-inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
+inline float RelativeGuard(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ CRelativeTransform ComputeRelativeTransform(CFrame* a, CFrame* b, int kind) {
         r.rotation.SetQuaternion(a->m_worldRotation.MultiplyConjugate(b->m_worldRotation));
         const float s = b->m_worldScale * inverseScale;
         for (float& e : r.rotation.m) e *= s;
-        r.scale = Guard(Guard(b->m_worldScale) * inverseScale);
+        r.scale = RelativeGuard(RelativeGuard(b->m_worldScale) * inverseScale);
     }
     return r;
 }
@@ -76,7 +76,7 @@ COrientedBox TransformOrientedBoxToWorld(CFrame* frame, const COrientedBox& box)
     COrientedBox out = box;
     for (int i = 0; i < 3; ++i) {
         out.axis[i] = RotateVector(frame->m_worldRotation, box.axis[i]);
-        out.extent[i] = Guard(NonZero(box.extent[i]) * frame->m_worldScale);
+        out.extent[i] = RelativeGuard(NonZero(box.extent[i]) * frame->m_worldScale);
     }
     out.centre = ToWorld(frame, box.centre);
     out.UpdateRadius();
@@ -88,7 +88,7 @@ COrientedBox TransformOrientedBoxToLocal(CFrame* frame, const COrientedBox& box)
     COrientedBox out = box;
     for (int i = 0; i < 3; ++i) {
         out.axis[i] = RotateVectorInverse(frame->m_worldRotation, box.axis[i]);
-        out.extent[i] = Guard((1.0f / frame->m_worldScale) * NonZero(box.extent[i]));
+        out.extent[i] = RelativeGuard((1.0f / frame->m_worldScale) * NonZero(box.extent[i]));
     }
     out.centre = ToLocal(frame, box.centre);
     out.UpdateRadius();
@@ -102,7 +102,7 @@ COrientedBox TransformOrientedBoxBetweenFrames(CFrame* target, CFrame* source, c
     for (int i = 0; i < 3; ++i) {
         out.axis[i] = RotateVectorInverse(target->m_worldRotation, RotateVector(source->m_worldRotation, box.axis[i]));
         out.extent[i] =
-            Guard((1.0f / target->m_worldScale) * Guard(NonZero(box.extent[i]) * source->m_worldScale));
+            RelativeGuard((1.0f / target->m_worldScale) * RelativeGuard(NonZero(box.extent[i]) * source->m_worldScale));
     }
     out.centre = ToLocal(target, ToWorld(source, box.centre));
     out.UpdateRadius();

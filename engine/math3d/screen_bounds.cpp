@@ -6,7 +6,7 @@
 
 namespace {
 
-inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
+inline float BoundsGuard(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
 // Truncation toward zero, kept inside the integer range (a pixel bound one
 // step further must still be representable); not-a-number gives 0.
@@ -141,8 +141,8 @@ CScreenBounds ComputeBoxScreenBounds(CCamera& camera, CFrame* frame, const COrie
 CSphereScreenBounds ComputeSphereScreenBounds(CCamera& camera, CFrame* frame, const C3DVector& centre, float radius) {
     CFrame& view = camera.m_frame;
     const C3DVector d = view.TransformFromRoot(frame->TransformToRoot(centre));
-    const float scale = Guard(frame->m_worldScale * (1.0f / view.m_worldScale));
-    const float r = Guard((radius == 0.0f ? 1.0f : radius) * scale);
+    const float scale = BoundsGuard(frame->m_worldScale * (1.0f / view.m_worldScale));
+    const float r = BoundsGuard((radius == 0.0f ? 1.0f : radius) * scale);
     CSphereScreenBounds out;
     if (camera.ClassifySphere(d, r) & (kClipOutside | kClipNear)) {
         out.nearInverseDepth = 1.0f / camera.m_near;

@@ -8,7 +8,7 @@
 
 namespace {
 
-inline float Guard(float scale) { return scale == 0.0f ? 1.0f : scale; }
+inline float SphereGuard(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
 }  // namespace
 
@@ -152,8 +152,8 @@ CFlagHit SphereFaceContact(const C3DVector& centre, float r, const CMeshFace& fa
 CHitValue SphereSilhouetteCosine(CCamera& camera, CFrame* object, const C3DVector& centre, float radius) {
     CFrame& view = camera.m_frame;
     const C3DVector c = view.TransformFromRoot(object->TransformToRoot(centre));
-    const float scale = Guard(object->m_worldScale * (1.0f / view.m_worldScale));
-    const float r = Guard((radius == 0.0f ? 1.0f : radius) * scale);
+    const float scale = SphereGuard(object->m_worldScale * (1.0f / view.m_worldScale));
+    const float r = SphereGuard((radius == 0.0f ? 1.0f : radius) * scale);
     const float l = LengthSquared(c);
     if (l - r * r > 0.0f) return CHitValue{std::sqrt(l - r * r) / std::sqrt(l), 1};
     return CHitValue{0.0f, 0};

@@ -1393,13 +1393,13 @@ xFE
 .....
 )GLYPHS";
 
-constexpr int kRows = 7;
+constexpr int kDesignRows = 7;
 constexpr int kColumns = 5;
 constexpr int kCellRows = 14;
 
 struct Design {
   bool present = false;
-  uint8_t rows[kRows] = {};  // bit 4 is the leftmost column
+  uint8_t rows[kDesignRows] = {};  // bit 4 is the leftmost column
 };
 
 int HexDigit(char c) {
@@ -1426,7 +1426,7 @@ void ParseDesigns(Design (&designs)[256]) {
     if (length == 3 && line[0] == 'x') code = HexDigit(line[1]) * 16 + HexDigit(line[2]);
     Design& design = designs[code];
     design.present = true;
-    for (int r = 0; r < kRows && nextLine(line, length); ++r) {
+    for (int r = 0; r < kDesignRows && nextLine(line, length); ++r) {
       for (int c = 0; c < kColumns && c < int(length); ++c) {
         if (line[c] == '#') design.rows[r] |= uint8_t(0x10 >> c);
       }
@@ -1438,7 +1438,7 @@ void ParseDesigns(Design (&designs)[256]) {
 // right of the cell's left edge.
 void Render(const Design& design, uint8_t* glyph, int top, int bottom) {
   for (int y = top; y < bottom; ++y) {
-    const int r = (y - top) * kRows / (bottom - top);
+    const int r = (y - top) * kDesignRows / (bottom - top);
     glyph[y] |= uint8_t(design.rows[r] << 2);
   }
 }
@@ -1513,8 +1513,8 @@ void Compose(const Design (&designs)[256], const Composed& c, uint8_t* glyph) {
 Design Rotated(const Design& design) {
   Design out;
   out.present = true;
-  for (int r = 0; r < kRows; ++r) {
-    uint8_t row = design.rows[kRows - 1 - r], mirrored = 0;
+  for (int r = 0; r < kDesignRows; ++r) {
+    uint8_t row = design.rows[kDesignRows - 1 - r], mirrored = 0;
     for (int c = 0; c < kColumns; ++c) {
       if (row & (1 << c)) mirrored |= uint8_t(0x10 >> c);
     }

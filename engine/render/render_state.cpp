@@ -74,7 +74,7 @@ DWORD TruncateInRange(double value, double max, DWORD fallback) {
 
 D3DCOLORVALUE ColorValue(const CColor& c) { return D3DCOLORVALUE{c.red, c.green, c.blue, c.alpha}; }
 
-D3DMATRIX ToD3D(const CMatrix& m) {
+D3DMATRIX StateMatrixToD3D(const CMatrix& m) {
   D3DMATRIX out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
@@ -231,15 +231,15 @@ void ApplyMaterial(IDirect3DDevice9* d, CRenderStateStacks& s) {
 void ApplyMatrices(IDirect3DDevice9* d, const CDirect3DDevice& owner, CRenderStateStacks& s) {
   if (s.geometry.Get().vertexShaderMode != 0) return;
   if (s.matrices[kMatrixProjection].TakeChange()) {
-    D3DMATRIX m = ToD3D(s.matrices[kMatrixProjection].Get());
+    D3DMATRIX m = StateMatrixToD3D(s.matrices[kMatrixProjection].Get());
     d->SetTransform(D3DTS_PROJECTION, &m);
   }
   if (s.matrices[kMatrixView].TakeChange()) {
-    D3DMATRIX m = ToD3D(s.matrices[kMatrixView].Get());
+    D3DMATRIX m = StateMatrixToD3D(s.matrices[kMatrixView].Get());
     d->SetTransform(D3DTS_VIEW, &m);
   }
   if (s.matrices[kMatrixWorld].TakeChange()) {
-    D3DMATRIX m = ToD3D(s.matrices[kMatrixWorld].Get());
+    D3DMATRIX m = StateMatrixToD3D(s.matrices[kMatrixWorld].Get());
     d->SetTransform(D3DTS_WORLD, &m);
   }
   const int stages = owner.m_textureStageCount < kTextureStageCount ? owner.m_textureStageCount : kTextureStageCount;
@@ -247,7 +247,7 @@ void ApplyMatrices(IDirect3DDevice9* d, const CDirect3DDevice& owner, CRenderSta
     if (s.stages[stage].Get().transformFlags == 0) continue;
     auto& matrix = s.matrices[kMatrixTexture0 + stage];
     if (!matrix.TakeChange()) continue;
-    D3DMATRIX m = ToD3D(matrix.Get());
+    D3DMATRIX m = StateMatrixToD3D(matrix.Get());
     d->SetTransform(D3DTS_TEXTURE0 + DWORD(stage), &m);
   }
 }

@@ -52,7 +52,7 @@ class CDeviceWork {
   int m_exceptions;
 };
 
-RECT ToD3D(const CRectangle& r) { return RECT{r.left, r.top, r.right + 1, r.bottom + 1}; }
+RECT RectToD3D(const CRectangle& r) { return RECT{r.left, r.top, r.right + 1, r.bottom + 1}; }
 
 bool DeviceCopyPossible(const CDirectDrawSurface& destination, const CDirectDrawSurface& source) {
   return destination.format == source.format && !destination.GetTexture() && !source.GetTexture() &&
@@ -92,8 +92,8 @@ void BlitSurfaceRect(CDirectDrawSurface& destination, const CRectangle& destinat
   CDeviceWork sourceWork(source);
   bool copied = false;
   if (IDirect3DDevice9* device = OwningDevice(DeviceObject(source))) {
-    const RECT from = ToD3D(sourceRect);
-    const RECT to = ToD3D(destinationRect);
+    const RECT from = RectToD3D(sourceRect);
+    const RECT to = RectToD3D(destinationRect);
     copied = SUCCEEDED(device->StretchRect(DeviceObject(source), &from, DeviceObject(destination), &to,
                                            D3DTEXF_POINT));
     device->Release();
@@ -135,6 +135,6 @@ void Clear(CDirectDrawSurface& surface, const CRectangle& rectangle, const uint3
     FillSurfaceRect(surface, rectangle, colour);
     return;
   }
-  const RECT area = ToD3D(rectangle);
+  const RECT area = RectToD3D(rectangle);
   DeviceFill(surface, &area, colour);
 }

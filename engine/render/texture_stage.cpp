@@ -17,7 +17,7 @@ CTextureStageState* WriteStage(int32_t stage) {
   return ValidStage(stage) ? &GetRenderStateStacks().stages[stage].Write() : nullptr;
 }
 
-D3DMATRIX ToD3D(const CMatrix& m) {
+D3DMATRIX MatrixToD3D(const CMatrix& m) {
   D3DMATRIX out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
@@ -68,7 +68,7 @@ void ApplyBindings(IDirect3DDevice9* d, const CDirect3DDevice& owner, CRenderSta
 void GenerateCoordinates(IDirect3DDevice9* d, DWORD stage, int32_t mode, CRenderStateStacks& s) {
   const CMatrix& texture = s.matrices[kMatrixTexture0 + int(stage)].Get();
   auto transform = [&](const CMatrix& m) {
-    D3DMATRIX out = ToD3D(m);
+    D3DMATRIX out = MatrixToD3D(m);
     d->SetTransform(D3DTS_TEXTURE0 + stage, &out);
   };
   switch (mode) {

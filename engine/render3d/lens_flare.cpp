@@ -19,7 +19,7 @@ namespace {
 
 const CLensFlare::CEntry kEmptyTable[] = {{-1, 0.0f, 0.0f}};
 constexpr float kHalfSizePixels = 192.0f;
-constexpr uint32_t kDeviceTexture = 0x11;
+constexpr uint32_t kFlareDeviceTexture = 0x11;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ bool CLensFlare::LoadTexture(int index, const std::string& fileName) {
     if (read) {
         Halvane::CDirectDrawSurface& texture = textures[index];
         texture.ReleaseDeviceObjects();
-        texture.Create(header.width, header.height, m_host.GetTextureFormat(), kDeviceTexture);
+        texture.Create(header.width, header.height, m_host.GetTextureFormat(), kFlareDeviceTexture);
         CMemorySurface picture(header.width, header.height, TgaSourceFormat(header), header.width, 1);
         Halvane::CSurfaceLock from(picture, Halvane::CSurface::kLockWrite | Halvane::CSurface::kLockRead);
         if (ReadTgaPixels(*stream, header, picture)) {

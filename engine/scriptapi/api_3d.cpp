@@ -363,7 +363,7 @@ int GetAnimBehavior3D(lua_State* L) {
 #undef SCRIPT_VECTOR
 #undef SCRIPT_ROTATION
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry k3DFunctions[] = {
     {"MoveCharacter", MoveCharacter},
     {"Distance", Distance},
     {"SignedAngle", SignedAngle},
@@ -403,6 +403,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> Functions3D() { return kFunctions; }
+std::span<const ScriptFunctionEntry> Functions3D() { return k3DFunctions; }
 
 }  // namespace scriptapi

@@ -153,7 +153,7 @@ int StopSmooth(lua_State* L) {
   return PushNumber(L, 1);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kBehaviourFunctions[] = {
     {"SetNoBehaviour", SetNoBehaviour},
     {"SetExaminable", SetExaminable},
     {"SetActionable", SetActionable},
@@ -178,6 +178,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> BehaviourFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> BehaviourFunctions() { return kBehaviourFunctions; }
 
 }  // namespace scriptapi

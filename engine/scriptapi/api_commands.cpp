@@ -158,7 +158,7 @@ int ResetFocus(lua_State* L) {
   return 0;
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kCommandFunctions[] = {
     {"SendCommand", SendCommand},
     {"SendCommandInterface", SendCommandInterface},
     {"ExecuteScript", ExecuteScript},
@@ -183,6 +183,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> CommandFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> CommandFunctions() { return kCommandFunctions; }
 
 }  // namespace scriptapi

@@ -168,7 +168,7 @@ int StopDialog(lua_State* L) {
   return PushNumber(L, 0);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kDatabaseFunctions[] = {
     {"CreateDatabase", CreateDatabase},
     {"DestroyDatabase", DestroyDatabase},
     {"AddChapter", AddChapter},
@@ -187,6 +187,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> DatabaseFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> DatabaseFunctions() { return kDatabaseFunctions; }
 
 }  // namespace scriptapi

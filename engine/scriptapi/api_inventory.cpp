@@ -314,7 +314,7 @@ int IsIgnoredItem(lua_State* L) {
   return PushNumber(L, core && GetString(L, 1) && core->IsIgnoredItem(GetString(L, 1)) ? 1 : 0);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kInventoryFunctions[] = {
     {"CreateSprItem", CreateSprItem},
     {"CreateSpwItem", CreateSpwItem},
     {"DestroySpwItemInstance", DestroySpwItemInstance},
@@ -353,6 +353,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> InventoryFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> InventoryFunctions() { return kInventoryFunctions; }
 
 }  // namespace scriptapi

@@ -286,7 +286,7 @@ int DestroyItemByName(lua_State* L) {
   return PushResult(L, core && DestroyRuntimeItem(core->FindItem(GetString(L, 1))));
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kItemFunctions[] = {
     {"CreateLstBoxItem", CreateLstBoxItem},
     {"CreateButtonItem", CreateButtonItem},
     {"CreateTextItem", CreateTextItem},
@@ -312,6 +312,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> ItemFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> ItemFunctions() { return kItemFunctions; }
 
 }  // namespace scriptapi

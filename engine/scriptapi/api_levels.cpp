@@ -254,7 +254,7 @@ int RestaureOrientation(lua_State* L) {
   return PushNumber(L, 0);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kLevelFunctions[] = {
     {"GetCurLevelName", GetCurLevelName},
     {"GetLevelName", GetLevelName},
     {"GetCurLevelFileName", GetCurLevelFileName},
@@ -281,6 +281,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> LevelFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> LevelFunctions() { return kLevelFunctions; }
 
 }  // namespace scriptapi

@@ -160,7 +160,7 @@ int ToString(lua_State* L) {
   return PushText(L, text);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kLogicFunctions[] = {
     {"ReadType", ReadType},
     {"ReadNumber", ReadNumber},
     {"WriteNumber", WriteNumber},
@@ -176,6 +176,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> LogicFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> LogicFunctions() { return kLogicFunctions; }
 
 }  // namespace scriptapi

@@ -158,7 +158,7 @@ int FlushScene(lua_State* L) {
   return 0;
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kMediaFunctions[] = {
     {"SubTitleBaseTime", SubTitleBaseTime},
     {"EnableAmbianceDuringVideo", EnableAmbianceDuringVideo},
     {"DisableAmbianceDuringVideo", DisableAmbianceDuringVideo},
@@ -183,6 +183,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> MediaFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> MediaFunctions() { return kMediaFunctions; }
 
 }  // namespace scriptapi

@@ -167,7 +167,7 @@ int ResumeSoundMenu(lua_State* L) {
   return PushResult(L, menu != nullptr);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kMenuFunctions[] = {
     {"GetMenuPtr", GetMenuPtr},
     {"DisplayMenu", DisplayMenu},
     {"ActivatePage", ActivatePage},
@@ -189,6 +189,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> MenuFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> MenuFunctions() { return kMenuFunctions; }
 
 }  // namespace scriptapi

@@ -226,7 +226,7 @@ int CameraTrack(lua_State* L) {
   return PushNumber(L, 1);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kPanoramaFunctions[] = {
     {"SetPosPlayer", SetPosPlayer},
     {"SetSpeed", SetSpeed},
     {"SetMouseVelocity", SetMouseVelocity},
@@ -259,6 +259,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> PanoramaFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> PanoramaFunctions() { return kPanoramaFunctions; }
 
 }  // namespace scriptapi

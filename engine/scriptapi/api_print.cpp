@@ -127,7 +127,7 @@ int GetQuality(lua_State* L) {
   }
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kPrintFunctions[] = {
     {"CreatePrintManager", CreatePrintManager},
     {"DestroyPrintManager", DestroyPrintManager},
     {"CreatePrinter", CreatePrinter},
@@ -145,6 +145,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> PrintFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> PrintFunctions() { return kPrintFunctions; }
 
 }  // namespace scriptapi

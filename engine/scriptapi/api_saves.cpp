@@ -181,7 +181,7 @@ int GetSectionMemoVar(lua_State* L) {
   return PushMemo(L, GetString(L, 1), GetString(L, 2), false);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kSaveFunctions[] = {
     {"SaveGameSav", SaveGameSav},
     {"SaveGameSavUserdata", SaveGameSavUserdata},
     {"QuickSaveSav", QuickSaveSav},
@@ -204,6 +204,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> SaveFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> SaveFunctions() { return kSaveFunctions; }
 
 }  // namespace scriptapi

@@ -157,7 +157,7 @@ int ResumePuzzle(lua_State* L) {
   return 0;
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kScreenFunctions[] = {
     {"ShowMessageHBox", ShowMessageHBox},
     {"ShowMessageTBox", ShowMessageTBox},
     {"CloseMessageBox", CloseMessageBox},
@@ -178,6 +178,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> ScreenFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> ScreenFunctions() { return kScreenFunctions; }
 
 }  // namespace scriptapi

@@ -167,7 +167,7 @@ int GetVolumeVoice(lua_State* L) { return GetCategory<&CSoundManagerEx::GetVoice
 int GetVolumeAmbient(lua_State* L) { return GetCategory<&CSoundManagerEx::GetAmbientVolume>(L, "GetVolumeAmbient"); }
 int GetVolumeSfx3d(lua_State* L) { return GetCategory<&CSoundManagerEx::GetSfx3dVolume>(L, "GetVolumeSfx3d"); }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kSoundFunctions[] = {
     {"CreateSnd", CreateSnd},
     {"CreateStream", CreateStream},
     {"DestroySnd", DestroySnd},
@@ -197,6 +197,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> SoundFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> SoundFunctions() { return kSoundFunctions; }
 
 }  // namespace scriptapi

@@ -196,7 +196,7 @@ int GetAnimNbFrames(lua_State* L) {
   return PushNumber(L, item ? item->GetFrameCount() : -1);
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kSpriteFunctions[] = {
     {"PlayAnimSprite", PlayAnimSprite},
     {"PlayAnimSpriteNoTimeReset", PlayAnimSpriteNoTimeReset},
     {"PlayAnimStart", PlayAnimStart},
@@ -219,6 +219,6 @@ const ScriptFunctionEntry kFunctions[] = {
 
 }  // namespace
 
-std::span<const ScriptFunctionEntry> SpriteFunctions() { return kFunctions; }
+std::span<const ScriptFunctionEntry> SpriteFunctions() { return kSpriteFunctions; }
 
 }  // namespace scriptapi

@@ -18,8 +18,8 @@ constexpr size_t kMaxCardDigits = 15;
 // The layout counts a link's bytes in one byte.
 constexpr size_t kMaxLinkBytes = 255;
 
-int32_t ScreenWidth() { return GetWorldHost()->GetScreenWidth(); }
-int32_t ScreenHeight() { return GetWorldHost()->GetScreenHeight(); }
+int32_t LinkScreenWidth() { return GetWorldHost()->GetScreenWidth(); }
+int32_t LinkScreenHeight() { return GetWorldHost()->GetScreenHeight(); }
 
 int32_t CardIndex(const std::string& digits) {
   if (digits.empty()) return 0;
@@ -148,7 +148,7 @@ bool CLinkTextItem::SetText(const char* text, int32_t horizontalAlignment, int32
 bool CLinkTextItem::SetTextAutoHeight(const char* text) {
   const bool built = BuildTextLink(text, 3, 0);
   if (m_height == -1.0f) {
-    const int32_t sh = ScreenHeight();
+    const int32_t sh = LinkScreenHeight();
     CItem::SetSize(m_width, sh ? float(m_textHeight) / float(sh) : 0.0f);
   }
   return built;
@@ -171,7 +171,7 @@ CColor32 CLinkTextItem::GetStateColour(int32_t state) const {
 }
 
 void CLinkTextItem::SetLevel(float level) {
-  const int32_t hidden = m_textHeight - ToPixels(m_height, ScreenHeight());
+  const int32_t hidden = m_textHeight - ToPixels(m_height, LinkScreenHeight());
   m_scrollLevel = level;
   m_scrollOffset = hidden > 0 ? std::clamp(TruncateToInt(double(level) * hidden * 0.01), 0, hidden) : 0;
 }
@@ -205,7 +205,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, int32_t horizontalAlignment,
   }
 
   // 2. The text's height in the item's width, at least the item's height.
-  const int32_t sw = ScreenWidth(), sh = ScreenHeight();
+  const int32_t sw = LinkScreenWidth(), sh = LinkScreenHeight();
   const int32_t pixelWidth = ToPixels(m_width, sw);
   Halvane::CSurface* work = GetUiHost()->GetWorkSurface();
   int32_t textHeight = 0;
@@ -337,7 +337,7 @@ int32_t CLinkTextItem::Update(int32_t ms) {
 
 void CLinkTextItem::OnPaint() {
   if (!m_visible) return;
-  const int32_t sw = ScreenWidth(), sh = ScreenHeight();
+  const int32_t sw = LinkScreenWidth(), sh = LinkScreenHeight();
   if (!sw || !sh) return;
   Halvane::CSurface* work = GetUiHost()->GetWorkSurface();
   if (!work) return;

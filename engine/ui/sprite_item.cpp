@@ -12,8 +12,8 @@
 
 namespace {
 
-float ScreenWidth() { return float(GetWorldHost()->GetScreenWidth()); }
-float ScreenHeight() { return float(GetWorldHost()->GetScreenHeight()); }
+float SpriteScreenWidth() { return float(GetWorldHost()->GetScreenWidth()); }
+float SpriteScreenHeight() { return float(GetWorldHost()->GetScreenHeight()); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ bool CSprItem::GetZone(int32_t zone[4]) {
 void CSprItem::RectFromZone() {
   int32_t zone[4];
   if (!GetZone(zone)) return;
-  const float w = ScreenWidth(), h = ScreenHeight();
+  const float w = SpriteScreenWidth(), h = SpriteScreenHeight();
   m_left = float(zone[0]) / w;
   m_right = m_left + float(zone[2]) / w;
   m_top = float(zone[1]) / h;
@@ -121,7 +121,7 @@ int32_t CSprItem::Update(int32_t ms) {
     int32_t mx = 0, my = 0;
     host->GetMousePosition(mx, my);
     CScriptManager* scripts = host->GetScriptManager();
-    if (IsInside(float(mx) / ScreenWidth(), float(my) / ScreenHeight())) {
+    if (IsInside(float(mx) / SpriteScreenWidth(), float(my) / SpriteScreenHeight())) {
       m_hovered = true;
       const bool down = host->IsButtonDown(0, false);
       const bool clicked = down && !host->IsButtonDown(0, true);

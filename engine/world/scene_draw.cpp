@@ -17,17 +17,17 @@ CPanoramaView& GetPanoramaView() {
 namespace {
 
 template <class T>
-T* As(CItem* item) {
+T* ItemAs(CItem* item) {
   return item ? dynamic_cast<T*>(item) : nullptr;
 }
 
 bool IsFlat(CItem* item) {
-  auto* sprite = As<ISpriteSceneItem>(item);
+  auto* sprite = ItemAs<ISpriteSceneItem>(item);
   return sprite && sprite->IsFlat();
 }
 
 uint8_t DrawFlags(CItem* item) {
-  auto* character = As<I3DSceneItem>(item);
+  auto* character = ItemAs<I3DSceneItem>(item);
   return character ? character->GetDrawFlags() : 0;
 }
 
@@ -48,7 +48,7 @@ void CPanoramaScene::Draw() {
   DrawBase();
   CWorldHost* host = GetWorldHost();
   CPanoramaView& view = GetPanoramaView();
-  auto* panorama = As<IPanoramaSceneItem>(m_sceneItem);
+  auto* panorama = ItemAs<IPanoramaSceneItem>(m_sceneItem);
   C3DVector eye;
   view.camera.m_frame.GetPosition(eye, CFrame::s_pRootFrame);
   view.cube.m_camera.m_frame.SetPosition(CFrame::s_pRootFrame, eye);
@@ -87,9 +87,9 @@ bool CPanoramaScene::SetView(const char* name, bool smooth) {
     return false;
   }
   bool result = false;
-  if (auto* panorama = As<IPanoramaSceneItem>(m_sceneItem)) {
+  if (auto* panorama = ItemAs<IPanoramaSceneItem>(m_sceneItem)) {
     CViewRecord record;
-    if (auto* view = As<IViewSceneItem>(found->second))
+    if (auto* view = ItemAs<IViewSceneItem>(found->second))
       if (const CViewRecord* own = view->GetViewRecord()) record = *own;
     result = panorama->CenterCameraOn(record, smooth);
   }
@@ -109,12 +109,12 @@ bool CPanoramaScene::SetView(const char* name, bool smooth) {
 CFrame* CPanoramaScene::GetCameraFrame() { return &GetPanoramaView().camera.m_frame; }
 
 bool CPanoramaScene::IsSmoothViewDone() {
-  auto* panorama = As<IPanoramaSceneItem>(m_sceneItem);
+  auto* panorama = ItemAs<IPanoramaSceneItem>(m_sceneItem);
   return !panorama || !panorama->IsSmoothViewRunning();
 }
 
 void CPanoramaScene::StopSmoothView() {
-  if (auto* panorama = As<IPanoramaSceneItem>(m_sceneItem)) panorama->ClearSmoothView();
+  if (auto* panorama = ItemAs<IPanoramaSceneItem>(m_sceneItem)) panorama->ClearSmoothView();
   CPanoramaView& view = GetPanoramaView();
   view.targetFrame.Copy(view.camera.m_frame);
 }
@@ -154,7 +154,7 @@ int32_t CPanoramaScene::AngleToView(const char* name, bool vertical) {
     return 0;
   }
   CQuaternion viewRotation;
-  if (auto* view = As<IViewSceneItem>(found->second))
+  if (auto* view = ItemAs<IViewSceneItem>(found->second))
     if (const CViewRecord* record = view->GetViewRecord()) viewRotation = record->rotation;
   CQuaternion cameraRotation;
   GetPanoramaView().camera.m_frame.GetRotation(cameraRotation, CFrame::s_pRootFrame);

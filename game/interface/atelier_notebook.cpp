@@ -19,7 +19,7 @@ namespace {
 
 bool g_bookVideo = false;
 
-float ScriptVar(const char* name) {
+float NotebookScriptVar(const char* name) {
   float value = 0.0f;
   return GetScriptVarFloat(name, &value) ? value : 0.0f;
 }
@@ -118,7 +118,7 @@ float GetScriptNumber(const char* expression) {
   char line[160];
   std::snprintf(line, sizeof(line), "atelier_value = %s", expression);
   RunScript(line);
-  return ScriptVar("atelier_value");
+  return NotebookScriptVar("atelier_value");
 }
 
 void ShowWorkshopHint(const char* text, uint32_t colour) {

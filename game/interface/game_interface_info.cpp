@@ -21,7 +21,7 @@ namespace {
 CWorkshopLink* g_workshop = nullptr;
 CNotebookLink* g_notebook = nullptr;
 
-int32_t Now() { return int32_t(ObjectClockNow()); }
+int32_t InfoNow() { return int32_t(ObjectClockNow()); }
 
 bool NamesItem(const std::string& name) { return !name.empty() && name != "--"; }
 
@@ -72,12 +72,12 @@ void CGameInterface::DisplayInfo(int32_t id, uint32_t colour) {
 
 void CGameInterface::DisplayTimedInfo(const char* text, int32_t duration, uint32_t colour) {
   SetInfoText(text, colour);
-  m_timedInfoStart = Now();
+  m_timedInfoStart = InfoNow();
   m_timedInfoDuration = duration;
 }
 
 void CGameInterface::UpdateInfo() {
-  if (m_timedInfoStart != -1 && Now() - m_timedInfoStart > m_timedInfoDuration) {
+  if (m_timedInfoStart != -1 && InfoNow() - m_timedInfoStart > m_timedInfoDuration) {
     m_timedInfoStart = m_timedInfoDuration = -1;
     SetInfoText(nullptr, kWhite);
   }

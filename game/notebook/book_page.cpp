@@ -21,7 +21,7 @@ constexpr float kRefHeight = 768.0f;
 // The gap between paragraphs, a fraction of the block's height.
 constexpr float kParagraphGap = 0.01953125f;
 constexpr char kFontCode = 15;
-constexpr char kActiveCode = 14;
+constexpr char kActiveCodeByte = 14;
 
 // A plain window with the constructor values the pages use.
 CWidget* NewWindow(const char* name, const float rect[4]) {
@@ -65,7 +65,7 @@ void ForEachParagraph(const char* text, int32_t font, bool withActiveCode, Run&&
   size_t i = 0;
   while (i <= length) {
     const char c = i < length ? all[i] : '\0';
-    const bool control = c == kFontCode || (withActiveCode && c == kActiveCode);
+    const bool control = c == kFontCode || (withActiveCode && c == kActiveCodeByte);
     if (!control && i < length) {
       ++i;
       continue;

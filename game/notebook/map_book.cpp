@@ -4,7 +4,7 @@
 
 namespace {
 
-const CSheetSpread kSheets[] = {{"Plan", 0}, {"MorceauDePlan", 0}};
+const CSheetSpread kMapSheets[] = {{"Plan", 0}, {"MorceauDePlan", 0}};
 
 }  // namespace
 
@@ -13,9 +13,9 @@ CMapBook::CMapBook() : CBook(nullptr) { AddPage(&m_page); }
 CMapBook::~CMapBook() { DetachPages(); }
 
 bool CMapBook::AcceptsSheet(const std::string& object) {
-  return FindSheetSpread(kSheets, std::size(kSheets), object) >= 0;
+  return FindSheetSpread(kMapSheets, std::size(kMapSheets), object) >= 0;
 }
 
 int32_t CMapBook::EnableSpreadForSheet(const std::string& object) {
-  return EnableSpreadOfSheet(kSheets, std::size(kSheets), object);
+  return EnableSpreadOfSheet(kMapSheets, std::size(kMapSheets), object);
 }

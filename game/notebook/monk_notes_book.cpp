@@ -4,7 +4,7 @@
 
 namespace {
 
-const CSheetSpread kSheets[] = {{"NotesMoine", 0}};
+const CSheetSpread kMonkNotesSheets[] = {{"NotesMoine", 0}};
 
 }  // namespace
 
@@ -19,9 +19,9 @@ CMonkNotesBook::CMonkNotesBook() : CBook(nullptr) {
 CMonkNotesBook::~CMonkNotesBook() { DetachPages(); }
 
 bool CMonkNotesBook::AcceptsSheet(const std::string& object) {
-  return FindSheetSpread(kSheets, std::size(kSheets), object) >= 0;
+  return FindSheetSpread(kMonkNotesSheets, std::size(kMonkNotesSheets), object) >= 0;
 }
 
 int32_t CMonkNotesBook::EnableSpreadForSheet(const std::string& object) {
-  return EnableSpreadOfSheet(kSheets, std::size(kSheets), object);
+  return EnableSpreadOfSheet(kMonkNotesSheets, std::size(kMonkNotesSheets), object);
 }

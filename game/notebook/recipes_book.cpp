@@ -5,7 +5,7 @@
 namespace {
 
 // In the order in which they are tested.
-const CSheetSpread kSheets[] = {
+const CSheetSpread kRecipeSheets[] = {
     {"RecetteCremeTeintee", 0}, {"RecettesHypnose", 0}, {"RecettesVinSauge", 1},
     {"RecetteAntiPeste", 1},    {"RecetteAphrodisiaque", 2},
 };
@@ -19,9 +19,9 @@ CRecipesBook::CRecipesBook() : CBook(nullptr) {
 CRecipesBook::~CRecipesBook() { DetachPages(); }
 
 bool CRecipesBook::AcceptsSheet(const std::string& object) {
-  return FindSheetSpread(kSheets, std::size(kSheets), object) >= 0;
+  return FindSheetSpread(kRecipeSheets, std::size(kRecipeSheets), object) >= 0;
 }
 
 int32_t CRecipesBook::EnableSpreadForSheet(const std::string& object) {
-  return EnableSpreadOfSheet(kSheets, std::size(kSheets), object);
+  return EnableSpreadOfSheet(kRecipeSheets, std::size(kRecipeSheets), object);
 }

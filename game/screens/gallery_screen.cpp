@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int32_t kInterfaceWidth = 640;
-constexpr int32_t kInterfaceHeight = 480;
+constexpr int32_t kGalleryWidth = 640;
+constexpr int32_t kGalleryHeight = 480;
 constexpr float kLayoutWidth = 1024.0f;
 constexpr float kLayoutHeight = 768.0f;
 constexpr const char* kMusic = "Musique";
@@ -139,7 +139,7 @@ void CGalleryManagerModule::Draw() { ClearBackBuffer(CColor32(0xFF000000u), 0); 
 
 // ---- Interface ------------------------------------------------------------------
 
-CGalleryManagerInterface::CGalleryManagerInterface() : CInterface(kInterfaceWidth, kInterfaceHeight) {}
+CGalleryManagerInterface::CGalleryManagerInterface() : CInterface(kGalleryWidth, kGalleryHeight) {}
 
 CGalleryManagerInterface::~CGalleryManagerInterface() { CGalleryManagerInterface::Destroy(); }
 

@@ -351,7 +351,7 @@ uint32_t Blend(uint32_t bg, uint32_t fg, int cover) {
   return uint32_t(Mix(bg, fg, 16, cover)) << 16 | uint32_t(Mix(bg, fg, 8, cover)) << 8 | Mix(bg, fg, 0, cover);
 }
 
-uint32_t RgbOf(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+uint32_t FontRgbOf(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
 // Where drawing may land: the picture, or a rectangle of it.
 struct Clip {
@@ -378,7 +378,7 @@ bool DrawOnPage(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, const std:
                 const std::vector<int>& advances, const std::string& utf8, const RECT* rect) {
   int64_t total = 0;
   for (int a : advances) total += a;
-  uint32_t fg = RgbOf(dc.textColour);
+  uint32_t fg = FontRgbOf(dc.textColour);
   int64_t baseline = y + f.ascent, cellBottom = y + f.ascent + f.descent;
   auto fill = [&](int64_t l, int64_t t, int64_t r, int64_t b, uint32_t rgb) {
     if (rect) {
@@ -389,7 +389,7 @@ bool DrawOnPage(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, const std:
     }
     if (r > l && b > t) dc.device->Fill(l, t, r, b, rgb);
   };
-  if (dc.bkMode == OPAQUE) fill(x, y, x + total, cellBottom, RgbOf(dc.bkColour));
+  if (dc.bkMode == OPAQUE) fill(x, y, x + total, cellBottom, FontRgbOf(dc.bkColour));
   gdi::GlyphRun run;
   run.faceFile = f.file;
   run.faceIndex = f.fileIndex;
@@ -433,9 +433,9 @@ bool Draw(Font& f, const gdi::DcText& dc, int64_t x, int64_t y, std::vector<uint
   Clip clip{0, 0, p.width, p.height};
   if (rect) clip = {std::max<int64_t>(rect->left, 0), std::max<int64_t>(rect->top, 0),
                     std::min<int64_t>(rect->right, p.width), std::min<int64_t>(rect->bottom, p.height)};
-  uint32_t fg = RgbOf(dc.textColour);
+  uint32_t fg = FontRgbOf(dc.textColour);
   int64_t cellBottom = y + f.ascent + f.descent;
-  if (dc.bkMode == OPAQUE) Fill(p, clip, x, y, x + total, cellBottom, RgbOf(dc.bkColour));
+  if (dc.bkMode == OPAQUE) Fill(p, clip, x, y, x + total, cellBottom, FontRgbOf(dc.bkColour));
   int64_t baseline = y + f.ascent;
   int64_t pen = x;
   for (size_t i = 0; i < glyphIndices.size(); ++i) {

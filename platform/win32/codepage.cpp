@@ -130,19 +130,19 @@ std::unique_ptr<PageTables> Build(int page) {
 
 // Tables are built once per page and never freed, so a reader on another
 // thread never sees them go away while the page changes.
-struct Registry {
+struct CodePageRegistry {
   std::mutex mutex;
   std::map<int, std::unique_ptr<PageTables>> pages;
   std::atomic<const PageTables*> current{nullptr};
 };
 
-Registry& Reg() {
-  static auto* registry = new Registry();
+CodePageRegistry& Reg() {
+  static auto* registry = new CodePageRegistry();
   return *registry;
 }
 
 const PageTables& TablesFor(int page) {
-  Registry& r = Reg();
+  CodePageRegistry& r = Reg();
   std::lock_guard lock(r.mutex);
   const int key = Known(page) ? page : 0;
   auto& slot = r.pages[key];

@@ -55,7 +55,7 @@ struct Harness {
 
 win32::PointerSource g_pointerSource = nullptr;
 
-int64_t MonotonicNanoseconds() {
+int64_t RealNanoseconds() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
@@ -72,12 +72,12 @@ struct FrameClock {
 
   void Start() {
     std::lock_guard<std::mutex> hold(lock);
-    realAtPresent = MonotonicNanoseconds();
+    realAtPresent = RealNanoseconds();
     atPresent = last = realAtPresent;
   }
   int64_t Now() {
     std::lock_guard<std::mutex> hold(lock);
-    const int64_t real = MonotonicNanoseconds() - realAtPresent;
+    const int64_t real = RealNanoseconds() - realAtPresent;
     const int64_t within = std::min(real, kFrame) + std::max<int64_t>(0, real - kStall);
     last = std::max(last, atPresent + std::max<int64_t>(within, 0));
     return last;
@@ -86,7 +86,7 @@ struct FrameClock {
     std::lock_guard<std::mutex> hold(lock);
     atPresent = std::max(last, atPresent + kFrame);
     last = atPresent;
-    realAtPresent = MonotonicNanoseconds();
+    realAtPresent = RealNanoseconds();
   }
 };
 

@@ -63,7 +63,7 @@ struct PathState {
 };
 
 // Leaked on purpose: files may be opened while statics are being destroyed.
-PathState& State() {
+PathState& PathStateOf() {
   static auto* state = new PathState();
   return *state;
 }
@@ -147,7 +147,7 @@ std::string DriveRoot(PathState& s, char letter) {
 std::string win32::ResolvePath(const char* path) {
   if (!path) return {};
   std::string_view p = path;
-  PathState& s = State();
+  PathState& s = PathStateOf();
 
   std::string root;  // the host folder the components are resolved under
   bool absolute = false;
@@ -214,7 +214,7 @@ std::string win32::ResolvePath(const char* path) {
 void win32::SetDriveRoot(char letter, const char* folder) {
   char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
   if (upper < 'A' || upper > 'Z') return;
-  PathState& s = State();
+  PathState& s = PathStateOf();
   std::lock_guard lock(s.mutex);
   s.drives[upper - 'A'] = folder ? folder : "";
 }
@@ -222,7 +222,7 @@ void win32::SetDriveRoot(char letter, const char* folder) {
 void win32::SetPathCodePage(unsigned codePage) { win32::SetCodePage(static_cast<int>(codePage)); }
 
 void win32::ForgetPathCache() {
-  PathState& s = State();
+  PathState& s = PathStateOf();
   std::lock_guard lock(s.mutex);
   s.listings.clear();
 }

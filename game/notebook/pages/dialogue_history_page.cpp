@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr float kRefWidth = 1024.0f;
-constexpr float kRefHeight = 768.0f;
+constexpr float kHistoryRefWidth = 1024.0f;
+constexpr float kHistoryRefHeight = 768.0f;
 constexpr float kColumnRects[2][4] = {{223.0f, 54.0f, 323.0f, 474.0f}, {618.0f, 54.0f, 313.0f, 474.0f}};
 constexpr float kLocatorRects[2][4] = {{333.0f, 532.0f, 84.0f, 26.0f}, {737.0f, 532.0f, 84.0f, 26.0f}};
 constexpr const char* kColumnNames[2] = {"WC_DialoguesPage1", "WC_DialoguesPage2"};
@@ -83,8 +83,8 @@ CWidgetContainer* CDialogueHistoryPage::Show(bool show) {
   m_count = 0;
   m_current = kAllSubPages;
   const float* page = kSpreadRect;
-  m_window = new CWidgetContainer("WC_DialoguesHist", page[0] / kRefWidth, page[1] / kRefHeight, page[2] / kRefWidth,
-                                  page[3] / kRefHeight, 0, -1, true, false);
+  m_window = new CWidgetContainer("WC_DialoguesHist", page[0] / kHistoryRefWidth, page[1] / kHistoryRefHeight, page[2] / kHistoryRefWidth,
+                                  page[3] / kHistoryRefHeight, 0, -1, true, false);
   for (int32_t i = 0; i < 4; ++i) m_backgrounds[i] = NewBackground(kBackgrounds[i]);
   for (int32_t side = 0; side < 2; ++side) {
     float rect[4];
@@ -94,8 +94,8 @@ CWidgetContainer* CDialogueHistoryPage::Show(bool show) {
   }
   AttachBackgrounds();
   CCore* core = GetCoreInstance();
-  const float screenW = core && core->GetScreenWidth() > 0 ? float(core->GetScreenWidth()) : kRefWidth;
-  const float screenH = core && core->GetScreenHeight() > 0 ? float(core->GetScreenHeight()) : kRefHeight;
+  const float screenW = core && core->GetScreenWidth() > 0 ? float(core->GetScreenWidth()) : kHistoryRefWidth;
+  const float screenH = core && core->GetScreenHeight() > 0 ? float(core->GetScreenHeight()) : kHistoryRefHeight;
   for (int32_t side = 0; side < 2; ++side) {
     float rect[4];
     InPage(kLocatorRects[side], rect);
@@ -214,11 +214,11 @@ CWidget* CDialogueHistoryPage::MakeHistoryLine(CWidgetContainer* column, int32_t
   auto* item = new CTxtItem();
   const CColor32 tint(colour);
   const float columnPixels = column->GetW() * kSpreadRect[2];
-  item->Create(name, text.c_str(), 0, &tint, 0.0f, 0.0f, 0, 0, columnPixels / kRefWidth, -1.0f);
+  item->Create(name, text.c_str(), 0, &tint, 0.0f, 0.0f, 0, 0, columnPixels / kHistoryRefWidth, -1.0f);
   item->SetText(text.c_str());
   std::snprintf(name, sizeof name, "DialHistoryWTxt%d", line);
   const float columnHeight = column->GetH() * kSpreadRect[3];
-  auto* window = new CWidget(name, 0.0f, 0.0f, 1.0f, item->GetH() * kRefHeight / columnHeight, 0, -1, true, false);
+  auto* window = new CWidget(name, 0.0f, 0.0f, 1.0f, item->GetH() * kHistoryRefHeight / columnHeight, 0, -1, true, false);
   window->SetItem(item, kPlacementDefault, true);
   column->AddChild(window, false);
   return window;

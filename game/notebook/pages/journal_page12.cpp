@@ -8,14 +8,14 @@ namespace {
 
 using namespace notebook;
 
-constexpr const char* kSheet = "QuatrainOriginal";
-constexpr const char* kInJournal = "bQuatrainOriginalDansJournal";
+constexpr const char* kPage12Sheet = "QuatrainOriginal";
+constexpr const char* kPage12InJournal = "bQuatrainOriginalDansJournal";
 
 }  // namespace
 
 void CJournalPage12::BuildContent() {
   if (EnsureShown()) return;
-  if (!ScriptFlag(kInJournal)) return;
+  if (!ScriptFlag(kPage12InJournal)) return;
   const std::string text = std::string(Text(2757)) + "\r\n \r\n " + Text(2758) + "\r\n";
   AddPictureWithText(m_window, "SPR_Quatrins", "SPR\\C_12_quatrains_originaux.SPR", "WQuatrins", text.c_str(),
                      kPageTextColour, kFontText, 2, 0, 50, 20, 50, 25);
@@ -25,15 +25,15 @@ void CJournalPage12::BuildContent() {
 void CJournalPage12::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget || widget != m_window) return;
   if (kind == kPageEnter || kind == kPageLeave) {
-    if (IsDragged(kSheet))
+    if (IsDragged(kPage12Sheet))
       SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
     else if (Dragging())
-      SetCursor(kind == kPageEnter && ScriptVar(kInJournal) == 0.0f ? "CS_CUSTOM_NOACTION" : "CS_CUSTOM");
+      SetCursor(kind == kPageEnter && ScriptVar(kPage12InJournal) == 0.0f ? "CS_CUSTOM_NOACTION" : "CS_CUSTOM");
     return;
   }
-  if (kind != kPageClic || arg != 1 || !IsDragged(kSheet)) return;
+  if (kind != kPageClic || arg != 1 || !IsDragged(kPage12Sheet)) return;
   TakeSheet();
-  SetScriptVar(kInJournal, 1.0f);
+  SetScriptVar(kPage12InJournal, 1.0f);
   SetScriptVar("bCarnetPage11Et12", 1.0f);
   BuildContent();
   SheetLaidSound();

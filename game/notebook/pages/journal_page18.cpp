@@ -9,13 +9,13 @@ namespace {
 
 using namespace notebook;
 
-constexpr const char* kSheet = story::kPapersSheets[1];
-constexpr const char* kSheetFlag = story::kPapersFlags[1];
+constexpr const char* kPage18Sheet = story::kPapersSheets[1];
+constexpr const char* kPage18SheetFlag = story::kPapersFlags[1];
 
 }  // namespace
 
 void CJournalPage18::BuildContent() {
-  if (EnsureShown() || !ScriptFlag(kSheetFlag)) return;
+  if (EnsureShown() || !ScriptFlag(kPage18SheetFlag)) return;
   const std::string text = std::string(Text(2762)) + "\r\n";
   AddPictureWithText(m_window, story::kPapersSprites[1], story::kPapersFiles[1], story::kPapersWindows[1],
                      text.c_str(), kPageTextColour, kFontText, 0, 0, 25, 20, 80, 25);
@@ -43,12 +43,12 @@ void CJournalPage18::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   }
   if (widget != m_window) return;
   if (kind == kPageEnter || kind == kPageLeave) {
-    if (IsDragged(kSheet))
+    if (IsDragged(kPage18Sheet))
       SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
     else if (Dragging())
-      SetCursor(kind == kPageEnter && !ScriptFlag(kSheetFlag) ? "CS_CUSTOM_NOACTION" : "CS_CUSTOM");
-  } else if (kind == kPageClic && arg == 1 && SameName(widget->GetName(), "WC_JournalPage18") && IsDragged(kSheet)) {
-    LaySheet(kSheetFlag, "bCarnetPage17Et18");
+      SetCursor(kind == kPageEnter && !ScriptFlag(kPage18SheetFlag) ? "CS_CUSTOM_NOACTION" : "CS_CUSTOM");
+  } else if (kind == kPageClic && arg == 1 && SameName(widget->GetName(), "WC_JournalPage18") && IsDragged(kPage18Sheet)) {
+    LaySheet(kPage18SheetFlag, "bCarnetPage17Et18");
     BuildContent();
     SheetLaidSound();
   }

@@ -9,13 +9,13 @@ namespace {
 
 using namespace notebook;
 
-constexpr const char* kSheet = "GravurePentacle";
-constexpr const char* kSheetFlag = "bGravureAuPentacleDansJournal";
+constexpr const char* kPage23Sheet = "GravurePentacle";
+constexpr const char* kPage23SheetFlag = "bGravureAuPentacleDansJournal";
 
 }  // namespace
 
 void CJournalPage23::BuildContent() {
-  if (EnsureShown() || !ScriptFlag(kSheetFlag)) return;
+  if (EnsureShown() || !ScriptFlag(kPage23SheetFlag)) return;
   m_engraving =
       AddPictureWidget(m_window, "SPR_GravurePentacle", "SPR\\C_23_gravure.SPR", "WGravurePentacle", false, -1);
   SetWindowShown(m_engraving, true, false);
@@ -30,12 +30,12 @@ void CJournalPage23::DestroyContent() {
 void CJournalPage23::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget || !m_window) return;
   if (kind == kPageEnter || kind == kPageLeave) {
-    if (!m_built && widget == m_window) notebook::SheetCursor(kind, kSheet);
+    if (!m_built && widget == m_window) notebook::SheetCursor(kind, kPage23Sheet);
     return;
   }
-  if (kind != kPageClic || arg != 1 || !SameName(widget->GetName(), "WC_JournalPage23") || !IsDragged(kSheet)) return;
+  if (kind != kPageClic || arg != 1 || !SameName(widget->GetName(), "WC_JournalPage23") || !IsDragged(kPage23Sheet)) return;
   TakeSheet();
-  SetScriptVar(kSheetFlag, 1.0f);
+  SetScriptVar(kPage23SheetFlag, 1.0f);
   SetScriptVar("bCarnetPage23Et24", 1.0f);
   BuildContent();
   if (auto* verse = dynamic_cast<CJournalPage24*>(m_partner)) {

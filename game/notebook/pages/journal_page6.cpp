@@ -24,7 +24,7 @@ constexpr int32_t kStartSigns[CJournalPage6::kSignRows] = {0, 3, 8, 9, 7, 6, 5, 
 constexpr int32_t kRing[CJournalPage6::kPlanetBoxes] = {0, 1, 3, 5, 7, 9, 11, 13, 12, 10, 8, 6, 4, 2};
 // How far the sign columns close up once solved, as a fraction of the page.
 constexpr float kSolvedShift = 0.0048828125f;
-constexpr const char* kSheet = "FeuilletPuzzleAstro";
+constexpr const char* kPage6Sheet = "FeuilletPuzzleAstro";
 
 // A button whose window takes the button's size, at a pixel position.
 CWidget* AddButton(CWidgetContainer* page, const char* window, const char* item, const char* file, float x, float y,
@@ -231,7 +231,7 @@ void CJournalPage6::CheckSigns() {
 void CJournalPage6::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget) return;
   if (kind == kPageEnter || kind == kPageLeave) {
-    if (widget == m_window && !m_built) SheetCursor(kind, kSheet);
+    if (widget == m_window && !m_built) SheetCursor(kind, kPage6Sheet);
     return;
   }
   if (kind != kPageClic || arg != 1) return;
@@ -243,7 +243,7 @@ void CJournalPage6::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
     SwapLastSigns();
   else if (widget == m_sun)
     CycleSigns();
-  else if (widget == m_window && IsDragged(kSheet)) {
+  else if (widget == m_window && IsDragged(kPage6Sheet)) {
     TakeSheet();
     SetScriptVar("bCarnetPage5Et6", 1.0f);
     BuildContent();

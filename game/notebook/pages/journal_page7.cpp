@@ -9,7 +9,7 @@ namespace {
 
 using namespace notebook;
 
-constexpr const char* kSheet = "Quatrain";
+constexpr const char* kPage7Sheet = "Quatrain";
 
 bool AllSignaturesKnown() {
   for (const char* flag : story::kSignatureFlags)
@@ -61,7 +61,7 @@ void CJournalPage7::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   CWidget* link = m_window->FindByName("WTextP7_A_All_2");
   if (kind == kPageEnter || kind == kPageLeave) {
     if (widget == m_window) {
-      if (!m_built && IsDragged(kSheet))
+      if (!m_built && IsDragged(kPage7Sheet))
         SetCursor(kind == kPageEnter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
       else if (!m_built && Dragging())
         SetCursor("CS_CUSTOM_NOACTION");
@@ -73,7 +73,7 @@ void CJournalPage7::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
     return;
   }
   if (kind != kPageClic || arg != 1) return;
-  if (widget == m_window && IsDragged(kSheet)) {
+  if (widget == m_window && IsDragged(kPage7Sheet)) {
     TakeSheet();
     SetScriptVar("bQuatrainDansJournal", 1.0f);
     SetScriptVar("bCarnetPage7Et8", 1.0f);

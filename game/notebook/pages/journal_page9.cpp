@@ -8,8 +8,8 @@ namespace {
 
 using namespace notebook;
 
-constexpr const char* kSheet = "PapierAmp";
-constexpr const char* kInJournal = "bCarnetAMP45DansJournal";
+constexpr const char* kPage9Sheet = "PapierAmp";
+constexpr const char* kPage9InJournal = "bCarnetAMP45DansJournal";
 
 enum : int32_t { kUntouched = 0, kScraped = 2, kRevealed = 3 };
 
@@ -23,12 +23,12 @@ CJournalPage9::CJournalPage9() : CStandardPage(CNotebookKind::kJournal, 9) {
 }
 
 void CJournalPage9::OnPageWidgetMade() {
-  if (ScriptFlag(kInJournal)) m_window->CWidget::Enable(false);  // the area only: its windows keep answering
+  if (ScriptFlag(kPage9InJournal)) m_window->CWidget::Enable(false);  // the area only: its windows keep answering
 }
 
 void CJournalPage9::BuildContent() {
   if (EnsureShown()) return;
-  if (ScriptFlag(kInJournal) && !m_sheetAdded) {
+  if (ScriptFlag(kPage9InJournal) && !m_sheetAdded) {
     m_sheet = AddPictureWidget(m_window, "SPR_Amp", "SPR\\C_9_AMP.SPR", "WAmp", true, -1);
     SetWindowShown(m_sheet, true, true);
     const int32_t state = GetVar("nAmpTache");
@@ -106,9 +106,9 @@ void CJournalPage9::Scrape() {
 void CJournalPage9::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!widget || kind < kPageEnter || kind > kPageRelease) return;
   if (kind == kPageClic) {
-    if (arg != 1 || widget != m_window || !IsDragged(kSheet)) return;
+    if (arg != 1 || widget != m_window || !IsDragged(kPage9Sheet)) return;
     TakeSheet();
-    SetScriptVar(kInJournal, 1.0f);
+    SetScriptVar(kPage9InJournal, 1.0f);
     SetScriptVar("bCarnetPage9Et10", 1.0f);
     BuildContent();
     if (m_partner) m_partner->Show(true);
@@ -122,9 +122,9 @@ void CJournalPage9::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   }
   if (widget == m_sheet) {
     SheetCursor(kind);
-  } else if (widget == m_window && !ScriptFlag(kInJournal)) {
+  } else if (widget == m_window && !ScriptFlag(kPage9InJournal)) {
     const bool enter = kind == kPageEnter;
-    if (Dragged(kSheet))
+    if (Dragged(kPage9Sheet))
       notebook::SetCursor(enter ? "CS_CUSTOM_ACTION" : "CS_CUSTOM_NOACTION");
     else if (HasDragged())
       notebook::SetCursor(enter ? "CS_CUSTOM_NOACTION" : "CS_CUSTOM");
