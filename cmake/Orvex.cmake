@@ -68,9 +68,18 @@ function(orvex_test_precompiled_header)
     <sstream> <string> <vector>)
 endfunction()
 
-# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...] [TIMEOUT seconds])
-# A GoogleTest executable registered with CTest, one CTest entry per test;
-# TIMEOUT replaces the run's default time limit for each of its tests.
+# orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...] [TIMEOUT seconds]
+#            [PER_TEST] [COST n])
+# A GoogleTest executable registered with CTest as one entry that runs the
+# whole program: starting a sanitizer test program (loading the GL driver,
+# registering its globals) and its exit leak scan cost up to two CPU-seconds,
+# more than most of its tests, so they are paid once per program rather than
+# once per test. PER_TEST (or ORVEX_CTEST_PER_TEST=ON for every program)
+# registers one entry per test instead, for programs whose tests each run
+# long, so that they spread over the cores; TIMEOUT then replaces the run's
+# default time limit for each of its tests. COST orders the entries: CTest
+# starts those of higher cost first, so that a long program does not start
+# last and run alone.
 # Its source files are compiled in batches, several files to one compiler
 # run (a unity build): the instrumented code GoogleTest's templates generate
 # is then compiled once per batch instead of once per file. Files of one
@@ -79,8 +88,12 @@ endfunction()
 # name; a file whose helpers do is listed under ALONE and compiled by itself.
 # ORVEX_UNITY_TESTS=OFF compiles every file by itself.
 option(ORVEX_UNITY_TESTS "Compile the test files of one executable in batches" ON)
+option(ORVEX_CTEST_PER_TEST "Register one CTest entry per test rather than per test program" OFF)
+# The time limit of a whole program's run (the test command's default limit,
+# 300 seconds, is a single test's).
+set(ORVEX_TEST_PROGRAM_TIMEOUT 1500)
 function(orvex_test target)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;ALONE;DEPS" ${ARGN})
+  cmake_parse_arguments(A "PER_TEST" "TIMEOUT;COST" "SOURCES;ALONE;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES} ${A_ALONE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
@@ -109,13 +122,24 @@ function(orvex_test target)
   # Headless display and sound. The software GL driver draws on the test's
   # own thread: its worker threads, still running while the process exits,
   # make the leak checker's thread walk crash on small machines.
-  set(timeout)
-  if(A_TIMEOUT)
-    set(timeout TIMEOUT ${A_TIMEOUT})
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+  set(cost)
+  if(A_COST)
+    set(cost COST ${A_COST})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0" ${timeout})
+  if(A_PER_TEST OR ORVEX_CTEST_PER_TEST)
+    set(timeout)
+    if(A_TIMEOUT)
+      set(timeout TIMEOUT ${A_TIMEOUT})
+    endif()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "${environment}" ${timeout} ${cost})
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "${environment}" TIMEOUT ${ORVEX_TEST_PROGRAM_TIMEOUT} ${cost})
+  endif()
 endfunction()
 
 # orvex_test_support(<target> SOURCES ... [DEPS ...])
