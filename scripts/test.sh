@@ -10,4 +10,6 @@ cmake --build "$build"
 # orvex_test in cmake/Orvex.cmake).
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# One entry more than cores: the program runs wait for real time here and there
+# (sound, the 60 Hz pacing of scripted input), and another entry uses the core.
+ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) + 1 ))" --timeout 300
