@@ -395,6 +395,13 @@ CSpriteCameraSizes CCoreHost::GetCameraSizes() {
 
 Halvane::CDirectDrawSurface* CCoreHost::GetWorkSurface(int32_t size) { return m_core.GetWorkSurface(size); }
 
+std::unique_ptr<Halvane::CDirectDrawSurface> CCoreHost::NewTileSurface(int32_t side) {
+  if (!m_core.IsUseHardware()) return nullptr;
+  auto surface = std::make_unique<Halvane::CDirectDrawSurface>();
+  surface->Create(side, side, m_core.GetWorkSurfaceFormat(), 65);
+  return surface;
+}
+
 void CCoreHost::EnableZones(bool on) { CZoneItem::EnableZones(on); }
 void CCoreHost::EnableSprites(bool on) { CSpwItem::EnableSprites(on); }
 void CCoreHost::SetCameraScreen(float left, float right, float top, float bottom) {

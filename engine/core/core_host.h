@@ -209,6 +209,7 @@ class CCoreHost final : public CWorldHost,
   bool IsHardware() override;
   CSpriteCameraSizes GetCameraSizes() override;
   Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) override;
+  std::unique_ptr<Halvane::CDirectDrawSurface> NewTileSurface(int32_t side) override;
 
  private:
   CCore& m_core;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/base/config.h"
 #include "engine/base/input.h"
@@ -16,6 +17,7 @@
 #include "engine/render/texture_stage.h"
 
 CSpriteHost::~CSpriteHost() = default;
+std::unique_ptr<Halvane::CDirectDrawSurface> CSpriteHost::NewTileSurface(int32_t) { return nullptr; }
 
 namespace {
 
@@ -80,9 +82,75 @@ int32_t WorkSide(int32_t size) {
   return kLargestWorkSide;
 }
 
+// Tiles kept between frames. A sprite drawn again with the same pixels (its
+// content number), frame, place and clip writes the same tile: the texture
+// that holds it from an earlier draw is drawn again, without writing the
+// tile nor sending it to the device. Menus, buttons and still pictures are
+// drawn every frame, unchanged; an animation writes a new tile per frame
+// into the least recently drawn texture of its side. Main thread only.
+struct TileKey {
+  uint64_t content = 0;
+  int32_t frame = 0, x = 0, y = 0, side = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the clip
+  int32_t tileX = 0, tileY = 0;
+  bool operator==(const TileKey&) const = default;
+};
+struct KeptTile {
+  TileKey key;
+  std::unique_ptr<Halvane::CDirectDrawSurface> surface;
+  uint64_t used = 0;
+};
+// Up to 48 tiles: 12 MB of textures when all are of the largest side.
+constexpr size_t kMaxKeptTiles = 48;
+std::vector<KeptTile> g_keptTiles;
+uint64_t g_tileClock = 0;
+uint64_t g_lastContent = 0;
+
+// The texture for the tile and whether it already holds it; null when the
+// host keeps no tiles.
+Halvane::CDirectDrawSurface* KeptTileFor(CSpriteHost& host, const TileKey& key, bool* holds) {
+  *holds = false;
+  KeptTile* reuse = nullptr;
+  for (KeptTile& kept : g_keptTiles) {
+    if (kept.key == key) {
+      kept.used = ++g_tileClock;
+      *holds = true;
+      return kept.surface.get();
+    }
+    if (kept.key.side == key.side && (!reuse || kept.used < reuse->used)) reuse = &kept;
+  }
+  if (g_keptTiles.size() < kMaxKeptTiles || !reuse) {
+    std::unique_ptr<Halvane::CDirectDrawSurface> surface = host.NewTileSurface(key.side);
+    if (!surface || !surface->GetTexture() || surface->width < key.side || surface->height < key.side) return nullptr;
+    if (g_keptTiles.size() >= kMaxKeptTiles) {
+      // Full, and none of this side: the least recently drawn goes.
+      auto oldest = std::min_element(g_keptTiles.begin(), g_keptTiles.end(),
+                                     [](const KeptTile& a, const KeptTile& b) { return a.used < b.used; });
+      g_keptTiles.erase(oldest);
+    }
+    g_keptTiles.push_back(KeptTile{key, std::move(surface), 0});
+    reuse = &g_keptTiles.back();
+  }
+  reuse->key = key;
+  reuse->used = ++g_tileClock;
+  return reuse->surface.get();
+}
+
+// A kept texture that could not be written holds no tile.
+void ForgetTileOf(const Halvane::CDirectDrawSurface* surface) {
+  for (KeptTile& kept : g_keptTiles)
+    if (kept.surface.get() == surface) kept.key = TileKey{};
+}
+
+// The kept tiles' textures go before the device or the host that made them.
+void ForgetKeptTiles() { g_keptTiles.clear(); }
+
 }  // namespace
 
-void SetSpriteHost(CSpriteHost* host) { g_host = host; }
+void SetSpriteHost(CSpriteHost* host) {
+  if (host != g_host) ForgetKeptTiles();
+  g_host = host;
+}
 CSpriteHost* GetSpriteHost() { return g_host; }
 
 SprPixelDescription MakeSprPixelDescription(CPixelFormat format) {
@@ -111,6 +179,7 @@ void InitializeSprLib() {
 }
 
 void ReleaseSprLib() {
+  ForgetKeptTiles();
   if (!g_started) return;
   Spr_Release();
   g_started = false;
@@ -159,11 +228,14 @@ int32_t CSpr::CloseSpriteCB(intptr_t value, void* user) {
 
 // ---- CSpr -------------------------------------------------------------------------------
 
-CSpr::CSpr() = default;
+CSpr::CSpr() { Renew(); }
 
 CSpr::~CSpr() { CSpr::Release(); }
 
+void CSpr::Renew() { m_content = ++g_lastContent; }
+
 void CSpr::Release() {
+  Renew();
   m_data.reset();
   m_path[0] = '\0';
   m_frameCount = 0;
@@ -203,6 +275,7 @@ bool CSpr::Load(const char* path) {
   // Every failure leaves the sprite empty, the old data included.
   Release();
   m_data = LoadSpriteLibraryFile(path, Spr_Load, m_frameCount, m_path);
+  Renew();
   m_transparency = kOpaque;
   return m_data != nullptr;
 }
@@ -219,7 +292,9 @@ void CSpr::SetClip(int32_t right, int32_t bottom, int32_t left, int32_t top) {
 }
 
 void CSpr::SetFrameOffset(int32_t dx, int32_t dy, int32_t frame) {
-  if (HasFrame(frame)) Spr_Modoff(m_data.get(), dx, dy, frame);
+  if (!HasFrame(frame)) return;
+  Spr_Modoff(m_data.get(), dx, dy, frame);
+  Renew();
 }
 
 void CSpr::GetZone(Halvane::CSurface* surface, int32_t x, int32_t y, int32_t frame, SprZone* zone) const {
@@ -299,11 +374,12 @@ void CSpr::DrawHardware(CSpriteHost& host, const Halvane::CSurface& surface, int
   Spr_zonetexture(m_data.get(), &clip, x, y, frame, &zone);
   const int32_t size = std::max(zone.w, zone.h);
   if (size < kLargestWorkSide) {
-    const int32_t side = WorkSide(size);
-    DrawTile(host.GetWorkSurface(side), side, clip, zone, x, y, frame, depth);
+    Halvane::CDirectDrawSurface* work = nullptr;
+    DrawTile(host, work, WorkSide(size), clip, zone, x, y, frame, depth);
     return;
   }
-  Halvane::CDirectDrawSurface* work = host.GetWorkSurface(kLargestWorkSide);
+  // Tiles not kept share one work surface.
+  Halvane::CDirectDrawSurface* work = nullptr;
   const int32_t columns = (zone.w + kLargestWorkSide - 1) / kLargestWorkSide;
   const int32_t rows = (zone.h + kLargestWorkSide - 1) / kLargestWorkSide;
   for (int32_t j = 0; j < rows; ++j) {
@@ -319,22 +395,33 @@ void CSpr::DrawHardware(CSpriteHost& host, const Halvane::CSurface& surface, int
       tileClip.top = std::max(clip.top, tile.y);
       tileClip.right = std::min(clip.right, tileClip.left + kLargestWorkSide);
       tileClip.bottom = std::min(clip.bottom, tileClip.top + kLargestWorkSide);
-      DrawTile(work, kLargestWorkSide, tileClip, tile, x, y, frame, depth);
+      DrawTile(host, work, kLargestWorkSide, tileClip, tile, x, y, frame, depth);
     }
   }
 }
 
-void CSpr::DrawTile(Halvane::CDirectDrawSurface* work, int32_t side, const SprTarget& clip, const SprZone& tile,
-                    int32_t x, int32_t y, int32_t frame, float depth) const {
-  if (!work || !work->GetTexture() || work->width < side || work->height < side) return;
-  work->LockViewport(nullptr);
-  if (work->data) {
-    SprTarget target = clip;
-    target.pixels = work->data;
-    target.pitch = work->pitch;
-    Spr_AffTexture(m_data.get(), &target, x, y, frame);
+void CSpr::DrawTile(CSpriteHost& host, Halvane::CDirectDrawSurface*& shared, int32_t side, const SprTarget& clip,
+                    const SprZone& tile, int32_t x, int32_t y, int32_t frame, float depth) const {
+  const TileKey key{m_content, frame, x, y, side, clip.left, clip.top, clip.right, clip.bottom, tile.x, tile.y};
+  bool holds = false;
+  Halvane::CDirectDrawSurface* work = KeptTileFor(host, key, &holds);
+  if (!work) {
+    if (!shared) shared = host.GetWorkSurface(side);
+    work = shared;
   }
-  work->UnlockViewport(nullptr);
+  if (!work || !work->GetTexture() || work->width < side || work->height < side) return;
+  if (!holds) {
+    work->LockViewport(nullptr);
+    if (work->data) {
+      SprTarget target = clip;
+      target.pixels = work->data;
+      target.pitch = work->pitch;
+      Spr_AffTexture(m_data.get(), &target, x, y, frame);
+    } else {
+      ForgetTileOf(work);
+    }
+    work->UnlockViewport(nullptr);
+  }
   if (tile.w <= 0 || tile.h <= 0) return;
 
   PushRenderState(false);

@@ -68,6 +68,11 @@ class CSpriteHost {
   // 128 or 256) that holds the size; the core rotates through a few of each
   // side. Null when it has none.
   virtual Halvane::CDirectDrawSurface* GetWorkSurface(int32_t size) = 0;
+  // A new texture-backed surface of the side (16 to 256) the sprite
+  // wrappers keep to themselves, to hold a drawn tile from one frame to the
+  // next; null (the default) when the host makes none, and tiles are then
+  // written into the work surfaces at every draw.
+  virtual std::unique_ptr<Halvane::CDirectDrawSurface> NewTileSurface(int32_t side);
 };
 
 // The installed host (not owned); null until the core installs it. A null
@@ -152,8 +157,15 @@ class CSpr {
   void DrawSoftware(Halvane::CSurface& surface, int32_t x, int32_t y, int32_t frame, bool locked) const;
   void DrawHardware(CSpriteHost& host, const Halvane::CSurface& surface, int32_t x, int32_t y, int32_t frame,
                     float depth) const;
-  void DrawTile(Halvane::CDirectDrawSurface* work, int32_t side, const SprTarget& clip, const SprZone& tile,
-                int32_t x, int32_t y, int32_t frame, float depth) const;
+  // Draws one tile of the frame through a texture of the side: one the
+  // sprite wrappers kept that still holds this very tile, else one written
+  // now (without kept tiles, the work surface `shared`, taken from the host
+  // at the sprite's first tile).
+  void DrawTile(CSpriteHost& host, Halvane::CDirectDrawSurface*& shared, int32_t side, const SprTarget& clip,
+                const SprZone& tile, int32_t x, int32_t y, int32_t frame, float depth) const;
+  // A new number for the sprite's pixels: every load, release and offset
+  // change draws other tiles than before.
+  void Renew();
 
   std::unique_ptr<uint8_t[]> m_data;
   char m_path[kMaxPath] = {};
@@ -161,6 +173,7 @@ class CSpr {
   int32_t m_transparency = kOpaque;
   CItem* m_sceneItem = nullptr;
   int32_t m_clip[4] = {-1, -1, -1, -1};
+  uint64_t m_content = 0;  // see Renew; never reused in a run
 };
 
 // Reads a sprite or sprite-world file whole through the installed file

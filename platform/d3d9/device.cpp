@@ -42,21 +42,23 @@ void main() {
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
-// The back buffer's row 0 is its top, so presentation flips once; the
-// gamma table applies in full screen only.
-const char* const kPresentFragment = R"(#version 330 core
+// The back buffer's row 0 is its top, so presentation flips once. The gamma
+// table applies in full screen only, by a program of its own: the software
+// renderer runs both sides of a branch on a uniform, so one program that
+// tests the table's use would pay its three look-ups on every pixel of
+// every frame.
+const char* const kPresentFragment = R"(
 in vec2 vUv;
 uniform sampler2D uImage;
 uniform sampler2D uGamma;
-uniform bool uUseGamma;
 out vec4 oColor;
 void main() {
   vec4 c = texture(uImage, vec2(vUv.x * 0.5, vUv.y * 0.5));
-  if (uUseGamma) {
-    c.r = texture(uGamma, vec2((c.r * 255.0 + 0.5) / 256.0, 0.5)).r;
-    c.g = texture(uGamma, vec2((c.g * 255.0 + 0.5) / 256.0, 0.5)).g;
-    c.b = texture(uGamma, vec2((c.b * 255.0 + 0.5) / 256.0, 0.5)).b;
-  }
+#ifdef GAMMA
+  c.r = texture(uGamma, vec2((c.r * 255.0 + 0.5) / 256.0, 0.5)).r;
+  c.g = texture(uGamma, vec2((c.g * 255.0 + 0.5) / 256.0, 0.5)).g;
+  c.b = texture(uGamma, vec2((c.b * 255.0 + 0.5) / 256.0, 0.5)).b;
+#endif
   oColor = vec4(c.rgb, 1.0);
 }
 )";
@@ -135,7 +137,14 @@ Device::Device(IDirect3D9* d3d, SDL_Window* window, SDL_GLContext context, HWND 
   glGenFramebuffers(1, &draw_fbo_);
   glGenFramebuffers(1, &read_fbo_);
   glGenSamplers(8, samplers_);
-  present_program_ = Link(kPresentVertex, kPresentFragment);
+  present_program_ = Link(kPresentVertex, std::string("#version 330 core\n") + kPresentFragment);
+  gamma_program_ = Link(kPresentVertex, std::string("#version 330 core\n#define GAMMA\n") + kPresentFragment);
+  for (GLuint p : {present_program_, gamma_program_}) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "uImage"), 0);
+    glUniform1i(glGetUniformLocation(p, "uGamma"), 1);
+  }
+  glUseProgram(0);
   glGenTextures(1, &gamma_tex_);
   glBindTexture(GL_TEXTURE_2D, gamma_tex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -155,6 +164,7 @@ Device::~Device() {
   ReleaseImplicitSurfaces();
   for (auto& [key, p] : programs_) glDeleteProgram(p.id);
   glDeleteProgram(present_program_);
+  glDeleteProgram(gamma_program_);
   glDeleteTextures(1, &gamma_tex_);
   if (presented_tex_) glDeleteTextures(1, &presented_tex_);
   glDeleteSamplers(8, samplers_);
@@ -433,17 +443,16 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glDisable(GL_CLIP_DISTANCE0);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glUseProgram(present_program_);
+  const bool gamma = !params_.Windowed && !gamma_identity_;
+  glUseProgram(gamma ? gamma_program_ : present_program_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, presented_tex_);
   glBindSampler(0, 0);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, gamma_tex_);
-  glBindSampler(1, 0);
-  glUniform1i(glGetUniformLocation(present_program_, "uImage"), 0);
-  glUniform1i(glGetUniformLocation(present_program_, "uGamma"), 1);
-  glUniform1i(glGetUniformLocation(present_program_, "uUseGamma"),
-              !params_.Windowed && !gamma_identity_);
+  if (gamma) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, gamma_tex_);
+    glBindSampler(1, 0);
+  }
   glBindVertexArray(vao_);
   for (int i = 0; i < 16; ++i) glDisableVertexAttribArray(GLuint(i));
   glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -381,7 +381,7 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   GLenum attached_target_ = 0;
   GLint attached_level_ = -1;
   GLuint vao_ = 0, draw_fbo_ = 0, read_fbo_ = 0, samplers_[8] = {};
-  GLuint present_program_ = 0, gamma_tex_ = 0, presented_tex_ = 0;
+  GLuint present_program_ = 0, gamma_program_ = 0, gamma_tex_ = 0, presented_tex_ = 0;
   UINT presented_w_ = 0, presented_h_ = 0;
   // Present swaps the back buffer's texture with the presented one instead
   // of copying a whole frame; the back buffer's pixels then live in

@@ -465,14 +465,26 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
                               GLsizei(img.height), CompressedFormat(format_->format),
                               GLsizei(img.cpu.size()), img.cpu.data());
   } else if (part && !format_->depth) {
-    // Only the locked area: its rows decoded one by one.
+    // Only the locked area. Sprites are written into a shared work texture
+    // and sent again at every draw: pixels already in GL's layout go straight
+    // from the CPU copy's rows, others are decoded row by row into a buffer
+    // kept between uploads (no allocation per draw).
     const UINT w = box->Right - box->Left, h = box->Bottom - box->Top;
-    std::vector<uint32_t> argb(size_t(w) * h);
-    for (UINT y = 0; y < h; ++y)
-      DecodeRow(*img.info, img.cpu.data() + size_t(box->Top + y) * img.pitch + size_t(box->Left) * img.info->bytes,
-                argb.data() + size_t(y) * w, w, pal);
-    glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
-                    GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    const uint8_t* first = img.cpu.data() + size_t(box->Top) * img.pitch + size_t(box->Left) * img.info->bytes;
+    if (format_->format == D3DFMT_A8R8G8B8 && img.pitch % 4 == 0) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(img.pitch / 4));
+      glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
+                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+      std::vector<uint32_t>& argb = SurfaceScratch();
+      argb.resize(size_t(w) * h);
+      for (UINT y = 0; y < h; ++y)
+        DecodeRow(*img.info, first + size_t(y) * img.pitch, argb.data() + size_t(y) * w, w, pal);
+      glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
+                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    }
   } else if (format_->format == D3DFMT_A8R8G8B8) {
     // The pixels are already in GL's layout: no decoded copy.
     if (target_ == GL_TEXTURE_3D)
@@ -482,8 +494,7 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
       glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width), GLsizei(img.height),
                       GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, img.cpu.data());
   } else if (!format_->depth) {
-    // One decoding buffer kept between uploads.
-    static std::vector<uint32_t> argb;
+    std::vector<uint32_t>& argb = SurfaceScratch();
     DecodeImage(img, pal, argb);
     if (target_ == GL_TEXTURE_3D)
       glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width),

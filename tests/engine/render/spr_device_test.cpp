@@ -188,6 +188,40 @@ TEST_F(SprDeviceTest, ALargeZoneIsDrawnInTilesOfOneWorkTexture) {
     EXPECT_EQ(At(frame, e.x, e.y), e.rgb) << e.x << "," << e.y;
 }
 
+// A tile kept from an earlier frame is drawn again only while the sprite
+// would write the same pixels: a new place, clip, frame offset or a new
+// picture loaded into the same sprite object shows the new pixels.
+TEST_F(SprDeviceTest, AKeptTileIsDrawnAgainUntilTheSpriteWouldWriteOtherPixels) {
+  Open(64, 48);
+  host_.keepTiles = true;
+  CSpr sprite;
+  ASSERT_TRUE(Load(sprite, OneFrame({"RG", "BW"}, kColours)));
+  auto draw = [&](int x, int y) {
+    Clear(kGrey);
+    sprite.Draw(screen_.get(), x, y, 0, 0, 0.0f);
+    return Present();
+  };
+  auto shows = [&](const std::vector<uint32_t>& frame, int x, int y, uint32_t topLeft, uint32_t bottomRight) {
+    EXPECT_EQ(At(frame, x, y), topLeft) << x << "," << y;
+    EXPECT_EQ(At(frame, x + 1, y + 1), bottomRight) << x << "," << y;
+    EXPECT_EQ(At(frame, x - 1, y), kGrey) << x << "," << y;
+  };
+  shows(draw(10, 5), 10, 5, 0xFF0000, 0xFFFFFF);
+  shows(draw(10, 5), 10, 5, 0xFF0000, 0xFFFFFF);
+  EXPECT_EQ(host_.tilesMade, 1) << "the same tile twice: one texture";
+  EXPECT_TRUE(host_.workSizes.empty()) << "kept tiles use no work surface";
+  shows(draw(20, 7), 20, 7, 0xFF0000, 0xFFFFFF);
+  // Another picture in the same object, at the first place.
+  ASSERT_TRUE(Load(sprite, OneFrame({"GG", "GB"}, kColours)));
+  shows(draw(10, 5), 10, 5, 0x00FF00, 0x0000FF);
+  sprite.SetFrameOffset(3, 0, 0);
+  shows(draw(10, 5), 13, 5, 0x00FF00, 0x0000FF);
+  sprite.SetClip(-1, -1, 14, -1);  // right, bottom, left, top
+  const std::vector<uint32_t> clipped = draw(10, 5);
+  EXPECT_EQ(At(clipped, 13, 5), kGrey);
+  EXPECT_EQ(At(clipped, 14, 6), 0x0000FF);
+}
+
 TEST_F(SprDeviceTest, TheClipRectangleCutsTheQuad) {
   Open(64, 48);
   CSpr sprite;

@@ -114,6 +114,15 @@ class TestHost : public CSpriteHost {
     auto it = work.lower_bound(size);
     return it == work.end() ? nullptr : it->second;
   }
+  // With keepTiles, tiles get textures of their own, as the core gives them.
+  std::unique_ptr<Halvane::CDirectDrawSurface> NewTileSurface(int32_t side) override {
+    if (!keepTiles) return nullptr;
+    ++tilesMade;
+    auto surface = std::make_unique<Halvane::CDirectDrawSurface>();
+    surface->Create(side, side, CPixelFormat::A8R8G8B8,
+                    Halvane::CDirectDrawSurface::kCreateTexture | Halvane::CDirectDrawSurface::kCreateDynamic);
+    return surface;
+  }
 
   DiskFiles* files = nullptr;
   CPixelFormat format = CPixelFormat::X8R8G8B8;
@@ -121,6 +130,8 @@ class TestHost : public CSpriteHost {
   CSpriteCameraSizes cameras;
   std::map<int32_t, Halvane::CDirectDrawSurface*> work;  // by side
   std::vector<int32_t> workSizes;
+  bool keepTiles = false;
+  int tilesMade = 0;
 };
 
 // Installs the host reading the files and starts the library; stops and

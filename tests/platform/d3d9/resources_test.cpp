@@ -169,6 +169,41 @@ TEST_F(Resources, TextureLocksWriteTheirRectangleAndRefuseBadOnes) {
             D3DERR_INVALIDCALL);
 }
 
+// A locked rectangle of several rows and columns reaches GL row by row at
+// its place, whether the format's pixels go to GL as they are (sent straight
+// from the CPU copy's rows) or decoded first; the pixels around it keep
+// their last upload.
+TEST_F(Resources, ALockedRectangleOfRowsIsSentAtItsPlace) {
+  PlainStates();
+  for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    SCOPED_TRACE(format);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    Own(t);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 4; ++y)
+      for (UINT x = 0; x < 4; ++x) {
+        const DWORD grey = 0xFF101010u;
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * UINT(lr.Pitch) + x * 4, &grey, 4);
+      }
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    RECT inner{1, 1, 3, 3};
+    ASSERT_EQ(t->LockRect(0, &lr, &inner, 0), D3D_OK);
+    const DWORD colours[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFF00u}};
+    for (UINT y = 0; y < 2; ++y)
+      std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * UINT(lr.Pitch), colours[y], 8);
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    ShowTexture(dev_, t, false);
+    Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    for (UINT y = 0; y < 4; ++y)
+      for (UINT x = 0; x < 4; ++x) {
+        const bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
+        EXPECT_EQ(Pixel(x, y), inside ? colours[y - 1][x - 1] & 0xFFFFFFu : 0x101010u) << x << "," << y;
+      }
+  }
+}
+
 // Whether every byte of a locked image of `rows` rows is zero.
 bool AllZero(const D3DLOCKED_RECT& lr, UINT rowBytes, UINT rows) {
   for (UINT y = 0; y < rows; ++y) {
