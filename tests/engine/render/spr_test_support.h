@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/dd_surface.h"
 #include "engine/render/spr.h"
 #include "tests/platform/sprite/sprite_test_support.h"
 #include "tools/sprite/sprite_writer.h"
