@@ -43,6 +43,8 @@ class CDirect3D2DTexture : public C2DTexture {
   void Release() override;
   void Reserved(uint32_t, uint32_t, uint32_t) override {}
   void Upload(uint32_t level, Halvane::CSurface& surface) override;
+  using C2DTexture::WriteLevel;
+  bool WriteLevel(uint32_t level, LevelWriter write, void* context) override;
 
   void Create();
   int32_t GetPaletteSlot() const { return m_palette ? m_palette->GetSlot() : -1; }

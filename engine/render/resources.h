@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/base/object.h"
@@ -173,6 +174,18 @@ class C2DTexture : public CTexture {
   virtual void Reserved(uint32_t, uint32_t, uint32_t) = 0;
   // Copies a surface into one mipmap level, converting its pixels.
   virtual void Upload(uint32_t level, Halvane::CSurface& surface) = 0;
+  // Lets a writer fill one mipmap level in place: it is given a surface over
+  // the level's own pixels, in the texture's format (no copy in between).
+  // False, and the writer is not called, when the level cannot be opened so
+  // (a block-compressed format, a level the texture lacks).
+  using LevelWriter = void (*)(Halvane::CSurface& level, void* context);
+  virtual bool WriteLevel(uint32_t level, LevelWriter write, void* context) = 0;
+  template <class F>
+  bool WriteLevel(uint32_t level, F&& write) {
+    return WriteLevel(
+        level, [](Halvane::CSurface& surface, void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(surface); },
+        &write);
+  }
 
   uint32_t m_width;
   uint32_t m_height;

@@ -53,6 +53,27 @@ void ConvertPicture(CMemorySurface& decoded, CMemorySurface& converted) {
     ConvertPixels(converted, decoded, nullptr, false, 0);
 }
 
+// 32-bit words of blue, green, red and alpha (or an unused byte), the
+// layout the picture decoder writes itself.
+bool IsBgra32(CPixelFormat format) {
+  return format.GetBitsPerPixel() == 32 && format.GetMask(0) == 0x00FF0000u && format.GetMask(1) == 0x0000FF00u &&
+         format.GetMask(2) == 0x000000FFu;
+}
+
+// Decodes the picture into a 32-bit surface of its size, as a 24-bit decode
+// converted to opaque words gives it: the rows a failed decode leaves
+// unwritten are opaque black, the failure logged as "Jpg %d".
+void DecodeBgra32(CJpegReader& reader, Halvane::CSurface& surface) {
+  CSurfaceView view = ViewOf(&surface);
+  view.width = std::min(view.width, reader.GetWidth());
+  view.height = std::min(view.height, reader.GetHeight());
+  int32_t rows = 0;
+  const int32_t result = reader.DecodeQuietly32(view, &rows);
+  if (result != JPEGLIB_OK) LogMessage("Jpg %d\n", result);
+  for (int32_t y = std::max(rows, 0); y < view.height; ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(surface.Row(y)), size_t(view.width), 0xFF000000u);
+}
+
 uint32_t ReadPixel(const uint8_t* at, uint32_t bytes) {
   uint32_t v = 0;
   if (bytes == 3)
@@ -131,20 +152,28 @@ bool CJpegItem::LoadPicture() {
   }
   m_pictureWidth = uint32_t(w);
   m_pictureHeight = uint32_t(h);
-  CMemorySurface decoded(w, h, CPixelFormat::R8G8B8);
-  {
-    Halvane::CSurfaceLock lock(decoded, Halvane::CSurface::kLockWrite);
-    reader.Decode(&decoded);
-  }
-  files->Close(handle);
   const CPixelFormat format(settings->colorFormat);
   C2DTexture* texture = AddReference(CDisplay::Create2DTexture(uint32_t(w), uint32_t(h), format, 1, 0, nullptr));
   ReleaseReference(m_texture);
   m_texture = texture;
-  if (!m_texture) return false;
-  CMemorySurface converted(w, h, format);
-  ConvertPicture(decoded, converted);
-  m_texture->Upload(0, converted);
+  if (!m_texture) {
+    files->Close(handle);
+    return false;
+  }
+  // In a texture of 32-bit blue, green, red and alpha words the picture is
+  // decoded straight into the texture's pixels; any other format takes a
+  // 24-bit decode and its conversion.
+  if (!IsBgra32(format) || !m_texture->WriteLevel(0, [&](Halvane::CSurface& level) { DecodeBgra32(reader, level); })) {
+    CMemorySurface decoded(w, h, CPixelFormat::R8G8B8);
+    {
+      Halvane::CSurfaceLock lock(decoded, Halvane::CSurface::kLockWrite);
+      reader.Decode(&decoded);
+    }
+    CMemorySurface converted(w, h, format);
+    ConvertPicture(decoded, converted);
+    m_texture->Upload(0, converted);
+  }
+  files->Close(handle);
   return true;
 }
 

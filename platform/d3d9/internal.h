@@ -157,7 +157,9 @@ class TextureCore : public Tracked {
 
   D3DRESOURCETYPE type() const { return type_; }
   GLenum gl_target() const { return target_; }
-  GLuint gl_texture() const { return tex_; }
+  // The GL texture; storage still waiting for its first upload is given
+  // the CPU copy's zeros first, so GL never reads undefined pixels.
+  GLuint gl_texture() const;
   const FormatInfo* format() const { return format_; }
   UINT levels() const { return levels_; }
   DWORD usage() const { return usage_; }
@@ -182,6 +184,12 @@ class TextureCore : public Tracked {
   D3DRESOURCETYPE type_;
   GLenum target_;
   GLuint tex_ = 0;
+  // A single-level 2D colour texture gets its GL storage with the first
+  // upload of the whole level (one transfer, not zeros and then the
+  // pixels): true until then. DefineGlStorage gives it the pixels (null:
+  // zeros).
+  mutable bool gl_storage_pending_ = false;
+  void DefineGlStorage(const void* pixels) const;
   UINT width_, height_, depth_, levels_, faces_;
   DWORD usage_;
   const FormatInfo* format_;

@@ -385,7 +385,8 @@ TextureCore::TextureCore(Device* device, D3DRESOURCETYPE type, UINT width, UINT 
   glGenTextures(1, &tex_);
   glBindTexture(target_, tex_);
   bool rt = usage & D3DUSAGE_RENDERTARGET;
-  for (UINT l = 0; l < levels_; ++l) {
+  gl_storage_pending_ = type == D3DRTYPE_TEXTURE && levels_ == 1 && !rt && !format->depth && !format->block_bytes;
+  for (UINT l = 0; l < levels_ && !gl_storage_pending_; ++l) {
     Image* img = image(0, l);
     if (target_ == GL_TEXTURE_3D) {
       size_t need = size_t(img->width) * img->height * img->depth * 4;
@@ -438,6 +439,20 @@ void TextureCore::OnReset() {
     }
 }
 
+GLuint TextureCore::gl_texture() const {
+  if (gl_storage_pending_) DefineGlStorage(nullptr);
+  return tex_;
+}
+
+void TextureCore::DefineGlStorage(const void* pixels) const {
+  gl_storage_pending_ = false;
+  if (!device_ || !tex_) return;
+  device_->MakeCurrent();
+  glBindTexture(target_, tex_);
+  glTexImage2D(target_, 0, GL_RGBA8, GLsizei(width_), GLsizei(height_), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               pixels ? pixels : ZeroBytes(size_t(width_) * height_ * 4));
+}
+
 bool TextureCore::LockedAny() const {
   for (uint8_t f : lock_flags_)
     if (f) return true;
@@ -460,6 +475,15 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const bool part = box && target_ != GL_TEXTURE_3D && !format_->block_bytes && box->Right > box->Left &&
                     box->Bottom > box->Top && (box->Right - box->Left < img.width || box->Bottom - box->Top < img.height);
+  if (gl_storage_pending_ && part) DefineGlStorage(nullptr);
+  // The whole of a 2D level: its storage's first pixels, or new ones.
+  const auto send = [&](const void* pixels) {
+    if (gl_storage_pending_)
+      DefineGlStorage(pixels);
+    else
+      glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width), GLsizei(img.height), GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  };
   if (format_->block_bytes) {
     glCompressedTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width),
                               GLsizei(img.height), CompressedFormat(format_->format),
@@ -491,8 +515,7 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
       glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width), GLsizei(img.height),
                       GLsizei(img.depth), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, img.cpu.data());
     else
-      glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width), GLsizei(img.height),
-                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, img.cpu.data());
+      send(img.cpu.data());
   } else if (!format_->depth) {
     std::vector<uint32_t>& argb = SurfaceScratch();
     DecodeImage(img, pal, argb);
@@ -501,8 +524,7 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
                       GLsizei(img.height), GLsizei(img.depth), GL_BGRA,
                       GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     else
-      glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(img.width),
-                      GLsizei(img.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+      send(argb.data());
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   img.gpu_newer = false;

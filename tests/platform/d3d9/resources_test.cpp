@@ -219,6 +219,57 @@ void Fill(const D3DLOCKED_RECT& lr, UINT rowBytes, UINT rows, uint8_t value) {
     std::memset(static_cast<uint8_t*>(lr.pBits) + size_t(y) * size_t(lr.Pitch), value, rowBytes);
 }
 
+// A single-level texture's GL pixels come with its first upload of the
+// whole level; until then, and around a first lock of a part, it samples as
+// the zeros of its CPU copy. A later lock replaces the pixels it covers.
+TEST_F(Resources, SingleLevelTexturesSampleZerosUntilUploadedAndTakeEachUpload) {
+  PlainStates();
+  struct Lock {
+    RECT area;
+    uint8_t fill;  // every byte: 0xFF white, 0 black
+  };
+  struct Case {
+    const char* name;
+    D3DFORMAT format;
+    std::vector<Lock> locks;
+  } cases[] = {
+      {"never locked", D3DFMT_A8R8G8B8, {}},
+      {"a part first", D3DFMT_A8R8G8B8, {{{1, 2, 3, 3}, 0xFF}}},
+      {"whole, then a part", D3DFMT_X8R8G8B8, {{{0, 0, 4, 4}, 0xFF}, {{0, 0, 1, 1}, 0}}},
+      {"whole, converted", D3DFMT_R5G6B5, {{{0, 0, 4, 4}, 0xFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    Own(t);
+    const size_t bytes = c.format == D3DFMT_R5G6B5 ? 2 : 4;
+    bool white[4][4] = {};
+    for (const Lock& lock : c.locks) {
+      const RECT& r = lock.area;
+      const bool whole = r.left == 0 && r.top == 0 && r.right == 4 && r.bottom == 4;
+      D3DLOCKED_RECT lr;
+      ASSERT_EQ(t->LockRect(0, &lr, whole ? nullptr : &r, 0), D3D_OK);
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        std::memset(static_cast<uint8_t*>(lr.pBits) + size_t(y - r.top) * size_t(lr.Pitch), lock.fill,
+                    size_t(r.right - r.left) * bytes);
+        for (LONG x = r.left; x < r.right; ++x) white[y][x] = lock.fill != 0;
+      }
+      ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    }
+    for (bool alpha : {false, true}) {
+      ShowTexture(dev_, t, alpha);
+      Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+      for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x) {
+          // Formats without alpha read as opaque once uploaded.
+          const int a = c.format != D3DFMT_A8R8G8B8 || white[y][x] ? 255 : 0;
+          EXPECT_EQ(Pixel(x, y), alpha ? Rgb(a, a, a) : (white[y][x] ? 0xFFFFFFu : 0u)) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(Resources, NewTexturesAndSurfacesOfEverySizeLockAsZerosAndKeepEveryByte) {
   // Small copies live on the heap, large ones in pages of their own, one of
   // them not a whole number of huge pages; each is made again after a fully
