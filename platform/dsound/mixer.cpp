@@ -193,12 +193,17 @@ bool MixerCore::SetMixFormat(const WAVEFORMATEX& f) {
   format.nBlockAlign = static_cast<WORD>(f.nChannels * 2);
   format.nAvgBytesPerSec = f.nSamplesPerSec * format.nBlockAlign;
   format.cbSize = 0;
+  bool same;
   {
     std::lock_guard lock(mutex_);
+    same = format_.nChannels == format.nChannels && format_.nSamplesPerSec == format.nSamplesPerSec;
     format_ = format;
   }
   if (realtime_.load()) {
     std::lock_guard lock(outputMutex_);
+    // An open output that already plays this format stays: closing it
+    // waits for the audio thread's current buffer, time lost for nothing.
+    if (same && device_) return true;
     if (device_) SDL_CloseAudioDevice(device_);
     device_ = 0;
     return OpenDevice(format);
