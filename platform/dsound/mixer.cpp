@@ -201,10 +201,11 @@ bool MixerCore::SetMixFormat(const WAVEFORMATEX& f) {
   }
   if (realtime_.load()) {
     std::lock_guard lock(outputMutex_);
-    // An open output that already plays this format stays: closing it
-    // waits for the audio thread's current buffer, time lost for nothing.
-    if (same && device_) return true;
-    if (device_) SDL_CloseAudioDevice(device_);
+    // An output not yet started opens in the new format; one that already
+    // plays this format stays: closing it waits for the audio thread's
+    // current buffer, time lost for nothing.
+    if (!device_ || same) return true;
+    SDL_CloseAudioDevice(device_);
     device_ = 0;
     return OpenDevice(format);
   }
@@ -239,13 +240,14 @@ bool MixerCore::OpenDevice(const WAVEFORMATEX& format) {
 
 bool MixerCore::OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  std::lock_guard lock(outputMutex_);
-  if (!OpenDevice(MixFormat())) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
   realtime_.store(true);
   return true;
+}
+
+bool MixerCore::StartOutput() {
+  if (!realtime_.load()) return true;  // mixed by hand, no device
+  std::lock_guard lock(outputMutex_);
+  return device_ || OpenDevice(MixFormat());
 }
 
 void MixerCore::CloseOutput() {
