@@ -112,8 +112,10 @@ void AllocateGlImage(GLenum target, GLint level, const FormatInfo& f, UINT w, UI
                  GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
   } else {
     // Render targets without alpha keep none, so a blend reading the
-    // destination's alpha sees 1 as on Direct3D.
-    GLint internal = render_target && !f.alpha ? GL_RGB8 : GL_RGBA8;
+    // destination's alpha sees 1 as on Direct3D; so do 32-bit pictures
+    // without alpha, whose CPU copies then go to GL as they are (GL drops
+    // their unused byte instead of a decoding pass setting it).
+    GLint internal = !f.alpha && (render_target || f.format == D3DFMT_X8R8G8B8) ? GL_RGB8 : GL_RGBA8;
     glTexImage2D(target, level, internal, GLsizei(w), GLsizei(h), 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, zeros);
   }
@@ -473,7 +475,8 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
                 argb.data() + size_t(y) * w, w, pal);
     glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
-  } else if (format_->format == D3DFMT_A8R8G8B8) {
+  } else if (format_->format == D3DFMT_A8R8G8B8 ||
+             (format_->format == D3DFMT_X8R8G8B8 && target_ != GL_TEXTURE_3D)) {
     // The pixels are already in GL's layout: no decoded copy.
     if (target_ == GL_TEXTURE_3D)
       glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width), GLsizei(img.height),
