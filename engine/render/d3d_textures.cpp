@@ -132,33 +132,46 @@ void CDirect3D2DTexture::Release() {
 
 void CDirect3D2DTexture::Upload(uint32_t level, Halvane::CSurface& surface) {
   if (!m_texture || level >= 32) return;
+  if (!m_format.Has(PF_COMPRESSED)) {
+    WriteLevel(
+        level, [](Halvane::CSurface& pixels, void* from) { ConvertSurface(pixels, *static_cast<Halvane::CSurface*>(from)); },
+        &surface);
+    return;
+  }
   D3DLOCKED_RECT locked{};
   if (FAILED(m_texture->LockRect(level, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE)) || !locked.pBits) return;
   const uint32_t width = std::max(m_width >> level, 1u);
   const uint32_t height = std::max(m_height >> level, 1u);
-  if (m_format.Has(PF_COMPRESSED)) {
-    // Compressed texels cannot be produced from other pixels here: a source
-    // in the same block format is copied block row by block row, anything
-    // else leaves the level as it was.
-    const uint32_t block = BlockBytes(m_format);
-    if (block != 0 && surface.format == m_format && locked.Pitch > 0) {
-      Halvane::CSurfaceLock lock(surface, Halvane::CSurface::kLockRead);
-      if (surface.data) {
-        const uint32_t sourceRow = ((uint32_t(std::max(surface.width, 0)) + 3) / 4) * block;
-        const uint32_t rowBytes = std::min(sourceRow, ((width + 3) / 4) * block);
-        const uint32_t rows = std::min((uint32_t(std::max(surface.height, 0)) + 3) / 4, (height + 3) / 4);
-        for (uint32_t r = 0; r < rows; ++r)
-          std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
-                      surface.data + size_t(r) * sourceRow, std::min<uint32_t>(rowBytes, uint32_t(locked.Pitch)));
-      }
+  // Compressed texels cannot be produced from other pixels here: a source
+  // in the same block format is copied block row by block row, anything
+  // else leaves the level as it was.
+  const uint32_t block = BlockBytes(m_format);
+  if (block != 0 && surface.format == m_format && locked.Pitch > 0) {
+    Halvane::CSurfaceLock lock(surface, Halvane::CSurface::kLockRead);
+    if (surface.data) {
+      const uint32_t sourceRow = ((uint32_t(std::max(surface.width, 0)) + 3) / 4) * block;
+      const uint32_t rowBytes = std::min(sourceRow, ((width + 3) / 4) * block);
+      const uint32_t rows = std::min((uint32_t(std::max(surface.height, 0)) + 3) / 4, (height + 3) / 4);
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
+                    surface.data + size_t(r) * sourceRow, std::min<uint32_t>(rowBytes, uint32_t(locked.Pitch)));
     }
-  } else if (m_format.GetBytesPerPixel() != 0) {
-    CBufferSurface view(int32_t(width), int32_t(height), m_format, static_cast<uint8_t*>(locked.pBits));
-    view.pitch = locked.Pitch / int32_t(m_format.GetBytesPerPixel());
-    view.levels = 1;
-    ConvertSurface(view, surface);
   }
   m_texture->UnlockRect(level);
+}
+
+bool CDirect3D2DTexture::WriteLevel(uint32_t level, void (*write)(Halvane::CSurface& pixels, void* context),
+                                    void* context) {
+  if (!m_texture || level >= 32 || m_format.Has(PF_COMPRESSED) || m_format.GetBytesPerPixel() == 0) return false;
+  D3DLOCKED_RECT locked{};
+  if (FAILED(m_texture->LockRect(level, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE)) || !locked.pBits) return false;
+  CBufferSurface view(int32_t(std::max(m_width >> level, 1u)), int32_t(std::max(m_height >> level, 1u)), m_format,
+                      static_cast<uint8_t*>(locked.pBits));
+  view.pitch = locked.Pitch / int32_t(m_format.GetBytesPerPixel());
+  view.levels = 1;
+  write(view, context);
+  m_texture->UnlockRect(level);
+  return true;
 }
 
 // ---- Volume texture -----------------------------------------------------------

@@ -43,6 +43,10 @@ class CDirect3D2DTexture : public C2DTexture {
   void Release() override;
   void Reserved(uint32_t, uint32_t, uint32_t) override {}
   void Upload(uint32_t level, Halvane::CSurface& surface) override;
+  // Lets `write` fill a level of an uncompressed texture in place, through a
+  // surface over its locked pixels, and uploads them; false, with `write`
+  // not called, when the level cannot be written so.
+  bool WriteLevel(uint32_t level, void (*write)(Halvane::CSurface& pixels, void* context), void* context);
 
   void Create();
   int32_t GetPaletteSlot() const { return m_palette ? m_palette->GetSlot() : -1; }

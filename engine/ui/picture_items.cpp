@@ -9,6 +9,7 @@
 #include "engine/base/object.h"
 #include "engine/files/file_manager.h"
 #include "engine/render/convert.h"
+#include "engine/render/d3d_textures.h"
 #include "engine/render/display.h"
 #include "engine/render/draw.h"
 #include "engine/render/immediate.h"
@@ -37,7 +38,7 @@ float ScreenHeight() { return float(GetWorldHost()->GetScreenHeight()); }
 // The picture's 24-bit pixels into the texture's format: dithered for the
 // 16-bit formats, by the row converters when the rows suit their step, by
 // the general conversion otherwise.
-void ConvertPicture(CMemorySurface& decoded, CMemorySurface& converted) {
+void ConvertPicture(CMemorySurface& decoded, Halvane::CSurface& converted) {
   const uint32_t greenBits = CountMaskBits(converted.format.GetMask(1));
   const int32_t w = decoded.width, h = decoded.height;
   const bool rows = decoded.pitch == w && converted.pitch == w;
@@ -142,9 +143,29 @@ bool CJpegItem::LoadPicture() {
   ReleaseReference(m_texture);
   m_texture = texture;
   if (!m_texture) return false;
-  CMemorySurface converted(w, h, format);
-  ConvertPicture(decoded, converted);
-  m_texture->Upload(0, converted);
+  // Converted straight into the texture's pixels where they have a
+  // converted copy's layout: the screen-size copy would be a fresh block of
+  // memory each time, and copying it in one pass more.
+  struct Conversion {
+    CMemorySurface& decoded;
+    bool done = false;
+  } conversion{decoded};
+  if (m_texture->GetType() == CDirect3D2DTexture::s_type)
+    static_cast<CDirect3D2DTexture*>(m_texture)->WriteLevel(
+        0,
+        [](Halvane::CSurface& pixels, void* context) {
+          auto& c = *static_cast<Conversion*>(context);
+          if (pixels.pitch != c.decoded.width || pixels.width != c.decoded.width || pixels.height != c.decoded.height)
+            return;
+          ConvertPicture(c.decoded, pixels);
+          c.done = true;
+        },
+        &conversion);
+  if (!conversion.done) {
+    CMemorySurface converted(w, h, format);
+    ConvertPicture(decoded, converted);
+    m_texture->Upload(0, converted);
+  }
   return true;
 }
 
