@@ -4,6 +4,7 @@
 
 #include "engine/audio/adpcm.h"
 #include "engine/audio/audio_seams.h"
+#include "platform/win32/win32.h"
 
 namespace {
 // Construction order is the order of definition: the manager first, then the
@@ -143,7 +144,9 @@ bool InitSoundSystemWith(CSoundManager& manager, SystemMixerVolumes& volumes, HW
   manager.ResetListener();
   manager.SetListenerOrientation(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
   manager.SetListenerPosition(0.0f, 0.0f, 0.0f);
-  Sleep(50);
+  // The device settles while the wave-out line is still silent; a harness
+  // run skips this wait like the game's other settling waits.
+  if (!win32::SkipsSettlingWaits()) Sleep(50);
   return true;
 }
 

@@ -69,20 +69,20 @@ bool NewPictureChangesTheFrame() {
 
 CScreenTransition::~CScreenTransition() = default;
 
-CCaptureTransition::CCaptureTransition() {
+// The pictures are taken when they are first needed, not as the transition
+// is made: the core makes the next transition before it ends the running
+// one, so pictures taken then could never be the ones the running
+// transition gives back, and the picture of the new frame is only ever
+// captured where the back buffer keeps alpha.
+CCaptureTransition::CCaptureTransition() = default;
+
+// A screen-size picture in the display's format, or null without a screen.
+C2DTexture* CCaptureTransition::ScreenPicture() {
   CUiHost* host = GetUiHost();
   const uint32_t width = host->GetScreenWidth();
   const uint32_t height = host->GetScreenHeight();
-  if (width == 0 || height == 0) return;
-  const CPixelFormat format(CDisplay::GetSettings()->colorFormat);
-  try {
-    m_oldPicture = TakePicture(width, height, format);
-    m_newPicture = TakePicture(width, height, format);
-  } catch (...) {
-    GiveBackPicture(m_oldPicture);
-    GiveBackPicture(m_newPicture);
-    throw;
-  }
+  if (width == 0 || height == 0) return nullptr;
+  return TakePicture(width, height, CPixelFormat(CDisplay::GetSettings()->colorFormat));
 }
 
 CCaptureTransition::~CCaptureTransition() {
@@ -92,6 +92,7 @@ CCaptureTransition::~CCaptureTransition() {
 
 void CCaptureTransition::Start() {
   m_startTime = -1;
+  if (m_oldPicture == nullptr) m_oldPicture = ScreenPicture();
   CaptureOldFrame();
   SetActive(false);
   m_finished = false;
@@ -137,6 +138,7 @@ void CCaptureTransition::CaptureOldFrame() {
 }
 
 void CCaptureTransition::CaptureNewFrame() {
+  if (m_newPicture == nullptr) m_newPicture = ScreenPicture();
   if (m_newPicture == nullptr) return;
   CDisplay::CopyFrameBuffer(m_newPicture);
   m_newCaptured = true;
@@ -201,8 +203,11 @@ bool CCaptureTransition::Draw() {
     BeginOverlay(OverlayAlpha(m_progress));
     SetBlend(true);
     SetBlendFunc(7, 0, 9);
-    SetTexture(0, m_oldPicture);
-    DrawScreenQuad(0, 0, int32_t(settings->width) - 1, int32_t(settings->height) - 1);
+    // A transition never started has no old picture to fade out.
+    if (m_oldPicture) {
+      SetTexture(0, m_oldPicture);
+      DrawScreenQuad(0, 0, int32_t(settings->width) - 1, int32_t(settings->height) - 1);
+    }
     PopRenderState();
   }
   if (finished) PreRefresh();

@@ -39,8 +39,10 @@ struct CTransitionParams {
 // picture at Start and the new one at each drawn frame.
 class CCaptureTransition : public CScreenTransition {
  public:
-  // Takes the two screen-size textures in the display's format: those the
-  // last transition gave back when they still fit the display, else new ones.
+  // The two screen-size textures in the display's format are taken when
+  // first needed (the old picture by Start, the new one by its first
+  // capture): those the last transition gave back when they still fit the
+  // display, else new ones.
   CCaptureTransition();
   ~CCaptureTransition() override;
   CCaptureTransition(const CCaptureTransition&) = delete;
@@ -70,6 +72,7 @@ class CCaptureTransition : public CScreenTransition {
 
  protected:
   void CaptureOldFrame();
+  static C2DTexture* ScreenPicture();
   // Progress outside 0..1 or not a number: stops (when not yet finished)
   // and answers true.
   bool CheckFinished();

@@ -100,6 +100,14 @@ const uint8_t* ZeroBytes(size_t n) {
   return zeros.data();
 }
 
+// Render targets without alpha keep none, so a blend reading the
+// destination's alpha sees 1 as on Direct3D; so do 32-bit pictures without
+// alpha, whose CPU copies then go to GL as they are (GL drops their unused
+// byte instead of a decoding pass setting it).
+GLint ColourInternalFormat(const FormatInfo& f, bool render_target) {
+  return !f.alpha && (render_target || f.format == D3DFMT_X8R8G8B8) ? GL_RGB8 : GL_RGBA8;
+}
+
 void AllocateGlImage(GLenum target, GLint level, const FormatInfo& f, UINT w, UINT h,
                      bool render_target) {
   size_t need = f.block_bytes ? RowBytes(f, w) * RowCount(f, h) : size_t(w) * h * 4;
@@ -111,10 +119,7 @@ void AllocateGlImage(GLenum target, GLint level, const FormatInfo& f, UINT w, UI
     glTexImage2D(target, level, GL_DEPTH24_STENCIL8, GLsizei(w), GLsizei(h), 0,
                  GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
   } else {
-    // Render targets without alpha keep none, so a blend reading the
-    // destination's alpha sees 1 as on Direct3D.
-    GLint internal = render_target && !f.alpha ? GL_RGB8 : GL_RGBA8;
-    glTexImage2D(target, level, internal, GLsizei(w), GLsizei(h), 0, GL_BGRA,
+    glTexImage2D(target, level, ColourInternalFormat(f, render_target), GLsizei(w), GLsizei(h), 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, zeros);
   }
 }
@@ -449,7 +454,8 @@ void TextureCore::DefineGlStorage(const void* pixels) const {
   if (!device_ || !tex_) return;
   device_->MakeCurrent();
   glBindTexture(target_, tex_);
-  glTexImage2D(target_, 0, GL_RGBA8, GLsizei(width_), GLsizei(height_), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+  glTexImage2D(target_, 0, ColourInternalFormat(*format_, false), GLsizei(width_), GLsizei(height_), 0, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV,
                pixels ? pixels : ZeroBytes(size_t(width_) * height_ * 4));
 }
 
@@ -509,7 +515,8 @@ void TextureCore::UploadImage(UINT face, UINT level, const D3DBOX* box) {
       glTexSubImage2D(face_target(face), GLint(level), GLint(box->Left), GLint(box->Top), GLsizei(w), GLsizei(h),
                       GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     }
-  } else if (format_->format == D3DFMT_A8R8G8B8) {
+  } else if (format_->format == D3DFMT_A8R8G8B8 ||
+             (format_->format == D3DFMT_X8R8G8B8 && target_ != GL_TEXTURE_3D)) {
     // The pixels are already in GL's layout: no decoded copy.
     if (target_ == GL_TEXTURE_3D)
       glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(img.width), GLsizei(img.height),

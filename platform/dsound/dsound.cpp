@@ -308,6 +308,7 @@ class Device final : public win32::CRefCounted<IDirectSound, std::atomic<ULONG>>
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, IUnknown*) override {
     if (!desc || !out) return DSERR_INVALIDPARAM;
     *out = nullptr;
+    if (!core_->StartOutput()) return DSERR_NODRIVER;
     auto voice = std::make_shared<Voice>();
     voice->flags = desc->dwFlags;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {

@@ -193,13 +193,19 @@ bool MixerCore::SetMixFormat(const WAVEFORMATEX& f) {
   format.nBlockAlign = static_cast<WORD>(f.nChannels * 2);
   format.nAvgBytesPerSec = f.nSamplesPerSec * format.nBlockAlign;
   format.cbSize = 0;
+  bool same;
   {
     std::lock_guard lock(mutex_);
+    same = format_.nChannels == format.nChannels && format_.nSamplesPerSec == format.nSamplesPerSec;
     format_ = format;
   }
   if (realtime_.load()) {
     std::lock_guard lock(outputMutex_);
-    if (device_) SDL_CloseAudioDevice(device_);
+    // An output not yet started opens in the new format; one that already
+    // plays this format stays: closing it waits for the audio thread's
+    // current buffer, time lost for nothing.
+    if (!device_ || same) return true;
+    SDL_CloseAudioDevice(device_);
     device_ = 0;
     return OpenDevice(format);
   }
@@ -234,13 +240,14 @@ bool MixerCore::OpenDevice(const WAVEFORMATEX& format) {
 
 bool MixerCore::OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  std::lock_guard lock(outputMutex_);
-  if (!OpenDevice(MixFormat())) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
   realtime_.store(true);
   return true;
+}
+
+bool MixerCore::StartOutput() {
+  if (!realtime_.load()) return true;  // mixed by hand, no device
+  std::lock_guard lock(outputMutex_);
+  return device_ || OpenDevice(MixFormat());
 }
 
 void MixerCore::CloseOutput() {

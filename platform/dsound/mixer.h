@@ -54,7 +54,12 @@ class MixerCore {
   DS3DLISTENER GetListener() const;
   void SetListener(const DS3DLISTENER& listener);
 
+  // The sound card's output: OpenOutput readies the audio system (false
+  // when there is none), StartOutput opens the device at the first buffer
+  // made, so a device made only to read its capabilities and released
+  // never opens it (closing waits for the audio thread's current buffer).
   bool OpenOutput();
+  bool StartOutput();
   void CloseOutput();
 
   // Mixes every playing voice into frames of interleaved 16-bit output in the

@@ -222,7 +222,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         if (!value) {
           lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
         } else {
-          lines[i].text = std::string(k) + "=" + value;
+          std::string text = std::string(k) + "=" + value;
+          // The same line again leaves the file as it is: no rewrite (each
+          // one is a durable replace of the whole file, and settings are
+          // written again unchanged many times as the game starts).
+          if (text == lines[i].text) return TRUE;
+          lines[i].text = std::move(text);
         }
         return WriteLines(fileName, lines) ? TRUE : FALSE;
       }

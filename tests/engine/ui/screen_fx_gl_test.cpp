@@ -118,44 +118,62 @@ std::unique_ptr<T> MakeTransition(int32_t duration, int32_t handle = -1) {
   return t;
 }
 
-TEST_F(ScreenFxDisplay, TransitionsCreateTwoScreenSizeTextures) {
+TEST_F(ScreenFxDisplay, TransitionsTakeScreenSizeTexturesWhenFirstNeeded) {
   CCrossFadeTransition t;
-  ASSERT_NE(t.GetOldPicture(), nullptr);
-  ASSERT_NE(t.GetNewPicture(), nullptr);
-  EXPECT_EQ(t.GetOldPicture()->m_width, 64u);
-  EXPECT_EQ(t.GetOldPicture()->m_height, 48u);
-  EXPECT_EQ(t.GetNewPicture()->m_format, CPixelFormat(CPixelFormat::X8R8G8B8));
+  EXPECT_EQ(t.GetOldPicture(), nullptr);
+  EXPECT_EQ(t.GetNewPicture(), nullptr);
   EXPECT_EQ(t.GetDuration(), 1000);
   EXPECT_TRUE(t.IsFinished());
   EXPECT_TRUE(t.IsActive());
+  t.Start();
+  ASSERT_NE(t.GetOldPicture(), nullptr);
+  EXPECT_EQ(t.GetOldPicture()->m_width, 64u);
+  EXPECT_EQ(t.GetOldPicture()->m_height, 48u);
+  EXPECT_EQ(t.GetNewPicture(), nullptr) << "a back buffer without alpha never needs the new frame";
+  t.CaptureNewFrame();
+  ASSERT_NE(t.GetNewPicture(), nullptr);
+  EXPECT_EQ(t.GetNewPicture()->m_format, CPixelFormat(CPixelFormat::X8R8G8B8));
+  EXPECT_NE(t.GetOldPicture(), t.GetNewPicture());
 }
 
 TEST_F(ScreenFxDisplay, TheNextTransitionTakesTheTexturesTheLastOneGaveBack) {
   auto first = std::make_unique<CCrossFadeTransition>();
+  first->Start();
+  first->CaptureNewFrame();
   const std::set<C2DTexture*> kept = {first->GetOldPicture(), first->GetNewPicture()};
   ASSERT_EQ(kept.size(), 2u);
-  // While one runs, the next (made before the first ends) has its own.
+  // Started while the first runs, the next has its own.
   auto second = MakeTransition<CCrossFadeTransition>(200);
-  EXPECT_EQ(kept.count(second->GetOldPicture()) + kept.count(second->GetNewPicture()), 0u);
+  second->Start();
+  EXPECT_EQ(kept.count(second->GetOldPicture()), 0u);
   first.reset();
   second.reset();
   auto third = MakeTransition<CCrossFadeTransition>(200);
+  Screen(kRed);
+  third->Start();
+  third->CaptureNewFrame();
   EXPECT_EQ(kept.count(third->GetOldPicture()) + kept.count(third->GetNewPicture()), 2u);
   EXPECT_NE(third->GetOldPicture(), third->GetNewPicture());
   // Taken again, they serve as new ones: the first frame shows the old
   // screen captured at the start.
-  Screen(kRed);
-  third->Start();
   Screen(kBlue);
   third->Update(1000);
   EXPECT_FALSE(third->Draw());
   EXPECT_TRUE(PresentedIs(Mix(kRed, kBlue, 255)));
+  // As the core does it: the next is made while one runs, that one ends,
+  // then the next starts and takes the picture it gave back.
+  auto fourth = MakeTransition<CCrossFadeTransition>(200);
   third.reset();
+  fourth->Start();
+  EXPECT_EQ(kept.count(fourth->GetOldPicture()), 1u);
+  fourth.reset();
 
   // A display of another size: the kept textures no longer fit.
   CDisplay::Destroy();
   CDisplay::Create(CDisplaySettings(32, 24, CPixelFormat::X8R8G8B8, kD24S8, 0));
   CCrossFadeTransition resized;
+  resized.Start();
+  resized.CaptureNewFrame();
   ASSERT_NE(resized.GetOldPicture(), nullptr);
   EXPECT_EQ(resized.GetOldPicture()->m_width, 32u);
   EXPECT_EQ(resized.GetNewPicture()->m_height, 24u);

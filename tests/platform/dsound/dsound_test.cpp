@@ -2,6 +2,7 @@
 // Direct3D and DirectSound share their vector type, so both headers go together.
 #include "platform/d3d9/d3d9.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -161,6 +162,55 @@ TEST_F(MixerTest, PositionedSourcesAreMonoAndAttenuated) {
     EXPECT_NEAR(out[1], c.right, 3) << c.x << "," << c.z;
   }
   b3d->Release();
+}
+
+// The dummy audio driver gives one output at a time: a second open fails
+// while ours holds the sound card.
+bool SoundCardIsFree() {
+  SDL_AudioSpec want{};
+  want.freq = 22050;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 512;
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (id) SDL_CloseAudioDevice(id);
+  return id != 0;
+}
+
+// A device made only to read its capabilities never takes the sound card;
+// its first buffer does, a change of the mix format keeps it, and the
+// device's release gives it back.
+TEST(SoundCard, TakenAtTheFirstBufferAndGivenBackWithTheDevice) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "no audio driver";
+  if (std::strcmp(SDL_GetCurrentAudioDriver(), "dummy") != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    GTEST_SKIP() << "needs the dummy audio driver";
+  }
+  IDirectSound* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  DSCAPS caps{};
+  caps.dwSize = 96;
+  EXPECT_EQ(ds->GetCaps(&caps), DS_OK);
+  EXPECT_TRUE(SoundCardIsFree());
+
+  DSBUFFERDESC desc{};
+  desc.dwSize = 36;
+  desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  IDirectSoundBuffer* primary = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&desc, &primary, nullptr), DS_OK);
+  EXPECT_FALSE(SoundCardIsFree());
+  for (DWORD rate : {22050u, 22050u, 44100u}) {
+    WAVEFORMATEX mix{WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
+    EXPECT_EQ(primary->SetFormat(&mix), DS_OK) << rate;
+    EXPECT_FALSE(SoundCardIsFree()) << rate;
+    WAVEFORMATEX now{};
+    EXPECT_EQ(primary->GetFormat(&now, sizeof now, nullptr), DS_OK);
+    EXPECT_EQ(now.nSamplesPerSec, rate);
+  }
+  primary->Release();
+  ds->Release();
+  EXPECT_TRUE(SoundCardIsFree());
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace

@@ -97,6 +97,28 @@ TEST_F(ProfileFile, ReplacingAndRemovingKeepsTheRestByteForByte) {
   EXPECT_EQ(Read(), "; keep me\n[Next]\r\na=b\r\nc=d\r\n");
 }
 
+// A key written again with the line it already has leaves the file itself
+// alone (the same file, not a replacement); a new value still replaces it.
+TEST_F(ProfileFile, AKeyWrittenAgainUnchangedLeavesTheFileAlone) {
+  const std::string before = "[OPTION]\r\nLOG=1\r\n name = x\r\n";
+  Write(before);
+  const auto inode = [this] {
+    struct stat st {};
+    EXPECT_EQ(stat(path_.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const ino_t first = inode();
+  ASSERT_TRUE(WritePrivateProfileStringA("option", "log", "1", path_.c_str()));
+  EXPECT_EQ(Read(), before);
+  EXPECT_EQ(inode(), first);
+  // The same value on a line written otherwise is written out in the
+  // file's usual form.
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "name", "x", path_.c_str()));
+  EXPECT_EQ(Read(), "[OPTION]\r\nLOG=1\r\nname=x\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "2", path_.c_str()));
+  EXPECT_EQ(Read(), "[OPTION]\r\nLOG=2\r\nname=x\r\n");
+}
+
 // A line break in a name or value cannot smuggle in keys or sections: the
 // write is refused and the file stays as it was.
 TEST_F(ProfileFile, LineBreaksInNamesAndValuesAreRefused) {
