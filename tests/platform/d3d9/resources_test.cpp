@@ -236,6 +236,8 @@ TEST_F(Resources, SingleLevelTexturesSampleZerosUntilUploadedAndTakeEachUpload) 
       {"never locked", D3DFMT_A8R8G8B8, {}},
       {"a part first", D3DFMT_A8R8G8B8, {{{1, 2, 3, 3}, 0xFF}}},
       {"whole, then a part", D3DFMT_X8R8G8B8, {{{0, 0, 4, 4}, 0xFF}, {{0, 0, 1, 1}, 0}}},
+      // Its unused byte zero: still opaque.
+      {"whole black, no alpha", D3DFMT_X8R8G8B8, {{{0, 0, 4, 4}, 0}}},
       {"whole, converted", D3DFMT_R5G6B5, {{{0, 0, 4, 4}, 0xFF}}},
   };
   for (const Case& c : cases) {
