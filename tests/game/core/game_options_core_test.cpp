@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/input.h"
@@ -144,8 +145,15 @@ TEST_F(GameOptionsOnCore, TheSpeedStepSetsHowFastThePanoramaTurnsAtTheEdge) {
   QueryPerformanceCounter(&now);
   g_counter = now.QuadPart;
   win32::SetCounterSource(&HandCounter);
+  // The real counter takes over once it has caught up with the hand one:
+  // the counter never goes back, in this test's frames or the next test's.
   struct Restore {
-    ~Restore() { win32::SetCounterSource(nullptr); }
+    ~Restore() {
+      win32::SetCounterSource(nullptr);
+      LARGE_INTEGER real{};
+      QueryPerformanceCounter(&real);
+      if (real.QuadPart < g_counter) std::this_thread::sleep_for(std::chrono::nanoseconds(g_counter - real.QuadPart));
+    }
   } restore;
   constexpr int kFrames = 8;
   const double kDegree = 3.14159265358979 / 180.0;
