@@ -31,7 +31,10 @@ std::map<std::string, LoaderEntry>& Loaders() {
 
 CItem::CItem(int32_t kind) : m_kind(kind) { RegisterLiveItem(this); }
 
-CItem::~CItem() { ReleaseItem(); }
+CItem::~CItem() {
+  ReleaseItem();
+  RetireLiveItem(this);
+}
 
 bool CItem::Init(const char* name, float x, float y, float width, float height) {
   m_x = x;

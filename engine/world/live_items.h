@@ -3,7 +3,9 @@
 // resets. Each item enters it from its constructor with its kind and the
 // current generation; diagnostic code can then ask which items are in a
 // given state, of a given kind, newer than a generation, or marked since the
-// last generation. Records are never removed while the process runs.
+// last generation. Records are never removed while the process runs: an
+// item's destructor retires its record, which keeps what it held and stays
+// listed, while the address becomes free for a new item and its own record.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@ enum : int32_t {
 
 // One record; it begins with the item pointer. The item may be gone: the
 // record outlives it and is only ever read, never followed by the registry.
+// Once `freed` is set the pointer is only the address the item had, which a
+// newer item (with a record of its own) may now occupy.
 struct CLiveItem {
   CItem* item = nullptr;
   std::string name;  // the item's name at registration or at "Created"
@@ -33,13 +37,17 @@ struct CLiveItem {
   int32_t state = 0;
   int32_t generation = 0;
   bool marked = false;
+  bool freed = false;  // the item's destructor has run
 };
 
-// Records an item once (a second registration of the same address keeps
-// the first record); a null item is ignored. The name and kind are taken
-// from the item as it stands.
+// Records an item once (a second registration of a living item keeps the
+// first record); a null item is ignored. The name and kind are taken from
+// the item as it stands.
 void RegisterLiveItem(CItem* item);
-// False when the item is not recorded. "Created" takes a fresh copy of the
+// Called by the item's destructor: the record stays as it is, marked freed,
+// and is no longer found by the item's address.
+void RetireLiveItem(CItem* item);
+// False when the item is not recorded (or has been destroyed). "Created" takes a fresh copy of the
 // item's name; the record takes the state and is marked.
 bool SetLiveItemState(CItem* item, int32_t state);
 // The generation counter grows by one and every record loses its mark.
