@@ -5,6 +5,7 @@
 // drawing order of both scene classes. The real views, sprite worlds and 3D
 // items in their scenes are tested on a running core (scene_core_test and
 // the items' own scene tests).
+#include "engine/world/live_items.h"
 #include "tests/engine/world/level_test_util.h"
 
 namespace {
@@ -30,6 +31,18 @@ class SceneTest : public LevelFixture {
   }
   static TestSceneItem* Find(CScene* scene, const char* name) {
     return dynamic_cast<TestSceneItem*>(scene->FindItem(name));
+  }
+  // The live-item record of a living item, or null.
+  static const CLiveItem* LiveRecord(const CItem* item) {
+    std::vector<CLiveItem*> records;
+    GetLiveItemsByState(records, kLiveItemAnyState, kLiveItemAnyKind);
+    const CLiveItem* found = nullptr;
+    for (const CLiveItem* r : records) {
+      if (r->item != item || r->freed) continue;
+      EXPECT_EQ(found, nullptr) << "two records for one living item";
+      found = r;
+    }
+    return found;
   }
 };
 
@@ -104,6 +117,38 @@ TEST_F(SceneTest, ActivationBuildsTheItemsByKindAndTheScriptsHearTheChangeInOrde
   EXPECT_EQ(TestSceneItem::Alive(), 0);
   EXPECT_EQ(host_.registered.count(sounds), 0u);
   EXPECT_EQ(host_.root.GetDecorSoundManager(), nullptr);
+}
+
+// The items a scene builds and deletes enter and leave the live-item
+// registry: each living item has a record of its own, even when it is built
+// in the storage of the item the last scene has just deleted.
+TEST_F(SceneTest, EachItemAScenesBuildsHasALiveRecordOfItsOwn) {
+  CLevel* town =
+      Start(OneDecor({Scene("A", 0, {Item("door", kItemZone)}), Scene("B", 0, {Item("lamp", kItemFlare)})}));
+  ASSERT_NE(town, nullptr);
+  ASSERT_TRUE(Select(town, "A"));
+  CItem* door = town->GetCurScene()->FindItem("door");
+  const CLiveItem* doorRecord = LiveRecord(door);
+  ASSERT_NE(doorRecord, nullptr);
+  EXPECT_EQ(doorRecord->kind, kItemZone);
+  EXPECT_TRUE(SetLiveItemState(door, kLiveItemCreated));
+  NewLiveItemGeneration();
+
+  ASSERT_TRUE(Select(town, "B"));  // deletes the door, then builds the lamp
+  EXPECT_TRUE(doorRecord->freed);
+  EXPECT_EQ(doorRecord->name, "door");
+  EXPECT_EQ(doorRecord->state, kLiveItemCreated);
+  CItem* lamp = town->GetCurScene()->FindItem("lamp");
+  const CLiveItem* lampRecord = LiveRecord(lamp);
+  ASSERT_NE(lampRecord, nullptr);
+  EXPECT_NE(lampRecord, doorRecord);
+  EXPECT_EQ(lampRecord->kind, kItemFlare);
+  EXPECT_EQ(lampRecord->state, 0);
+  EXPECT_EQ(lampRecord->generation, GetLiveItemGeneration());
+  EXPECT_FALSE(lampRecord->marked);
+
+  delete town;
+  EXPECT_TRUE(lampRecord->freed);
 }
 
 TEST_F(SceneTest, IgnoredItemsGoAtTheNextDrawAndComeBackWhenNoLongerIgnored) {
