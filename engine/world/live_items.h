@@ -47,8 +47,9 @@ void RegisterLiveItem(CItem* item);
 // Called by the item's destructor: the record stays as it is, marked freed,
 // and is no longer found by the item's address.
 void RetireLiveItem(CItem* item);
-// False when the item is not recorded (or has been destroyed). "Created" takes a fresh copy of the
-// item's name; the record takes the state and is marked.
+// False when the item is not recorded (or has been destroyed). "Created"
+// takes a fresh copy of the item's name; the record takes the state and is
+// marked.
 bool SetLiveItemState(CItem* item, int32_t state);
 // The generation counter grows by one and every record loses its mark.
 void NewLiveItemGeneration();

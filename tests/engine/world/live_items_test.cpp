@@ -15,7 +15,8 @@ namespace {
 // The record of a living item among `records`, or null. A freed item's
 // record may carry the same address and is never taken for it.
 const CLiveItem* RecordOf(const std::vector<CLiveItem*>& records, const CItem* item) {
-  auto it = std::find_if(records.begin(), records.end(), [&](const CLiveItem* r) { return r->item == item && !r->freed; });
+  auto it = std::find_if(records.begin(), records.end(),
+                         [&](const CLiveItem* r) { return r->item == item && !r->freed; });
   return it == records.end() ? nullptr : *it;
 }
 bool Lists(const std::vector<CLiveItem*>& records, const CItem* item) { return RecordOf(records, item) != nullptr; }
