@@ -108,13 +108,18 @@ class CProbeCoreOf : public Base {
     ++presented;
     return Base::OnFrameEnd();
   }
-  // The colour of a pixel of the last frame, without its alpha.
-  uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+  // The colour of a pixel of the last frame, without its alpha; a failure
+  // and black when no frame holding that pixel was kept.
+  uint32_t Pixel(int x, int y) const {
+    if (!Holds(x, y)) return 0;
+    return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
+  }
   // Pixels of the last frame inside a rectangle that are not black.
   int Lit(int left, int top, int right, int bottom) const {
+    if (left >= right || top >= bottom || !Holds(left, top) || !Holds(right - 1, bottom - 1)) return 0;
     int n = 0;
     for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += Pixel(x, y) != 0;
+      for (int x = left; x < right; ++x) n += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0;
     return n;
   }
   // Runs the scheduler until that many more frames were presented (the
@@ -135,6 +140,16 @@ class CProbeCoreOf : public Base {
   std::vector<uint32_t> pixels;
   int32_t width = 0;
   int presented = 0;
+
+ private:
+  // Whether the kept frame has that pixel; a test failure when it has not
+  // (no frame kept yet, or a point outside the screen).
+  bool Holds(int x, int y) const {
+    if (x >= 0 && y >= 0 && x < width && size_t(y) * size_t(width) + size_t(x) < pixels.size()) return true;
+    ADD_FAILURE() << "no pixel (" << x << ", " << y << ") in the kept frame of width " << width << " and "
+                  << pixels.size() << " pixels";
+    return false;
+  }
 };
 using CProbeCore = CProbeCoreOf<CCore>;
 

@@ -67,10 +67,14 @@ TEST_F(CoreDevice, NewDisplaySettingsApplyAtTheNextFrameAndTheLevelStays) {
   core_->GetSaveManager()->AddVariable("Probe", CSaveManager::kEntryNumber);
   core_->GetScriptManager().DoString("Probe = 7");
   // Resolution 1 is 800 x 600; the last value is one no other call used.
-  CCore::GfxEngineUpdate(1, 1, 1, 1, 4711);
+  // The settings compared are remembered for the whole process, so a run of
+  // this test again in the same process takes a value of its own too.
+  static int32_t extra = 4710;
+  ++extra;
+  CCore::GfxEngineUpdate(1, 1, 1, 1, extra);
   ASSERT_EQ(core_->GetDeferredCommands().size(), 1u);
   // The same settings again, the 32-bit screen flag aside, ask for nothing.
-  CCore::GfxEngineUpdate(1, 1, 0, 1, 4711);
+  CCore::GfxEngineUpdate(1, 1, 0, 1, extra);
   EXPECT_EQ(core_->GetDeferredCommands().size(), 1u);
   std::string option;
   core_->GetOption("bScreenResolution", option);

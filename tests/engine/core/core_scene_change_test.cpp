@@ -103,18 +103,18 @@ TEST_F(CoreSceneChange, ScenesAnswerTheirItemsThroughTheCoresHost) {
 TEST_F(CoreSceneChange, ZoneClickWithoutAnAnswerChangesTheSceneAtTheNextFrame) {
   // The frame of the click queues the change and draws nothing new; the
   // next one applies it.
-  ClickAhead();
+  ASSERT_NO_FATAL_FAILURE(ClickAhead());
   EXPECT_EQ(SceneName(), "Warp_2") << Captured();
   EXPECT_FALSE(core_->IsSceneChangeRunning());
 }
 
 TEST_F(CoreSceneChange, ZoneWithAMovieRunsTheSceneChangeSequence) {
-  ClickAhead();
+  ASSERT_NO_FATAL_FAILURE(ClickAhead());
   core_->RunFrames(1);  // the button comes up
   ASSERT_EQ(SceneName(), "Warp_2") << Captured();
   // The click starts the sequence; each frame moves it one state on.
   std::vector<int32_t> states;
-  ClickAhead();
+  ASSERT_NO_FATAL_FAILURE(ClickAhead());
   for (int tick = 0; tick < 400 && core_->IsSceneChangeRunning(); ++tick) {
     if (states.empty() || states.back() != core_->GetSceneChangeState())
       states.push_back(core_->GetSceneChangeState());

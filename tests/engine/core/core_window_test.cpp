@@ -57,6 +57,8 @@ class CoreWindow : public ::testing::Test {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     SetCoreInstance(nullptr);
+    // The setting is the process's: the next test's core draws with OpenGL.
+    win32::SetWindowsUseOpenGL(true);
     unsetenv("ORVEX_HOME");
     std::filesystem::remove_all(home_);
   }

@@ -187,7 +187,7 @@ TEST_F(RealDeviceTest, ManagedResourcesSurviveAResetAndDefaultOnesComeBackEmpty)
   managedTexture->Upload(0, picture);
   dynamicTexture->Upload(0, picture);
 
-  LoseAndRestore();
+  ASSERT_NO_FATAL_FAILURE(LoseAndRestore());
 
   CVertexRecord back[4];
   ASSERT_EQ(managed->GetVertices(back, 4, 0), D3D_OK);

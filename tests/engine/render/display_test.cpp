@@ -196,7 +196,7 @@ TEST_F(DisplayTest, RenderTargetsBindTextureSurfacesAndComeBack) {
   EXPECT_EQ(CDisplay::GetRenderTarget(0), backBuffer);
   SetViewport(CRectangle(0, 47, 63, 0));
   CDisplay::ClearViewport(1, CColor32(0x0000FF), 1.0f, 0);
-  ShowTexture(texture);
+  ASSERT_NO_FATAL_FAILURE(ShowTexture(texture));
   EXPECT_EQ(FramePixel(), 0x00FF00u) << "the texture kept what was drawn into it";
 
   // A texture of another kind as depth-stencil binds none.
@@ -219,7 +219,7 @@ TEST_F(DisplayTest, CopyFrameBufferAndCopyTexture) {
   CDisplay::CopyFrameBuffer(copy);
   CDisplay::CopyTexture(copy, second);
   CDisplay::ClearViewport(1, CColor32(0), 1.0f, 0);
-  ShowTexture(second);
+  ASSERT_NO_FATAL_FAILURE(ShowTexture(second));
   EXPECT_EQ(FramePixel(), 0xABCDEFu);
 
   // A texture without a device texture cannot be copied into.

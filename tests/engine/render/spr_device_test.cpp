@@ -56,7 +56,7 @@ class SprDeviceTest : public ::testing::Test {
 
   bool Load(CSpr& sprite, const std::vector<uint8_t>& bytes) {
     files_.Write("Test.spr", bytes);
-    return sprite.Load("Test.spr");
+    return !HasFatalFailure() && sprite.Load("Test.spr");
   }
   void Clear(uint32_t rgb) { CDisplay::ClearViewport(3, CColor32(0xFF000000 | rgb), 1.0f, 0); }
   // Presents and reads the frame's pixels (0xRRGGBB).

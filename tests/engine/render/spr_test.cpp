@@ -49,7 +49,7 @@ class SprTest : public ::testing::Test {
   // Writes the file and loads it into the sprite.
   bool Load(CSpr& sprite, const std::vector<uint8_t>& bytes, const std::string& name = "Test.spr") {
     files_.Write(name, bytes);
-    return sprite.Load(name.c_str());
+    return !HasFatalFailure() && sprite.Load(name.c_str());
   }
 
   DiskFiles files_;
@@ -154,7 +154,7 @@ TEST_F(SprTest, BadFilesLeaveTheSpriteEmpty) {
 
 TEST_F(SprTest, AFileThatVanishesBeforeTheLibraryOpensItLogsOnce) {
   Start();
-  files_.Write("Gone.spr", OneFrame(kSmall, kColours));
+  ASSERT_NO_FATAL_FAILURE(files_.Write("Gone.spr", OneFrame(kSmall, kColours)));
   files_.onOpen = [&](int opens) {
     if (opens == 2) std::filesystem::remove(files_.PathOf("Gone.spr"));
   };
@@ -168,7 +168,7 @@ TEST_F(SprTest, AFileThatVanishesBeforeTheLibraryOpensItLogsOnce) {
 
 TEST_F(SprTest, AFileThatGrowsBeforeTheLibraryReadsItStaysInItsBuffer) {
   Start();
-  files_.Write("Grow.spr", OneFrame(kSmall, kColours));
+  ASSERT_NO_FATAL_FAILURE(files_.Write("Grow.spr", OneFrame(kSmall, kColours)));
   files_.onOpen = [&](int opens) {
     if (opens != 2) return;
     std::FILE* f = std::fopen(files_.PathOf("Grow.spr").c_str(), "ab");
@@ -184,8 +184,8 @@ TEST_F(SprTest, AFileThatGrowsBeforeTheLibraryReadsItStaysInItsBuffer) {
 TEST_F(SprTest, ReadCallbackReadsTheRestInChunks) {
   std::vector<uint8_t> bytes(600000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
-  files_.Write("Big.bin", bytes);
-  files_.Write("Small.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
+  ASSERT_NO_FATAL_FAILURE(files_.Write("Big.bin", bytes));
+  ASSERT_NO_FATAL_FAILURE(files_.Write("Small.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000)));
   host_.files = &files_;
   void* user = &host_;
 

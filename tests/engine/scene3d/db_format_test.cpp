@@ -228,7 +228,7 @@ TEST(SceneDatabaseFormat, NewestFormRoundTripsEveryRecordKind) {
     ASSERT_EQ(Names(db.nodes), (std::vector<std::string>{"Bone", "Child", "Root"}));
     for (const auto& [name, record] : content.nodes) ExpectNode(db.nodes.at(name), record);
     ExpectMaterial(db.materials.at("Wood"), content.materials[0].second);
-    ExpectAnimation(db.animations.at("Child"), content.animations[0].second, 18);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnimation(db.animations.at("Child"), content.animations[0].second, 18));
     ExpectCamera(db.cameras.at("Cam"), content.cameras[0].second);
     ExpectLight(db.lights.at("Sun"), content.lights[0].second);
     const CExtraParameterRecord& extra = db.extraParameters.at("Extra");
@@ -290,7 +290,7 @@ TEST_P(SceneDatabaseVersions, OlderFormsReadIntoTheCurrentOne) {
 
     EXPECT_EQ(db.materials.at("Wood").lastFloat, R >= 4 ? 0.5f : 1.0f);
     EXPECT_EQ(db.materials.at("Wood").transparency, 0.25f);
-    ExpectAnimation(db.animations.at("Child"), content.animations[0].second, R);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnimation(db.animations.at("Child"), content.animations[0].second, R));
 
     EXPECT_EQ(db.cameras.size(), V >= 2 ? 1u : 0u);
     EXPECT_EQ(db.lights.size(), V >= 2 ? 1u : 0u);
@@ -313,7 +313,7 @@ TEST_P(SceneDatabaseVersions, OlderFormsReadIntoTheCurrentOne) {
         ExpectMesh(mesh, db.meshes.at(name));
     }
     for (const auto& [name, node] : again.nodes) ExpectNode(node, db.nodes.at(name));
-    ExpectAnimation(again.animations.at("Child"), db.animations.at("Child"), 18);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnimation(again.animations.at("Child"), db.animations.at("Child"), 18));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SceneDatabaseVersions,

@@ -125,7 +125,7 @@ class LinkTexts : public UiFixture {
 TEST_F(LinkTexts, CardLinesBecomeEntriesAndAClickGoesToTheCard) {
   CLinkTextItem item;
   EXPECT_EQ(item.GetKind(), kItemLinkText);
-  Make(item, "@12[The harbour]\r\n@13[The lighthouse]\r\n");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@12[The harbour]\r\n@13[The lighthouse]\r\n"));
   ASSERT_EQ(item.GetLinkCount(), 2);
   const auto& links = item.GetLinks();
   EXPECT_EQ(links[0].text, "The harbour");
@@ -166,7 +166,7 @@ TEST_F(LinkTexts, CardLinesBecomeEntriesAndAClickGoesToTheCard) {
 
 TEST_F(LinkTexts, TouchingLinksAreTwoEntries) {
   CLinkTextItem item;
-  Make(item, "@5[a]@6[b]");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@5[a]@6[b]"));
   ASSERT_EQ(item.GetLinkCount(), 2);
   const auto& links = item.GetLinks();
   EXPECT_EQ(links[0].text, "a");
@@ -178,7 +178,7 @@ TEST_F(LinkTexts, TouchingLinksAreTwoEntries) {
 
 TEST_F(LinkTexts, DimLinksReactLikeOthers) {
   CLinkTextItem item;
-  Make(item, "@1[Known]\r\n_21[Secret]\r\n@3[Other]");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@1[Known]\r\n_21[Secret]\r\n@3[Other]"));
   ASSERT_EQ(item.GetLinkCount(), 3);
   EXPECT_EQ(States(item), (std::vector<int32_t>{kLinkNormal, kLinkDim, kLinkNormal}));
   item.OnPaint();
@@ -205,7 +205,7 @@ TEST_F(LinkTexts, DimLinksReactLikeOthers) {
 
 TEST_F(LinkTexts, AWrappedLinkLightsAllItsBoxes) {
   CLinkTextItem item;
-  Make(item, "@7[go north then south to the harbour]\r\n@8[stay]", 0.15f, 0.1f);
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@7[go north then south to the harbour]\r\n@8[stay]", 0.15f, 0.1f));
   ASSERT_GE(item.GetLinkCount(), 3);
   const size_t last = size_t(item.GetLinkCount() - 1);
   EXPECT_EQ(item.GetLinks()[0].cardIndex, 7);
@@ -224,7 +224,7 @@ TEST_F(LinkTexts, AWrappedLinkLightsAllItsBoxes) {
 
 TEST_F(LinkTexts, RememberedSelectionStaysAndSurvivesARefresh) {
   CLinkTextItem item;
-  Make(item, "@1[One]\r\n@2[Two]\r\n@3[Three]");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@1[One]\r\n@2[Two]\r\n@3[Three]"));
   item.SetMemoSelection(true);
   ClickOn(item, 0);
   Away(item);
@@ -249,7 +249,7 @@ TEST_F(LinkTexts, RememberedSelectionStaysAndSurvivesARefresh) {
 
 TEST_F(LinkTexts, UpdatesNeedAShownCursorAndALiveItem) {
   CLinkTextItem item;
-  Make(item, "@1[One]\r\n@2[Two]");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@1[One]\r\n@2[Two]"));
   host_.cursorShown = false;
   ClickOn(item, 0);
   item.SetVisible(true);
@@ -275,7 +275,7 @@ TEST_F(LinkTexts, UpdatesNeedAShownCursorAndALiveItem) {
 
 TEST_F(LinkTexts, BuildFailuresAndAutoHeight) {
   CLinkTextItem item;
-  Make(item, "@1[One]");
+  ASSERT_NO_FATAL_FAILURE(Make(item, "@1[One]"));
   ClearLog();
   EXPECT_FALSE(item.SetText("@1234567890123456[x]", 3, 0));
   EXPECT_TRUE(Logged("Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 16 chiffres !"));
@@ -299,7 +299,7 @@ TEST_F(LinkTexts, BuildFailuresAndAutoHeight) {
   EXPECT_FLOAT_EQ(tall.GetH(), h);
   // Ordinary text keeps its place but is not drawn.
   CLinkTextItem mixed;
-  Make(mixed, "Before @5[link] after");
+  ASSERT_NO_FATAL_FAILURE(Make(mixed, "Before @5[link] after"));
   ASSERT_EQ(mixed.GetLinkCount(), 1);
   EXPECT_GT(mixed.GetLinks()[0].left, 0);
   mixed.Release();
@@ -311,7 +311,7 @@ TEST_F(LinkTexts, ScrollingMovesDrawingAndHitsTogether) {
   std::string text;
   for (int i = 1; i <= 12; ++i) text += "@" + std::to_string(i) + "[Card " + std::to_string(i) + "]\r\n";
   CLinkTextItem item;
-  Make(item, text.c_str(), 0.5f, 0.1f);  // 48 pixels of a longer text
+  ASSERT_NO_FATAL_FAILURE(Make(item, text.c_str(), 0.5f, 0.1f));  // 48 pixels of a longer text
   const int32_t hidden = item.GetTextHeight() - 48;
   ASSERT_GT(hidden, 48);
   item.SetLevel(100.0f);

@@ -5,12 +5,9 @@
 // size their file name gives ("ff0000_640x480.jpg"), sprites boxes of
 // "box<w>x<h>" pixels; a picture file that names no box does not exist.
 #include "engine/ui/media_viewer.h"
-#include "platform/win32/win32.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 #include <cstdio>
 #include <string>
@@ -19,17 +16,19 @@
 #include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
-#include "engine/scriptapi/script_api.h"
 #include "engine/script/script_manager.h"
+#include "engine/scriptapi/script_api.h"
 #include "engine/ui/list_box_item.h"
 #include "engine/ui/media_viewer_params.h"
 #include "engine/ui/slider_item.h"
-#include "engine/ui/text_list_box.h"
 #include "engine/ui/sprite_part.h"
+#include "engine/ui/text_list_box.h"
 #include "engine/ui/ui_host.h"
 #include "engine/ui/widget.h"
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/win32.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/stepped_clock.h"
 
 namespace {
 
@@ -184,22 +183,14 @@ class MediaViewerTest : public coretest::CoreDataFixture {
   bool held_ = false;
 };
 
-// A clock that moves on by a millisecond at each reading, so that the
-// page's time is counted in frames run, whatever the load of the machine.
-int64_t SteppedCounter() {
-  static std::atomic<int64_t> now{1'000'000'000};
-  return now.fetch_add(1'000'000);
-}
-
 TEST_F(MediaViewerTest, TimedPagesShowTheirPicturesAndTextsInTurn) {
-  win32::SetCounterSource(&SteppedCounter);
-  struct Restore {
-    ~Restore() { win32::SetCounterSource(nullptr); }
-  } restore;
-  Open(Cmd("SetTextColor", "R=255 G=255 B=255") + Cmd("AddPicture", "NAME=- X=600 Y=440 T=-1 FILE=00ff00_40x40.jpg") +
-       Cmd("AddPage", "BACK=ff0000_640x480.jpg PREV=-1 NEXT=-1 TIME=300") + Cmd("AddText", "NAME=Title X=20 Y=20 T=-1 ID=1") +
-       Cmd("AddPage", "BACK=0000ff_640x480.jpg") + Cmd("AddPicture", "NAME=Pic X=100 Y=100 T=-1 FILE=ffff00_50x50.jpg") +
-       Cmd("DisplayPage", "1"));
+  // The page's time counted in frames run, whatever the machine's load.
+  testsupport::SteppedClock clock;
+  ASSERT_NO_FATAL_FAILURE(Open(
+      Cmd("SetTextColor", "R=255 G=255 B=255") + Cmd("AddPicture", "NAME=- X=600 Y=440 T=-1 FILE=00ff00_40x40.jpg") +
+      Cmd("AddPage", "BACK=ff0000_640x480.jpg PREV=-1 NEXT=-1 TIME=300") +
+      Cmd("AddText", "NAME=Title X=20 Y=20 T=-1 ID=1") + Cmd("AddPage", "BACK=0000ff_640x480.jpg") +
+      Cmd("AddPicture", "NAME=Pic X=100 Y=100 T=-1 FILE=ffff00_50x50.jpg") + Cmd("DisplayPage", "1")));
   EXPECT_EQ(Seen(), "Change:Page:1;");
   EXPECT_EQ(viewer_->GetCurrentPage(), 1u);
   EXPECT_EQ(core_->Pixel(320, 300), 0xFF0000u);
@@ -230,9 +221,9 @@ TEST_F(MediaViewerTest, TimedPagesShowTheirPicturesAndTextsInTurn) {
 }
 
 TEST_F(MediaViewerTest, UnknownCommandsGoToTheRootInterfaceSilentlyAndTheNextCommandRuns) {
-  Open(Cmd("AddPage", "") + Cmd("Blink", "FAST=1") + Cmd("AddText", "NAME=After X=5 Y=6") +
-       Cmd("AddPicture", "NAME=Missing X=0 Y=0 T=-1 FILE=Pic\\\\Nowhere.jpg") + Cmd("AddText", "NAME=Last") +
-       Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddPage", "") + Cmd("Blink", "FAST=1") + Cmd("AddText", "NAME=After X=5 Y=6") +
+                               Cmd("AddPicture", "NAME=Missing X=0 Y=0 T=-1 FILE=Pic\\\\Nowhere.jpg") +
+                               Cmd("AddText", "NAME=Last") + Cmd("DisplayPage", "1")));
   // Without its parameter text a command that needs one is not run: it
   // goes on to the root interface, whose answer is dropped.
   EXPECT_EQ(viewer_->Command("AddText", nullptr), nullptr);
@@ -253,10 +244,11 @@ TEST_F(MediaViewerTest, UnknownCommandsGoToTheRootInterfaceSilentlyAndTheNextCom
 TEST_F(MediaViewerTest, PageButtonsFollowThePagesAndRebuildingThePressedOneIsSafe) {
   // Page 2 names itself as its next page: its next button rebuilds the page,
   // and so the button itself, while its press is being handled.
-  Open(Cmd("AddButtonPreviousPage", "X=100 Y=400 T=-1 FILE=box40x40") + Cmd("AddPage", "") +
-       Cmd("AddButtonNextPage", "X=500 Y=400 T=-1 FILE=box40x40") + Cmd("AddPage", "BACK=- PREV=-1 NEXT=2") +
-       Cmd("AddButtonNextPage", "X=500 Y=400 T=-1 FILE=box40x40") + Cmd("AddButtonFirstPage", "X=300 Y=400 T=-1 FILE=box40x40") +
-       Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddButtonPreviousPage", "X=100 Y=400 T=-1 FILE=box40x40") + Cmd("AddPage", "") +
+                               Cmd("AddButtonNextPage", "X=500 Y=400 T=-1 FILE=box40x40") +
+                               Cmd("AddPage", "BACK=- PREV=-1 NEXT=2") +
+                               Cmd("AddButtonNextPage", "X=500 Y=400 T=-1 FILE=box40x40") +
+                               Cmd("AddButtonFirstPage", "X=300 Y=400 T=-1 FILE=box40x40") + Cmd("DisplayPage", "1")));
   Seen();
   EXPECT_FALSE(Widget("MV_PreviousPage")->IsEnabled());
   EXPECT_TRUE(Widget("MV_NextPage")->IsEnabled());
@@ -284,8 +276,9 @@ TEST_F(MediaViewerTest, PageButtonsFollowThePagesAndRebuildingThePressedOneIsSaf
 }
 
 TEST_F(MediaViewerTest, DraggingASliderReportsItsValueAndStopsOnRelease) {
-  Open(Cmd("AddPage", "") + Cmd("AddSlider", "NAME=Volume X=100 Y=200 W=200 V=50 T=-1 FILE=box20x20") +
-       Cmd("AddSlider", "NAME=Flat X=100 Y=300 W=0 V=50 T=-1 FILE=box20x20") + Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(
+      Open(Cmd("AddPage", "") + Cmd("AddSlider", "NAME=Volume X=100 Y=200 W=200 V=50 T=-1 FILE=box20x20") +
+           Cmd("AddSlider", "NAME=Flat X=100 Y=300 W=0 V=50 T=-1 FILE=box20x20") + Cmd("DisplayPage", "1")));
   Seen();
   // The knob is centred on the track's point of the value: x = 200.
   EXPECT_FLOAT_EQ(Widget("Volume")->GetX() * 640.0f, 190.0f);
@@ -310,7 +303,7 @@ TEST_F(MediaViewerTest, DraggingASliderReportsItsValueAndStopsOnRelease) {
 }
 
 TEST_F(MediaViewerTest, QuitOnClickIsQueuedFromTheReleaseOnUntilCleared) {
-  Open(Cmd("AddPage", "") + Cmd("DisplayPage", "1") + Cmd("QuitIfClick", "1"));
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddPage", "") + Cmd("DisplayPage", "1") + Cmd("QuitIfClick", "1")));
   Seen();
   Pointer(10, 10, false);
   EXPECT_EQ(Seen(), "");
@@ -325,9 +318,9 @@ TEST_F(MediaViewerTest, QuitOnClickIsQueuedFromTheReleaseOnUntilCleared) {
 }
 
 TEST_F(MediaViewerTest, ListsAndTextEntriesAnswerUnderTheirNames) {
-  Open(Cmd("AddPage", "") + Cmd("AddList", "NAME=Choices X=10 Y=10 W=200 H=60 F=0 T=-1 LH=20") +
-       Cmd("AddTextInput", "NAME=Entry X=10 Y=200 T=-1 W=200 H=30") + Cmd("AddPage", "") +
-       Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddPage", "") + Cmd("AddList", "NAME=Choices X=10 Y=10 W=200 H=60 F=0 T=-1 LH=20") +
+                               Cmd("AddTextInput", "NAME=Entry X=10 Y=200 T=-1 W=200 H=30") + Cmd("AddPage", "") +
+                               Cmd("DisplayPage", "1")));
   Seen();
   ASSERT_NE(Widget("WChoices"), nullptr);
   EXPECT_EQ(Widget("WChoices")->GetItem()->GetName(), "Choices");
@@ -369,7 +362,7 @@ TEST_F(MediaViewerTest, TextListBoxesShowTheirEntriesAndRestoreBackupsOfAnyViewe
   const std::string box =
       Cmd("AddTextListBox", "NAME=Log X=20 Y=100 W=300 H=200 MAX=3 SLIDER=box10x10 SLIDERUP=box30x20 SLIDERDN=box30x20");
   // A black page: what the box drew last frame does not stay.
-  Open(Cmd("AddPage", "BACK=000000_640x480.jpg") + box + Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddPage", "BACK=000000_640x480.jpg") + box + Cmd("DisplayPage", "1")));
   CWidget* widget = Widget("WLog");
   ASSERT_NE(widget, nullptr);
   auto* list = dynamic_cast<CTextListBoxItem*>(widget->GetItem());
@@ -424,7 +417,8 @@ TEST_F(MediaViewerTest, TextListBoxesShowTheirEntriesAndRestoreBackupsOfAnyViewe
 }
 
 TEST_F(MediaViewerTest, ClosingTheViewerGivesTheInterfaceBack) {
-  Open(Cmd("AddPage", "") + Cmd("AddText", "NAME=Title X=20 Y=20 T=-1 ID=1") + Cmd("DisplayPage", "1"));
+  ASSERT_NO_FATAL_FAILURE(
+      Open(Cmd("AddPage", "") + Cmd("AddText", "NAME=Title X=20 Y=20 T=-1 ID=1") + Cmd("DisplayPage", "1")));
   core_->CloseTopScreen();
   core_->RunFrames(2);
   EXPECT_EQ(core_->GetActiveInterface(), root_);

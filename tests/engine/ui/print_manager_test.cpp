@@ -222,6 +222,7 @@ class ShownWindow : public CWorldHost {
   ~ShownWindow() override {
     SetWorldHost(nullptr);
     DestroyWindow(window_);
+    win32::SetWindowsUseOpenGL(true);  // the process's setting, back to its default
   }
   HWND GetMainWindow() override { return window_; }
 

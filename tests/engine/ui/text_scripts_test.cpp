@@ -90,7 +90,8 @@ class ScriptLayout : public ::testing::Test {
 
 TEST_F(ScriptLayout, JapaneseKeepsDoubleByteCharactersWhole) {
   auto start = std::chrono::steady_clock::now();
-  Use(kJapaneseFace, SHIFTJIS_CHARSET);
+  ASSERT_NO_FATAL_FAILURE(Use(kJapaneseFace, SHIFTJIS_CHARSET));
+  if (IsSkipped()) return;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ASSERT_TRUE(tm_.font.doubleByte);
   EXPECT_NE(dynamic_cast<CJapaneseLineBreaker*>(tm_.font.lineBreaker.get()), nullptr);
@@ -134,7 +135,8 @@ TEST_F(ScriptLayout, JapaneseKeepsDoubleByteCharactersWhole) {
 }
 
 TEST_F(ScriptLayout, ThaiDropsBreakCharactersAndNeverJustifies) {
-  Use(kSansFace, THAI_CHARSET);
+  ASSERT_NO_FATAL_FAILURE(Use(kSansFace, THAI_CHARSET));
+  if (IsSkipped()) return;
   ASSERT_TRUE(tm_.font.breakMarkers);
   EXPECT_EQ(Width("aa bb"), Width("aabb"));
   tm_.horizontalAlignment = 3;
@@ -154,7 +156,8 @@ TEST_F(ScriptLayout, ThaiDropsBreakCharactersAndNeverJustifies) {
 }
 
 TEST_F(ScriptLayout, RightToLeftAlignsRightAndPlacesMarksFromTheRight) {
-  Use(kSansFace, HEBREW_CHARSET);
+  ASSERT_NO_FATAL_FAILURE(Use(kSansFace, HEBREW_CHARSET));
+  if (IsSkipped()) return;
   ASSERT_TRUE(tm_.font.rightToLeft);
   tm_.horizontalAlignment = 4;
   const int32_t w = Width("abc");
@@ -172,7 +175,8 @@ TEST_F(ScriptLayout, RightToLeftAlignsRightAndPlacesMarksFromTheRight) {
 }
 
 TEST_F(ScriptLayout, ExtentAndPlacementRenderersSpreadTheExtra) {
-  Use(kSansFace, ANSI_CHARSET);
+  ASSERT_NO_FATAL_FAILURE(Use(kSansFace, ANSI_CHARSET));
+  if (IsSkipped()) return;
   const std::string run = "a b c";
   CExtentGlyphRenderer extent(&tm_.font);
   CPlacementGlyphRenderer placement(&tm_.font);

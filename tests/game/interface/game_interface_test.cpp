@@ -7,10 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/input.h"
@@ -28,6 +25,7 @@
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/stepped_clock.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
@@ -253,35 +251,7 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
   EXPECT_EQ(workshop_.count, 1) << "the scene's click took the key";
 }
 
-// The performance counter as a test moves it: a millisecond at each
-// reading, so that the scheduler's frames come due, and what the test adds
-// between frames. The game time is then counted in frames run, whatever the
-// load of the machine. It starts at the real counter and, at the end, waits
-// for the real one to catch up: time never runs backwards for the tasks
-// that outlive the test.
-class SteppedClock {
- public:
-  SteppedClock() {
-    Now() = RealNow();
-    win32::SetCounterSource(&Read);
-  }
-  ~SteppedClock() {
-    while (RealNow() < Now()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    win32::SetCounterSource(nullptr);
-  }
-  static void Advance(int32_t ms) { Now() += int64_t(ms) * 1'000'000; }
-
- private:
-  static std::atomic<int64_t>& Now() {
-    static std::atomic<int64_t> now{0};
-    return now;
-  }
-  static int64_t Read() { return Now().fetch_add(1'000'000); }
-  static int64_t RealNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
+using testsupport::SteppedClock;
 
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
