@@ -6,8 +6,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/base/application.h"
 #include "engine/scriptapi/script_api.h"
@@ -22,6 +24,27 @@ namespace {
 // ones itself rather than from maps of their own, which come back unmapped
 // and are touched afresh; and its first stretch, reserved here without
 // being touched, asks for huge pages, one fault for 2 MiB.
+//
+// Those faults are still a large part of start-up: each clears 2 MiB, and
+// on a virtual machine a fresh page costs the host a fault of its own. So a
+// thread of its own faults in the stretch start-up uses ahead of it, from
+// the bottom where the heap grows, while the main thread loads the GL
+// driver. It only asks the kernel to map the pages writable (their
+// contents, zero or already written by the heap, stay as they are), so it
+// never races with the heap's own use of them, and it ends on its own.
+void FaultInAhead(uintptr_t start, uintptr_t end) {
+  constexpr size_t kStartUpUse = size_t(96) << 20;
+  end = std::min(end, start + kStartUpUse);
+  if (end <= start) return;
+  std::thread([start, end] {
+    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    for (uintptr_t at = start; at < end; at += kStep) {
+      const size_t length = end - at < kStep ? end - at : kStep;
+      if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
+    }
+  }).detach();
+}
+
 void PrepareHeap() {
   constexpr size_t kMiB = size_t(1) << 20;
   constexpr size_t kReserve = 192 * kMiB, kHugePage = 2 * kMiB;
@@ -35,7 +58,10 @@ void PrepareHeap() {
   mallopt(M_TOP_PAD, 0);
   const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  if (end > start) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    FaultInAhead(start, end);
+  }
 }
 
 }  // namespace
