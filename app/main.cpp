@@ -33,7 +33,7 @@ namespace {
 // contents, zero or already written by the heap, stay as they are), so it
 // never races with the heap's own use of them, and it ends on its own.
 void FaultInAhead(uintptr_t start, uintptr_t end) {
-  constexpr size_t kStartUpUse = size_t(96) << 20;
+  constexpr size_t kStartUpUse = size_t(72) << 20;  // what the sample's start-up touches
   end = std::min(end, start + kStartUpUse);
   if (end <= start) return;
   std::thread([start, end] {
