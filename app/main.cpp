@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/base/application.h"
 #include "engine/scriptapi/script_api.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -26,25 +26,12 @@ namespace {
 // being touched, asks for huge pages, one fault for 2 MiB.
 //
 // Those faults are still a large part of start-up: each clears 2 MiB, and
-// on a virtual machine a fresh page costs the host a fault of its own. So a
-// thread of its own faults in the stretch start-up uses ahead of it, from
-// the bottom where the heap grows, while the main thread loads the GL
-// driver. It only asks the kernel to map the pages writable (their
-// contents, zero or already written by the heap, stay as they are), so it
-// never races with the heap's own use of them, and it ends on its own.
-void FaultInAhead(uintptr_t start, uintptr_t end) {
-  constexpr size_t kStartUpUse = size_t(72) << 20;  // what the sample's start-up touches
-  end = std::min(end, start + kStartUpUse);
-  if (end <= start) return;
-  std::thread([start, end] {
-    constexpr uintptr_t kStep = uintptr_t(2) << 20;
-    for (uintptr_t at = start; at < end; at += kStep) {
-      const size_t length = end - at < kStep ? end - at : kStep;
-      if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
-    }
-  }).detach();
-}
-
+// on a virtual machine a fresh page costs the host a fault of its own. So
+// the stretch start-up uses is faulted in ahead of it by a thread of its
+// own, from the bottom where the heap grows, while the main thread loads
+// the GL driver. So are the pages of the large surfaces' and textures'
+// CPU copies that start-up makes (48 MiB in the sample), which have pages
+// of their own outside the heap.
 void PrepareHeap() {
   constexpr size_t kMiB = size_t(1) << 20;
   constexpr size_t kReserve = 192 * kMiB, kHugePage = 2 * kMiB;
@@ -60,8 +47,10 @@ void PrepareHeap() {
   const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
   if (end > start) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    FaultInAhead(start, end);
+    constexpr size_t kStartUpUse = 56 * kMiB;  // what the sample's start-up touches, and a little
+    win32::FaultInAhead(reinterpret_cast<void*>(start), std::min<size_t>(end - start, kStartUpUse));
   }
+  d3d9::ReserveLargeCopies(48 * kMiB);
 }
 
 }  // namespace
