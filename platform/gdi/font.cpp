@@ -200,15 +200,16 @@ bool Covers(FcPattern* match, const char* lang) {
                    FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual);
 }
 
-// The face file for a request, through fontconfig or the pinned file. The
-// named family wins unless it lacks the charset's script: then the best face
-// that has it (a Japanese text asked in a Latin face still shows kana).
+// The face file every font takes when ORVEX_FONT_FILE names one, or null.
+const char* PinnedFaceFile() {
+  const char* pinned = std::getenv("ORVEX_FONT_FILE");
+  return pinned && *pinned ? pinned : nullptr;
+}
+
+// The face file for a request, through fontconfig. The named family wins
+// unless it lacks the charset's script: then the best face that has it (a
+// Japanese text asked in a Latin face still shows kana). Any thread.
 bool LookUpFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
-  if (const char* pinned = std::getenv("ORVEX_FONT_FILE"); pinned && *pinned) {
-    *file = pinned;
-    *index = 0;
-    return true;
-  }
   if (!FcInit()) return false;
   const char* lang = LanguageOf(codePage);
   FcPattern* match = Match(MappedFamily(face), bold, italic, lang);
@@ -236,7 +237,8 @@ bool LookUpFaceFile(const char* face, bool bold, bool italic, int codePage, std:
 // Faces looked up ahead on a thread of their own (fontconfig's set-up reads
 // its configuration and caches, the longest part), while the program does
 // other work; a font asked for afterwards takes its face from here. Only the
-// requests looked up ahead are kept: any other is looked up when asked.
+// requests looked up ahead are kept: any other is looked up when asked. A
+// pinned face file wins over both, so the thread never reads the setting.
 struct FaceKey {
   std::string face;
   bool bold, italic;
@@ -261,6 +263,11 @@ FacesAhead& Ahead() {
 }
 
 bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
+  if (const char* pinned = PinnedFaceFile()) {
+    *file = pinned;
+    *index = 0;
+    return true;
+  }
   FacesAhead& ahead = Ahead();
   std::shared_future<void> done;
   {
@@ -546,6 +553,7 @@ bool gdi::IsFont(HGDIOBJ object) { return object == StockFont() || FindFont(obje
 HGDIOBJ gdi::StockFont() { return &F().stock; }
 
 void gdi::PrefetchFaces(std::vector<FaceRequest> requests) {
+  if (PinnedFaceFile()) return;  // nothing to look up
   FacesAhead& ahead = Ahead();
   std::lock_guard lock(ahead.mutex);
   if (ahead.done.valid() && ahead.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
