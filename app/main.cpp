@@ -6,11 +6,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "engine/base/application.h"
 #include "engine/scriptapi/script_api.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -22,6 +24,14 @@ namespace {
 // ones itself rather than from maps of their own, which come back unmapped
 // and are touched afresh; and its first stretch, reserved here without
 // being touched, asks for huge pages, one fault for 2 MiB.
+//
+// Those faults are still a large part of start-up: each clears 2 MiB, and
+// on a virtual machine a fresh page costs the host a fault of its own. So
+// the stretch start-up uses is faulted in ahead of it by a thread of its
+// own, from the bottom where the heap grows, while the main thread loads
+// the GL driver. So are the pages of the large surfaces' and textures'
+// CPU copies that start-up makes (48 MiB in the sample), which have pages
+// of their own outside the heap.
 void PrepareHeap() {
   constexpr size_t kMiB = size_t(1) << 20;
   constexpr size_t kReserve = 192 * kMiB, kHugePage = 2 * kMiB;
@@ -35,7 +45,12 @@ void PrepareHeap() {
   mallopt(M_TOP_PAD, 0);
   const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  if (end > start) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    constexpr size_t kStartUpUse = 56 * kMiB;  // what the sample's start-up touches, and a little
+    win32::FaultInAhead(reinterpret_cast<void*>(start), std::min<size_t>(end - start, kStartUpUse));
+  }
+  d3d9::ReserveLargeCopies(48 * kMiB);
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ bool CCore::Create(const CCoreCreateParams* params) {
   AllocTabCursor();
   m_bCenterMouse = GetOption("bCenterMouse", value) && value == "1" ? 1 : 0;
   if (!PreCreateCheck()) return false;
+  // The fonts' faces are looked up while the window and its device are made.
+  CFontManager::PrefetchFonts(uint32_t(std::max(params->fontCount, 0)),
+                              static_cast<const CFontTableEntry*>(params->fontTable), GetCharacterSet());
   if (!InitDisplay()) {
     LogMessage("Erreur( CCore \\ Create ) : Erreur creation fenetre !\n");
     return false;

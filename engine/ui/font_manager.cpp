@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/render/blit.h"
 #include "engine/render/pixel_format.h"
@@ -146,6 +147,14 @@ bool CFontManager::CreateFonts(uint32_t count, const CFontTableEntry* table, int
     m_fonts[i] = created;
   }
   return true;
+}
+
+void CFontManager::PrefetchFonts(uint32_t count, const CFontTableEntry* table, int32_t charSet) {
+  if (!table) return;
+  std::vector<gdi::FaceRequest> faces;
+  for (uint32_t i = 0; i < count % 256; ++i)
+    faces.push_back({table[i].face ? table[i].face : "", table[i].weight, table[i].italic != 0, DWORD(charSet)});
+  gdi::PrefetchFaces(std::move(faces));
 }
 
 HFONT CFontManager::GetFont(uint32_t index) const { return index < m_fontCount ? m_fonts[index] : nullptr; }

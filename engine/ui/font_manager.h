@@ -101,6 +101,9 @@ class CFontManager {
   CUiHost* GetHost() const { return m_host; }
 
   bool CreateFonts(uint32_t count, const CFontTableEntry* table, int32_t charSet);
+  // Has the faces of the fonts CreateFonts will make looked up ahead, beside
+  // other start-up work; CreateFonts then makes the same fonts sooner.
+  static void PrefetchFonts(uint32_t count, const CFontTableEntry* table, int32_t charSet);
   HFONT GetFont(uint32_t index) const;
   uint8_t GetFontCount() const { return m_fontCount; }
 

@@ -676,6 +676,10 @@ namespace d3d9 {
 // would: TestCooperativeLevel then answers D3DERR_DEVICENOTRESET and Present
 // D3DERR_DEVICELOST until Reset succeeds. False for a device not of ours.
 bool MakeDeviceLost(IDirect3DDevice9* device);
+// Reserves `bytes` for the CPU copies of large surfaces and textures made
+// from now on, faulted in ahead on a thread of its own (start-up's copies
+// then find their pages mapped); copies beyond it get pages of their own.
+void ReserveLargeCopies(size_t bytes);
 // How many fixed-function programs the device has generated and linked.
 int ProgramBuildCount(IDirect3DDevice9* device);
 // The last presented picture, top row first, 0xAARRGGBB words; false when

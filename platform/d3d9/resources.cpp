@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
 #include <sys/mman.h>
 
 #include "platform/d3d9/internal.h"
+#include "platform/win32/win32.h"
 
 namespace d3d9 {
 
@@ -31,7 +33,7 @@ size_t HugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 
 
 // A mapping of whole huge pages on a huge page's boundary: one huge page
 // more is mapped and what lies outside the aligned stretch is given back.
-void* MapZeroed(size_t length) {
+void* MapHugePages(size_t length) {
   void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto first = reinterpret_cast<uintptr_t>(raw);
@@ -41,6 +43,32 @@ void* MapZeroed(size_t length) {
     munmap(reinterpret_cast<void*>(start + length), tail);
   madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(start);
+}
+
+// The stretch reserved for start-up's large copies (ReserveLargeCopies):
+// each copy takes the next whole huge pages of it, never handed out twice,
+// so a copy's pages are still zero, and a freed copy gives its pages back
+// to the system as one of its own would.
+struct LargeCopies {
+  std::mutex mutex;
+  uintptr_t next = 0, end = 0;
+};
+LargeCopies& Reserved() {
+  static LargeCopies* reserved = new LargeCopies;  // lives to the end
+  return *reserved;
+}
+
+void* MapZeroed(size_t length) {
+  {
+    LargeCopies& reserved = Reserved();
+    std::lock_guard lock(reserved.mutex);
+    if (reserved.end - reserved.next >= length) {
+      void* block = reinterpret_cast<void*>(reserved.next);
+      reserved.next += length;
+      return block;
+    }
+  }
+  return MapHugePages(length);
 }
 
 }  // namespace
@@ -54,6 +82,20 @@ void* AllocateZeroed(size_t bytes) {
   }
   if (!p) throw std::bad_alloc();
   return p;
+}
+
+void ReserveLargeCopies(size_t bytes) {
+  if (kOwnPages == SIZE_MAX || bytes == 0) return;  // every copy is on the heap
+  bytes = HugePages(bytes);
+  void* stretch = MapHugePages(bytes);
+  if (!stretch) return;
+  {
+    LargeCopies& reserved = Reserved();
+    std::lock_guard lock(reserved.mutex);
+    reserved.next = reinterpret_cast<uintptr_t>(stretch);
+    reserved.end = reserved.next + bytes;
+  }
+  win32::FaultInAhead(stretch, bytes);
 }
 
 void FreeZeroed(void* block, size_t bytes) {

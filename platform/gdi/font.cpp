@@ -1,6 +1,6 @@
 // Fonts on FreeType: GDI sizing from the face's Windows metrics, charset
 // decoding through iconv, glyph coverage and ABC widths, and the text calls.
-// Main thread only.
+// Main thread only, but for the look-up of faces ahead (PrefetchFaces).
 #include "platform/gdi/font.h"
 #include "platform/gdi/page_device.h"
 
@@ -15,8 +15,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -196,15 +200,16 @@ bool Covers(FcPattern* match, const char* lang) {
                    FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual);
 }
 
-// The face file for a request, through fontconfig or the pinned file. The
-// named family wins unless it lacks the charset's script: then the best face
-// that has it (a Japanese text asked in a Latin face still shows kana).
-bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
-  if (const char* pinned = std::getenv("ORVEX_FONT_FILE"); pinned && *pinned) {
-    *file = pinned;
-    *index = 0;
-    return true;
-  }
+// The face file every font takes when ORVEX_FONT_FILE names one, or null.
+const char* PinnedFaceFile() {
+  const char* pinned = std::getenv("ORVEX_FONT_FILE");
+  return pinned && *pinned ? pinned : nullptr;
+}
+
+// The face file for a request, through fontconfig. The named family wins
+// unless it lacks the charset's script: then the best face that has it (a
+// Japanese text asked in a Latin face still shows kana). Any thread.
+bool LookUpFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
   if (!FcInit()) return false;
   const char* lang = LanguageOf(codePage);
   FcPattern* match = Match(MappedFamily(face), bold, italic, lang);
@@ -227,6 +232,59 @@ bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::s
   }
   FcPatternDestroy(match);
   return ok;
+}
+
+// Faces looked up ahead on a thread of their own (fontconfig's set-up reads
+// its configuration and caches, the longest part), while the program does
+// other work; a font asked for afterwards takes its face from here. Only the
+// requests looked up ahead are kept: any other is looked up when asked. A
+// pinned face file wins over both, so the thread never reads the setting.
+struct FaceKey {
+  std::string face;
+  bool bold, italic;
+  int codePage;
+  bool operator<(const FaceKey& o) const {
+    return std::tie(face, bold, italic, codePage) < std::tie(o.face, o.bold, o.italic, o.codePage);
+  }
+};
+struct FaceFile {
+  bool found = false;
+  std::string file;
+  int index = 0;
+};
+struct FacesAhead {
+  std::mutex mutex;
+  std::shared_future<void> done;  // valid while a look-up ahead was started
+  std::map<FaceKey, FaceFile> faces;
+};
+FacesAhead& Ahead() {
+  static FacesAhead* ahead = new FacesAhead;  // lives to the end, as its thread may
+  return *ahead;
+}
+
+bool FindFaceFile(const char* face, bool bold, bool italic, int codePage, std::string* file, int* index) {
+  if (const char* pinned = PinnedFaceFile()) {
+    *file = pinned;
+    *index = 0;
+    return true;
+  }
+  FacesAhead& ahead = Ahead();
+  std::shared_future<void> done;
+  {
+    std::lock_guard lock(ahead.mutex);
+    done = ahead.done;
+  }
+  if (done.valid()) {
+    done.wait();
+    std::lock_guard lock(ahead.mutex);
+    auto it = ahead.faces.find(FaceKey{face ? face : "", bold, italic, codePage});
+    if (it != ahead.faces.end()) {
+      *file = it->second.file;
+      *index = it->second.index;
+      return it->second.found;
+    }
+  }
+  return LookUpFaceFile(face, bold, italic, codePage, file, index);
 }
 
 int RoundDiv(int64_t a, int64_t b) { return b ? int((a * 2 + (a >= 0 ? b : -b)) / (2 * b)) : 0; }
@@ -493,6 +551,26 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 bool gdi::IsFont(HGDIOBJ object) { return object == StockFont() || FindFont(object) != nullptr; }
 
 HGDIOBJ gdi::StockFont() { return &F().stock; }
+
+void gdi::PrefetchFaces(std::vector<FaceRequest> requests) {
+  if (PinnedFaceFile()) return;  // nothing to look up
+  FacesAhead& ahead = Ahead();
+  std::lock_guard lock(ahead.mutex);
+  if (ahead.done.valid() && ahead.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  ahead.done = std::async(std::launch::async, [requests = std::move(requests)] {
+    std::map<FaceKey, FaceFile> found;
+    for (const FaceRequest& r : requests) {
+      const int codePage = CodePageOf(r.charSet);
+      if (!codePage) continue;
+      FaceKey key{r.face, r.weight >= 600, r.italic, codePage};
+      FaceFile& face = found[key];
+      face.found = LookUpFaceFile(key.face.c_str(), key.bold, key.italic, codePage, &face.file, &face.index);
+    }
+    FacesAhead& ahead = Ahead();
+    std::lock_guard lock(ahead.mutex);
+    for (auto& [key, face] : found) ahead.faces[key] = std::move(face);
+  }).share();
+}
 
 bool gdi::DestroyFont(HGDIOBJ object) { return F().fonts.erase(object) != 0; }
 

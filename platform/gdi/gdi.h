@@ -28,6 +28,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win32/win32.h"
 
@@ -292,4 +294,16 @@ void InstallSurfaceDcProvider();
 // handle that names no window or a too small buffer (width and height are
 // still set); null pixels only ask the size.
 bool ReadWindowPicture(HWND window, UINT* width, UINT* height, uint32_t* pixels, size_t capacity);
+// A font CreateFontA will be asked for: face name, weight, italic, charset.
+struct FaceRequest {
+  std::string face;
+  int weight = 400;
+  bool italic = false;
+  DWORD charSet = 0;
+};
+// Looks up the requests' face files on a thread of its own, so that work
+// done meanwhile (the window's creation) hides fontconfig's set-up; the
+// fonts asked for later take the faces found, as they would have found
+// them. Does nothing while an earlier look-up is still running.
+void PrefetchFaces(std::vector<FaceRequest> requests);
 }  // namespace gdi

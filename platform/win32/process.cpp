@@ -1,10 +1,15 @@
 #include "platform/win32/win32.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +23,19 @@ std::string& CommandLine() {
 std::mutex g_debugMutex;
 win32::DebugSink g_debugSink = nullptr;
 }  // namespace
+
+void win32::FaultInAhead(void* start, size_t length) {
+  if (!start || length == 0) return;
+  const auto first = reinterpret_cast<uintptr_t>(start), end = first + length;
+  std::thread([first, end] {
+    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    // Only asks the kernel to map the pages writable: their contents, zero
+    // or already written by their user, stay as they are, so the thread
+    // never races with that use.
+    for (uintptr_t at = first; at < end; at += kStep)
+      if (madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
+  }).detach();
+}
 
 void win32::SetProcessArguments(int argc, const char* const* argv) {
   std::string& line = CommandLine();

@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -57,11 +62,8 @@ struct Line {
   }
 };
 
-std::vector<Line> ReadLines(const char* fileName) {
+std::vector<Line> ReadLinesOf(int fd) {
   std::vector<Line> lines;
-  // A folder or a named pipe in place of the file reads as an empty file.
-  const int fd = win32::OpenRegularFile(fileName, O_RDONLY);
-  if (fd < 0) return lines;
   std::string data;
   char chunk[4096];
   for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
@@ -71,7 +73,6 @@ std::vector<Line> ReadLines(const char* fileName) {
     }
     data.append(chunk, size_t(n));
   }
-  ::close(fd);
   size_t pos = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
@@ -86,6 +87,67 @@ std::vector<Line> ReadLines(const char* fileName) {
       pos = end + 1;
     }
     lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// What identified a file when it was read: the same inode with the same
+// size and times has the same bytes.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  explicit Stamp(const struct stat& st)
+      : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+  bool operator==(const Stamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// The profile files as last read: a configuration is read key by key, dozens
+// of times as the program starts, and a file whose stamp has not changed
+// since (a write replaces it by a new inode) is not opened and parsed again,
+// one stat instead. Windows keeps its profile files in memory as well.
+struct ReadFiles {
+  std::mutex mutex;
+  std::map<std::string, std::pair<Stamp, std::shared_ptr<const std::vector<Line>>>> files;
+};
+ReadFiles& Read() {
+  static ReadFiles* read = new ReadFiles;  // lives to the end
+  return *read;
+}
+
+bool SettledFor(const timespec& stamp, const timespec& now) {
+  constexpr int64_t kSettledNs = 100'000'000;  // many ticks of the file times' clock
+  return (int64_t(now.tv_sec) - stamp.tv_sec) * 1'000'000'000 + (now.tv_nsec - stamp.tv_nsec) > kSettledNs;
+}
+
+std::shared_ptr<const std::vector<Line>> ReadLines(const char* fileName) {
+  static const auto kNone = std::make_shared<const std::vector<Line>>();
+  ReadFiles& read = Read();
+  struct stat st;
+  if (::stat(fileName, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::lock_guard lock(read.mutex);
+    auto it = read.files.find(fileName);
+    if (it != read.files.end() && it->second.first == Stamp(st)) return it->second.second;
+  }
+  // A folder or a named pipe in place of the file reads as an empty file.
+  const int fd = win32::OpenRegularFile(fileName, O_RDONLY);
+  if (fd < 0) return kNone;
+  auto lines = std::make_shared<const std::vector<Line>>(ReadLinesOf(fd));
+  // File times come from a coarse clock: a file changed a moment ago could
+  // change again within the same tick, same size, and keep its stamp. Such
+  // a file is read again until its stamp is old enough to tell.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool stamped = ::fstat(fd, &st) == 0 && SettledFor(st.st_mtim, now) && SettledFor(st.st_ctim, now);
+  ::close(fd);
+  if (stamped) {
+    std::lock_guard lock(read.mutex);
+    read.files.insert_or_assign(fileName, std::make_pair(Stamp(st), lines));
   }
   return lines;
 }
@@ -172,7 +234,8 @@ std::string_view Unquote(std::string_view v) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName) {
   if (!fileName) return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
-  std::vector<Line> lines = ReadLines(fileName);
+  const std::shared_ptr<const std::vector<Line>> read = ReadLines(fileName);
+  const std::vector<Line>& lines = *read;
   if (!section) {
     std::vector<std::string> names;
     std::string_view name;
@@ -204,7 +267,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   // sections of its own: such names and values are refused.
   for (LPCSTR text : {section, key, value})
     if (text && std::strpbrk(text, "\r\n")) return FALSE;
-  std::vector<Line> lines = ReadLines(fileName);
+  std::vector<Line> lines = *ReadLines(fileName);
   SectionRange r = FindSection(lines, section);
   const std::string crlf = "\r\n";
 

@@ -81,6 +81,11 @@ void SetCounterSource(CounterSource source);
 // Records the real argument vector; the entry calls it before anything else.
 namespace win32 {
 void SetProcessArguments(int argc, const char* const* argv);
+// Faults the pages of [start, start + length) in on a thread of its own,
+// from the bottom up in 2 MiB steps, without changing what they hold: work
+// that will touch them later (start-up's heap, large copies) then finds
+// them mapped. Returns at once; the thread ends on its own.
+void FaultInAhead(void* start, size_t length);
 }
 // The command line rebuilt from the arguments: each argument that is empty or
 // holds a blank or a tab is quoted, so the engine's splitter gives them back.

@@ -275,7 +275,9 @@ TEST_F(Resources, SingleLevelTexturesSampleZerosUntilUploadedAndTakeEachUpload) 
 TEST_F(Resources, NewTexturesAndSurfacesOfEverySizeLockAsZerosAndKeepEveryByte) {
   // Small copies live on the heap, large ones in pages of their own, one of
   // them not a whole number of huge pages; each is made again after a fully
-  // written one went, and must not show its bytes.
+  // written one went, and must not show its bytes. A second pass takes the
+  // large copies from a stretch reserved (and faulted in) ahead, too small
+  // for all of them, so the later ones get their own pages again.
   struct Case {
     UINT width, height;
     D3DFORMAT format;
@@ -285,32 +287,38 @@ TEST_F(Resources, NewTexturesAndSurfacesOfEverySizeLockAsZerosAndKeepEveryByte) 
                         {512, 512, D3DFMT_A8R8G8B8, 4},
                         {1000, 700, D3DFMT_X8R8G8B8, 4},
                         {1024, 768, D3DFMT_R5G6B5, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    const UINT rowBytes = c.width * c.bytes;
-    for (int round = 0; round < 2; ++round) {
-      IDirect3DTexture9* t = nullptr;
-      ASSERT_EQ(dev_->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
-      IDirect3DSurface9* s = nullptr;
-      ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SYSTEMMEM, &s, nullptr),
-                D3D_OK);
-      D3DLOCKED_RECT lr;
-      ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-      EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
-      Fill(lr, rowBytes, c.height, 0xA5);
-      ASSERT_EQ(t->UnlockRect(0), D3D_OK);
-      ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-      const auto* last = static_cast<const uint8_t*>(lr.pBits) + size_t(c.height - 1) * lr.Pitch + rowBytes - 1;
-      EXPECT_EQ(*last, 0xA5);
-      t->UnlockRect(0);
-      ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
-      EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
-      Fill(lr, rowBytes, c.height, 0x5A);
-      s->UnlockRect();
-      s->Release();
-      t->Release();
+  const auto makeEach = [&](const char* pass) {
+    SCOPED_TRACE(pass);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+      const UINT rowBytes = c.width * c.bytes;
+      for (int round = 0; round < 2; ++round) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev_->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        IDirect3DSurface9* s = nullptr;
+        ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SYSTEMMEM, &s, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
+        Fill(lr, rowBytes, c.height, 0xA5);
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto* last = static_cast<const uint8_t*>(lr.pBits) + size_t(c.height - 1) * lr.Pitch + rowBytes - 1;
+        EXPECT_EQ(*last, 0xA5);
+        t->UnlockRect(0);
+        ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+        EXPECT_TRUE(AllZero(lr, rowBytes, c.height));
+        Fill(lr, rowBytes, c.height, 0x5A);
+        s->UnlockRect();
+        s->Release();
+        t->Release();
+      }
     }
-  }
+  };
+  makeEach("own pages");
+  d3d9::ReserveLargeCopies(size_t(6) << 20);
+  makeEach("reserved pages first");
 }
 
 struct Tex3Vertex {

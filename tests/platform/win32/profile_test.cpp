@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +68,36 @@ TEST_F(ProfileFile, AFolderOrANamedPipeInPlaceOfTheFileReadsAsEmpty) {
   // Writing puts a file of its own in the pipe's place.
   EXPECT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "1", path_.c_str()));
   EXPECT_EQ(Get("OPTION", "LOG", "0"), "1");
+}
+
+// Reads are served from memory while the file keeps its stamp; any change
+// by another writer shows at the next read: in place with the same size,
+// at once or once the file's times have settled, or the file going away.
+TEST_F(ProfileFile, EveryReadSeesTheFileAsItIsNow) {
+  Write("[OPTION]\r\nLOG=1\r\n");
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+  // In place, same size, within the same tick of the file times' clock.
+  { std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary).seekp(14).put('2'); }
+  EXPECT_EQ(Get("OPTION", "LOG"), "2");
+  // Settled: the file's times are well behind the clock, so it is kept.
+  struct stat st {};
+  for (;;) {
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_ctim.tv_sec > 1) break;
+    ::timespec pause{0, 50'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  EXPECT_EQ(Get("OPTION", "LOG"), "2");
+  EXPECT_EQ(Get("OPTION", "LOG"), "2");
+  { std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary).seekp(14).put('3'); }
+  EXPECT_EQ(Get("OPTION", "LOG"), "3");
+  // Replaced by a write of ours, then gone.
+  EXPECT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "4", path_.c_str()));
+  EXPECT_EQ(Get("OPTION", "LOG"), "4");
+  std::remove(path_.c_str());
+  EXPECT_EQ(Get("OPTION", "LOG"), "dflt");
 }
 
 TEST_F(ProfileFile, ValuesAreCutToTheBuffer) {
