@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Leaked on purpose: the engine calls exit() from inside a scheduler tick and
@@ -24,17 +25,35 @@ std::mutex g_debugMutex;
 win32::DebugSink g_debugSink = nullptr;
 }  // namespace
 
+namespace {
+// The fault-in threads are joined when the process ends, so none is still
+// running while the exit handlers (and a sanitizer's leak scan) run.
+struct FaultInThreads {
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  ~FaultInThreads() {
+    for (std::thread& t : threads) t.join();
+  }
+};
+FaultInThreads& FaultIns() {
+  static FaultInThreads threads;
+  return threads;
+}
+}  // namespace
+
 void win32::FaultInAhead(void* start, size_t length) {
   if (!start || length == 0) return;
   const auto first = reinterpret_cast<uintptr_t>(start), end = first + length;
-  std::thread([first, end] {
+  FaultInThreads& faultIns = FaultIns();
+  std::lock_guard lock(faultIns.mutex);
+  faultIns.threads.emplace_back([first, end] {
     constexpr uintptr_t kStep = uintptr_t(2) << 20;
     // Only asks the kernel to map the pages writable: their contents, zero
     // or already written by their user, stay as they are, so the thread
     // never races with that use.
     for (uintptr_t at = first; at < end; at += kStep)
       if (madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
-  }).detach();
+  });
 }
 
 void win32::SetProcessArguments(int argc, const char* const* argv) {

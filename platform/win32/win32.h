@@ -84,7 +84,7 @@ void SetProcessArguments(int argc, const char* const* argv);
 // Faults the pages of [start, start + length) in on a thread of its own,
 // from the bottom up in 2 MiB steps, without changing what they hold: work
 // that will touch them later (start-up's heap, large copies) then finds
-// them mapped. Returns at once; the thread ends on its own.
+// them mapped. Returns at once; the thread is joined when the process ends.
 void FaultInAhead(void* start, size_t length);
 }
 // The command line rebuilt from the arguments: each argument that is empty or
