@@ -37,27 +37,43 @@ class Tracked {
   Device* device_ = nullptr;
 };
 
-// Memory for the CPU copies of images, zeroed: making an element without a
-// value leaves its zero alone. Only for vectors made at their full size at
-// once. Large blocks are pages of their own that the system zeroes when
-// first touched, so a copy never locked (a render target's) costs no memory.
+// Memory for the CPU copies of images, zeroed. Large blocks are pages of
+// their own that the system zeroes when first touched, so a copy never
+// locked (a render target's) costs no memory.
 void* AllocateZeroed(size_t bytes);
 void FreeZeroed(void* block, size_t bytes);
-template <class T>
-struct ZeroedAllocator {
-  using value_type = T;
-  ZeroedAllocator() = default;
-  template <class U>
-  ZeroedAllocator(const ZeroedAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(AllocateZeroed(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { FreeZeroed(p, n * sizeof(T)); }
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+
+// An owning block of zeroed bytes of a fixed size: one allocation, copied
+// whole. Pictures are megabytes, so nothing here goes byte by byte.
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  explicit ZeroedBytes(size_t size)
+      : data_(size ? static_cast<uint8_t*>(AllocateZeroed(size)) : nullptr), size_(size) {}
+  ZeroedBytes(const ZeroedBytes& other);
+  ZeroedBytes(ZeroedBytes&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedBytes& operator=(const ZeroedBytes& other);
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {
+    ZeroedBytes(std::move(other)).swap(*this);
+    return *this;
   }
-  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+  ~ZeroedBytes() { FreeZeroed(data_, size_); }
+  void swap(ZeroedBytes& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  // Sets every byte back to zero.
+  void Clear();
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 // The pixels of one surface, volume slice set or level. The CPU copy is the
@@ -66,7 +82,7 @@ struct Image {
   const FormatInfo* info = nullptr;
   UINT width = 0, height = 0, depth = 1;
   size_t pitch = 0, slice = 0;
-  std::vector<uint8_t, ZeroedAllocator<uint8_t>> cpu;
+  ZeroedBytes cpu;
   bool gpu_newer = false;
   void Allocate(const FormatInfo* f, UINT w, UINT h, UINT d) {
     info = f;
@@ -75,7 +91,7 @@ struct Image {
     depth = d;
     pitch = RowBytes(*f, w);
     slice = pitch * RowCount(*f, h);
-    decltype(cpu)(slice * d).swap(cpu);  // a fresh, zeroed block
+    ZeroedBytes(slice * d).swap(cpu);  // a fresh, zeroed block
     gpu_newer = false;
   }
 };

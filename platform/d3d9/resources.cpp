@@ -106,6 +106,25 @@ void FreeZeroed(void* block, size_t bytes) {
     std::free(block);
 }
 
+ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
+  if (size_) std::memcpy(data_, other.data_, size_);
+}
+
+ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
+  if (this == &other) return *this;
+  if (size_ == other.size_) {
+    // Same size (a render target read into its off-screen twin): in place.
+    if (size_) std::memcpy(data_, other.data_, size_);
+  } else {
+    ZeroedBytes(other).swap(*this);
+  }
+  return *this;
+}
+
+void ZeroedBytes::Clear() {
+  if (size_) std::memset(data_, 0, size_);
+}
+
 namespace {
 
 GLenum CompressedFormat(D3DFORMAT f) {
@@ -406,7 +425,7 @@ void Surface::OnDeviceGone() {
 
 void Surface::OnReset() {
   if (owner_ || pool_ != D3DPOOL_DEFAULT || implicit_) return;
-  std::fill(image_->cpu.begin(), image_->cpu.end(), 0);
+  image_->cpu.Clear();
   Upload();
 }
 
@@ -481,7 +500,7 @@ void TextureCore::OnReset() {
   if (pool_ != D3DPOOL_DEFAULT) return;
   for (UINT face = 0; face < faces_; ++face)
     for (UINT l = 0; l < levels_; ++l) {
-      std::fill(image(face, l)->cpu.begin(), image(face, l)->cpu.end(), 0);
+      image(face, l)->cpu.Clear();
       UploadImage(face, l);
     }
 }

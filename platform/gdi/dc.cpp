@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,9 +27,16 @@ using gdi::Pixels;
 
 struct Dc;
 
+// A bitmap's own pixel memory, from calloc: zeroed in one call (and, for a
+// large bitmap, by the system as its pages are first touched), not byte by
+// byte.
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Bitmap {
   Pixels pixels;
-  std::unique_ptr<uint8_t[]> storage;
+  std::unique_ptr<uint8_t[], FreeBytes> storage;
   Dc* selectedIn = nullptr;
   bool stock = false;
 };
@@ -118,7 +127,8 @@ uint32_t RgbOf(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 &
 std::unique_ptr<Bitmap> OwnedBitmap(int width, int height, Layout layout, bool bottomUp) {
   auto b = std::make_unique<Bitmap>();
   size_t rowBytes = (size_t(width) * gdi::BytesPerPixel(layout) + 3) / 4 * 4;
-  b->storage = std::make_unique<uint8_t[]>(rowBytes * size_t(height));  // zeroed
+  b->storage.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(rowBytes * size_t(height), 1), 1)));
+  if (!b->storage) throw std::bad_alloc();
   b->pixels.width = width;
   b->pixels.height = height;
   b->pixels.layout = layout;

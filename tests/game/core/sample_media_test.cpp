@@ -77,21 +77,21 @@ TEST_F(SampleMedia, TheNotesBoardOpensThePageAndItsButtonSliderAndNotesAnswer) {
 }
 
 TEST_F(SampleMedia, CloseGivesTheHallBackAndTheWrittenNoteIsThereNextTime) {
-  // Written, closed (the hall is seen again: the board on its south wall),
-  // then opened again: the notes come back from the box's backup.
+  // Written, closed (the hall is seen again: the board on its south wall,
+  // kept at frame 330), then opened again: the notes come back from the
+  // box's backup.
+  constexpr int kClosed = 330;
   const std::string close = kOpenTheNotes + Click(275, 208, 624) + Click(295, kCloseX, kCloseY);
-  ASSERT_EQ(Play(close, 330, kSeconds), 0);
-  std::string report = Report();
+  ASSERT_EQ(Play(close + KeepFrame(kClosed) + Click(kClosed + 5, 512, 384), kClosed + 55, kSeconds), 0);
+  const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the note 456 was written.", "Sample: the house's notes were closed.")) << report;
-  Picture last = LastFrame();
-  EXPECT_TRUE(Near(last.At(470, 300), kParchment, 16)) << std::hex << last.At(470, 300) << " a note on the board";
-  EXPECT_TRUE(Near(last.At(200, 400), 0x8A6440, 16)) << std::hex << last.At(200, 400) << " the board's cork";
+  const Picture closed = Kept(kClosed);
+  EXPECT_TRUE(Near(closed.At(470, 300), kParchment, 16)) << std::hex << closed.At(470, 300) << " a note on the board";
+  EXPECT_TRUE(Near(closed.At(200, 400), 0x8A6440, 16)) << std::hex << closed.At(200, 400) << " the board's cork";
 
-  ASSERT_EQ(Play(close + Click(320, 512, 384), 370, kSeconds), 0);
-  report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the house's notes were closed.", "Sample: the house's notes are open.")) << report;
   EXPECT_EQ(report.find("Sample: the note 456 was written.", report.find("were closed")), std::string::npos) << report;
-  last = LastFrame();
+  const Picture last = LastFrame();
   EXPECT_GT(CountNear(last, 480, 242, 880, 258, kInk, 40), 60) << "the written note, restored";
   EXPECT_EQ(CountNear(last, 480, 262, 860, 280, kInk, 40), 0) << "and no more";
   // Seen, the plan of the house joined the player's gallery, once.
@@ -127,31 +127,32 @@ TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovi
 TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBack) {
   // From the gallery's full view back to its grid, back to the menus, then
   // the strip: one space shows the second panel at once, the first in full
-  // on the left.
+  // on the left (kept at frame 360).
+  constexpr int kSecondPanel = 360;
   const std::string strip = kOpenTheGallery + Click(235, kHallX, kThumbnailY) + Click(260, 40, 300) +
                             Click(280, kBackX, kBackY) + Click(320, 816, 654) + "350 key space\n";
-  ASSERT_EQ(Play(strip, 360, kSeconds), 0);
-  std::string report = Report();
+  // Two more spaces: the last panel is done, the strip ends and the menus
+  // are back, their buttons answering.
+  ASSERT_EQ(Play(strip + KeepFrame(kSecondPanel) + "365 key space\n380 key space\n" + Click(400, 208, 654), 430,
+                 kSeconds),
+            0);
+  const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the gallery's WMediaFullScreen was clicked.",
                       "Sample: the gallery's BackToGame was clicked."))
       << report;
   EXPECT_TRUE(InOrder(report, "Sample: the gallery's BackToGame was clicked.", "Sample: the comic strip opens."))
       << report;
-  Picture last = LastFrame();
-  EXPECT_GT(CountNear(last, 80, 200, 330, 290, 0x304878, 8), 240 * 80) << "the first panel";
-  EXPECT_TRUE(Near(last.At(500, 120), 0x000000, 8)) << std::hex << last.At(500, 120) << " above the panels";
+  const Picture panels = Kept(kSecondPanel);
+  EXPECT_GT(CountNear(panels, 80, 200, 330, 290, 0x304878, 8), 240 * 80) << "the first panel";
+  EXPECT_TRUE(Near(panels.At(500, 120), 0x000000, 8)) << std::hex << panels.At(500, 120) << " above the panels";
 
-  // Two more spaces: the last panel is done, the strip ends and the menus
-  // are back, their buttons answering.
-  ASSERT_EQ(Play(strip + "365 key space\n380 key space\n" + Click(400, 208, 654), 430, kSeconds), 0);
-  report = Report();
   EXPECT_TRUE(
       InOrder(report, "Sample: the comic strip opens.", "Sample: the comic strip Scp\\Interface\\Strip.scp ended."))
       << report;
   EXPECT_TRUE(InOrder(report, "Sample: the comic strip Scp\\Interface\\Strip.scp ended.", "Sample: the gallery opens."))
       << report;
   EXPECT_EQ(sampletest::ErrorLines(report), "") << report;
-  last = LastFrame();
+  const Picture last = LastFrame();
   EXPECT_GT(CountNear(last, 93, 30, 101, 200, kBrass, 12), 8 * 150) << "the gallery's first frame again";
 }
 

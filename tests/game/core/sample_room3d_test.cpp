@@ -69,22 +69,20 @@ TEST_F(SampleRoom3D, TheArchLeadsToTheMusicBoxAndItsReflection) {
 
 TEST_F(SampleRoom3D, TheOpenBoxIsFoundAsItWasLeftAndTheLampFlaresInTheHall) {
   // Opened, then left: the hall faces the arch, and the lamp over it, lit
-  // by the visit, shows its flare: a glow on the bulb and rings along the
-  // line through the middle of the screen.
-  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave, 410), 0);
+  // by the visit, shows its flare (kept at frame 410): a glow on the bulb
+  // and rings along the line through the middle of the screen. Then back
+  // through the arch: the box is open as it was left and its tune plays
+  // (closing it stops the tune); opened again, the game is saved.
+  constexpr int kInTheHall = 410;
+  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave + KeepFrame(kInTheHall) + kComeBackAndSave, 520), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the lamp over the music room's door is lit.", "Sample: the music box is now Open."))
       << report;
-  EXPECT_NE(report.find("Sample: the visitor leaves the music room."), std::string::npos) << report;
-  Picture last = LastFrame();
-  EXPECT_GT(CountNear(last, 470, 430, 555, 515, 0x7C92A1, 24), 100) << "the ring";
-  EXPECT_GT(CountNear(last, 525, 75, 560, 105, 0xBDBA9E, 40), 200) << "the glow round the bulb";
-  EXPECT_EQ(CountNear(last, 200, 540, 400, 700, 0x7C92A1, 24), 0) << "the arch's inside, away from the line";
+  const Picture hall = Kept(kInTheHall);
+  EXPECT_GT(CountNear(hall, 470, 430, 555, 515, 0x7C92A1, 24), 100) << "the ring";
+  EXPECT_GT(CountNear(hall, 525, 75, 560, 105, 0xBDBA9E, 40), 200) << "the glow round the bulb";
+  EXPECT_EQ(CountNear(hall, 200, 540, 400, 700, 0x7C92A1, 24), 0) << "the arch's inside, away from the line";
 
-  // Back through the arch: the box is open as it was left and its tune
-  // plays (closing it stops the tune); opened again, the game is saved.
-  ASSERT_EQ(Play(std::string(kEnter) + kOpen + kLeave + kComeBackAndSave, 520), 0);
-  report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor leaves the music room.",
                       "Sample: the music room is entered, the music box is Open."))
       << report;
