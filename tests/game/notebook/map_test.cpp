@@ -5,6 +5,7 @@
 #include "engine/core/core.h"
 #include "game/notebook/map_book.h"
 #include "tests/game/notebook/notebook_fixture.h"
+#include "tests/support/hand_clock.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ class MapTest : public NotebookFixture {
   }
   CWidget* Page() { return book_.Page().GetWindow(); }
 
+  // The pause before the comment lasts a time: counted in frames here, so
+  // that a slow frame never ends it between a click and the check after.
+  coretest::CHandClock clock_;
   CMapBook book_;
 };
 
