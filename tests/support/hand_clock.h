@@ -6,7 +6,7 @@
 // whatever the load of the machine.
 //
 // Both start where the real clocks stand. When the test ends, the real
-// counter takes over only once it has caught up with the hand one: time
+// clocks take over only once they have caught up with the hand one: time
 // never runs backwards for the tasks and timers that outlive the test.
 #pragma once
 
@@ -23,18 +23,17 @@ namespace coretest {
 class CHandClock {
  public:
   CHandClock() {
-    LARGE_INTEGER real{};
-    QueryPerformanceCounter(&real);
-    Now() = real.QuadPart;
+    Now() = RealNow();
     win32::SetCounterSource(&Counter);
     win32::SetMillisecondSource(&Milliseconds);
   }
   ~CHandClock() {
+    // Given back only once the real clock has caught up: nothing sees it
+    // go back, not even a sound thread reading the time meanwhile.
+    const int64_t ahead = Now() - RealNow();
+    if (ahead > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ahead));
     win32::SetCounterSource(nullptr);
     win32::SetMillisecondSource(nullptr);
-    LARGE_INTEGER real{};
-    QueryPerformanceCounter(&real);
-    if (real.QuadPart < Now()) std::this_thread::sleep_for(std::chrono::nanoseconds(Now() - real.QuadPart));
   }
   CHandClock(const CHandClock&) = delete;
   CHandClock& operator=(const CHandClock&) = delete;
@@ -49,6 +48,11 @@ class CHandClock {
   }
   static int64_t Counter() { return Now().fetch_add(kMillisecond); }
   static DWORD Milliseconds() { return DWORD(Now().load() / kMillisecond); }
+  // What the real clocks read (the monotonic clock, in nanoseconds).
+  static int64_t RealNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace coretest

@@ -7,10 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/input.h"
@@ -27,6 +24,7 @@
 #include "platform/win32/sdl_window.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/hand_clock.h"
 #include "tests/support/pointer_input.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
@@ -253,39 +251,12 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
   EXPECT_EQ(workshop_.count, 1) << "the scene's click took the key";
 }
 
-// The performance counter as a test moves it: a millisecond at each
-// reading, so that the scheduler's frames come due, and what the test adds
-// between frames. The game time is then counted in frames run, whatever the
-// load of the machine. It starts at the real counter and, at the end, waits
-// for the real one to catch up: time never runs backwards for the tasks
-// that outlive the test.
-class SteppedClock {
- public:
-  SteppedClock() {
-    Now() = RealNow();
-    win32::SetCounterSource(&Read);
-  }
-  ~SteppedClock() {
-    while (RealNow() < Now()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    win32::SetCounterSource(nullptr);
-  }
-  static void Advance(int32_t ms) { Now() += int64_t(ms) * 1'000'000; }
-
- private:
-  static std::atomic<int64_t>& Now() {
-    static std::atomic<int64_t> now{0};
-    return now;
-  }
-  static int64_t Read() { return Now().fetch_add(1'000'000); }
-  static int64_t RealNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
+using coretest::CHandClock;
 
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
-  SteppedClock clock;
+  // The game time counted in frames run, whatever the load of the machine.
+  CHandClock clock;
   EXPECT_EQ(Command("DisplayTextInfo", "A key on the table"), "1");
   EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
   Click(500, 400);
@@ -315,18 +286,18 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
     if (was <= 10) {
       EXPECT_EQ(Green(3, 4), 0) << "still fading in at " << was;
     }
-    SteppedClock::Advance(200);
+    CHandClock::Advance(200);
     core_->RunFrames(1);
   }
   EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
   EXPECT_EQ(Green(0, 4), 3600);
   ASSERT_EQ(taken->GetTransparency(), 31);
   EXPECT_GE(core_->GetCurrentTime() - came, 600) << "a second of fade-in, less the frames before it came";
-  SteppedClock::Advance(200);
+  CHandClock::Advance(200);
   core_->RunFrames(1);
   EXPECT_EQ(Green(3, 4), 3600);
   for (int i = 0; i < 100 && !taken->IsExpired(); ++i) {
-    SteppedClock::Advance(200);
+    CHandClock::Advance(200);
     core_->RunFrames(1);
   }
   EXPECT_GE(core_->GetCurrentTime() - came, 2500) << "three seconds shown, less the frames before it came";
