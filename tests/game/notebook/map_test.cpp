@@ -147,8 +147,11 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
   EXPECT_TRUE(book_.Page().Room(4)->IsEnabled());
   EXPECT_FALSE(book_.Page().Room(1)->IsEnabled());
   EXPECT_FALSE(book_.Page().IsRoomKnown(4));
-  // The comment comes after the pause, once.
-  RunFor(1600);
+  // The comment comes after the pause of a second and a half, once.
+  RunFor(1300);
+  EXPECT_TRUE(book_.Page().IsCommentPending()) << "still in the pause";
+  EXPECT_FALSE(desk_->cursorVisible);
+  RunFor(300);
   EXPECT_FALSE(book_.Page().IsCommentPending());
   EXPECT_TRUE(desk_->cursorVisible);
   EXPECT_EQ(host_->Of("Voice:"), (std::vector<std::string>{"3535 Player"}));
