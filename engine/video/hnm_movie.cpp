@@ -177,6 +177,10 @@ int32_t CHnmMovie::Upload(Halvane::CSurface* target, const CRectangle& rect, boo
   if (green == 5 || green == 6 || green == 8) {
     const int32_t bytes = green == 8 ? 4 : 2;
     std::lock_guard lock(m_player->PictureLock());
+    // Under load the decoding thread may have gone on past the frame
+    // WaitFrame counted: the movie's time is that of the picture drawn, so
+    // that what is timed by it (the subtitles) goes with what is seen.
+    m_currentFrame = m_player->GetPictureCount();
     const CHnmPlayer::OutputImage* image = m_player->GetOutputImage();
     const bool decoded = image->plane[0] != nullptr;
     // The picture goes at the rectangle's top-left corner only when it fits

@@ -519,6 +519,7 @@ void CHnmPlayer::DecodePicture(const CHnmFrame& frame) {
   const size_t areaSize = static_cast<size_t>(frame.size);
   hnm::Chunk chunk;
   std::lock_guard lock(m_pictureLock);
+  m_pictureCount = frame.number + 1;
   if (hnm::FindChunk(area, areaSize, hnm::kTagXvid, 0, &chunk)) {
     if (!m_xvid) return;
     xvid_dec_frame_t decode;
@@ -797,6 +798,7 @@ void CHnmPlayer::ReleaseDecoders() {
   m_oggRead = 0;
   m_adpcm = false;
   std::lock_guard lock(m_pictureLock);
+  m_pictureCount = 0;
   m_output = OutputImage();
   m_planes.clear();
   m_planes.shrink_to_fit();

@@ -105,6 +105,11 @@ class CHnmPlayer {
   // Held while the caller converts the last picture: no decode replaces it
   // meanwhile.
   std::mutex& PictureLock() const { return m_pictureLock; }
+  // The number of frames decoded up to the picture the caller would convert
+  // now (its frame number + 1; 0 before the first); read under PictureLock.
+  // The decoding thread may be frames ahead of the main thread's last
+  // look at the decode index: this says which one the picture is.
+  int32_t GetPictureCount() const { return m_pictureCount; }
   void Close();
 
   int32_t SetPixelFormat(int32_t kind);
@@ -226,6 +231,7 @@ class CHnmPlayer {
   int32_t m_planeStride = 0, m_planeWidth = 0, m_planeHeight = 0;
   int32_t m_streamWidth = 0, m_streamHeight = 0;  // from the stream's sequence header
   mutable std::mutex m_pictureLock;
+  int32_t m_pictureCount = 0;  // guarded by m_pictureLock
   // Reader thread and its semaphore.
   std::unique_ptr<CHnmSemaphore> m_freeSlots;
   std::thread m_reader;

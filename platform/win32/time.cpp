@@ -1,3 +1,4 @@
+#include "platform/win32/millisecond_source.h"
 #include "platform/win32/win32.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 
 namespace {
 std::atomic<win32::CounterSource> g_source{nullptr};
+std::atomic<win32::MillisecondSource> g_milliseconds{nullptr};
 
 int64_t MonotonicNanoseconds() {
   timespec ts{};
@@ -16,6 +18,7 @@ int64_t MonotonicNanoseconds() {
 }  // namespace
 
 void win32::SetCounterSource(CounterSource source) { g_source.store(source); }
+void win32::SetMillisecondSource(MillisecondSource source) { g_milliseconds.store(source); }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   if (!frequency) return FALSE;
@@ -30,7 +33,10 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   return TRUE;
 }
 
-DWORD timeGetTime() { return static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL); }
+DWORD timeGetTime() {
+  auto source = g_milliseconds.load();
+  return source ? source() : static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL);
+}
 
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {

@@ -254,8 +254,10 @@ TEST_F(CoreVideo, FramesInOrderAtTheMovieRateWithSubtitlesAndTheEndNotification)
   for (const Shown& s : shown)
     EXPECT_LE(s.movieTime, firstShownAt + s.clock + 0.02) << s.movieTime << " at " << firstShownAt + s.clock;
   EXPECT_GE(played, 1.1);
-  // No picture before its tenth of a second by the movie's own clock.
-  for (const Shown& s : shown) EXPECT_GE(s.movieTime, FrameOfRed(s.centre) * 0.1f - 0.05f) << s.movieTime;
+  // Each picture goes with its own time by the movie's clock, however far
+  // the decoding thread has run ahead of the presenting one: the subtitles
+  // are timed by it.
+  for (const Shown& s : shown) EXPECT_FLOAT_EQ(s.movieTime, float(FrameOfRed(s.centre) + 1) * 0.1f) << std::hex << s.centre;
   EXPECT_LT(shown.back().clock, 4.0);
 
   // The subtitle is on screen between 0.3 s and 0.8 s only (a busy machine

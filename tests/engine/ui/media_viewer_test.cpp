@@ -28,7 +28,7 @@
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/win32.h"
 #include "tests/support/core_fixture.h"
-#include "tests/support/stepped_clock.h"
+#include "tests/support/hand_clock.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ class MediaViewerTest : public coretest::CoreDataFixture {
 
 TEST_F(MediaViewerTest, TimedPagesShowTheirPicturesAndTextsInTurn) {
   // The page's time counted in frames run, whatever the machine's load.
-  testsupport::SteppedClock clock;
+  coretest::CHandClock clock;
   ASSERT_NO_FATAL_FAILURE(Open(
       Cmd("SetTextColor", "R=255 G=255 B=255") + Cmd("AddPicture", "NAME=- X=600 Y=440 T=-1 FILE=00ff00_40x40.jpg") +
       Cmd("AddPage", "BACK=ff0000_640x480.jpg PREV=-1 NEXT=-1 TIME=300") +

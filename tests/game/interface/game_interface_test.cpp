@@ -24,8 +24,8 @@
 #include "platform/win32/sdl_window.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/hand_clock.h"
 #include "tests/support/pointer_input.h"
-#include "tests/support/stepped_clock.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
@@ -251,11 +251,12 @@ TEST_F(GameInterfaceTest, TheChosenRetortReachesTheDialogueScriptAndIsSpoken) {
   EXPECT_EQ(workshop_.count, 1) << "the scene's click took the key";
 }
 
-using testsupport::SteppedClock;
+using coretest::CHandClock;
 
 TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
   Start();
-  SteppedClock clock;
+  // The game time counted in frames run, whatever the load of the machine.
+  CHandClock clock;
   EXPECT_EQ(Command("DisplayTextInfo", "A key on the table"), "1");
   EXPECT_TRUE(root_->GetInfoBand()->IsDrawn());
   Click(500, 400);
@@ -285,18 +286,18 @@ TEST_F(GameInterfaceTest, AClickInTheSceneShowsTheObjectTakenAndHeld) {
     if (was <= 10) {
       EXPECT_EQ(Green(3, 4), 0) << "still fading in at " << was;
     }
-    SteppedClock::Advance(200);
+    CHandClock::Advance(200);
     core_->RunFrames(1);
   }
   EXPECT_EQ(root_->GetInHandFrame()->GetTransparency(), 31);
   EXPECT_EQ(Green(0, 4), 3600);
   ASSERT_EQ(taken->GetTransparency(), 31);
   EXPECT_GE(core_->GetCurrentTime() - came, 600) << "a second of fade-in, less the frames before it came";
-  SteppedClock::Advance(200);
+  CHandClock::Advance(200);
   core_->RunFrames(1);
   EXPECT_EQ(Green(3, 4), 3600);
   for (int i = 0; i < 100 && !taken->IsExpired(); ++i) {
-    SteppedClock::Advance(200);
+    CHandClock::Advance(200);
     core_->RunFrames(1);
   }
   EXPECT_GE(core_->GetCurrentTime() - came, 2500) << "three seconds shown, less the frames before it came";

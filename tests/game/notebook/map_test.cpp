@@ -5,6 +5,7 @@
 #include "engine/core/core.h"
 #include "game/notebook/map_book.h"
 #include "tests/game/notebook/notebook_fixture.h"
+#include "tests/support/hand_clock.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ class MapTest : public NotebookFixture {
   }
   CWidget* Page() { return book_.Page().GetWindow(); }
 
+  // The pause before the comment lasts a time: counted in frames here, so
+  // that a slow frame never ends it between a click and the check after.
+  coretest::CHandClock clock_;
   CMapBook book_;
 };
 
@@ -143,8 +147,11 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
   EXPECT_TRUE(book_.Page().Room(4)->IsEnabled());
   EXPECT_FALSE(book_.Page().Room(1)->IsEnabled());
   EXPECT_FALSE(book_.Page().IsRoomKnown(4));
-  // The comment comes after the pause, once.
-  RunFor(1600);
+  // The comment comes after the pause of a second and a half, once.
+  RunFor(1300);
+  EXPECT_TRUE(book_.Page().IsCommentPending()) << "still in the pause";
+  EXPECT_FALSE(desk_->cursorVisible);
+  RunFor(300);
   EXPECT_FALSE(book_.Page().IsCommentPending());
   EXPECT_TRUE(desk_->cursorVisible);
   EXPECT_EQ(host_->Of("Voice:"), (std::vector<std::string>{"3535 Player"}));

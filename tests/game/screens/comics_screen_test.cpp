@@ -5,6 +5,7 @@
 
 #include "engine/ui/text_item.h"
 #include "tests/game/screens/screens_fixture.h"
+#include "tests/support/hand_clock.h"
 #include "tools/files/strtable_writer.h"
 
 namespace {
@@ -89,6 +90,9 @@ class ComicsTest : public screenstest::GameScreensTest {
   bool Closed() { return core_->GetTopScreen() == nullptr; }
 
   CComicsInterface* strip_ = nullptr;
+  // The panels' durations and fades are timed: counted in frames here, so
+  // that a slow frame never skips a panel between a check and the next.
+  coretest::CHandClock clock_;
 };
 
 TEST_F(ComicsTest, PanelsAppearInTurnAndTheStripClosesWithComicsEnd) {

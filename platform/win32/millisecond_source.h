@@ -1,0 +1,12 @@
+// Tests replace the multimedia time that timeGetTime answers (milliseconds)
+// with a clock of their own, as they do the performance counter (win32.h);
+// null restores the real one. Kept out of win32.h, which nearly every file
+// includes.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+namespace win32 {
+using MillisecondSource = DWORD (*)();
+void SetMillisecondSource(MillisecondSource source);
+}  // namespace win32
