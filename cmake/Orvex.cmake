@@ -85,9 +85,15 @@ endfunction()
 # is then compiled once per batch instead of once per file. Files of one
 # batch share one translation unit, so file-local helpers (anonymous
 # namespace, static) of two files of one executable must not have the same
-# name; a file whose helpers do is listed under ALONE and compiled by itself.
-# ORVEX_UNITY_TESTS=OFF compiles every file by itself.
+# name, and all the anonymous namespaces of a batch are one, so a
+# using-directive in one of them reaches the next files too. A file with
+# common helper names (ExpectNear, a fixture) or a using-directive keeps them
+# in a namespace named after the file; a file that cannot is listed under
+# ALONE and compiled by itself.
+# ORVEX_UNITY_TESTS=OFF compiles every file by itself. A batch loads the
+# precompiled header once, which alone costs seconds, so batches are large.
 option(ORVEX_UNITY_TESTS "Compile the test files of one executable in batches" ON)
+set(ORVEX_UNITY_TEST_BATCH 16 CACHE STRING "Test files per compiler run in the tests' unity builds")
 option(ORVEX_CTEST_PER_TEST "Register one CTest entry per test rather than per test program" OFF)
 # The time limit of a whole program's run (the test command's default limit,
 # 300 seconds, is a single test's).
@@ -113,7 +119,8 @@ function(orvex_test target)
   endif()
   list(LENGTH A_SOURCES batched)
   if(ORVEX_UNITY_TESTS AND batched GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_TEST_BATCH})
   endif()
   if(A_ALONE)
     set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}

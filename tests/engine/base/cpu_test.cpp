@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace cpu_test {
 
 TEST(CpuFeatures, VendorSelectsTheWordAndBit25ImpliesBit22) {
   struct Case {
@@ -49,4 +49,4 @@ TEST(CpuClock, MeasurementStopsAfterThreeAgreeingPasses) {
   EXPECT_GT(r.totalCycles, 0xFFFFFFFFull / 20);  // totals are wider than 32 bits
 }
 
-}  // namespace
+}  // namespace cpu_test

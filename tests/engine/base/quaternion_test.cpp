@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace {
+namespace quaternion_test {
 
 constexpr float kHalfRoot2 = 0.70710677f;
 
@@ -58,4 +58,4 @@ TEST(Quaternion, RotateVectorActiveAndRightFactorFirst) {
     ExpectNear(RotateVectorInverse(aboutZ, C3DVector(0, 1, 0)), C3DVector(1, 0, 0));
 }
 
-}  // namespace
+}  // namespace quaternion_test

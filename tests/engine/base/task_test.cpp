@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace task_test {
 
 constexpr int64_t kBase = 1000000000000LL;  // the fake counter starts at 1000 s
 int64_t g_counter = kBase;
@@ -269,4 +269,4 @@ TEST_F(Scheduler, LoopRunsUntilTheListIsEmptyAndOnlyOnce) {
   t.Stop();
 }
 
-}  // namespace
+}  // namespace task_test

@@ -31,7 +31,7 @@
 #include "tools/files/strtable_writer.h"
 #include "tools/scene3d/db_writer.h"
 
-namespace {
+namespace core_create_test {
 
 
 using coretest::CLabelInterface;
@@ -256,4 +256,4 @@ TEST_F(CoreCreate, MissingInstallTableStopsCreate) {
   EXPECT_FALSE(core->IsCreated());
 }
 
-}  // namespace
+}  // namespace core_create_test

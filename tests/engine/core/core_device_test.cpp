@@ -23,7 +23,7 @@
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
-namespace {
+namespace core_device_test {
 
 using namespace panorama_level;
 
@@ -256,4 +256,4 @@ TEST_P(CoreDeviceModes, AVideoStartSuspendsTheLevelAndGrabsTheSaveThumbnail) {
 INSTANTIATE_TEST_SUITE_P(Modes, CoreDeviceModes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Hardware" : "Software"; });
 
-}  // namespace
+}  // namespace core_device_test

@@ -7,7 +7,7 @@
 
 #include "engine/scene3d/records.h"
 
-namespace {
+namespace camera_test {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -330,4 +330,4 @@ TEST(Camera, FitToScreenKeepsWhatEachPixelSeesInProportion) {
     EXPECT_EQ(part.m_viewport, CRectangle::FromLTRB(0, 0, 639, 479));
 }
 
-}  // namespace
+}  // namespace camera_test

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace {
+namespace closest_test {
 
 void ExpectNear(const C3DVector& a, const C3DVector& b, float tol = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -150,4 +150,4 @@ TEST(Closest, BarycentricAndClamp) {
     EXPECT_EQ(v *= 2.0f, C3DVector(2, 4, 6));
 }
 
-}  // namespace
+}  // namespace closest_test

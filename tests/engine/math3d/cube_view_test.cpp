@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace {
+namespace cube_view_test {
 
 void ExpectNear(const C3DVector& a, const C3DVector& b, float tol = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -112,4 +112,4 @@ TEST(CubeView, PickWithoutAnyFaceReturnsTheInput) {
     EXPECT_EQ(cube.m_currentFace, 5);
 }
 
-}  // namespace
+}  // namespace cube_view_test

@@ -11,7 +11,7 @@
 
 #include "tests/engine/math3d/mesh_fixtures.h"
 
-namespace {
+namespace ground_mesh_test {
 
 using mesh_test::LogCapture;
 
@@ -325,4 +325,4 @@ TEST(GroundMesh, ExtremeCoordinatesEndTheSearch) {
     (void)path.ComputeNextPosition({nan, 0, 0}, std::numeric_limits<float>::infinity());
 }
 
-}  // namespace
+}  // namespace ground_mesh_test

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace relative_test {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -102,4 +102,4 @@ TEST(Relative, ModelBoxSkipsEmptyParts) {
     ExpectNear(box.axis[2], C3DVector(0, 0, 1));
 }
 
-}  // namespace
+}  // namespace relative_test

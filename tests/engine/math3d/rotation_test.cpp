@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace rotation_test {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHalfRoot2 = 0.70710677f;
@@ -187,4 +187,4 @@ TEST(Rotation, ExpAndLog) {
     ExpectNear(QuaternionExp(log), q);
 }
 
-}  // namespace
+}  // namespace rotation_test

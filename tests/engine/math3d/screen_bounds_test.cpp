@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace screen_bounds_test {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -124,4 +124,4 @@ TEST(ScreenBounds, ViewRectsBetweenCameras) {
     EXPECT_EQ(v.rect.bottom, 479);
 }
 
-}  // namespace
+}  // namespace screen_bounds_test

@@ -6,7 +6,7 @@
 
 #include "engine/math3d/camera.h"
 
-namespace {
+namespace sphere_test {
 
 void ExpectNear(const C3DVector& a, const C3DVector& b, float tol = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -148,4 +148,4 @@ TEST(Sphere, SilhouetteCosine) {
     EXPECT_EQ(PointSphereSilhouetteCosine(C3DVector(1, 1, 1), C3DVector(1, 1, 2), 1.0f).hit, 0);
 }
 
-}  // namespace
+}  // namespace sphere_test

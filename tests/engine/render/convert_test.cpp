@@ -12,7 +12,7 @@
 
 using Halvane::CSurface;
 
-namespace {
+namespace convert_test {
 
 uint32_t At(const CSurface& surface, int32_t x, int32_t y) {
   return LoadPixel(surface.PixelAddress(x, y), surface.format.GetBitsPerPixel());
@@ -22,8 +22,6 @@ void Set(CSurface& surface, int32_t x, int32_t y, uint32_t value) {
 }
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
-
-}  // namespace
 
 TEST(Convert, PixelsBetweenTheEngineFormats) {
   struct Case {
@@ -236,3 +234,5 @@ TEST(Convert, KeyedRectangleCopies) {
   ConvertSurfaceRect(a, CRectangle::FromLTRB(0, 0, 1, 1), b, CRectangle::FromLTRB(0, 0, 1, 1), 0xFFFFFFFF);
   EXPECT_EQ(At(a, 0, 0), 0u);
 }
+
+}  // namespace convert_test

@@ -11,6 +11,13 @@ namespace render_test {
   MOCK_METHOD(HRESULT, QueryInterface, (REFIID, void**), (override));      \
   MOCK_METHOD(ULONG, AddRef, (), (override));                              \
   MOCK_METHOD(ULONG, Release, (), (override))
+// A method no test sets a call or an answer on, in a fake that is only ever
+// used as a NiceMock: it answers what a nice mock answers unasked (a zero
+// value), without the mock machinery, whose code is most of what these fakes
+// cost to compile. A fake that a test makes strict keeps every method mocked,
+// so that an unexpected call still fails.
+#define ORVEX_NICE_DEFAULT(result, name, params) \
+  result name params override { return result(); }
 #define ORVEX_MOCK_RESOURCE()                                                \
   ORVEX_MOCK_UNKNOWN();                                                      \
   MOCK_METHOD(HRESULT, GetDevice, (IDirect3DDevice9**), (override));         \
@@ -66,9 +73,9 @@ class MockVolumeTexture : public IDirect3DVolumeTexture9 {
   ~MockVolumeTexture() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(DWORD, GetLevelCount, (), (override));
-  MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DVOLUME_DESC*), (override));
-  MOCK_METHOD(HRESULT, LockBox, (UINT, D3DLOCKED_BOX*, const D3DBOX*, DWORD), (override));
-  MOCK_METHOD(HRESULT, UnlockBox, (UINT), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetLevelDesc, (UINT, D3DVOLUME_DESC*));
+  ORVEX_NICE_DEFAULT(HRESULT, LockBox, (UINT, D3DLOCKED_BOX*, const D3DBOX*, DWORD));
+  ORVEX_NICE_DEFAULT(HRESULT, UnlockBox, (UINT));
 };
 
 class MockCubeTexture : public IDirect3DCubeTexture9 {
@@ -77,8 +84,8 @@ class MockCubeTexture : public IDirect3DCubeTexture9 {
   ~MockCubeTexture() override;
   ORVEX_MOCK_RESOURCE();
   MOCK_METHOD(DWORD, GetLevelCount, (), (override));
-  MOCK_METHOD(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*), (override));
-  MOCK_METHOD(HRESULT, GetCubeMapSurface, (D3DCUBEMAP_FACES, UINT, IDirect3DSurface9**), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetLevelDesc, (UINT, D3DSURFACE_DESC*));
+  ORVEX_NICE_DEFAULT(HRESULT, GetCubeMapSurface, (D3DCUBEMAP_FACES, UINT, IDirect3DSurface9**));
   MOCK_METHOD(HRESULT, LockRect, (D3DCUBEMAP_FACES, UINT, D3DLOCKED_RECT*, const RECT*, DWORD), (override));
   MOCK_METHOD(HRESULT, UnlockRect, (D3DCUBEMAP_FACES, UINT), (override));
 };
@@ -113,16 +120,16 @@ class MockDevice : public IDirect3DDevice9 {
   MockDevice();
   ~MockDevice() override;
   ORVEX_MOCK_UNKNOWN();
-  MOCK_METHOD(HRESULT, TestCooperativeLevel, (), (override));
-  MOCK_METHOD(UINT, GetAvailableTextureMem, (), (override));
-  MOCK_METHOD(HRESULT, GetDirect3D, (IDirect3D9**), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, TestCooperativeLevel, ());
+  ORVEX_NICE_DEFAULT(UINT, GetAvailableTextureMem, ());
+  ORVEX_NICE_DEFAULT(HRESULT, GetDirect3D, (IDirect3D9**));
   MOCK_METHOD(HRESULT, GetDeviceCaps, (D3DCAPS9*), (override));
   MOCK_METHOD(HRESULT, Reset, (D3DPRESENT_PARAMETERS*), (override));
   MOCK_METHOD(HRESULT, Present, (const RECT*, const RECT*, HWND, const void*), (override));
-  MOCK_METHOD(HRESULT, GetBackBuffer, (UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9**), (override));
-  MOCK_METHOD(HRESULT, GetRasterStatus, (UINT, D3DRASTER_STATUS*), (override));
-  MOCK_METHOD(void, SetGammaRamp, (UINT, DWORD, const D3DGAMMARAMP*), (override));
-  MOCK_METHOD(void, GetGammaRamp, (UINT, D3DGAMMARAMP*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetBackBuffer, (UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9**));
+  ORVEX_NICE_DEFAULT(HRESULT, GetRasterStatus, (UINT, D3DRASTER_STATUS*));
+  ORVEX_NICE_DEFAULT(void, SetGammaRamp, (UINT, DWORD, const D3DGAMMARAMP*));
+  ORVEX_NICE_DEFAULT(void, GetGammaRamp, (UINT, D3DGAMMARAMP*));
   MOCK_METHOD(HRESULT, CreateTexture,
               (UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*), (override));
   MOCK_METHOD(HRESULT, CreateVolumeTexture,
@@ -137,45 +144,44 @@ class MockDevice : public IDirect3DDevice9 {
               (UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*), (override));
   MOCK_METHOD(HRESULT, CreateOffscreenPlainSurface, (UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9**, HANDLE*),
               (override));
-  MOCK_METHOD(HRESULT, StretchRect,
-              (IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*, D3DTEXTUREFILTERTYPE), (override));
-  MOCK_METHOD(HRESULT, ColorFill, (IDirect3DSurface9*, const RECT*, D3DCOLOR), (override));
-  MOCK_METHOD(HRESULT, GetRenderTargetData, (IDirect3DSurface9*, IDirect3DSurface9*), (override));
-  MOCK_METHOD(HRESULT, SetRenderTarget, (DWORD, IDirect3DSurface9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, StretchRect, (IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*, D3DTEXTUREFILTERTYPE));
+  ORVEX_NICE_DEFAULT(HRESULT, ColorFill, (IDirect3DSurface9*, const RECT*, D3DCOLOR));
+  ORVEX_NICE_DEFAULT(HRESULT, GetRenderTargetData, (IDirect3DSurface9*, IDirect3DSurface9*));
+  ORVEX_NICE_DEFAULT(HRESULT, SetRenderTarget, (DWORD, IDirect3DSurface9*));
   MOCK_METHOD(HRESULT, GetRenderTarget, (DWORD, IDirect3DSurface9**), (override));
-  MOCK_METHOD(HRESULT, SetDepthStencilSurface, (IDirect3DSurface9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, SetDepthStencilSurface, (IDirect3DSurface9*));
   MOCK_METHOD(HRESULT, GetDepthStencilSurface, (IDirect3DSurface9**), (override));
-  MOCK_METHOD(HRESULT, BeginScene, (), (override));
-  MOCK_METHOD(HRESULT, EndScene, (), (override));
-  MOCK_METHOD(HRESULT, Clear, (DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, BeginScene, ());
+  ORVEX_NICE_DEFAULT(HRESULT, EndScene, ());
+  ORVEX_NICE_DEFAULT(HRESULT, Clear, (DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD));
   MOCK_METHOD(HRESULT, SetTransform, (D3DTRANSFORMSTATETYPE, const D3DMATRIX*), (override));
-  MOCK_METHOD(HRESULT, GetTransform, (D3DTRANSFORMSTATETYPE, D3DMATRIX*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetTransform, (D3DTRANSFORMSTATETYPE, D3DMATRIX*));
   MOCK_METHOD(HRESULT, SetViewport, (const D3DVIEWPORT9*), (override));
-  MOCK_METHOD(HRESULT, GetViewport, (D3DVIEWPORT9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetViewport, (D3DVIEWPORT9*));
   MOCK_METHOD(HRESULT, SetMaterial, (const D3DMATERIAL9*), (override));
-  MOCK_METHOD(HRESULT, GetMaterial, (D3DMATERIAL9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetMaterial, (D3DMATERIAL9*));
   MOCK_METHOD(HRESULT, SetLight, (DWORD, const D3DLIGHT9*), (override));
-  MOCK_METHOD(HRESULT, GetLight, (DWORD, D3DLIGHT9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetLight, (DWORD, D3DLIGHT9*));
   MOCK_METHOD(HRESULT, LightEnable, (DWORD, BOOL), (override));
   MOCK_METHOD(HRESULT, SetClipPlane, (DWORD, const float*), (override));
   MOCK_METHOD(HRESULT, SetRenderState, (D3DRENDERSTATETYPE, DWORD), (override));
-  MOCK_METHOD(HRESULT, GetRenderState, (D3DRENDERSTATETYPE, DWORD*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetRenderState, (D3DRENDERSTATETYPE, DWORD*));
   MOCK_METHOD(HRESULT, SetTexture, (DWORD, IDirect3DBaseTexture9*), (override));
   MOCK_METHOD(HRESULT, GetTexture, (DWORD, IDirect3DBaseTexture9**), (override));
   MOCK_METHOD(HRESULT, SetTextureStageState, (DWORD, D3DTEXTURESTAGESTATETYPE, DWORD), (override));
-  MOCK_METHOD(HRESULT, GetTextureStageState, (DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetTextureStageState, (DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*));
   MOCK_METHOD(HRESULT, SetSamplerState, (DWORD, D3DSAMPLERSTATETYPE, DWORD), (override));
-  MOCK_METHOD(HRESULT, GetSamplerState, (DWORD, D3DSAMPLERSTATETYPE, DWORD*), (override));
-  MOCK_METHOD(HRESULT, SetPaletteEntries, (UINT, const PALETTEENTRY*), (override));
-  MOCK_METHOD(HRESULT, GetPaletteEntries, (UINT, PALETTEENTRY*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetSamplerState, (DWORD, D3DSAMPLERSTATETYPE, DWORD*));
+  ORVEX_NICE_DEFAULT(HRESULT, SetPaletteEntries, (UINT, const PALETTEENTRY*));
+  ORVEX_NICE_DEFAULT(HRESULT, GetPaletteEntries, (UINT, PALETTEENTRY*));
   MOCK_METHOD(HRESULT, SetCurrentTexturePalette, (UINT), (override));
-  MOCK_METHOD(HRESULT, GetCurrentTexturePalette, (UINT*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetCurrentTexturePalette, (UINT*));
   MOCK_METHOD(HRESULT, SetSoftwareVertexProcessing, (BOOL), (override));
-  MOCK_METHOD(BOOL, GetSoftwareVertexProcessing, (), (override));
+  ORVEX_NICE_DEFAULT(BOOL, GetSoftwareVertexProcessing, ());
   MOCK_METHOD(HRESULT, DrawPrimitive, (D3DPRIMITIVETYPE, UINT, UINT), (override));
   MOCK_METHOD(HRESULT, DrawIndexedPrimitive, (D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT), (override));
-  MOCK_METHOD(HRESULT, SetVertexShader, (IDirect3DVertexShader9*), (override));
-  MOCK_METHOD(HRESULT, SetPixelShader, (IDirect3DPixelShader9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, SetVertexShader, (IDirect3DVertexShader9*));
+  ORVEX_NICE_DEFAULT(HRESULT, SetPixelShader, (IDirect3DPixelShader9*));
   MOCK_METHOD(HRESULT, SetFVF, (DWORD), (override));
   MOCK_METHOD(HRESULT, GetFVF, (DWORD*), (override));
   MOCK_METHOD(HRESULT, SetStreamSource, (UINT, IDirect3DVertexBuffer9*, UINT, UINT), (override));
@@ -188,13 +194,13 @@ class MockDirect3D : public IDirect3D9 {
   ~MockDirect3D() override;
   ORVEX_MOCK_UNKNOWN();
   MOCK_METHOD(UINT, GetAdapterCount, (), (override));
-  MOCK_METHOD(HRESULT, GetAdapterIdentifier, (UINT, DWORD, D3DADAPTER_IDENTIFIER9*), (override));
+  ORVEX_NICE_DEFAULT(HRESULT, GetAdapterIdentifier, (UINT, DWORD, D3DADAPTER_IDENTIFIER9*));
   MOCK_METHOD(UINT, GetAdapterModeCount, (UINT, D3DFORMAT), (override));
   MOCK_METHOD(HRESULT, EnumAdapterModes, (UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*), (override));
   MOCK_METHOD(HRESULT, GetAdapterDisplayMode, (UINT, D3DDISPLAYMODE*), (override));
   MOCK_METHOD(HRESULT, CheckDeviceType, (UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL), (override));
   MOCK_METHOD(HRESULT, GetDeviceCaps, (UINT, D3DDEVTYPE, D3DCAPS9*), (override));
-  MOCK_METHOD(HMONITOR, GetAdapterMonitor, (UINT), (override));
+  ORVEX_NICE_DEFAULT(HMONITOR, GetAdapterMonitor, (UINT));
   MOCK_METHOD(HRESULT, CreateDevice, (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**),
               (override));
 };

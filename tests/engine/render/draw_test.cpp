@@ -15,7 +15,7 @@
 
 using Halvane::CSurface;
 
-namespace {
+namespace draw_test {
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;
 
@@ -32,8 +32,6 @@ uint32_t At(const CSurface& surface, int32_t x, int32_t y) {
 }
 
 const CRectangle kClip = CRectangle::FromLTRB(0, 0, 9, 9);
-
-}  // namespace
 
 TEST(ClipLine, EndsOnAndOutsideEachEdge) {
   struct Case {
@@ -289,3 +287,5 @@ TEST(DarkenMaskedCells, DarkensChangedCellsScaledToTheDestination) {
   EXPECT_EQ(changed, (Pixels{{2, 2}, {2, 3}, {3, 2}, {3, 3}}));
   EXPECT_EQ(destination.flags & CSurface::kLockStateMask, 0u);
 }
+
+}  // namespace draw_test

@@ -10,7 +10,7 @@
 #include "engine/render/blit.h"
 #include "tests/support/log_capture.h"
 
-namespace {
+namespace tga_test {
 
 std::vector<std::string>& g_log = LogCapture::Lines();
 
@@ -103,8 +103,6 @@ uint32_t As555(uint32_t c) { return ((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F
 uint32_t From555(uint32_t v) {
   return 0xFF000000 | ((v >> 10) & 0x1F) << 19 | ((v >> 5) & 0x1F) << 11 | (v & 0x1F) << 3;
 }
-
-}  // namespace
 
 TEST(Tga, StoredFormatsReadBackPixelForPixel) {
   const int width = 5, height = 3;
@@ -344,3 +342,5 @@ TEST(Tga, BadFilesFailWithOneLogLine) {
   EXPECT_EQ(g_log.size(), 2u);
   EXPECT_EQ(g_log[0], "Erreur( TGA \\ ReadTgaPixels ) : surface incompatible (4 x 4, 32 bits) !");
 }
+
+}  // namespace tga_test

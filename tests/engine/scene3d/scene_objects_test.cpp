@@ -13,9 +13,9 @@
 #include "tests/engine/scene3d/test_util.h"
 #include "tools/scene3d/db_writer.h"
 
-using namespace scene3d_test;
+namespace scene_objects_test {
 
-namespace {
+using namespace scene3d_test;
 
 class COneFileLoader : public CLoader {
 public:
@@ -316,4 +316,4 @@ TEST(SceneDatabaseIntersect, OnlyTheNamedMeshesBecomeObjects) {
     EXPECT_EQ(db.objectRoot.nodes[2]->object, &db.objects.at("Wall"));
 }
 
-}  // namespace
+}  // namespace scene_objects_test

@@ -27,7 +27,7 @@
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
-namespace {
+namespace scriptapi_panorama_test {
 
 using namespace panorama_level;
 
@@ -405,4 +405,4 @@ TEST_F(ScriptPanorama, WithoutASceneTheFunctionsAnswerTheirFailures) {
   EXPECT_FALSE(CWarpItem::IsCameraLocked());
 }
 
-}  // namespace
+}  // namespace scriptapi_panorama_test

@@ -29,7 +29,7 @@
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
-namespace {
+namespace scriptapi_scene_items_test {
 
 using namespace panorama_level;
 
@@ -298,4 +298,4 @@ TEST_F(SceneItemsOnCore, MaskAndScriptPicturesLeaveTheirKeyColourOut) {
   EXPECT_NE(Captured().find("Erreur( CCore \\ CreateMask ) : Erreur creation tga !"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace scriptapi_scene_items_test

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace jp6_loader_test {
 
 using namespace picture_test;
 
@@ -446,4 +446,4 @@ TEST(Jp6Errors, MessagesByCode) {
   EXPECT_STREQ(small, "Erreur ");
 }
 
-}  // namespace
+}  // namespace jp6_loader_test

@@ -6,9 +6,9 @@
 #include "lua40/lua.h"
 #include "tests/engine/world/world_test_util.h"
 
-using namespace world_test;
+namespace dialog_controller_test {
 
-namespace {
+using namespace world_test;
 
 // The root interface as the controller sees it: what it was asked to show.
 class DialogInterface : public CInterface {
@@ -237,4 +237,4 @@ TEST_F(WorldDialogTest, CommandEdgesAndRemovals) {
   EXPECT_EQ(dialog_.GetLastSpeaker(), "NoDial");
 }
 
-}  // namespace
+}  // namespace dialog_controller_test

@@ -24,7 +24,7 @@
 #include "tests/support/panorama_level.h"
 #include "tests/support/sprite_level.h"
 
-namespace {
+namespace scene_core_test {
 
 using namespace panorama_level;
 
@@ -196,4 +196,4 @@ TEST_F(SceneOnCore, TheSpriteListTakesOnlySpritesAndMissingSpritesAreLogged) {
   delete copy;
 }
 
-}  // namespace
+}  // namespace scene_core_test

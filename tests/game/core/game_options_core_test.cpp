@@ -25,7 +25,7 @@
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
-namespace {
+namespace game_options_core_test {
 
 using namespace panorama_level;
 using GameProbe = coretest::CProbeCoreOf<CGameCore>;
@@ -234,4 +234,4 @@ TEST_F(GameOptionsOnCore, SetHandleIsolatedZoneSwitchesTheZonesTargetCursor) {
   }
 }
 
-}  // namespace
+}  // namespace game_options_core_test

@@ -40,7 +40,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace game_startup_test {
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -428,4 +428,4 @@ TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {
   EXPECT_EQ(GameDataRoot((std::string(247, 'x') + "\\a.exe").c_str()), std::string(247, 'x') + "\\..\\..\\Datas");
 }
 
-}  // namespace
+}  // namespace game_startup_test

@@ -34,7 +34,7 @@
 #include "tools/sprite/sprite_writer.h"
 #include "tools/video/hnm_writer.h"
 
-namespace {
+namespace atelier_screen_test {
 
 using ProbeGameCore = coretest::CProbeCoreOf<CGameCore>;
 // The root interface's texts use font 1.
@@ -593,4 +593,4 @@ TEST_F(AtelierBooksTest, EachBookTakesItsSheetOpensByItsTabAndComesBackFromASave
   EXPECT_EQ(DeadScreen(), (std::vector<float>{0.1f, 0.9f, 0.2f, 0.8f})) << "the panorama turns again";
 }
 
-}  // namespace
+}  // namespace atelier_screen_test
