@@ -188,8 +188,10 @@ void CWarpItem::ResetStatics() {
   s_positionX = s_positionY = 0.5f;
   s_focal = 76.0f;
   s_faceTextureSize = -1;
-  GetViewFrame().SetRotation(CFrame::s_pRootFrame, CQuaternion(0, 0, 0, 1));
-  GetCamera().m_frame.SetRotation(CFrame::s_pRootFrame, CQuaternion(0, 0, 0, 1));
+  for (CFrame* frame : {&GetViewFrame(), &GetCamera().m_frame}) {
+    frame->SetRotation(CFrame::s_pRootFrame, CQuaternion(0, 0, 0, 1));
+    frame->SetPosition(CFrame::s_pRootFrame, C3DVector(0, 0, 0));
+  }
 }
 
 void CWarpItem::FreeStatics() {
@@ -197,7 +199,9 @@ void CWarpItem::FreeStatics() {
   s_scratch.reset();
   s_faceTable.saved.clear();
   s_faceTable.saved.shrink_to_fit();
-  s_recorder.reset();
+  // A core made after this one starts with the panorama settings and the
+  // camera looking ahead, not as the last scene of this one left them.
+  ResetStatics();
 }
 
 // ---- Record reading ---------------------------------------------------------------------

@@ -298,6 +298,27 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   EXPECT_EQ(Global(core, "CurViewFOV"), "9");
 }
 
+// The panorama camera is shared by every panorama scene; a core made after
+// another (a restart in one process) starts it looking ahead, wherever the
+// last scene of the one before turned it.
+TEST_F(LevelCore, ANewCoreStartsWithThePanoramaCameraLookingAhead) {
+  coretest::CProbeCore* core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  core->SetPendingOrientation(CQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f), C3DVector(5.0f, 0.0f, 0.0f), 0.5f);
+  RunFrames(core, 2);
+  ASSERT_NE(core->Pixel(320, 240), 0xE02020u) << "the camera turned away from the front face";
+  coretest::EndCore();
+
+  core = StartInTown();
+  ASSERT_NE(core->GetCurScenePtr(), nullptr);
+  CQuaternion rotation;
+  C3DVector position;
+  float fov = 0.0f;
+  core->GetCurScenePtr()->GetCameraView(rotation, position, fov);
+  EXPECT_NEAR(rotation.w, 1.0f, 1e-4f);
+  EXPECT_EQ(core->Pixel(320, 240), 0xE02020u);
+}
+
 TEST_F(LevelCore, LoadingTwiceAndDestroyingTheCurrentLevelLeaveNothingBehind) {
   coretest::CProbeCore* core = StartInTown();
   ASSERT_NE(core->GetCurScenePtr(), nullptr);

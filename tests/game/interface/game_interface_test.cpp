@@ -134,6 +134,10 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
       core_->QueueSetCurLevel("Town", "Harbour", "Place", "");
       core_->RunFrames(3);
       ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+      // The scene comes in with a transition of some real time, during which
+      // the scripts' notifications wait: the tests start once it is over.
+      core_->RunUntilNoTransition();
+      ASSERT_FALSE(core_->IsTransitionRunning());
     }
     auto* key = new CSprItem();
     ASSERT_TRUE(key->Create("Key", "Spr\\Key.spr", -1, 0.5f, 0.5f, 1024, 768, false, true)) << Captured();

@@ -210,8 +210,12 @@ SendCommand("SetComicsColorTxt", "0 255 0")
   EXPECT_EQ(CaptionPixels(*core_), 0);
 
   ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 1; }));
-  core_->RunFrames(2);
   EXPECT_EQ(root->GetCurrentDialogArea(), root->GetDialogArea(1));
+  // The area fades in over a time of its own: the caption is looked for
+  // once it has settled, however many frames that took.
+  ASSERT_TRUE(RunUntil([&] { return root->GetDialogArea(1)->IsSettled(); }));
+  core_->RunFrames(1);
+  EXPECT_EQ(strip_->GetCurrentPanel(), 1);
   EXPECT_GT(CaptionPixels(*core_), 20) << "the caption, in the strip's colour";
   ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentPanel() == 2; }));
   core_->RunFrames(2);
