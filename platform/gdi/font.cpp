@@ -554,6 +554,18 @@ HGDIOBJ gdi::StockFont() { return &F().stock; }
 
 void gdi::PrefetchFaces(std::vector<FaceRequest> requests) {
   if (PinnedFaceFile()) return;  // nothing to look up
+  // A program that ends before asking for a font (its window could not be
+  // made) still waits for the look-up, so no thread of ours outlives it.
+  static struct WaitAtExit {
+    ~WaitAtExit() {
+      std::shared_future<void> done;
+      {
+        std::lock_guard lock(Ahead().mutex);
+        done = Ahead().done;
+      }
+      if (done.valid()) done.wait();
+    }
+  } waitAtExit;
   FacesAhead& ahead = Ahead();
   std::lock_guard lock(ahead.mutex);
   if (ahead.done.valid() && ahead.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
