@@ -210,7 +210,7 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   std::string keep;
   for (int frame : {play.recipeLaid, play.planLaid, play.pieceLaid, play.sheetLaid, play.notesLaid, play.historyOpen})
     keep += KeepFrame(frame);
-  ASSERT_EQ(Play(play.input.text + keep, play.saved, 280), 0);
+  ASSERT_EQ(Play(play.input.text + keep, play.saved), 0);
   std::string report = Report();
   for (const char* line :
        {"Sample: the study's view turns to the wall behind.", "Sample: MorceauDePlan was taken.",
@@ -276,7 +276,7 @@ TEST_F(SampleBooks, EachBookIsFilledSavedAndLoadedAndANewGameEmptiesThem) {
   load.Click(430, kMenu.first, kMenu.second).Click(kNewGame, 512, 444).Click(550, 512, 384, "right");
   frames.push_back(kEmptyBooks);
   for (int frame : frames) load.text += KeepFrame(frame);
-  ASSERT_EQ(Play(load.text, kEmptyBooks, 200), 0);
+  ASSERT_EQ(Play(load.text, kEmptyBooks), 0);
   report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the saved game was loaded in the Study", "Sample: a new game starts in the hall."))
       << report;

@@ -8,12 +8,17 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// A library of the program's own set that this test program does not link.
+// Libraries of the program's own set that this test program does not link,
+// one for each test that opens one: an opened library stays open for the
+// process, so a test that shows it unmapped before its first call must be
+// the only one to open it.
 constexpr const char* kPresent = "libxvidcore.so.4";
+constexpr const char* kOtherPresent = "libvorbisfile.so.3";
 constexpr const char* kMissing = "liborvex-no-such-library.so.7";
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -23,8 +28,12 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(LazyLibrary, OpensAtTheFirstCallAndGivesOneFunctionToEveryThread) {
+  // Run again in one process (--gtest_repeat), it finds the library its
+  // first run opened: that run showed what there is to show.
+  static bool ranBefore = false;
+  if (std::exchange(ranBefore, true)) GTEST_SKIP() << kPresent << " stays open from this test's earlier run";
   void* before = dlopen(kPresent, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_EQ(before, nullptr) << kPresent << " is linked to the test: pick another library";
+  ASSERT_EQ(before, nullptr) << kPresent << " is linked to the test or opened by another: pick another library";
   win32::LazyLibrary library(kPresent, "the test");
   std::vector<void*> found(8, nullptr);
   std::vector<std::thread> threads;
@@ -46,7 +55,7 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionIsSaidOnceAndGivesNothing) {
   EXPECT_FALSE(missing.Available());
   EXPECT_EQ(missing.Function("anything"), nullptr);
   EXPECT_EQ(missing.Function("anything_else"), nullptr);
-  win32::LazyLibrary present(kPresent, "the present feature");
+  win32::LazyLibrary present(kOtherPresent, "the present feature");
   EXPECT_EQ(present.Function("no_such_function_here"), nullptr);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Count(said, kMissing), 1u) << said;
@@ -71,5 +80,8 @@ TEST(LazyLibrary, ForwardedCallsToAMissingLibraryGiveTheMissingAnswer) {
   int untouched = 5;
   orvex_test_forwarded_nothing(&untouched);
   EXPECT_EQ(untouched, 5);
-  EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), kMissing), 1u);
+  // Said once for the process: a run again in one process (--gtest_repeat)
+  // hears nothing more.
+  static bool saidBefore = false;
+  EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), kMissing), std::exchange(saidBefore, true) ? 0u : 1u);
 }
