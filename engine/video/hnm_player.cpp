@@ -177,6 +177,7 @@ int32_t CHnmPlayer::Open(const char* path, int32_t pixelFormat) {
   if (m_run.IsSet() || m_file) return hnm::kErrCannotOpen;
   while (m_close.IsSet()) std::this_thread::yield();
   Close();
+  ForgetPicture();
   if (!path) return hnm::kErrCannotOpen;
   m_file = win32::fopen(path, "rb");
   if (!m_file) return hnm::kErrCannotOpen;
@@ -797,13 +798,18 @@ void CHnmPlayer::ReleaseDecoders() {
   m_oggData.shrink_to_fit();
   m_oggRead = 0;
   m_adpcm = false;
+  // The last picture stays: a caller that saw the movie end still shows it.
+  std::lock_guard lock(m_pictureLock);
+  m_streamWidth = m_streamHeight = 0;
+}
+
+void CHnmPlayer::ForgetPicture() {
   std::lock_guard lock(m_pictureLock);
   m_pictureCount = 0;
   m_output = OutputImage();
   m_planes.clear();
   m_planes.shrink_to_fit();
   m_planeWidth = m_planeHeight = 0;
-  m_streamWidth = m_streamHeight = 0;
 }
 
 void CHnmPlayer::Close() {

@@ -110,6 +110,8 @@ class CHnmPlayer {
   // The decoding thread may be frames ahead of the main thread's last
   // look at the decode index: this says which one the picture is.
   int32_t GetPictureCount() const { return m_pictureCount; }
+  // Ends the playing and closes the file; the last picture and its count
+  // stay until the next Open.
   void Close();
 
   int32_t SetPixelFormat(int32_t kind);
@@ -163,6 +165,7 @@ class CHnmPlayer {
   void StopTimer();
   void Tick();
   void ReleaseDecoders();
+  void ForgetPicture();
   void AllocatePlanes(int32_t width, int32_t height);
   void SignalFrame();
   void FreeFrames();

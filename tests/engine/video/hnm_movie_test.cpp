@@ -154,21 +154,28 @@ TEST_F(HnmMovie, JpegMovieInEveryTargetLayout) {
 // The reader ends the player as soon as the last frame is decoded: a caller
 // that only waits for the picture after that still gets it.
 TEST_F(HnmMovie, TheLastPictureIsShownWhenThePlayerHasAlreadyEnded) {
+  // Ending closes the player: the picture, JPEG or one kept in the video
+  // decoder's planes, and its frame count outlive that.
   constexpr int32_t w = 32, h = 16;
-  const std::string path = WritePatternMovie("movie_last.hnm", Picture::Jpeg, 1, w, h);
-  CHnmMovie movie;
-  movie.Open(path.c_str());
-  ASSERT_EQ(movie.Start(), 0);
-  movie.GetPlayer()->ManualTick();
-  movie.GetPlayer()->ManualTick();
-  for (int i = 0; i < 2000 && movie.GetPlayer()->IsRunning(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(movie.GetPlayer()->IsRunning());
-  movie.WaitFrame();
-  EXPECT_TRUE(movie.HasNewFrame());
-  Target screen(w, h, CPixelFormat::A8R8G8B8);
-  ASSERT_EQ(movie.Upload(&screen.surface, CRectangle(0, h - 1, w - 1, 0), false), 1);
-  ExpectPattern(screen, 0, 0, 0, w, h, 4);
+  for (const Picture kind : {Picture::Jpeg, Picture::Xvid}) {
+    SCOPED_TRACE(kind == Picture::Jpeg ? "jpeg" : "xvid");
+    const std::string path = WritePatternMovie("movie_last.hnm", kind, 1, w, h);
+    CHnmMovie movie;
+    movie.Open(path.c_str());
+    ASSERT_EQ(movie.Start(), 0);
+    movie.GetPlayer()->ManualTick();
+    movie.GetPlayer()->ManualTick();
+    for (int i = 0; i < 2000 && movie.GetPlayer()->IsRunning(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(movie.GetPlayer()->IsRunning());
+    movie.WaitFrame();
+    EXPECT_TRUE(movie.HasNewFrame());
+    EXPECT_EQ(movie.GetState(), CMovie::kStopped);
+    Target screen(w, h, CPixelFormat::A8R8G8B8);
+    ASSERT_EQ(movie.Upload(&screen.surface, CRectangle(0, h - 1, w - 1, 0), false), 1);
+    ExpectPattern(screen, 0, 0, 0, w, h, kind == Picture::Jpeg ? 4 : 12);
+    EXPECT_EQ(movie.GetCurrentFrame(), 1);
+  }
 }
 
 TEST_F(HnmMovie, TextureRectangleAndBordersOfAScreen) {

@@ -149,6 +149,13 @@ TEST(HnmPlayerTimer, XvidFramesStayInTheDecoder) {
   }
   // Nothing is written to the caller's buffer.
   EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 0), static_cast<ptrdiff_t>(p.pixels.size()));
+  // The last picture outlives the close, and the next open forgets it.
+  p.player.Close();
+  EXPECT_NE(p.player.GetOutputImage()->plane[0], nullptr);
+  EXPECT_EQ(p.player.GetPictureCount(), 3);
+  ASSERT_EQ(p.player.Open(path.c_str(), 0), 0);
+  EXPECT_EQ(p.player.GetOutputImage()->plane[0], nullptr);
+  EXPECT_EQ(p.player.GetPictureCount(), 0);
 }
 
 TEST(HnmPlayerTimer, XvidIntoTheCallersBufferOnlyWhenItFits) {
