@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sample/sample_copy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,19 +85,10 @@ int64_t Now() {
   return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// A copy of the sample whose configuration names the copy's data root.
+// A fresh copy of the sample whose configuration names the copy's data root.
 fs::path CopySample(const fs::path& dir) {
   fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(ORVEX_SAMPLE_DIR, dir, fs::copy_options::recursive);
-  const fs::path config = dir / "Bin" / "Release" / "config.ini";
-  std::ifstream in(config, std::ios::binary);
-  std::stringstream text;
-  for (std::string line; std::getline(in, line);)
-    text << (line.rfind("PATH=", 0) == 0 ? "PATH=" + (dir / "Datas").string() + "/\r" : line) << "\n";
-  in.close();
-  std::ofstream(config, std::ios::binary | std::ios::trunc) << text.str();
-  return dir / "Bin" / "Release";
+  return sample::CopyInstallation(ORVEX_SAMPLE_DIR, dir);
 }
 
 double Median(std::vector<double> v) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/engine/files/test_util.h"
+#include "tools/sample/sample_copy.h"
 
 namespace sampletest {
 
@@ -112,19 +113,9 @@ struct Input {
 class SamplePlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The sample as the run command builds it, copied: the game writes its
-    // players' folder beside the data root.
-    fs::copy(ORVEX_SAMPLE_DIR, dir_.path() / "sample", fs::copy_options::recursive);
-    // The copy's configuration names the copy's data root.
-    const fs::path config = Home() / "config.ini";
-    std::ifstream in(config, std::ios::binary);
-    std::stringstream text;
-    std::string line;
-    while (std::getline(in, line))
-      text << (line.rfind("PATH=", 0) == 0 ? "PATH=" + (dir_.path() / "sample" / "Datas").string() + "/\r" : line)
-           << "\n";
-    in.close();
-    std::ofstream(config, std::ios::binary | std::ios::trunc) << text.str();
+    // The sample as the run command builds it, copied (without the players'
+    // folder a play of it leaves).
+    sample::CopyInstallation(ORVEX_SAMPLE_DIR, dir_.path() / "sample");
   }
   fs::path Home() const { return dir_.path() / "sample" / "Bin" / "Release"; }
   fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
