@@ -6,6 +6,7 @@
 #include "platform/win32/codepage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -411,4 +412,20 @@ void CFileManager::Reset() {
   }
   if (patch_) patch_->CloseArchive();
   patch_.reset();
+}
+
+bool IsContainedFileName(const char* name) {
+  if (!name || !*name) return false;
+  if (name[0] == '/' || name[0] == '\\') return false;
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
+  // Components are separated by either slash.
+  const char* start = name;
+  for (const char* p = name;; ++p) {
+    if (*p == '/' || *p == '\\' || *p == '\0') {
+      if (p - start == 2 && start[0] == '.' && start[1] == '.') return false;
+      if (*p == '\0') break;
+      start = p + 1;
+    }
+  }
+  return true;
 }

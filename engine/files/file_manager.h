@@ -33,6 +33,11 @@ struct CFileHandleRecord {
   win32::FILE* file = nullptr;
 };
 
+// Whether a file name given by data (a script, a save) stays inside the
+// folder it is joined to: not null, not absolute, no drive, no ".."
+// component.
+bool IsContainedFileName(const char* name);
+
 class CFileManager {
  public:
   static constexpr size_t kReadBufferSize = 65536;

@@ -136,9 +136,19 @@ bool GetScriptVarBool(const char* name, bool* flag);
 bool GetScriptVarFloat(const char* name, float* value);
 bool GetScriptTableVarFloat(const char* table, const char* key, float* value);
 bool GetScriptVarString(const char* name, std::string* text);
+// The Lua type of a global (LUA_TNIL when it is missing); LUA_TNONE while no
+// state is open.
+int GetScriptVarType(const char* name);
 bool SetScriptVarBool(const char* name, bool flag);
 bool SetScriptVarFloat(const char* name, float value);
 bool SetScriptVarString(const char* name, const char* text);
+// The same for a value read back from a save: the global is replaced only
+// when it holds nothing or a value of the same kind (a flag is a number), so
+// that a damaged save cannot turn the scripts' tables or texts into numbers;
+// any other global is kept, with one log line, and the answer is still true.
+bool RestoreScriptVarBool(const char* name, bool flag);
+bool RestoreScriptVarFloat(const char* name, float value);
+bool RestoreScriptVarString(const char* name, const char* text);
 
 // Saved arrays: call the game's Lua functions "SaveGlobalArray" (file, table
 // name) and "LoadGlobalArray" (file) with an open save file.

@@ -30,8 +30,10 @@ bool WithGlobal(const char* name, Read read) {
 // holds a function (the engine's script functions, the standard library, the
 // scripts' own) is never replaced from outside the scripts, so a damaged or
 // hostile save cannot silence them: the value is skipped with a log line.
+// With a kind (a Lua type), a global that holds a value of another kind is
+// kept as well; nothing (nil) may always be replaced.
 template <typename Push>
-bool SetGlobal(const char* name, Push push) {
+bool SetGlobal(const char* name, int kind, Push push) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
   CLuaStackGuard guard(L);
@@ -39,10 +41,16 @@ bool SetGlobal(const char* name, Push push) {
     lua_getglobals(L);
     lua_pushstring(L, name);
     lua_rawget(L, -2);
-    const bool isFunction = lua_isfunction(L, -1);
+    const int held = lua_type(L, -1);
     lua_settop(L, -3);
-    if (isFunction) {
+    if (held == LUA_TFUNCTION) {
       LogMessage("Erreur ( SetScriptVar ) : la variable %s est une fonction, elle n'est pas remplacee !\n", name);
+      return true;
+    }
+    if (kind != LUA_TNONE && held != LUA_TNIL && held != kind) {
+      LogMessage("Erreur ( SetScriptVar ) : la variable %s contient une valeur de type %s, la valeur de type %s "
+                 "sauvegardee n'y est pas mise !\n",
+                 name, lua_typename(L, held), lua_typename(L, kind));
       return true;
     }
     push(L);
@@ -91,16 +99,32 @@ bool GetScriptVarString(const char* name, std::string* text) {
   return ok;
 }
 
-bool SetScriptVarBool(const char* name, bool flag) {
-  return SetGlobal(name, [&](lua_State* L) { lua_pushnumber(L, flag ? 1 : 0); });
+int GetScriptVarType(const char* name) {
+  int type = LUA_TNONE;
+  WithGlobal(name, [&](lua_State* L) { type = lua_type(L, -1); });
+  return type;
 }
 
-bool SetScriptVarFloat(const char* name, float value) {
-  return SetGlobal(name, [&](lua_State* L) { lua_pushnumber(L, value); });
+namespace {
+
+// A number or a text into a global, replacing any value or (with a kind)
+// only one of that kind.
+bool SetNumberGlobal(const char* name, int kind, double value) {
+  return SetGlobal(name, kind, [&](lua_State* L) { lua_pushnumber(L, value); });
+}
+bool SetTextGlobal(const char* name, int kind, const char* text) {
+  return SetGlobal(name, kind, [&](lua_State* L) { lua_pushstring(L, text); });
 }
 
-bool SetScriptVarString(const char* name, const char* text) {
-  return SetGlobal(name, [&](lua_State* L) { lua_pushstring(L, text); });
+}  // namespace
+
+bool SetScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, LUA_TNONE, flag ? 1 : 0); }
+bool SetScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, LUA_TNONE, value); }
+bool SetScriptVarString(const char* name, const char* text) { return SetTextGlobal(name, LUA_TNONE, text); }
+bool RestoreScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, LUA_TNUMBER, flag ? 1 : 0); }
+bool RestoreScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, LUA_TNUMBER, value); }
+bool RestoreScriptVarString(const char* name, const char* text) {
+  return SetTextGlobal(name, LUA_TSTRING, text);
 }
 
 bool CScriptManager::SetValueWithName(const char* name, int kind, const void* value) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
+#include "engine/files/file_manager.h"
 #include "engine/items/warp_item.h"
 #include "engine/world/decor.h"
 #include "engine/world/interface.h"
@@ -10,8 +11,6 @@
 #include "engine/world/scene.h"
 
 #include <algorithm>
-
-#include <cctype>
 #include <cstring>
 
 namespace scriptapi {
@@ -106,20 +105,6 @@ int PushPage(lua_State* L, CPage* page) {
   return 1;
 }
 
-bool IsContainedName(const char* name) {
-  if (!name || !*name) return false;
-  if (name[0] == '/' || name[0] == '\\') return false;
-  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
-  // Components are separated by either slash.
-  const char* start = name;
-  for (const char* p = name;; ++p) {
-    if (*p == '/' || *p == '\\' || *p == '\0') {
-      if (p - start == 2 && start[0] == '.' && start[1] == '.') return false;
-      if (*p == '\0') break;
-      start = p + 1;
-    }
-  }
-  return true;
-}
+bool IsContainedName(const char* name) { return IsContainedFileName(name); }
 
 }  // namespace scriptapi

@@ -99,7 +99,7 @@ int PushMenu(lua_State* L, CMenu* menu);
 int PushPage(lua_State* L, CPage* page);
 
 // Whether a file name given by a script stays inside the folder it is
-// joined to: not null, not absolute, no drive, no ".." component.
+// joined to (the file manager's rule, IsContainedFileName).
 bool IsContainedName(const char* name);
 
 }  // namespace scriptapi

@@ -15,9 +15,6 @@
 #include "engine/world/world_host.h"
 
 namespace {
-// The smallest scene record: type, name and script lengths, volume, item count.
-constexpr int32_t kMinSceneRecord = 20;
-
 int32_t AmbianceSlot() {
   const int32_t slot = GetWorldHost()->GetAmbianceSet();
   return slot < 0 || slot >= CDecor::kAmbianceSlots ? 0 : slot;

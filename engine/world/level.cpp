@@ -1,5 +1,6 @@
 #include "engine/world/level.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/base/log.h"
@@ -10,12 +11,6 @@
 #include "engine/world/scene.h"
 #include "engine/world/world_host.h"
 #include "lua40/lua.h"
-
-namespace {
-// The smallest decor record: name length, scene count, an empty ambiance and
-// the database name length.
-constexpr int32_t kMinDecorRecord = 16;
-}  // namespace
 
 CLevel::~CLevel() { DestroyDecors(); }
 
@@ -61,6 +56,49 @@ bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   name = built->m_name;
   level = built;
   return true;
+}
+
+bool CLevel::HoldsPlace(const std::string& file, const std::string& level, const std::string& decor,
+                        const std::string& scene) {
+  CFileManager* files = GetWorldHost()->GetFileManager();
+  if (!files || !IsContainedFileName(file.c_str())) return false;
+  int32_t handle = 0;
+  if (!files->Open(&handle, file.c_str(), "rb")) {
+    files->Close(handle);
+    return false;
+  }
+  // Only the names are read: building the level would run its scenes'
+  // scripts. The whole file is passed over with the checks Create makes.
+  CRecordReader reader(*files, handle);
+  std::string name;
+  uint32_t decors = 0;
+  bool ok = reader.ReadText(name) && reader.ReadCount(decors, kMinDecorRecord);
+  bool found = false;
+  for (uint32_t d = 0; ok && d < decors; ++d) {
+    std::string decorName, databaseName;
+    uint32_t scenes = 0;
+    ok = reader.ReadText(decorName) && reader.ReadCount(scenes, kMinSceneRecord);
+    for (uint32_t s = 0; ok && s < scenes; ++s) {
+      int32_t type = 0;
+      float volume = 0.0f;
+      std::string sceneName, script;
+      uint32_t items = 0;
+      ok = reader.ReadInt32(type) && reader.ReadText(sceneName) && reader.ReadText(script) &&
+           reader.ReadFloat(volume) && reader.ReadCount(items, kMinItemRecord);
+      found = found || (ok && name == level && decorName == decor && sceneName == scene);
+      for (uint32_t i = 0; ok && i < items; ++i) {
+        std::string itemName, typeName;
+        int32_t size = 0;
+        ok = reader.ReadText(itemName) && reader.ReadText(typeName) && reader.ReadInt32(size) &&
+             reader.SeekTo(reader.Tell() + std::max<int32_t>(size, 0));
+      }
+      ok = ok && (type == 1 || SkipAmbianceRecord(reader));
+    }
+    ok = ok && SkipAmbianceRecord(reader) && reader.ReadText(databaseName);
+  }
+  ok = ok && reader.Remaining() == 0;
+  files->Close(handle);
+  return ok && found;
 }
 
 bool CLevel::AddDecor(const std::string& name, CDecor* decor) {

@@ -23,6 +23,11 @@ class CLevel {
   // Reads the level file. On false the out level is null: nothing of a
   // damaged file stays loaded. Logs nothing when the file cannot be opened.
   static bool Create(const char* file, std::string& name, CLevel*& level);
+  // Whether the level file, inside the data folder, reads as the level of
+  // that name with that decor and that scene in it. Only its records' names
+  // are read: nothing of the level is built and no script of it runs.
+  static bool HoldsPlace(const std::string& file, const std::string& level, const std::string& decor,
+                         const std::string& scene);
 
   bool AddDecor(const std::string& name, CDecor* decor);
   bool SetCurDecor(const char* name);

@@ -109,12 +109,11 @@ bool CRecordReader::SeekTo(int64_t position) {
   return false;
 }
 
-bool ReadAmbianceRecord(CRecordReader& reader, CAmbiance& ambiance) {
+bool SkipAmbianceRecord(CRecordReader& reader) {
   // A sound: its name length and five values.
   constexpr int32_t kMinSound = 24;
-  const int64_t start = reader.Tell();
   uint32_t count = 0;
-  bool ok = start >= 0 && reader.ReadCount(count, kMinSound);
+  bool ok = reader.ReadCount(count, kMinSound);
   std::string name;
   for (uint32_t i = 0; ok && i < count; ++i) {
     ok = reader.ReadText(name);
@@ -123,6 +122,13 @@ bool ReadAmbianceRecord(CRecordReader& reader, CAmbiance& ambiance) {
       ok = reader.ReadInt32(value);
     }
   }
+  if (!ok) reader.MarkFailed();
+  return ok;
+}
+
+bool ReadAmbianceRecord(CRecordReader& reader, CAmbiance& ambiance) {
+  const int64_t start = reader.Tell();
+  const bool ok = start >= 0 && SkipAmbianceRecord(reader);
   const int64_t end = reader.Tell();
   if (!ok || end < 0 || !reader.SeekTo(start)) {
     reader.MarkFailed();

@@ -63,3 +63,14 @@ class CRecordReader {
 // no cut name or value), so that a damaged one loads nothing and marks the
 // reader failed.
 bool ReadAmbianceRecord(CRecordReader& reader, CAmbiance& ambiance);
+// Passes over an ambiance record with the same checks; false (and the reader
+// failed) when it is damaged.
+bool SkipAmbianceRecord(CRecordReader& reader);
+
+// The smallest records of a level file, which bound their counts: a decor
+// (name length, scene count, an empty ambiance, database name length), a
+// scene (type, name and script lengths, volume, item count) and an item
+// (name and type lengths, data size).
+constexpr int32_t kMinDecorRecord = 16;
+constexpr int32_t kMinSceneRecord = 20;
+constexpr int32_t kMinItemRecord = 12;

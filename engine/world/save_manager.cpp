@@ -11,9 +11,11 @@
 #include "engine/render/convert.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/interface.h"
+#include "engine/world/level.h"
 #include "engine/world/world_host.h"
 #include "platform/win32/durable_file.h"
 #include "platform/win32/path.h"
+#include "lua40/lua.h"
 
 namespace {
 
@@ -418,6 +420,8 @@ int32_t CSaveManager::WriteEntries(win32::FILE* file) {
   return count;
 }
 
+// A variable goes back only into a global that holds nothing or a value of
+// its own kind; any other is kept with a log line and the load goes on.
 int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   uint8_t type = 0;
   if (!ReadBytes(file, &type, 1)) return -1;
@@ -425,20 +429,20 @@ int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   switch (type) {
     case kEntryNumber: {
       float value = 0.0f;
-      if (!ReadText(file, &name, false) || !ReadFloat(file, &value) || !SetScriptVarFloat(name.c_str(), value))
+      if (!ReadText(file, &name, false) || !ReadFloat(file, &value) || !RestoreScriptVarFloat(name.c_str(), value))
         return -1;
       break;
     }
     case kEntryText: {
       std::string value;
       if (!ReadText(file, &name, false) || !ReadText(file, &value, true) ||
-          !SetScriptVarString(name.c_str(), value.c_str()))
+          !RestoreScriptVarString(name.c_str(), value.c_str()))
         return -1;
       break;
     }
     case kEntryFlag: {
       uint8_t flag = 0;
-      if (!ReadText(file, &name, false) || !ReadBytes(file, &flag, 1) || !SetScriptVarBool(name.c_str(), flag == 1))
+      if (!ReadText(file, &name, false) || !ReadBytes(file, &flag, 1) || !RestoreScriptVarBool(name.c_str(), flag == 1))
         return -1;
       break;
     }
@@ -501,6 +505,59 @@ bool CSaveManager::WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t /*us
 
 bool CSaveManager::ReadHeaderTail(win32::FILE* file, int32_t slot) { return slot < 0 || ReadThumbnail(file); }
 
+// The variables come first in a save; the look ahead stops at the first
+// entry it cannot pass over without running it (a script array, a subclass's
+// entry). A name that the save sets takes the saved text, unless the global
+// holds another kind of value, which the load keeps; the others keep what
+// they hold. Only four texts name a place a move could go to.
+bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place) {
+  static constexpr const char* kPlaceGlobals[4] = {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"};
+  const long start = win32::ftell(file);
+  if (start < 0) return false;
+  std::string saved[4];
+  bool isSaved[4] = {false, false, false, false};
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t type = 0;
+    std::string name, text;
+    float number = 0.0f;
+    uint8_t flag = 0;
+    if (!ReadBytes(file, &type, 1)) break;
+    bool read = false;
+    switch (type) {
+      case kEntryNumber:
+        read = ReadText(file, &name, false) && ReadFloat(file, &number);
+        break;
+      case kEntryText:
+        read = ReadText(file, &name, false) && ReadText(file, &text, true);
+        for (int k = 0; read && k < 4; ++k)
+          if (name == kPlaceGlobals[k]) saved[k] = text, isSaved[k] = true;
+        break;
+      case kEntryFlag:
+        read = ReadText(file, &name, false) && ReadBytes(file, &flag, 1);
+        break;
+      case kEntryInventory:
+        read = ReadText(file, &name, false);
+        break;
+      default:
+        break;
+    }
+    if (!read) break;
+  }
+  if (win32::fseek(file, start, SEEK_SET) != 0) return false;
+  if (!isSaved[0] && !isSaved[1] && !isSaved[2] && !isSaved[3]) return false;
+  std::string names[4];
+  for (int k = 0; k < 4; ++k) {
+    const int held = GetScriptVarType(kPlaceGlobals[k]);
+    if (isSaved[k] && (held == LUA_TNIL || held == LUA_TSTRING))
+      names[k] = saved[k];
+    else if (held != LUA_TSTRING || !GetScriptVarString(kPlaceGlobals[k], &names[k]))
+      return false;
+  }
+  if (CLevel::HoldsPlace(names[0], names[1], names[2], names[3])) return false;
+  *place = "level " + names[1] + ", decor " + names[2] + ", scene " + names[3] + " (" + names[0] + ")";
+  return true;
+}
+
 bool CSaveManager::Load(int32_t slot, int32_t userValue) {
   m_firstInventoryEntry = true;
   const std::string path = SaveFilePath(slot, userValue, false);
@@ -511,6 +568,15 @@ bool CSaveManager::Load(int32_t slot, int32_t userValue) {
   std::string name;
   int32_t count = 0;
   bool ok = ReadHeader(file, &name, &count) && count >= 0 && ReadHeaderTail(file, slot);
+  // A save that would take the player to a place that does not exist is
+  // refused before anything of it is set: the game goes on where it is.
+  std::string place;
+  if (ok && LeadsToMissingPlace(file, count, &place)) {
+    LogMessage("Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant, %.900s : elle n'est pas "
+               "chargee !\n",
+               place.c_str());
+    return false;
+  }
   for (int32_t i = 0; ok && i < count; ++i) ok = ReadEntry(file) >= 1;
   if (!ok) LogMessage("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet !\n");
   return ok;

@@ -103,6 +103,11 @@ class CSaveManager {
   bool ReadHeader(win32::FILE* file, std::string* name, int32_t* count);
   // "Save.%03d" with the number, in the folder.
   static std::string NumberedSavePath(const std::string& folder, int32_t number);
+  // Whether the variables at the start of the entries would make the warp
+  // state's globals (CurLevelFile, CurLevel, CurDecor, CurScene) name a place
+  // that no level file holds; `place` then tells it. Reads ahead from the
+  // file's position and goes back there.
+  bool LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place);
   bool WriteThumbnail(win32::FILE* file);
   // Reads a thumbnail into the shown surface, scaled to the manager's size
   // when it was made at another size.

@@ -9,11 +9,6 @@
 #include "engine/world/record_reader.h"
 #include "engine/world/scene.h"
 
-namespace {
-// The smallest item record: name length, type length and data size.
-constexpr int32_t kMinItemRecord = 12;
-}  // namespace
-
 bool CSceneLoader::Create(CRecordReader& reader, std::string& name, CScene*& scene, CDecor* decor) {
   scene = nullptr;
   int32_t type = 0;

@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "engine/world/level.h"
 #include "engine/world/menu.h"
 #include "engine/world/scene.h"
+#include "engine/world/save_manager.h"
 #include "engine/world/world_host.h"
 #include "lua40/lua.h"
 #include "platform/win32/win32.h"
@@ -296,6 +300,81 @@ TEST_F(LevelCore, TheWarpStateBringsThePlaceBack) {
   core->GetCurLevel()->SaveWarpState();
   EXPECT_EQ(Global(core, "CurScene"), "Inside");
   EXPECT_EQ(Global(core, "CurViewFOV"), "9");
+}
+
+// A save whose warp state names a level file, a level, a decor or a scene
+// that does not exist is refused as a load with one line, before anything of
+// it is set: the game stays where it is and goes on drawing its scene. The
+// same save, undamaged, loads and takes the game back to the saved place.
+TEST_F(LevelCore, ASaveNamingAPlaceThatDoesNotExistIsRefused) {
+  coretest::CProbeCore* core = StartInTown();
+  CSaveManager* saves = core->GetSaveManager();
+  ASSERT_NE(saves, nullptr);
+  core->GetScriptManager().DoString("score = 7");
+  for (const char* name : {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"})
+    ASSERT_TRUE(saves->AddVariable(name, CSaveManager::kEntryText));
+  ASSERT_TRUE(saves->AddVariable("score", CSaveManager::kEntryNumber));
+  core->GetCurLevel()->SaveWarpState();
+  ASSERT_TRUE(saves->Save(-1, nullptr, 0)) << Captured();
+  const std::filesystem::path path = dir_.path() / "home" / "Save.tmp";
+  std::ifstream in(path, std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+
+  // The game moves on to the fixed view, with other values.
+  core->QueueLevelChange("Town", "Harbour", "Inside");
+  RunFrames(core, 2);
+  core->GetCurLevel()->SaveWarpState();
+  core->GetScriptManager().DoString("score = 1");
+  ASSERT_EQ(std::string(core->GetCurSceneName()), "Inside");
+
+  struct Damage {
+    const char* what;
+    std::string from, to;
+  };
+  for (const Damage& damage : {Damage{"level file", "lvl\\town.lvl", "lvl\\gown.lvl"},
+                               Damage{"level file outside the data", "lvl\\town.lvl", "..\\..\\town.l"},
+                               Damage{"level", "Town", "Gown"}, Damage{"decor", "Harbour", "Harbert"},
+                               Damage{"scene", "Warp_1", "Warp_9"}}) {
+    std::string bytes = good;
+    const size_t at = bytes.find(damage.from);
+    ASSERT_NE(at, std::string::npos) << damage.what;
+    ASSERT_EQ(damage.from.size(), damage.to.size()) << damage.what;
+    bytes.replace(at, damage.from.size(), damage.to);
+    coretest::WriteFile(path, bytes);
+    Captured().clear();
+    EXPECT_FALSE(saves->Load(-1, 0)) << damage.what;
+    size_t lines = 0;
+    for (size_t found = Captured().find("Erreur ( CSaveManager"); found != std::string::npos;
+         found = Captured().find("Erreur ( CSaveManager", found + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << damage.what << Captured();
+    EXPECT_NE(Captured().find("lieu inexistant"), std::string::npos) << damage.what << Captured();
+    EXPECT_EQ(Global(core, "CurScene"), "Inside") << damage.what;
+    EXPECT_EQ(Global(core, "CurLevelFile"), "lvl\\town.lvl") << damage.what;
+    EXPECT_EQ(Global(core, "score"), "1") << damage.what;
+    // What a script does after a load: go where the warp state says.
+    core->QueueLoadLevel(Global(core, "CurLevelFile").c_str());
+    core->QueueSetCurLevel(Global(core, "CurLevel").c_str(), Global(core, "CurDecor").c_str(),
+                           Global(core, "CurScene").c_str(), "");
+    RunFrames(core, 3);
+    ASSERT_NE(core->GetCurScenePtr(), nullptr) << damage.what;
+    EXPECT_EQ(std::string(core->GetCurSceneName()), "Inside") << damage.what;
+    EXPECT_EQ(Captured().find("iterateur de scene invalide"), std::string::npos) << damage.what << Captured();
+  }
+
+  coretest::WriteFile(path, good);
+  Captured().clear();
+  ASSERT_TRUE(saves->Load(-1, 0)) << Captured();
+  EXPECT_EQ(Global(core, "CurScene"), "Warp_1");
+  EXPECT_EQ(Global(core, "score"), "7");
+  core->QueueLoadLevel(Global(core, "CurLevelFile").c_str());
+  core->QueueSetCurLevel(Global(core, "CurLevel").c_str(), Global(core, "CurDecor").c_str(),
+                         Global(core, "CurScene").c_str(), "");
+  RunFrames(core, 3);
+  ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
+  std::filesystem::remove(path);
 }
 
 // The panorama camera is shared by every panorama scene; a core made after

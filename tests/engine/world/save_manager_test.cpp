@@ -110,6 +110,23 @@ class WorldSaveManagerTest : public WorldFixture {
       ASSERT_TRUE(ui_->AddItemByName(name.c_str()));
     }
   }
+  // Saves slot 1 holding one item, each name of the file then swapped for
+  // another of the same length, as a damaged save would have it.
+  void SaveWithNamesSwapped(const std::vector<std::pair<std::string, std::string>>& swaps) {
+    Register();
+    Hold({"Key"});
+    saves_.UpdateList("Alice");
+    ASSERT_TRUE(saves_.Save(1, "Abime", 0));
+    std::vector<uint8_t> bytes = Bytes(Profile() / "Save.001");
+    for (const auto& [from, to] : swaps) {
+      ASSERT_EQ(from.size(), to.size());
+      auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+      ASSERT_NE(at, bytes.end()) << from;
+      std::copy(to.begin(), to.end(), at);
+    }
+    WriteBytes(Profile() / "Save.001", bytes);
+    saves_.UpdateList("Alice");
+  }
   // Paints the screen with a pattern the thumbnail can be checked against.
   void PaintScreen() {
     host_.screen.Create(8, 6, CPixelFormat::X8R8G8B8);
@@ -353,17 +370,7 @@ TEST_F(WorldSaveManagerTest, ASaveNeverReplacesAFunction) {
   // A save whose number entry names the script's own function (the name
   // "Score" turned into "print", of the same length) restores its other
   // variables and leaves the function in place, with one line.
-  Register();
-  Hold({"Key"});
-  saves_.UpdateList("Alice");
-  ASSERT_TRUE(saves_.Save(1, "Piege", 0));
-  std::vector<uint8_t> bytes = Bytes(Profile() / "Save.001");
-  const std::string score = "Score";
-  auto at = std::search(bytes.begin(), bytes.end(), score.begin(), score.end());
-  ASSERT_NE(at, bytes.end());
-  std::copy_n("print", 5, at);
-  WriteBytes(Profile() / "Save.001", bytes);
-  saves_.UpdateList("Alice");
+  ASSERT_NO_FATAL_FAILURE(SaveWithNamesSwapped({{"Score", "print"}}));
 
   Run("Hero = 'x'");
   ClearLog();
@@ -372,6 +379,35 @@ TEST_F(WorldSaveManagerTest, ASaveNeverReplacesAFunction) {
   EXPECT_EQ(CountLogged("la variable print est une fonction"), 1u) << Log();
   Run("Kind = type(print)");
   EXPECT_EQ(Text("Kind"), "function");
+}
+
+TEST_F(WorldSaveManagerTest, ASaveRestoresAVariableOnlyIntoAGlobalOfItsKind) {
+  // A damaged save whose number, text and flag entries name globals of
+  // another kind (each name swapped for one of the same length): a table, a
+  // number and a text stay as they are, each with one line, and the rest of
+  // the save loads. A name that holds nothing takes its value.
+  ASSERT_NO_FATAL_FAILURE(SaveWithNamesSwapped({{"Score", "Shelf"}, {"Hero", "Step"}, {"Door", "Note"}}));
+
+  Run("Shelf = { open = 1 }  Step = 3  Note = 'ink'  Bag = {}");
+  ui_->ClearItems();
+  ClearLog();
+  ASSERT_TRUE(saves_.Load(1, 0)) << Log();
+  Run("Kinds = type(Shelf) .. ',' .. Shelf.open .. ',' .. type(Step) .. Step .. ',' .. type(Note) .. Note");
+  EXPECT_EQ(Text("Kinds"), "table,1,number3,stringink");
+  EXPECT_EQ(CountLogged("Erreur ( SetScriptVar )"), 3u) << Log();
+  EXPECT_EQ(CountLogged("la variable Shelf contient une valeur de type table"), 1u) << Log();
+  Run("BagText = Bag[1] .. ',' .. Bag[3]");
+  EXPECT_EQ(Text("BagText"), "7,11");
+  ASSERT_EQ(ui_->GetInventory().size(), 1u);
+
+  // Into names that hold nothing, the same save restores every value.
+  Run("Shelf = nil  Step = nil  Note = nil");
+  ClearLog();
+  ASSERT_TRUE(saves_.Load(1, 0)) << Log();
+  EXPECT_DOUBLE_EQ(Number("Shelf"), 12.5);
+  EXPECT_EQ(Text("Step"), "Gaspard");
+  EXPECT_DOUBLE_EQ(Number("Note"), 1);
+  EXPECT_EQ(CountLogged("Erreur ( SetScriptVar )"), 0u) << Log();
 }
 
 TEST_F(WorldSaveManagerTest, ANamedPipeInPlaceOfASaveIsRefusedAtOnce) {
