@@ -509,7 +509,7 @@ bool CSaveManager::ReadHeaderTail(win32::FILE* file, int32_t slot) { return slot
 // entry it cannot pass over without running it (a script array, a subclass's
 // entry). A name that the save sets takes the saved text, unless the global
 // holds another kind of value, which the load keeps; the others keep what
-// they hold. Only four texts name a place a move could go to.
+// they hold. Only four texts, none empty, name a place a move could go to.
 bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place) {
   static constexpr const char* kPlaceGlobals[4] = {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"};
   const long start = win32::ftell(file);
@@ -552,6 +552,8 @@ bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::st
       names[k] = saved[k];
     else if (held != LUA_TSTRING || !GetScriptVarString(kPlaceGlobals[k], &names[k]))
       return false;
+    // An empty text (a variable saved while it held nothing) names no place.
+    if (names[k].empty()) return false;
   }
   if (CLevel::HoldsPlace(names[0], names[1], names[2], names[3])) return false;
   *place = "level " + names[1] + ", decor " + names[2] + ", scene " + names[3] + " (" + names[0] + ")";

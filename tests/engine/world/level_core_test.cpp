@@ -374,6 +374,11 @@ TEST_F(LevelCore, ASaveNamingAPlaceThatDoesNotExistIsRefused) {
   RunFrames(core, 3);
   ASSERT_NE(core->GetCurScenePtr(), nullptr) << Captured();
   EXPECT_EQ(std::string(core->GetCurSceneName()), "Warp_1");
+
+  // A save made while the warp state held nothing names no place: it loads.
+  core->GetScriptManager().DoString("CurLevelFile, CurLevel, CurDecor, CurScene = nil, nil, nil, nil");
+  ASSERT_TRUE(saves->Save(-1, nullptr, 0)) << Captured();
+  EXPECT_TRUE(saves->Load(-1, 0)) << Captured();
   std::filesystem::remove(path);
 }
 

@@ -134,3 +134,49 @@ TEST_F(SampleStory, TheChosenRetortMakesTheClockStrikeAndASaveMadeThenIsLoadedIn
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the first `from` of the save with `to`; false when it is not there.
+bool Damage(const std::filesystem::path& path, const std::string& from, const std::string& to) {
+  std::string save = sampletest::ReadText(path);
+  const size_t at = save.find(from);
+  if (at == std::string::npos) return false;
+  save.replace(at, from.size(), to);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << save;
+  return true;
+}
+
+std::string Counted(const std::string& text) {
+  const uint32_t n = uint32_t(text.size());
+  return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)} + text;
+}
+
+TEST_F(SampleStory, ADamagedSaveLeavesTheGamePlayable) {
+  // A new game saved in the hall.
+  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n300 key space\n", 330), 0);
+  ASSERT_NE(Report().find("Sample: the game was saved in the Hall."), std::string::npos) << Report();
+  const std::filesystem::path save = Profile() / "Save.000";
+
+  // A number stored under the scripts' table SampleSave: the table stays,
+  // the rest of the save loads, and saving goes on working.
+  ASSERT_TRUE(Damage(save, Counted("bNotesMoine"), Counted("SampleSave")));
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n300 key space\n", 330), 0);
+  std::string report = Report();
+  EXPECT_NE(report.find("Sample: the saved game was loaded in the Hall"), std::string::npos) << report;
+  EXPECT_EQ(report.find("attempt to index"), std::string::npos) << report;
+  EXPECT_NE(report.find("la variable SampleSave contient une valeur de type table"), std::string::npos) << report;
+  EXPECT_NE(report.find("Sample: the game was saved in the Hall."), std::string::npos) << report;
+
+  // A save naming a scene the house does not have is not loaded: the menus
+  // stay, and nothing logs a missing scene frame after frame.
+  ASSERT_TRUE(Damage(save, Counted("CurScene") + Counted("Hall"), Counted("CurScene") + Counted("Hxll")));
+  ASSERT_EQ(Play("200 move 512 514\n205 down left\n207 up left\n", 280), 0);
+  report = Report();
+  EXPECT_NE(report.find("Sample: the saved game cannot be loaded."), std::string::npos) << report;
+  EXPECT_NE(report.find("lieu inexistant"), std::string::npos) << report;
+  EXPECT_EQ(report.find("iterateur de scene invalide"), std::string::npos) << report;
+  EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
+}
+
+}  // namespace
