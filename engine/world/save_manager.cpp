@@ -529,8 +529,11 @@ bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::st
         break;
       case kEntryText:
         read = ReadText(file, &name, false) && ReadText(file, &text, true);
-        for (int k = 0; read && k < 4; ++k)
-          if (name == kPlaceGlobals[k]) saved[k] = text, isSaved[k] = true;
+        for (int k = 0; read && k < 4; ++k) {
+          if (name != kPlaceGlobals[k]) continue;
+          saved[k] = text;
+          isSaved[k] = true;
+        }
         break;
       case kEntryFlag:
         read = ReadText(file, &name, false) && ReadBytes(file, &flag, 1);
