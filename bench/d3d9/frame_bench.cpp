@@ -2,7 +2,9 @@
 // full-screen textured quad, then 20,000 lit, textured, alpha-blended
 // triangles drawn in 50 batches with a state change before each. The
 // program-build counter shows that shaders are generated once per state
-// combination, not per frame.
+// combination, not per frame. The CPU column is the main thread's time per
+// frame: the layer and the driver's work on our thread (vertex processing,
+// binning); the driver rasterises on threads of its own (LP_NUM_THREADS).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -40,6 +42,9 @@ struct Scene {
   IDirect3DVertexBuffer9* mesh = nullptr;
 
   bool Create() {
+    // The heap as the program keeps it: the driver's vertex storage, taken
+    // and freed on every draw, stays in the heap's pages.
+    d3d9::KeepFreedHeap();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
