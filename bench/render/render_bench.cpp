@@ -3,17 +3,16 @@
 // the keyed copy and the fill against a plain loop written for the one pair
 // of formats (over the whole picture, its count known to the compiler).
 //
-// Each benchmark times ours and the anchor in turn on this thread's CPU
-// clock, their order alternating so that a load that comes and goes weighs
-// on both alike, and gives the medians over its iterations: ours_us,
-// anchor_us and their ratio (target: about 1, in every optimised build type).
+// Each benchmark gives ours_us, anchor_us and their ratio from one run
+// (bench::SideBySide); target: a ratio about 1 or lower in every optimised
+// build type.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "bench/support/side_by_side.h"
 #include "engine/render/blit.h"
 #include "engine/render/convert.h"
 
@@ -30,18 +29,6 @@ void Prepare(CMemorySurface& surface) {
   for (int32_t y = 0; y < surface.height; ++y)
     for (int32_t x = 0; x < surface.width; ++x)
       StorePixel(surface.PixelAddress(x, y), bits, x % 8 == 3 ? kKey : uint32_t(x * 2654435761u ^ y));
-}
-
-double ThreadCpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // A source and a destination picture of the given formats.
@@ -63,32 +50,16 @@ struct Pictures {
 
 template <class Ours, class Anchor>
 void AgainstTheAnchor(benchmark::State& state, const Pictures& pictures, Ours ours, Anchor anchor) {
-  std::vector<double> oursTimes, anchorTimes, ratios;
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    double o = 0, a = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      const double start = ThreadCpuMicroseconds();
-      if ((turn == 0) == anchorFirst) {
-        anchor();
-        benchmark::DoNotOptimize(pictures.destination.data);
-        benchmark::ClobberMemory();
-        a = ThreadCpuMicroseconds() - start;
-      } else {
+  bench::SideBySide(
+      state, "us",
+      [&] {
         ours();
         benchmark::DoNotOptimize(pictures.destination.data);
-        benchmark::ClobberMemory();
-        o = ThreadCpuMicroseconds() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-    oursTimes.push_back(o);
-    anchorTimes.push_back(a);
-    ratios.push_back(a > 0 ? o / a : 0);
-  }
-  state.counters["ours_us"] = Median(oursTimes);
-  state.counters["anchor_us"] = Median(anchorTimes);
-  state.counters["ratio"] = Median(ratios);
+      },
+      [&] {
+        anchor();
+        benchmark::DoNotOptimize(pictures.destination.data);
+      });
 }
 
 void BM_SameFormatBlit(benchmark::State& state) {
