@@ -35,8 +35,7 @@ namespace {
 void PrepareHeap() {
   constexpr size_t kMiB = size_t(1) << 20;
   constexpr size_t kReserve = 192 * kMiB, kHugePage = 2 * kMiB;
-  mallopt(M_MMAP_THRESHOLD, int(32 * kMiB));  // the largest the allocator takes
-  mallopt(M_TRIM_THRESHOLD, int(512 * kMiB));
+  d3d9::KeepFreedHeap();
   const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
   mallopt(M_TOP_PAD, int(kReserve));
   // Grows the heap by the reserve, untouched (volatile: the pair is kept).

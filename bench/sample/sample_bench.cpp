@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/side_by_side.h"
 #include "tools/sample/sample_copy.h"
 
 namespace fs = std::filesystem;
@@ -91,11 +92,7 @@ fs::path CopySample(const fs::path& dir) {
   return sample::CopyInstallation(ORVEX_SAMPLE_DIR, dir);
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 // The table's ways as one input script, each shifted to its room's first frame.
 std::string Script() {

@@ -7,6 +7,7 @@
 // faces decoded side by side under 20 ms (wall time). The machine may be
 // loaded: BM_Jp6PanoramaAgainstTheAnchor gives all the figures of one run
 // side by side, as medians over its iterations.
+#include "bench/support/side_by_side.h"
 #include "engine/render/surface.h"
 #include "engine/video/convert.h"
 #include "engine/video/jp6_loader.h"
@@ -128,14 +129,9 @@ double Milliseconds(clockid_t clock) {
   clock_gettime(clock, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
-double ThreadCpuMilliseconds() { return Milliseconds(CLOCK_THREAD_CPUTIME_ID); }
 double WallMilliseconds() { return Milliseconds(CLOCK_MONOTONIC); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
+using bench::ThreadCpuMilliseconds;
 
 void BM_Anchor_LibjpegTurboSixFaces(benchmark::State& state) {
   const std::string path = MakePanorama();

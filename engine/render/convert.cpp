@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/render/blit.h"
@@ -76,83 +77,144 @@ Area OverlapArea(const CSurface& a, const CSurface& b) {
   return area;
 }
 
-// The converter comes by value: the byte stores into the rows could alias a
-// referenced one, which would reload every mask per pixel and keep the loop
-// from being vectorised.
-template <size_t SourceBytes, size_t DestinationBytes, bool Keyed>
-void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, const Converter converter) {
-  for (int32_t y = 0; y < area.height; ++y) {
-    const uint8_t* from = source.Row(y);
-    uint8_t* to = destination.Row(y);
-    for (int32_t x = 0; x < area.width; ++x) {
-      Write<DestinationBytes>(to, converter.Convert<Keyed>(Read<SourceBytes>(from)));
-      from += SourceBytes;
-      to += DestinationBytes;
-    }
-  }
+// One pixel of a row written by the rule from the source pixel at its
+// place; a rule of two arguments also gets the pixel it replaces.
+template <size_t SourceBytes, size_t DestinationBytes, class Rule>
+inline void MapPixel(uint8_t* to, const uint8_t* from, const Rule& rule) {
+  if constexpr (std::is_invocable_v<Rule, uint32_t, uint32_t>)
+    Write<DestinationBytes>(to, rule(Read<SourceBytes>(from), Read<DestinationBytes>(to)));
+  else
+    Write<DestinationBytes>(to, rule(Read<SourceBytes>(from)));
 }
 
-// Narrowing without alpha (32 to 16 bits, among others): each channel is
-// one right shift and a mask, the source mask adding nothing, so a pixel
-// costs what a loop written for the two formats would.
-struct NarrowingConverter {
-  uint32_t shift[3] = {};
-  uint32_t mask[3] = {};
-  uint32_t orMask = 0;
+// A row's pixels by the rule, in blocks of 16 and then the rest one by one.
+// GCC at -O2 (its very cheap cost model) vectorises only a loop that needs
+// no scalar remainder and no run-time check for overlapping rows: a block's
+// count is known, and the rows are restrict pointers (no conversion writes
+// the rows it reads). The rule comes by value: a referenced one could be
+// aliased by the byte stores, which would reload it for every pixel.
+template <size_t SourceBytes, size_t DestinationBytes, class Rule>
+inline void MapRow(uint8_t* __restrict to, const uint8_t* __restrict from, size_t count, const Rule rule) {
+  constexpr size_t kBlock = 16;
+  for (size_t block = count / kBlock; block > 0; --block) {
+    for (size_t x = 0; x < kBlock; ++x)
+      MapPixel<SourceBytes, DestinationBytes>(to + DestinationBytes * x, from + SourceBytes * x, rule);
+    to += DestinationBytes * kBlock;
+    from += SourceBytes * kBlock;
+  }
+  for (size_t x = 0; x < count % kBlock; ++x)
+    MapPixel<SourceBytes, DestinationBytes>(to + DestinationBytes * x, from + SourceBytes * x, rule);
+}
 
-  // False when some channel widens or the source mask matters.
+template <size_t SourceBytes, size_t DestinationBytes, class Rule>
+void MapRows(CSurface& destination, const CSurface& source, Area area, const Rule rule) {
+  for (int32_t y = 0; y < area.height; ++y)
+    MapRow<SourceBytes, DestinationBytes>(destination.Row(y), source.Row(y), size_t(area.width), rule);
+}
+
+template <size_t SourceBytes, size_t DestinationBytes, bool Keyed>
+void ConvertRowsKeyed(CSurface& destination, const CSurface& source, Area area, const Converter converter) {
+  MapRows<SourceBytes, DestinationBytes>(destination, source, area,
+                                         [converter](uint32_t p) { return converter.Convert<Keyed>(p); });
+}
+
+// Conversions whose shifts all go one way: 32 to 16 bits and back, 32 bits
+// into 32 bits with alpha, keyed or not, and most others. Each channel is
+// one shift and a mask (the source mask shifted into the destination one),
+// so a pixel costs what a loop written for the two formats would.
+struct ShiftConverter {
+  uint32_t shift[4] = {};
+  uint32_t mask[4] = {};
+  uint32_t orMask = 0;
+  bool left = false;  // the shifts go left (widening), else right
+  bool keyed = false;
+  uint32_t key = 0;
+  int channels = 0;
+
+  // False when the shifts go both ways (or a key meets alpha). Channels moved by the same shift
+  // share one mask: pixels of one layout with and without alpha (keyed
+  // sprites) then cost one mask for all of their channels.
   bool From(const Converter& c) {
-    if (c.keyed || c.channels[3].sourceMask != 0) return false;
-    for (int i = 0; i < 3; ++i) {
+    bool right = false;
+    for (int i = 0; i < 4; ++i) {
       const FastChannel& channel = c.channels[i];
-      if (channel.left != 0 || ((channel.destinationMask << channel.right) & ~channel.sourceMask) != 0) return false;
-      shift[i] = channel.right;
-      mask[i] = channel.destinationMask;
+      const uint32_t moved = (channel.sourceMask >> channel.right << channel.left) & channel.destinationMask;
+      if (moved == 0) continue;
+      left |= channel.left != 0;
+      right |= channel.right != 0;
+      const uint32_t by = channel.left | channel.right;  // one of the two is 0
+      int j = 0;
+      while (j < channels && shift[j] != by) ++j;
+      if (j == channels) shift[channels++] = by;
+      mask[j] |= moved;
     }
     orMask = c.orMask;
-    return true;
+    keyed = c.keyed;
+    key = c.key;
+    return !(left && right) && !(keyed && channels > 3);
+  }
+
+  // Channels: how many the loop computes, at least `channels`.
+  template <bool Left, bool Keyed, int Channels>
+  uint32_t Convert(uint32_t p) const {
+    // Written out channel by channel: a loop over them would be a loop
+    // inside the pixel loop, which GCC at -O2 neither unrolls nor vectorises.
+    const auto channel = [p, this](int i) { return (Left ? p << shift[i] : p >> shift[i]) & mask[i]; };
+    const uint32_t value = orMask | channel(0) | (Channels > 1 ? channel(1) | channel(2) : 0) |
+                           (Channels > 3 ? channel(3) : 0);
+    return Keyed && p == key ? 0 : value;
   }
 };
 
 // x8r8g8b8 to r5g6b5, the display's 16-bit format: the same rule with the
 // shifts known to the compiler.
-constexpr NarrowingConverter kTo565 = {{8, 5, 3}, {0xF800, 0x07E0, 0x001F}, 0};
+constexpr ShiftConverter kTo565 = {{8, 5, 3, 0}, {0xF800, 0x07E0, 0x001F, 0}, 0, false, false, 0, 3};
 
-bool operator==(const NarrowingConverter& a, const NarrowingConverter& b) {
-  for (int i = 0; i < 3; ++i)
+bool operator==(const ShiftConverter& a, const ShiftConverter& b) {
+  for (int i = 0; i < 4; ++i)
     if (a.shift[i] != b.shift[i] || a.mask[i] != b.mask[i]) return false;
-  return a.orMask == b.orMask;
+  return a.orMask == b.orMask && a.left == b.left && a.keyed == b.keyed && a.key == b.key && a.channels == b.channels;
 }
 
-template <size_t SourceBytes, size_t DestinationBytes, bool To565>
-void NarrowRows(CSurface& destination, const CSurface& source, Area area, const NarrowingConverter given) {
-  const NarrowingConverter n = To565 ? kTo565 : given;
-  for (int32_t y = 0; y < area.height; ++y) {
-    const uint8_t* from = source.Row(y);
-    uint8_t* to = destination.Row(y);
-    for (int32_t x = 0; x < area.width; ++x) {
-      const uint32_t p = Read<SourceBytes>(from + SourceBytes * size_t(x));
-      Write<DestinationBytes>(to + DestinationBytes * size_t(x),
-                              (p >> n.shift[0] & n.mask[0]) | (p >> n.shift[1] & n.mask[1]) |
-                                  (p >> n.shift[2] & n.mask[2]) | n.orMask);
-    }
+template <size_t SourceBytes, size_t DestinationBytes, bool Left, bool Keyed, int Channels, bool To565 = false>
+void ShiftRows(CSurface& destination, const CSurface& source, Area area, const ShiftConverter given) {
+  const ShiftConverter c = To565 ? kTo565 : given;
+  MapRows<SourceBytes, DestinationBytes>(destination, source, area,
+                                         [c](uint32_t p) { return c.Convert<Left, Keyed, Channels>(p); });
+}
+
+// One channel or three, keyed or not (sources without alpha), or four.
+template <size_t SourceBytes, size_t DestinationBytes, bool Left>
+void ShiftRowsOneWay(CSurface& destination, const CSurface& source, Area area, const ShiftConverter& c) {
+  if (c.channels <= 1) {
+    if (c.keyed) ShiftRows<SourceBytes, DestinationBytes, Left, true, 1>(destination, source, area, c);
+    else ShiftRows<SourceBytes, DestinationBytes, Left, false, 1>(destination, source, area, c);
+  } else if (c.channels <= 3) {
+    if (c.keyed) ShiftRows<SourceBytes, DestinationBytes, Left, true, 3>(destination, source, area, c);
+    else ShiftRows<SourceBytes, DestinationBytes, Left, false, 3>(destination, source, area, c);
+  } else {
+    ShiftRows<SourceBytes, DestinationBytes, Left, false, 4>(destination, source, area, c);
   }
 }
 
 template <size_t SourceBytes, size_t DestinationBytes>
-void ConvertRowsNarrowing(CSurface& destination, const CSurface& source, Area area, const NarrowingConverter& n) {
+void ConvertRowsByShifts(CSurface& destination, const CSurface& source, Area area, const ShiftConverter& c) {
   if constexpr (SourceBytes == 4 && DestinationBytes == 2)
-    if (n == kTo565) return NarrowRows<4, 2, true>(destination, source, area, n);
-  NarrowRows<SourceBytes, DestinationBytes, false>(destination, source, area, n);
+    if (c == kTo565) return ShiftRows<4, 2, false, false, 3, true>(destination, source, area, c);
+  if (c.left) ShiftRowsOneWay<SourceBytes, DestinationBytes, true>(destination, source, area, c);
+  else ShiftRowsOneWay<SourceBytes, DestinationBytes, false>(destination, source, area, c);
 }
 
-// The unkeyed loop has no branch and can be vectorised.
+// The loops have no branch and can be vectorised. The shift rules serve the
+// 16- and 32-bit formats, the pictures' and the display's.
 template <size_t SourceBytes, size_t DestinationBytes>
 void ConvertRows(CSurface& destination, const CSurface& source, Area area, const Converter& converter) {
-  NarrowingConverter narrowing;
-  if (narrowing.From(converter))
-    ConvertRowsNarrowing<SourceBytes, DestinationBytes>(destination, source, area, narrowing);
-  else if (converter.keyed)
+  constexpr bool kWords = (SourceBytes == 2 || SourceBytes == 4) && (DestinationBytes == 2 || DestinationBytes == 4);
+  if constexpr (kWords) {
+    ShiftConverter shifts;
+    if (shifts.From(converter)) return ConvertRowsByShifts<SourceBytes, DestinationBytes>(destination, source, area, shifts);
+  }
+  if (converter.keyed)
     ConvertRowsKeyed<SourceBytes, DestinationBytes, true>(destination, source, area, converter);
   else
     ConvertRowsKeyed<SourceBytes, DestinationBytes, false>(destination, source, area, converter);
@@ -168,6 +230,25 @@ void ConvertRowsTo(size_t destinationBytes, CSurface& destination, const CSurfac
     case 4: ConvertRows<SourceBytes, 4>(destination, source, area, converter); break;
     default: break;
   }
+}
+
+// 24-bit pixels into 32 bits of the same channel layout: four pixels from
+// three words of little-endian memory, a few shifts each, where a pixel read
+// byte by byte would cost three loads.
+void WidenRow24(uint8_t* __restrict to, const uint8_t* __restrict from, size_t count, uint32_t orMask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (size_t group = count / 4; group > 0; --group) {
+      const uint32_t a = Read<4>(from), b = Read<4>(from + 4), c = Read<4>(from + 8);
+      Write<4>(to, (a & 0xFFFFFF) | orMask);
+      Write<4>(to + 4, ((a >> 24 | b << 8) & 0xFFFFFF) | orMask);
+      Write<4>(to + 8, ((b >> 16 | c << 16) & 0xFFFFFF) | orMask);
+      Write<4>(to + 12, c >> 8 | orMask);
+      from += 12;
+      to += 16;
+    }
+    count %= 4;
+  }
+  for (size_t x = 0; x < count; ++x) Write<4>(to + 4 * x, Read<3>(from + 3 * x) | orMask);
 }
 
 void ConvertRgb(CSurface& destination, const CSurface& source, Area area, bool keyFlag, uint32_t key) {
@@ -192,11 +273,8 @@ void ConvertRgb(CSurface& destination, const CSurface& source, Area area, bool k
   const bool sameChannels = s.masks[0] == d.masks[0] && s.masks[1] == d.masks[1] && s.masks[2] == d.masks[2] &&
                             (s.masks[0] | s.masks[1] | s.masks[2]) == 0xFFFFFFu;
   if (sourceBytes == 3 && destinationBytes == 4 && sameChannels && !sourceAlpha && !converter.keyed) {
-    for (int32_t y = 0; y < area.height; ++y) {
-      const uint8_t* from = source.Row(y);
-      uint8_t* to = destination.Row(y);
-      for (int32_t x = 0; x < area.width; ++x) Write<4>(to + 4 * x, Read<3>(from + 3 * x) | converter.orMask);
-    }
+    for (int32_t y = 0; y < area.height; ++y)
+      WidenRow24(destination.Row(y), source.Row(y), size_t(area.width), converter.orMask);
     return;
   }
   switch (sourceBytes) {
@@ -385,19 +463,14 @@ void ConvertDepthSurface(CSurface& destination, const CSurface& source) {
 
 namespace {
 
+// Pixels equal to the key keep the destination's: the pixel is written back
+// rather than skipped, which lets the loop be vectorised.
 template <size_t Bytes>
 void KeyedRectCopy(CSurface& destination, int32_t dx, int32_t dy, const CSurface& source, int32_t sx, int32_t sy,
                    int32_t width, int32_t height, uint32_t key) {
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = source.PixelAddress(sx, sy + y);
-    uint8_t* to = destination.PixelAddress(dx, dy + y);
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t value = Read<Bytes>(from);
-      if (value != key) Write<Bytes>(to, value);
-      from += Bytes;
-      to += Bytes;
-    }
-  }
+  for (int32_t y = 0; y < height; ++y)
+    MapRow<Bytes, Bytes>(destination.PixelAddress(dx, dy + y), source.PixelAddress(sx, sy + y), size_t(width),
+                         [key](uint32_t value, uint32_t kept) { return value != key ? value : kept; });
 }
 
 }  // namespace

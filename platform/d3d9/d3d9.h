@@ -680,6 +680,15 @@ bool MakeDeviceLost(IDirect3DDevice9* device);
 // from now on, faulted in ahead on a thread of its own (start-up's copies
 // then find their pages mapped); copies beyond it get pages of their own.
 void ReserveLargeCopies(size_t bytes);
+// Has the allocator keep the memory given back to it, and serve blocks up
+// to 32 MiB from its heap rather than from maps of their own: the GL driver
+// takes and frees its vertex storage on every draw, and pages the heap gave
+// back to the system fault in afresh at the next draw (dear on a virtual
+// machine). The allocator's own thresholds move with the largest block
+// freed so far, so without this a frame's cost would depend on what the
+// process freed before. The program calls it first; the layer's benchmark
+// too.
+void KeepFreedHeap();
 // How many fixed-function programs the device has generated and linked.
 int ProgramBuildCount(IDirect3DDevice9* device);
 // The last presented picture, top row first, 0xAARRGGBB words; false when

@@ -9,6 +9,7 @@
 #include <new>
 #include <type_traits>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include "platform/d3d9/internal.h"
@@ -96,6 +97,12 @@ void ReserveLargeCopies(size_t bytes) {
     reserved.end = reserved.next + bytes;
   }
   win32::FaultInAhead(stretch, bytes);
+}
+
+void KeepFreedHeap() {
+  constexpr int kMiB = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 * kMiB);  // the largest the allocator takes
+  mallopt(M_TRIM_THRESHOLD, 512 * kMiB);
 }
 
 void FreeZeroed(void* block, size_t bytes) {

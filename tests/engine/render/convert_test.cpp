@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/blit.h"
 
@@ -78,6 +79,51 @@ TEST(Convert, PixelsBetweenTheEngineFormats) {
                                                        : c.expected;
     EXPECT_EQ(At(destination, 0, 0), expected);
     EXPECT_EQ(At(destination, 2, 1), expected);
+  }
+}
+
+// Rows long enough for the pixel loops' blocks and their remainders: every
+// pair of the engine's RGB formats, keyed or not, pixel for pixel as the
+// one-pixel rule gives it (channels moved by their masks, alpha filled in
+// for sources without it, the key cleared there).
+TEST(Convert, WideRowsMatchThePixelRule) {
+  constexpr int32_t kWidth = 37, kHeight = 3;
+  std::vector<CPixelFormat> formats;
+  for (int32_t id = 0; id < kPixelFormatCount; ++id) {
+    const CPixelFormat format(id);
+    if (format.Has(PF_RGB) && format.GetBitsPerPixel() % 8 == 0) formats.push_back(format);
+  }
+  ASSERT_GE(formats.size(), 20u);
+  uint32_t seed = 7;
+  for (const CPixelFormat from : formats) {
+    const uint32_t bits = from.GetBitsPerPixel();
+    const uint32_t all = bits == 32 ? 0xFFFFFFFF : (1u << bits) - 1;
+    CMemorySurface source(kWidth, kHeight, from, kWidth + 3);  // padded rows
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        Set(source, x, y, seed & all);
+      }
+    const uint32_t key = At(source, 20, 1);
+    Set(source, 3, 0, key);
+    Set(source, kWidth - 1, 2, key);
+    const bool sourceAlpha = from.Has(PF_ALPHA);
+    for (const CPixelFormat to : formats) {
+      for (const bool keyed : {false, true}) {
+        if (to == from && !keyed) continue;  // a plain copy
+        SCOPED_TRACE(testing::Message() << from.GetName() << " -> " << to.GetName() << (keyed ? " keyed" : ""));
+        CMemorySurface destination(kWidth, kHeight, to);
+        ConvertSurface(destination, source, keyed, key);
+        for (int32_t y = 0; y < kHeight; ++y)
+          for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = At(source, x, y);
+            uint32_t expected = ConvertPixelValue(to, from, pixel);
+            if (!sourceAlpha && keyed && pixel == key) expected = 0;
+            else if (!sourceAlpha && to.Has(PF_ALPHA)) expected |= to.GetMask(3);
+            ASSERT_EQ(At(destination, x, y), expected) << x << "," << y;
+          }
+      }
+    }
   }
 }
 
@@ -227,6 +273,23 @@ TEST(Convert, KeyedRectangleCopies) {
         }
       }
     }
+  }
+  // Rows long enough for the copy's blocks: key pixels keep the
+  // destination's own, wherever they fall.
+  for (const char* format : {"x8r8g8b8", "r5g6b5"}) {
+    SCOPED_TRACE(format);
+    const bool wide = std::string(format) == "x8r8g8b8";
+    const uint32_t key = wide ? 0x000202 : 0;
+    auto source = numbered(format, 37, 2);
+    auto destination = numbered(format, 37, 2);
+    for (int32_t x = 0; x < 37; x += 5) Set(*source, x, x % 2, key);
+    for (int32_t x = 0; x < 37; ++x) Set(*destination, x, 1, wide ? 0xABCDEF : 0xBEEF);
+    ConvertSurfaceRect(*destination, CRectangle::FromLTRB(0, 0, 36, 1), *source, CRectangle::FromLTRB(0, 0, 36, 1), key);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 37; ++x) {
+        const uint32_t kept = y == 0 ? uint32_t(0x100 + x + 1) : (wide ? 0xABCDEF : 0xBEEF);
+        ASSERT_EQ(At(*destination, x, y), At(*source, x, y) == key ? kept : At(*source, x, y)) << x << "," << y;
+      }
   }
   // Different formats copy nothing.
   CMemorySurface a(2, 2, CPixelFormat::R5G6B5), b(2, 2, CPixelFormat::X1R5G5B5);
