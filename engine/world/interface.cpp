@@ -18,6 +18,9 @@ namespace {
 // The inventory walk of GetNextItemName, shared by every interface.
 size_t g_nextItem = 0;
 
+// The interface that shows the one message box.
+CInterface* g_boxHolder = nullptr;
+
 bool SameName(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
 const char* NameOf(CItem* item) { return item ? item->GetName().c_str() : nullptr; }
@@ -71,7 +74,9 @@ void CInterface::Destroy() {
   m_root = nullptr;
   DeleteHint();
   m_hintDue = false;
-  GetWorldHost()->DeleteMessageBox();
+  // The one box goes with the interface that shows it, or with any when
+  // none does; never from under another interface's tree.
+  if (!g_boxHolder || g_boxHolder == this) GetWorldHost()->DeleteMessageBox();
   SetMessageBoxShown(false);
   DropDragged();
   m_messageBox = nullptr;
@@ -447,18 +452,35 @@ void CInterface::SetScreenSize(int32_t width, int32_t height) {
   }
 }
 
+CInterface* CInterface::GetMessageBoxHolder() { return g_boxHolder; }
+
 // The box is modal: while it shows, the scene's zones and sprites take
 // neither the pointer nor clicks, so a click beside the box cannot lead
-// elsewhere and leave the question unanswered on screen.
+// elsewhere and leave the question unanswered on screen. Closed, it gives
+// them back as it found them: a dialogue or a script may have switched
+// them off.
 void CInterface::SetMessageBoxShown(bool shown) {
   if (shown == m_messageBoxShown) return;
   m_messageBoxShown = shown;
-  GetWorldHost()->EnableZones(!shown);
-  GetWorldHost()->EnableSprites(!shown);
+  CWorldHost* host = GetWorldHost();
+  if (shown) {
+    m_zonesBeforeBox = host->AreZonesEnabled();
+    m_spritesBeforeBox = host->AreSpritesEnabled();
+    host->EnableZones(false);
+    host->EnableSprites(false);
+    g_boxHolder = this;
+  } else {
+    host->EnableZones(m_zonesBeforeBox);
+    host->EnableSprites(m_spritesBeforeBox);
+    if (g_boxHolder == this) g_boxHolder = nullptr;
+  }
 }
 
 void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   CWorldHost* host = GetWorldHost();
+  // There is one box: opening it rebuilds it, so another interface that
+  // shows it takes it out of its tree first.
+  if (g_boxHolder && g_boxHolder != this) g_boxHolder->CloseMessageBox();
   // Opening destroys the previous box: it leaves the tree first. A request
   // that opens nothing hands the previous box back, and it returns.
   // The hovered and pressed widgets may lie in that box.
