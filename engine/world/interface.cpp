@@ -69,15 +69,16 @@ void CInterface::Destroy() {
   DestroyScript();
   ReleaseSoundManager();
   m_inventory.clear();
-  if (m_root && m_messageBox) m_root->RemoveChild(m_messageBox);
+  // A box this interface shows is closed first: it leaves the tree, and the
+  // panorama, the zones and the sprites take the mouse again.
+  if (m_messageBoxShown) CloseMessageBox();
   delete m_root;
   m_root = nullptr;
   DeleteHint();
   m_hintDue = false;
-  // The one box goes with the interface that shows it, or with any when
-  // none does; never from under another interface's tree.
-  if (!g_boxHolder || g_boxHolder == this) GetWorldHost()->DeleteMessageBox();
-  SetMessageBoxShown(false);
+  // The one box goes unless another interface shows it: never from under
+  // another interface's tree.
+  if (!g_boxHolder) GetWorldHost()->DeleteMessageBox();
   DropDragged();
   m_messageBox = nullptr;
   m_hovered = nullptr;
