@@ -404,6 +404,8 @@ std::unique_ptr<Halvane::CDirectDrawSurface> CCoreHost::NewTileSurface(int32_t s
 
 void CCoreHost::EnableZones(bool on) { CZoneItem::EnableZones(on); }
 void CCoreHost::EnableSprites(bool on) { CSpwItem::EnableSprites(on); }
+bool CCoreHost::AreZonesEnabled() { return CZoneItem::AreZonesEnabled(); }
+bool CCoreHost::AreSpritesEnabled() { return CSpwItem::AreSpritesEnabled(); }
 void CCoreHost::SetCameraScreen(float left, float right, float top, float bottom) {
   CWarpItem::SetCameraScreen(left, right, top, bottom);
 }

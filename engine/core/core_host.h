@@ -166,6 +166,8 @@ class CCoreHost final : public CWorldHost,
   std::string GetProfileName() override;
   void EnableZones(bool on) override;
   void EnableSprites(bool on) override;
+  bool AreZonesEnabled() override;
+  bool AreSpritesEnabled() override;
   void SetCameraScreen(float left, float right, float top, float bottom) override;
   HWND GetMainWindow() override;
   int32_t GetCharacterSet() override;

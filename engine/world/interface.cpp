@@ -18,6 +18,9 @@ namespace {
 // The inventory walk of GetNextItemName, shared by every interface.
 size_t g_nextItem = 0;
 
+// The interface that shows the one message box.
+CInterface* g_boxHolder = nullptr;
+
 bool SameName(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
 const char* NameOf(CItem* item) { return item ? item->GetName().c_str() : nullptr; }
@@ -66,13 +69,16 @@ void CInterface::Destroy() {
   DestroyScript();
   ReleaseSoundManager();
   m_inventory.clear();
-  if (m_root && m_messageBox) m_root->RemoveChild(m_messageBox);
+  // A box this interface shows is closed first: it leaves the tree, and the
+  // panorama, the zones and the sprites take the mouse again.
+  if (m_messageBoxShown) CloseMessageBox();
   delete m_root;
   m_root = nullptr;
   DeleteHint();
   m_hintDue = false;
-  GetWorldHost()->DeleteMessageBox();
-  SetMessageBoxShown(false);
+  // The one box goes unless another interface shows it: never from under
+  // another interface's tree.
+  if (!g_boxHolder) GetWorldHost()->DeleteMessageBox();
   DropDragged();
   m_messageBox = nullptr;
   m_hovered = nullptr;
@@ -447,18 +453,35 @@ void CInterface::SetScreenSize(int32_t width, int32_t height) {
   }
 }
 
+CInterface* CInterface::GetMessageBoxHolder() { return g_boxHolder; }
+
 // The box is modal: while it shows, the scene's zones and sprites take
 // neither the pointer nor clicks, so a click beside the box cannot lead
-// elsewhere and leave the question unanswered on screen.
+// elsewhere and leave the question unanswered on screen. Closed, it gives
+// them back as it found them: a dialogue or a script may have switched
+// them off.
 void CInterface::SetMessageBoxShown(bool shown) {
   if (shown == m_messageBoxShown) return;
   m_messageBoxShown = shown;
-  GetWorldHost()->EnableZones(!shown);
-  GetWorldHost()->EnableSprites(!shown);
+  CWorldHost* host = GetWorldHost();
+  if (shown) {
+    m_zonesBeforeBox = host->AreZonesEnabled();
+    m_spritesBeforeBox = host->AreSpritesEnabled();
+    host->EnableZones(false);
+    host->EnableSprites(false);
+    g_boxHolder = this;
+  } else {
+    host->EnableZones(m_zonesBeforeBox);
+    host->EnableSprites(m_spritesBeforeBox);
+    if (g_boxHolder == this) g_boxHolder = nullptr;
+  }
 }
 
 void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   CWorldHost* host = GetWorldHost();
+  // There is one box: opening it rebuilds it, so another interface that
+  // shows it takes it out of its tree first.
+  if (g_boxHolder && g_boxHolder != this) g_boxHolder->CloseMessageBox();
   // Opening destroys the previous box: it leaves the tree first. A request
   // that opens nothing hands the previous box back, and it returns.
   // The hovered and pressed widgets may lie in that box.

@@ -97,6 +97,9 @@ class CInterface : public CScreen {
   void ShowMessageBoxText(const CMessageBoxRequest& request, const char* text);
   void CloseMessageBox();
   bool IsMessageBoxShown() const { return m_messageBoxShown; }
+  // The interface whose tree shows the program's one message box; null
+  // while no box shows. The box is modal for the whole game meanwhile.
+  static CInterface* GetMessageBoxHolder();
 
   CWidgetBase* GetRoot() const { return m_root; }
   CWidgetBase* GetHoveredWidget() const { return m_hovered; }
@@ -153,6 +156,10 @@ class CInterface : public CScreen {
   uint32_t m_hintBackground = 0x80000000;
   void SetMessageBoxShown(bool shown);
   bool m_messageBoxShown = false;
+  // What the box found of the scene's zones and sprites, given back when it
+  // goes.
+  bool m_zonesBeforeBox = true;
+  bool m_spritesBeforeBox = true;
   CWatch<CWidgetBase> m_messageBox;
   bool m_documentShown = false;
   int32_t m_documentKind = 0;

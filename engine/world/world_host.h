@@ -79,6 +79,8 @@ class CWorldHost {
   // Scene items and panoramas.
   virtual void EnableZones(bool) {}
   virtual void EnableSprites(bool) {}
+  virtual bool AreZonesEnabled() { return true; }
+  virtual bool AreSpritesEnabled() { return true; }
   virtual void SetCameraScreen(float /*left*/, float /*right*/, float /*top*/, float /*bottom*/) {}
 
   // Widgets: a plain widget, or a container, of that name and rectangle;

@@ -543,6 +543,9 @@ void CAtelierInterface::SetCursorByName(const char* name) {
 // ---- Mouse routing ---------------------------------------------------------------------------
 
 void CAtelierInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
+  // While a message box shows, the mouse reaches only the box: its buttons
+  // answer, and no click closes the workshop or opens a book under it.
+  if (IsMessageBoxShown()) return CInterface::OnWidgetEvent(widget, code, argument);
   auto* window = dynamic_cast<CWidget*>(widget);
   if (!m_notBusy || !window) return;
   Books().OnEvent(window, code, static_cast<int32_t>(argument));

@@ -272,7 +272,8 @@ void CGameInterface::Update(int32_t ms) {
   UpdateInfo();
   UpdateSkipKey();
 
-  if (IsRightClick()) {
+  // The message box is modal: a right click while it shows opens nothing.
+  if (IsRightClick() && !GetMessageBoxHolder()) {
     CWorldHost* host = GetWorldHost();
     CScriptManager* scripts = host->GetScriptManager();
     if (m_rightClickToScene) {

@@ -318,6 +318,18 @@ TEST_F(WorldInterfaceTest, MessageBoxTakesTheMouseAndItsEvents) {
   EXPECT_EQ(root_->FindChild("WMsgBox"), nullptr);
   EXPECT_FALSE(host_.box->IsDrawn());
   EXPECT_EQ(host_.cameraScreens.back(), (std::vector<float>{0, 1, 0, 1}));
+
+  // An interface that ends while its box shows gives the panorama, the
+  // zones and the sprites the mouse back.
+  ui_->ShowMessageBox(request);
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), ui_.get());
+  EXPECT_EQ(host_.zones.back(), false);
+  ui_->Destroy();
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), nullptr);
+  EXPECT_EQ(host_.box, nullptr);
+  EXPECT_EQ(host_.cameraScreens.back(), (std::vector<float>{0, 1, 0, 1}));
+  EXPECT_EQ(host_.zones.back(), true);
+  EXPECT_EQ(host_.sprites.back(), true);
 }
 
 TEST_F(WorldInterfaceTest, DialogueLinesPlayThroughTheStringTables) {

@@ -17,12 +17,15 @@
 
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/base/task.h"
+#include "engine/items/spw_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/render/dd_surface.h"
 #include "engine/render/display.h"
 #include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/media_viewer.h"
 #include "engine/ui/message_box.h"
+#include "engine/world/interface.h"
 #include "engine/world/item.h"
 #include "game/core/game_core.h"
 #include "game/core/combi_manager.h"
@@ -418,6 +421,120 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
   EXPECT_EQ(CMsgBox::Instance().GetButton(3), nullptr);
   ASSERT_EQ(core->GetScriptManager().DoString("CloseMessageBox()"), 0);
   EXPECT_FALSE(ui->IsMessageBoxShown());
+}
+
+// The one message box of the game, shown by the play interface or by a
+// screen's: the game's box pictures and a credits screen of one page.
+class GameMessageBox : public GameStartupInProcess {
+ protected:
+  void SetUp() override {
+    GameStartupInProcess::SetUp();
+    InstallScriptApi();
+    PutData("spr/I_popup_H.SPR", CentredBox(400, 300, 0x404040));
+    PutData("spr/I_popup_H_boutonG.SPR", CentredBox(80, 30, 0xC00000));
+    PutData("spr/I_popup_H_boutonD.SPR", CentredBox(80, 30, 0x00C000));
+    PutData("Scp/Interface/Credits.scp", "CREDITS = {}\nfunction CREDITS:Initialize() return 1 end\n");
+    PutData("Scp/Interface/CreditsInterface.scp",
+            "CREDITSINTERFACE = {}\n"
+            "function CREDITSINTERFACE:Initialize()\n"
+            "  SendCommandInterface(\"AddPage\", \"\")\n"
+            "  SendCommandInterface(\"DisplayPage\", \"1\")\n"
+            "  return 1\n"
+            "end\n"
+            "function CREDITSINTERFACE:UnInitialize() return 1 end\n");
+    core_ = new CProbeGameCore();
+    ASSERT_TRUE(GameStartupWith(core_));
+    core_->RunFrames(2);
+    for (int n = 0; n < 300 && core_->IsTransitionRunning(); ++n) core_->RunFrames(1);
+    root_ = core_->GetRootInterface();
+    ASSERT_NE(root_, nullptr);
+    ASSERT_EQ(core_->GetActiveInterface(), root_);
+  }
+  void TearDown() override {
+    CZoneItem::EnableZones(true);
+    CSpwItem::EnableSprites(true);
+    GameStartupInProcess::TearDown();
+  }
+  void Run(const char* script) { ASSERT_EQ(core_->GetScriptManager().DoString(script), 0) << script; }
+  // The credits opened: their interface, active.
+  CInterface* OpenCredits() {
+    Run("StartPuzzle('Credits')");
+    core_->RunFrames(3);
+    auto* credits = dynamic_cast<CMediaViewer*>(core_->GetTopScreen());
+    EXPECT_NE(credits, nullptr);
+    return credits ? core_->GetActiveInterface() : nullptr;
+  }
+
+  CProbeGameCore* core_ = nullptr;
+  CInterface* root_ = nullptr;
+};
+
+TEST_F(GameMessageBox, NoScreenOpensUnderABoxAndClosedItGivesBackTheZonesAndSpritesAsFound) {
+  // A script opens a box and a screen in one go: the screen does not open
+  // under the box; the box stays, and once it is closed the screen opens.
+  Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1) StartPuzzle('Credits')");
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetTopScreen(), nullptr);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_TRUE(root_->IsMessageBoxShown());
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), root_);
+  Run("CloseMessageBox() StartPuzzle('Credits')");
+  core_->RunFrames(3);
+  EXPECT_NE(dynamic_cast<CMediaViewer*>(core_->GetTopScreen()), nullptr);
+  Run("StopPuzzle()");
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetActiveInterface(), root_);
+
+  // While the box shows the scene's zones and sprites take no click; closed,
+  // it leaves them as it found them, also when a dialogue or a script had
+  // switched them off.
+  for (const char* state : {"0", "1"}) {
+    const bool on = state[0] == '1';
+    core_->SendCommand("SetGlobalCollision", state);
+    Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1)");
+    EXPECT_FALSE(CZoneItem::AreZonesEnabled());
+    EXPECT_FALSE(CSpwItem::AreSpritesEnabled());
+    Run("CloseMessageBox()");
+    EXPECT_EQ(CZoneItem::AreZonesEnabled(), on) << state;
+    EXPECT_EQ(CSpwItem::AreSpritesEnabled(), on) << state;
+  }
+}
+
+TEST_F(GameMessageBox, NoInterfaceFreesOrRebuildsTheBoxAnotherShows) {
+  // The credits show their box; a new game (ReInitGame) rebuilds the play
+  // interface, which does not take the box from the credits.
+  CInterface* credits = OpenCredits();
+  ASSERT_NE(credits, nullptr);
+  ASSERT_NE(credits, root_);
+  Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1)");
+  ASSERT_TRUE(credits->IsMessageBoxShown());
+  Run("ReInitGame()");
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetActiveInterface(), credits);
+  EXPECT_TRUE(credits->IsMessageBoxShown());
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), credits);
+  ASSERT_NE(CMsgBox::Instance().GetBox(), nullptr);
+  EXPECT_NE(CMsgBox::Instance().GetButton(2), nullptr);
+
+  // The box opened by another interface: the credits give theirs up before
+  // it is rebuilt, and go on without it.
+  CMessageBoxRequest request;
+  request.kind = 1;
+  request.scriptHandle = root_->GetScriptHandle();
+  root_->ShowMessageBoxText(request, "Other");
+  EXPECT_FALSE(credits->IsMessageBoxShown());
+  EXPECT_TRUE(root_->IsMessageBoxShown());
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), root_);
+  core_->RunFrames(3);
+  // The credits end without taking the box the play interface shows.
+  Run("StopPuzzle()");
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_TRUE(root_->IsMessageBoxShown());
+  ASSERT_NE(CMsgBox::Instance().GetBox(), nullptr);
+  core_->RunFrames(2);
+  Run("CloseMessageBox()");
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), nullptr);
 }
 
 TEST(GameDataRoot, IsTwoFoldersAboveTheProgramAndRefusesOverlongPaths) {

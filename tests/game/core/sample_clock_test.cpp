@@ -7,6 +7,7 @@
 namespace {
 
 using sampletest::CountNear;
+using sampletest::ErrorLines;
 using sampletest::InOrder;
 using sampletest::Near;
 using sampletest::Picture;
@@ -79,6 +80,24 @@ TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
   EXPECT_TRUE(movie) << std::hex << "last frame: " << frames.back().At(452, 408) << " the clock's face, "
                      << frames.back().At(100, 384) << " around the movie\n"
                      << report;
+}
+
+TEST_F(SampleClock, ARightClickWhileTheBoxShowsOpensNoWorkshopUnderIt) {
+  // The player's right click while the box asks: the box is modal for the
+  // whole game, so the workshop does not open over it (its closing used to
+  // take the box from the hall's interface, whose next frame then read the
+  // freed box). The box stays and still answers.
+  const std::string input = std::string(kAskTheClock) + "300 move 150 120\n305 down right\n307 up right\n" +
+                            KeepFrame(400, "still.ppm") + Click(420, kNoX, kButtonY);
+  ASSERT_EQ(Play(input, 500), 0);
+  const std::string report = Report();
+  EXPECT_EQ(report.find("Sample: the tool kit arrives in the workshop."), std::string::npos) << report;
+  EXPECT_TRUE(InOrder(report, "Sample: the great clock asks to be wound.",
+                      "Sample: the visitor leaves the great clock alone."))
+      << report;
+  EXPECT_EQ(ErrorLines(report), "");
+  EXPECT_GT(CountNear(Kept("still.ppm"), 300, 300, 720, 460, 0xF0E0B0, 8), 300 * 120) << "the box's parchment";
+  EXPECT_LT(CountNear(LastFrame(), 300, 300, 720, 460, 0xF0E0B0, 8), 300 * 120) << "the box closed";
 }
 
 }  // namespace

@@ -191,6 +191,24 @@ TEST_F(AtelierScreenTest, ATakenObjectGoesFromTheStorageIntoACellAndPagesTurn) {
   EXPECT_NE(Window("objinv(Ail 1 2)"), nullptr);
 }
 
+TEST_F(AtelierScreenTest, WhileABoxShowsOverTheWorkshopTheMouseReachesOnlyTheBox) {
+  PutData("SPR/Box.SPR", Sprite(1, 400, 300, 0, 0, 0x808080));
+  Start();
+  Open();
+  ASSERT_EQ(core_->GetScriptManager().DoString("ShowMessageTBox(0, 'SPR\\\\Box.SPR', 'Sure?', 1, 1)"), 0);
+  core_->RunFrames(1);
+  ASSERT_TRUE(atelier_->IsMessageBoxShown()) << Captured();
+  // A right click on the box would leave the workshop: it stays, with its box.
+  Click(512, 384, 2);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->GetActiveInterface(), atelier_);
+  EXPECT_TRUE(atelier_->IsMessageBoxShown());
+  ASSERT_EQ(core_->GetScriptManager().DoString("CloseMessageBox()"), 0);
+  Click(512, 384, 2);
+  core_->RunFrames(2);
+  EXPECT_NE(core_->GetActiveInterface(), atelier_);
+}
+
 TEST_F(AtelierScreenTest, AToolOnTheZoomedObjectCombinesItByTheRules) {
   Start();
   Take("PerruqueLongue");
