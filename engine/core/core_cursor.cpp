@@ -210,9 +210,16 @@ void CCore::PlaceCursor(CItem* shown, float& x, float& y) const {
   // Under the centre-view rule the cursor stays at the screen's centre.
   if (IsCenteredCursor()) x = y = 0.5f;
   if (shown && m_bCursorClamp) {
-    // The picture stays inside the screen.
-    if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
-    if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
+    // The picture stays inside the screen. An animated cursor has no size
+    // of its own: its picture's current frame gives it.
+    float right = shown->GetW(), bottom = shown->GetH();
+    SprZone zone;
+    if (auto* animated = dynamic_cast<const CSpwItem*>(shown); animated && animated->GetZoneAt(0, 0, zone)) {
+      right = float(zone.x + zone.w) / width;
+      bottom = float(zone.y + zone.h) / height;
+    }
+    if (x + right > 1.0f) x -= x + right - 1.0f;
+    if (y + bottom > 1.0f) y -= y + bottom - 1.0f;
     x = std::max(x, 0.0f);
     y = std::max(y, 0.0f);
   }

@@ -955,10 +955,14 @@ const void* CSpwItem::FindPoint(const char* name) {
 }
 
 bool CSpwItem::GetZone(SprZone& zone) const {
-  zone = SprZone{};
-  if (!m_sprite) return false;
   int32_t x = 0, y = 0;
   PixelPosition(x, y);
+  return GetZoneAt(x, y, zone);
+}
+
+bool CSpwItem::GetZoneAt(int32_t x, int32_t y, SprZone& zone) const {
+  zone = SprZone{};
+  if (!m_sprite) return false;
   // A sprite without a state (a script's, before it plays) shows its first frame.
   const int32_t frame = m_hasState ? m_current->second.currentFrame : 0;
   m_sprite->GetZone(GetItemsHost()->GetDrawSurface(), x, y, frame, &zone);

@@ -145,6 +145,8 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // A plain sprite's drawn rectangle of its current frame at its pixel
   // position (the core draws cursors with it); false for a sprite world.
   bool GetZone(SprZone& zone) const;
+  // The same with the sprite's corner at (x, y) pixels wherever it stands.
+  bool GetZoneAt(int32_t x, int32_t y, SprZone& zone) const;
 
   // Reading the item's state.
   bool HasState() const { return m_hasState != 0; }
