@@ -16,6 +16,7 @@
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/world/interface.h"
+#include "engine/world/menu.h"
 #include "engine/world/item.h"
 #include "engine/world/scene.h"
 
@@ -298,7 +299,14 @@ bool CCore::DestroyItem(CItem* item) {
   auto found = std::find(m_runtimeItems.begin(), m_runtimeItems.end(), item);
   if (found == m_runtimeItems.end()) return false;
   m_runtimeItems.erase(found);
-  // No cursor entry may keep the item.
+  // Nothing the core reaches keeps the item: the interfaces' inventories
+  // (which may list it more than once) and drags, the current scene's
+  // sprites, the cursor entries.
+  for (CInterface* holder : {m_rootInterface, m_activeInterface})
+    if (holder) holder->ForgetItem(item);
+  if (CScene* scene = GetCurScenePtr()) scene->RemoveSpriteItem(item);
+  if (m_menu)
+    for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);
   for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {
     if (m_cursorTable[i].item == item) m_cursorTable[i].item = nullptr;
     if (m_cursorTable[i].animatedItem == item) m_cursorTable[i].animatedItem = nullptr;

@@ -499,6 +499,25 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   EXPECT_EQ(core_->FindItem("Ok"), nullptr);
 }
 
+TEST_F(ScriptWorld, APageThatDeletesItsItemsLeavesNoOtherHolderWithThem) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  Run(R"(CreatePageMenu(m, "Other", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  Run("CreateSprItem('Coin', 'box16x16', 1, 0.5, 0.5, 0)");
+  EXPECT_EQ(Number("AddInventoryItem('Coin') + AddItemMenu(m, 'Main', 'Coin') + AddItemMenu(m, 'Other', 'Coin')"), 0);
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  Frames(2);
+  // Leaving the page deletes its items, which the inventory and the other
+  // page let go of.
+  EXPECT_EQ(Number("ActivatePage(m, 'Other')"), 0);
+  EXPECT_EQ(core_->FindItem("Coin"), nullptr);
+  EXPECT_TRUE(root_->GetInventory().empty());
+  EXPECT_TRUE(core_->GetMenu()->FindPagePtr("Other")->GetItems().empty());
+  EXPECT_EQ(Number("IsItemInInventory('Coin') + SupInventoryItem('Coin')"), -1);
+  Frames(2);
+}
+
 TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {
   ASSERT_TRUE(core_->BuildMenu()) << Captured();
   Run("m = GetMenuPtr()");
