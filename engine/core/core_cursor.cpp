@@ -16,6 +16,7 @@
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/world/interface.h"
+#include "engine/world/menu.h"
 #include "engine/world/item.h"
 #include "engine/world/scene.h"
 
@@ -210,9 +211,16 @@ void CCore::PlaceCursor(CItem* shown, float& x, float& y) const {
   // Under the centre-view rule the cursor stays at the screen's centre.
   if (IsCenteredCursor()) x = y = 0.5f;
   if (shown && m_bCursorClamp) {
-    // The picture stays inside the screen.
-    if (x + shown->GetW() > 1.0f) x -= x + shown->GetW() - 1.0f;
-    if (y + shown->GetH() > 1.0f) y -= y + shown->GetH() - 1.0f;
+    // The picture stays inside the screen. An animated cursor has no size
+    // of its own: its picture's current frame gives it.
+    float right = shown->GetW(), bottom = shown->GetH();
+    SprZone zone;
+    if (auto* animated = dynamic_cast<const CSpwItem*>(shown); animated && animated->GetZoneAt(0, 0, zone)) {
+      right = float(zone.x + zone.w) / width;
+      bottom = float(zone.y + zone.h) / height;
+    }
+    if (x + right > 1.0f) x -= x + right - 1.0f;
+    if (y + bottom > 1.0f) y -= y + bottom - 1.0f;
     x = std::max(x, 0.0f);
     y = std::max(y, 0.0f);
   }
@@ -291,7 +299,14 @@ bool CCore::DestroyItem(CItem* item) {
   auto found = std::find(m_runtimeItems.begin(), m_runtimeItems.end(), item);
   if (found == m_runtimeItems.end()) return false;
   m_runtimeItems.erase(found);
-  // No cursor entry may keep the item.
+  // Nothing the core reaches keeps the item: the interfaces' inventories
+  // (which may list it more than once) and drags, the current scene's
+  // sprites, the cursor entries.
+  for (CInterface* holder : {m_rootInterface, m_activeInterface})
+    if (holder) holder->ForgetItem(item);
+  if (CScene* scene = GetCurScenePtr()) scene->RemoveSpriteItem(item);
+  if (m_menu)
+    for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);
   for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {
     if (m_cursorTable[i].item == item) m_cursorTable[i].item = nullptr;
     if (m_cursorTable[i].animatedItem == item) m_cursorTable[i].animatedItem = nullptr;

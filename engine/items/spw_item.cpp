@@ -221,8 +221,14 @@ CItem* CSpwItem::Creater(void* data, CScene* scene) {
 }
 
 void CSpwItem::SetSceneItem(CItem* item) {
-  if (m_world) m_world->SetTarget(dynamic_cast<CWarpItem*>(item));
+  m_panorama = dynamic_cast<CWarpItem*>(item);
+  if (m_world) m_world->SetTarget(m_panorama);
   if (m_sprite) m_sprite->SetSceneItem(item);
+}
+
+void CSpwItem::LeaveScene() {
+  SetSceneItem(nullptr);
+  m_scene = nullptr;
 }
 
 void CSpwItem::TakeDescription(CSpwItemDescription* d, CScene* scene) {
@@ -256,12 +262,12 @@ bool CSpwItem::Create(const char* name, const char* file, int32_t period) {
   if (!file || !*file) return false;
   if (IsSpriteWorldFile(file)) {
     m_kind = 0;
-    m_world = new CSpw();
+    m_world = std::make_shared<CSpw>();
     if (!m_world->Load(file)) return false;
     m_frameCount = m_world->GetFrameCount();
   } else {
     m_kind = 1;
-    m_sprite = new CSpr();
+    m_sprite = std::make_shared<CSpr>();
     if (!m_sprite->Load(file)) return false;
     m_frameCount = m_sprite->GetFrameCount();
   }
@@ -289,9 +295,8 @@ CSpwItem* CSpwItem::CreateSprite(const char* name, const char* file, bool hover,
   return this;
 }
 
-CSpwItem* CSpwItem::Clone(const char* name) const {
+CSpwItem* CSpwItem::Clone(const char* name, CScene* scene) const {
   auto* copy = new CSpwItem();
-  copy->m_tics = m_tics;
   copy->m_anchorPosition = m_anchorPosition;
   copy->m_kind = m_kind;
   copy->m_world = m_world;
@@ -305,7 +310,7 @@ CSpwItem* CSpwItem::Clone(const char* name) const {
   copy->m_firstStep = m_firstStep;
   copy->m_anchorFrame = m_anchorFrame;
   copy->m_dummyTrack = m_dummyTrack;
-  copy->m_scene = m_scene;
+  copy->m_scene = scene;
   copy->m_hasAutomaton = m_hasAutomaton;
   copy->m_pendingEvent = m_pendingEvent;
   copy->m_pendingScript = m_pendingScript;
@@ -317,7 +322,26 @@ CSpwItem* CSpwItem::Clone(const char* name) const {
   copy->m_transparency = m_transparency;
   copy->m_transparency255 = m_transparency255;
   copy->m_clone = 1;
-  copy->m_description = m_description;
+  // The copy's own description: the states as they stand (sharing their
+  // sound sets) and the tics, so that it outlives the item it copies.
+  auto* d = new CSpwItemDescription();
+  if (m_description) {
+    d->name = m_description->name;
+    d->file = m_description->file;
+    d->defaultState = m_description->defaultState;
+    d->hover = m_description->hover;
+    d->cursorKind = m_description->cursorKind;
+  }
+  if (m_states) d->states = *m_states;
+  if (m_tics) d->tics = *m_tics;
+  copy->m_description = d;
+  copy->m_ownsDescription = 1;
+  copy->m_states = &d->states;
+  copy->m_tics = &d->tics;
+  if (m_hasState) {
+    copy->m_current = copy->m_states->find(m_current->first);
+    copy->m_hasState = copy->m_current != copy->m_states->end();
+  }
   copy->m_family = m_family;
   copy->m_member = m_member;
   copy->m_scriptHandle = m_scriptHandle;
@@ -325,38 +349,23 @@ CSpwItem* CSpwItem::Clone(const char* name) const {
   copy->m_userData = m_userData;
   copy->m_visible = m_visible;
   copy->m_enabled = m_enabled;
-  if (m_states) {
-    copy->m_ownStates = std::make_unique<CSpwStateTable>(*m_states);
-    copy->m_states = copy->m_ownStates.get();
-    if (m_hasState) {
-      copy->m_current = copy->m_states->find(m_current->first);
-      copy->m_hasState = copy->m_current != copy->m_states->end();
-    }
-  }
+  copy->SetSceneItem(scene ? GetItemSceneHost()->GetPanoramaItem(scene) : nullptr);
   copy->CItem::Init(name, 0.0f, 0.0f, -1.0f, -1.0f);
   copy->InitAnchor();
   return copy;
 }
 
 void CSpwItem::Release() {
-  if (m_clone) {
-    m_ownStates.reset();
-    m_states = nullptr;
-    m_hasState = 0;
-    m_world = nullptr;
-    m_sprite = nullptr;
-    return;
-  }
-  if (m_description) {
+  // A copy neither made the sounds of its states nor destroys them.
+  if (m_description && !m_clone) {
     CSoundManagerEx* sounds = m_scene ? GetItemSceneHost()->GetDecorSoundManager(m_scene) : nullptr;
     if (sounds)
       for (auto& [name, record] : m_description->states)
         if (record.soundSet) record.soundSet->DestroySounds(sounds);
   }
-  delete m_world;
-  m_world = nullptr;
-  delete m_sprite;
-  m_sprite = nullptr;
+  m_world.reset();
+  m_sprite.reset();
+  m_panorama = nullptr;
   if (m_ownsDescription) delete m_description;
   m_description = nullptr;
   m_states = nullptr;
@@ -792,7 +801,9 @@ bool CSpwItem::HitTest(int32_t x, int32_t y) {
 }
 
 void CSpwItem::UpdateZones() {
-  if (m_world && m_hasState && m_current->second.playPart != 0) m_world->UpdateZones(m_current->second.currentFrame);
+  if (!m_world || !m_hasState || m_current->second.playPart == 0) return;
+  m_world->SetTarget(m_panorama);
+  m_world->UpdateZones(m_current->second.currentFrame);
 }
 
 void CSpwItem::OnPaint() {
@@ -819,6 +830,7 @@ void CSpwItem::OnPaint() {
     PixelPosition(x, y);
     m_sprite->Draw(host->GetDrawSurface(), x, y, frame, 0, depth);
   } else if (m_world) {
+    m_world->SetTarget(m_panorama);
     m_world->SetTransparency(m_transparency);
     m_world->SetAlpha(m_transparency255);
     m_world->Draw(host->GetDrawSurface(), frame);
@@ -955,10 +967,14 @@ const void* CSpwItem::FindPoint(const char* name) {
 }
 
 bool CSpwItem::GetZone(SprZone& zone) const {
-  zone = SprZone{};
-  if (!m_sprite) return false;
   int32_t x = 0, y = 0;
   PixelPosition(x, y);
+  return GetZoneAt(x, y, zone);
+}
+
+bool CSpwItem::GetZoneAt(int32_t x, int32_t y, SprZone& zone) const {
+  zone = SprZone{};
+  if (!m_sprite) return false;
   // A sprite without a state (a script's, before it plays) shows its first frame.
   const int32_t frame = m_hasState ? m_current->second.currentFrame : 0;
   m_sprite->GetZone(GetItemsHost()->GetDrawSurface(), x, y, frame, &zone);

@@ -92,8 +92,10 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // load (the caller deletes the item).
   CSpwItem* CreateSprite(const char* name, const char* file, bool hover, int32_t cursorKind, int32_t period,
                          CScene* scene);
-  // An instance sharing this item's sprite and sounds, with its own states.
-  CSpwItem* Clone(const char* name) const;
+  // An instance sharing this item's sprite and sounds, with its own states
+  // and tics, that belongs to the scene given (null: to none, as cursors).
+  // The sprite stays loaded while either item lives.
+  CSpwItem* Clone(const char* name, CScene* scene) const;
 
   void Release() override;
   void OnPaint() override;
@@ -102,6 +104,8 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // The panorama a sprite world draws onto, or the scene item of a plain
   // sprite; null when the scene has none or deletes it.
   void SetSceneItem(CItem* item) override;
+  // A run-time copy that its scene drops: it belongs to no scene any more.
+  void LeaveScene() override;
   void UpdateZones();
   void SetPosition(float x, float y) override;
   void SetVisible(bool show) override;
@@ -145,6 +149,8 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // A plain sprite's drawn rectangle of its current frame at its pixel
   // position (the core draws cursors with it); false for a sprite world.
   bool GetZone(SprZone& zone) const;
+  // The same with the sprite's corner at (x, y) pixels wherever it stands.
+  bool GetZoneAt(int32_t x, int32_t y, SprZone& zone) const;
 
   // Reading the item's state.
   bool HasState() const { return m_hasState != 0; }
@@ -165,8 +171,8 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   int32_t GetBehaviour() const { return m_cursorKind; }
   void SetBehaviour(int32_t behaviour);
   bool IsSpriteWorld() const { return m_kind == 0; }
-  CSpw* GetSpriteWorld() const { return m_world; }
-  CSpr* GetSprite() const { return m_sprite; }
+  CSpw* GetSpriteWorld() const { return m_world.get(); }
+  CSpr* GetSprite() const { return m_sprite.get(); }
   CScene* GetScene() const { return m_scene; }
   bool IsClone() const { return m_clone != 0; }
 
@@ -195,8 +201,9 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   const std::vector<CSpwTicRecord>* m_tics = nullptr;
   C3DVector m_anchorPosition;
   int32_t m_kind = 1;
-  CSpw* m_world = nullptr;
-  CSpr* m_sprite = nullptr;
+  // Shared with the copies made by Clone.
+  std::shared_ptr<CSpw> m_world;
+  std::shared_ptr<CSpr> m_sprite;
   int32_t m_frameCount = 0;
   int32_t m_period = 0;
   int32_t m_countdown = -1;
@@ -210,6 +217,9 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   CFrame m_anchorFrame;
   CAnimationTrack m_dummyTrack;
   CScene* m_scene = nullptr;
+  // The panorama this item's sprite world draws onto; the copies sharing
+  // the sprite world each have their own.
+  CWarpItem* m_panorama = nullptr;
   uint8_t m_hasAutomaton = 0;
   std::string m_pendingEvent;
   std::string m_pendingScript;
@@ -221,10 +231,9 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   int32_t m_transparency255 = 255;
   uint8_t m_clone = 0;
   CSpwItemDescription* m_description = nullptr;
-  // Script-made items own their description; a scene's record stays the
-  // scene's and must outlive the item.
+  // Script-made items and copies own their description; a scene's record
+  // stays the scene's and must outlive the item.
   uint8_t m_ownsDescription = 1;
-  std::unique_ptr<CSpwStateTable> m_ownStates;
   std::string m_family, m_member;
 
   static int8_t s_fps;

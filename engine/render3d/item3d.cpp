@@ -479,22 +479,23 @@ int32_t C3DItem::Update(int32_t ms) {
         }
     }
     if ((flags & k3DItemCenterOnCamera) && camera) SetPosition(PositionInRoot(camera->m_frame), false);
-    if (viewScene && !(flags & k3DItemNoGravity)) ApplyGravity();
+    if (ViewScene() && !(flags & k3DItemNoGravity)) ApplyGravity();
     if (currentSoundEntity) {
         const C3DVector p = GetPosition();
         const float at[3] = {p.x, p.y, p.z};
         currentSoundEntity->Update(CurrentSounds(), at, uint32_t(ms));
     }
-    if (viewScene) UpdateTriggers();
+    if (ViewScene()) UpdateTriggers();
     NotifyItem(*this, "PostUpdate", "DefaultPostUpdate", "s", GetName().c_str());
     return result;
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-void C3DItem::SetOwner(CFixedView3DItem* view) {
-    owner = view;
-    if (view) viewScene = &view->GetScene();
+void C3DItem::SetOwner(CFixedView3DItem* view) { owner = view; }
+
+CSceneDatabase* C3DItem::ViewScene() const {
+    return owner && owner->GetKind() == kItemFixedView ? &owner->GetScene() : nullptr;
 }
 
 void C3DItem::OnPaint() {
@@ -717,6 +718,7 @@ uint8_t C3DItem::FinalizeInterpolation(float positionT, float rotationT) {
 }
 
 void C3DItem::ApplyGravity() {
+    CSceneDatabase* viewScene = ViewScene();
     if (!viewScene) return;
     C3DVector centre;
     float radius = 0.0f;
@@ -729,6 +731,7 @@ void C3DItem::ApplyGravity() {
 }
 
 void C3DItem::UpdateTriggers() {
+    const CSceneDatabase* viewScene = ViewScene();
     if (!viewScene) return;
     const C3DVector p = GetPosition();
     std::set<std::string> current;

@@ -173,9 +173,7 @@ public:
     // Reports the trigger volumes entered, stayed in and left.
     void UpdateTriggers();
 
-    // The view's scene database (its grounds and trigger nodes), set by the
-    // view that owns the item; gravity and triggers need it.
-    CSceneDatabase* viewScene = nullptr;
+    // The fixed view the item stands in; null in a scene without one.
     CFixedView3DItem* owner = nullptr;
 
     CSceneDatabase model;
@@ -209,6 +207,9 @@ public:
     CSoundEntity* FindSoundEntity(const std::string& state) const;
 
 private:
+    // The scene database of the fixed view that owns the item (its grounds
+    // and trigger nodes); null without such an owner.
+    CSceneDatabase* ViewScene() const;
     bool IsSkinned() const { return !model.skeletonRoot.nodes.empty(); }
     // The frame that places the item: the automaton's root node, else the
     // model's root frame.

@@ -188,7 +188,7 @@ int CreateSpwItemInstance(lua_State* L) {
   CScene* scene = CurrentScene();
   const char* name = GetString(L, 2);
   if (!source || !scene || !name) return PushText(L, nullptr);
-  CSpwItem* copy = source->Clone(name);
+  CSpwItem* copy = source->Clone(name, scene);
   Core()->RegisterItem(copy);
   scene->AddSpriteItem(copy);
   tolua_pushuserdata(L, copy);

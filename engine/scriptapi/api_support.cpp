@@ -61,10 +61,7 @@ bool DestroyRuntimeItem(CItem* item) {
   if (!core || !item) return false;
   const std::vector<CItem*>& runtime = core->GetRuntimeItems();
   if (std::find(runtime.begin(), runtime.end(), item) == runtime.end()) return false;
-  // A sprite copy is also one of the current scene's sprites.
-  if (CScene* scene = core->GetCurScenePtr()) scene->RemoveSpriteItem(item);
-  if (CInterface* root = core->GetRootInterface())
-    if (root->HasItem(item)) root->RemoveItem(item->GetName().c_str());
+  // The core's deletion takes it from the inventories and the scene too.
   if (CMenu* menu = core->GetMenu())
     for (const auto& [name, page] : menu->GetPages()) {
       const std::vector<CItem*>& items = page->GetItems();

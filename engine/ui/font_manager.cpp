@@ -12,6 +12,17 @@ namespace {
 constexpr uint32_t kLockBits = Halvane::CSurface::kLockDirect | Halvane::CSurface::kLockWrite |
                                Halvane::CSurface::kLockRead;
 
+// Texts are laid out within this many pixels of the screen's corner: a
+// place far outside the screen (an item at x = 1e9) is taken as this far,
+// so that the layout's sums of positions and sizes stay within 32 bits.
+constexpr int64_t kFarPixels = int64_t(1) << 24;
+
+int32_t Far(int64_t pixels) { return int32_t(std::clamp(pixels, -kFarPixels, kFarPixels)); }
+
+RECT FarRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return RECT{Far(left), Far(top), Far(right), Far(bottom)};
+}
+
 bool Within(const char* p, const char* first, const char* last) {
   auto v = reinterpret_cast<uintptr_t>(p);
   return v >= reinterpret_cast<uintptr_t>(first) && v <= reinterpret_cast<uintptr_t>(last);
@@ -189,7 +200,7 @@ bool CFontManager::Run(Halvane::CSurface* surface, const char* text, uint8_t fon
       start = value;
     m_text.text = start;
     m_text.textLength = int32_t(std::min<size_t>(std::strlen(start), INT32_MAX));
-    m_text.rect = rect;
+    m_text.rect = FarRect(rect.left, rect.top, rect.right, rect.bottom);
     m_text.horizontalAlignment = horizontalAlignment;
     m_text.verticalAlignment = verticalAlignment;
     ok = m_text.SetDC(dc, zones, marks);
@@ -212,12 +223,10 @@ bool CFontManager::MeasureText(int32_t box[4], Halvane::CSurface* surface, const
   CTextMarkCollector marks(codePage);
   if (!marks.AddMark(text, CountChars(codePage, text, std::strlen(text)), 0)) return false;
   const int32_t screenWidth = m_host->GetScreenWidth(), screenHeight = m_host->GetScreenHeight();
-  const int32_t x = box[0], y = box[1], width = box[2], height = box[3];
-  RECT rect;
-  rect.left = x;
-  rect.top = y;
-  rect.right = width == -1 || width > screenWidth ? screenWidth : x + width;
-  rect.bottom = height == -1 || height > screenHeight ? screenHeight : y + height;
+  for (int k = 0; k < 4; ++k) box[k] = Far(box[k]);
+  const int64_t x = box[0], y = box[1], width = box[2], height = box[3];
+  const RECT rect = FarRect(x, y, width == -1 || width > screenWidth ? screenWidth : x + width,
+                            height == -1 || height > screenHeight ? screenHeight : y + height);
   if (!Run(surface, text, font, true, surfaceLocked, rect, horizontalAlignment, verticalAlignment, nullptr, &marks))
     return false;
   auto fold = [](int32_t& field, int32_t value, bool smaller) {
@@ -297,7 +306,7 @@ bool CFontManager::LayoutLinks(const int32_t box[4], Halvane::CSurface* surface,
     if (!marks.AddSeparateMark(link.source, CountChars(codePage, link.source, link.length), link.value))
       return false;
   }
-  const RECT rect{box[0], box[1], box[0] + box[2], box[1] + box[3]};
+  const RECT rect = FarRect(box[0], box[1], int64_t(box[0]) + box[2], int64_t(box[1]) + box[3]);
   if (!Run(surface, text, font, true, surfaceLocked, rect, horizontalAlignment, verticalAlignment, nullptr, &marks))
     return false;
   links.clear();
@@ -351,6 +360,8 @@ bool CFontManager::PaintTextAt(Halvane::CSurface* surface, const char* text, uin
 void CFontManager::BlitTextTiles(Halvane::CSurface* source, const CRectangle& sourceRect, int32_t x, int32_t y,
                                  const CColor32* colour) {
   if (!source || !colour || !m_host) return;
+  x = Far(x);
+  y = Far(y);
   const int64_t width = sourceRect.Width(), height = sourceRect.Height();
   if (width <= 0 || height <= 0) return;
   const int32_t tile = TextTileSize(width, height);

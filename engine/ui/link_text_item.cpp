@@ -28,12 +28,6 @@ int32_t CardIndex(const std::string& digits) {
   return value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
-int32_t TruncateToInt(double value) {
-  if (!(value > -2147483648.0)) return INT32_MIN;
-  if (value > 2147483647.0) return INT32_MAX;
-  return int32_t(value);
-}
-
 }  // namespace
 
 bool ParseLinkText(const char* text, int32_t codePage, std::string& output, std::vector<CParsedLink>& links) {
@@ -173,7 +167,7 @@ CColor32 CLinkTextItem::GetStateColour(int32_t state) const {
 void CLinkTextItem::SetLevel(float level) {
   const int32_t hidden = m_textHeight - ToPixels(m_height, LinkScreenHeight());
   m_scrollLevel = level;
-  m_scrollOffset = hidden > 0 ? std::clamp(TruncateToInt(double(level) * hidden * 0.01), 0, hidden) : 0;
+  m_scrollOffset = hidden > 0 ? std::clamp(CItem::ClampPixels(double(level) * hidden * 0.01), 0, hidden) : 0;
 }
 
 bool CLinkTextItem::BuildTextLink(const char* text, int32_t horizontalAlignment, int32_t verticalAlignment) {
@@ -215,7 +209,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, int32_t horizontalAlignment,
     textHeight = fonts->GetTextHeight(pixelWidth, work, output.c_str(), m_font, horizontalAlignment,
                                       verticalAlignment, false, nullptr);
   }
-  const int32_t itemHeight = TruncateToInt(double(sh) * m_height);
+  const int32_t itemHeight = CItem::ClampPixels(double(sh) * m_height);
   m_textHeight = std::max(textHeight, itemHeight);
 
   // 3. The text item that draws one link at a time.
@@ -300,8 +294,9 @@ int32_t CLinkTextItem::Update(int32_t ms) {
   if (!sw || !sh) return previous;
   int32_t mouseX = 0, mouseY = 0;
   host->GetMousePosition(mouseX, mouseY);
-  const int32_t mx = TruncateToInt(double(sw) * (double(mouseX) / sw - m_x) + 0.5);
-  const int32_t my = TruncateToInt(double(sh) * (double(mouseY) / sh - m_y) + 0.5) + m_scrollOffset;
+  const int32_t mx = CItem::ClampPixels(double(sw) * (double(mouseX) / sw - m_x) + 0.5);
+  const int32_t my =
+      CItem::ClampPixels(double(CItem::ClampPixels(double(sh) * (double(mouseY) / sh - m_y) + 0.5)) + m_scrollOffset);
 
   bool due = false;
   int32_t dueCard = 0;
@@ -341,7 +336,7 @@ void CLinkTextItem::OnPaint() {
   if (!sw || !sh) return;
   Halvane::CSurface* work = GetUiHost()->GetWorkSurface();
   if (!work) return;
-  const int32_t x = TruncateToInt(double(sw) * m_x), y = TruncateToInt(double(sh) * m_y);
+  const int32_t x = CItem::ClampPixels(double(sw) * m_x), y = CItem::ClampPixels(double(sh) * m_y);
   for (const CTextLink& link : m_links) {
     if (link.state < kLinkNormal || link.state > kLinkDim) continue;
     if (link.top < m_scrollOffset) continue;  // scrolled above the item
@@ -353,7 +348,7 @@ void CLinkTextItem::OnPaint() {
     m_textItem.SetText(link.text.c_str());
     m_textItem.horizontalAlignment = 4;
     m_textItem.verticalAlignment = 0;
-    m_textItem.SetPosition(float(link.left + x) / float(sw), float(top + y) / float(sh));
+    m_textItem.SetPosition(float(int64_t(link.left) + x) / float(sw), float(int64_t(top) + y) / float(sh));
     m_textItem.SetSize(float(link.right - link.left) / float(sw), float(bottom - top) / float(sh));
     m_textItem.OnPaint();
   }

@@ -11,6 +11,18 @@
 
 namespace {
 bool TransitionRunning() { return GetUiHost()->IsTransitionRunning(); }
+
+// No screen shows more lines than this: the line arithmetic stays within
+// 32 bits for a list of any height, a negative one showing none.
+constexpr float kMostVisibleLines = float(1 << 20);
+
+// A fraction of the screen in pixels, cut to its integer part.
+int32_t Pixels(float fraction, int32_t size) { return CItem::ClampPixels(double(fraction * float(size))); }
+
+// Whether a pixel lies within [first, first + size - 1], computed in 64 bits.
+bool Within(int32_t value, int32_t first, int32_t size) {
+  return value >= first && int64_t(value) <= int64_t(first) + int64_t(size) - 1;
+}
 }  // namespace
 
 CLstBoxItem::~CLstBoxItem() { CLstBoxItem::Release(); }
@@ -33,7 +45,8 @@ bool CLstBoxItem::Create(const char* name, float x, float y, float width, float 
 
 void CLstBoxItem::ComputeInner() {
   CPanelReceiverItem::ComputeInner();
-  m_visibleLines = m_lineHeight > 0.0f ? int32_t((m_innerBottom - m_innerTop) / m_lineHeight) : 0;
+  const float lines = m_lineHeight > 0.0f ? (m_innerBottom - m_innerTop) / m_lineHeight : 0.0f;
+  m_visibleLines = lines > 0.0f ? int32_t(std::min(lines, kMostVisibleLines)) : 0;
   UpdateRange();
 }
 
@@ -107,12 +120,12 @@ void CLstBoxItem::OnPaint() {
   if (!fonts) return;
   CWorldHost* host = GetWorldHost();
   const int32_t sw = host->GetScreenWidth(), sh = host->GetScreenHeight();
-  const int32_t left = int32_t(m_innerLeft * float(sw)), width = int32_t((m_innerRight - m_innerLeft) * float(sw));
-  const int32_t lineHeight = int32_t(m_lineHeight * float(sh));
+  const int32_t left = Pixels(m_innerLeft, sw), width = Pixels(m_innerRight - m_innerLeft, sw);
+  const int32_t lineHeight = Pixels(m_lineHeight, sh);
   for (int32_t i = m_firstLine; i < m_firstLine + m_visibleLines && i < m_count; ++i) {
-    const int32_t top = int32_t(m_innerTop * float(sh)) + (i - m_firstLine) * lineHeight;
-    const bool hovered = m_mouseX >= left && m_mouseX <= left + width - 1 && m_mouseY >= top &&
-                         m_mouseY <= top + lineHeight - 1;
+    const int32_t top =
+        CItem::ClampPixels(double(Pixels(m_innerTop, sh)) + double(i - m_firstLine) * double(lineHeight));
+    const bool hovered = Within(m_mouseX, left, width) && Within(m_mouseY, top, lineHeight);
     const CColor32 colour = !m_enabled ? m_disabled : i == m_current ? m_selected : hovered ? m_hoverColour : m_normal;
     fonts->firstLine = 0;
     fonts->zoneList = nullptr;
@@ -146,8 +159,8 @@ void CLstBoxItem::HandleClick() {
     CKeyboardQueue::Instance()->Clear();
   }
   const int32_t sh = GetWorldHost()->GetScreenHeight();
-  const int32_t offset = int32_t((p.y - m_innerTop) * float(sh));
-  const int32_t lineHeight = int32_t(m_lineHeight * float(sh));
+  const int64_t offset = Pixels(p.y - m_innerTop, sh);
+  const int64_t lineHeight = Pixels(m_lineHeight, sh);
   m_current = -1;
   for (int32_t i = m_firstLine, k = 0; i < m_firstLine + m_visibleLines && i < m_count; ++i, ++k) {
     if (offset >= k * lineHeight && offset < (k + 1) * lineHeight) {

@@ -348,6 +348,12 @@ bool CInterface::HasItem(CItem* item) {
   return false;
 }
 
+void CInterface::ForgetItem(const CItem* item) {
+  if (!item) return;
+  std::erase(m_inventory, item);
+  if (m_dragged && m_dragged->GetItem() == item) m_dragged->SetItem(nullptr);
+}
+
 CWidgetBase* CInterface::Dragged(CItem* item) {
   if (m_dragged) {
     if (!item) DropDragged();

@@ -69,6 +69,9 @@ class CInterface : public CScreen {
   // Walks the inventory; null past its end. One cursor shared by all interfaces.
   virtual const char* GetNextItemName(bool restart);
   virtual bool HasItem(CItem* item);
+  // The item is about to be deleted: every entry of it leaves the
+  // inventory and a drag of it goes on without it.
+  void ForgetItem(const CItem* item);
   virtual CWidgetBase* Dragged(CItem* item);
   virtual CItem* GetDraggedItem();
   virtual void UndoDrag();

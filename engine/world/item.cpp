@@ -100,9 +100,12 @@ void CItem::PostNotify(const char* event, void* data, int32_t value) {
 }
 
 int32_t CItem::ToPixels(float fraction, int32_t size) {
-  const double pixels = std::floor(double(fraction) * double(size) + 0.5);
-  if (!(pixels > -2147483648.0)) return INT32_MIN;  // also NaN
-  if (pixels > 2147483647.0) return INT32_MAX;
+  return ClampPixels(std::floor(double(fraction) * double(size) + 0.5));
+}
+
+int32_t CItem::ClampPixels(double pixels) {
+  if (!(pixels > -2147483649.0)) return INT32_MIN;  // also NaN
+  if (pixels >= 2147483648.0) return INT32_MAX;
   return static_cast<int32_t>(pixels);
 }
 

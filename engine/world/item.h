@@ -128,6 +128,9 @@ class CItem {
   // A fraction of a screen size in pixels: the integer part of
   // fraction x size + 0.5.
   static int32_t ToPixels(float fraction, int32_t size);
+  // A number of pixels cut to its integer part, kept within 32 bits: the
+  // nearest end for a number beyond one (the lowest for NaN).
+  static int32_t ClampPixels(double pixels);
   static const char* GetKindName(int32_t kind);
 
   // The loader registry.

@@ -178,8 +178,13 @@ CMenu::~CMenu() { CMenu::Destroy(); }
 
 void CMenu::Destroy() {
   ReleaseSoundManager();
-  for (auto& entry : m_pages) delete entry.second;
-  m_pages.clear();
+  // A page hands its items back to the core, which asks the pages still
+  // listed to let go of them: none listed is deleted.
+  while (!m_pages.empty()) {
+    CPage* page = m_pages.begin()->second;
+    m_pages.erase(m_pages.begin());
+    delete page;
+  }
   m_activePage = nullptr;
   m_activePageName.clear();
   DestroyScript();
@@ -222,8 +227,9 @@ bool CMenu::SupPage(const char* name) {
     LogMessage("Erreur( CMenu \\ SupPage ) : Erreur page inexistant !");
     return false;
   }
-  delete found->second;
+  CPage* page = found->second;
   m_pages.erase(found);
+  delete page;
   return true;
 }
 

@@ -35,6 +35,8 @@ class CPage {
   void Clear();
   bool AddItem(const char* name, CItem* item);
   bool SupItem(const char* name);
+  // The item is deleted elsewhere: the page only lets go of it.
+  void ForgetItem(const CItem* item) { std::erase(m_items, item); }
   CItem* FindItemPtr(const char* name);
   void ChangeScript(const char* scriptFile);
   int32_t GetScriptHandle() const { return m_scriptHandle; }

@@ -208,6 +208,14 @@ void CScene::ReleaseSceneItem(CItem* gone) {
       if (auto* user = As<ISceneItemUser>(item)) user->ForgetSceneItem(gone);
 }
 
+void CScene::LetRuntimeSpritesGo() {
+  for (CItem* item : m_spriteItems) {
+    const bool own = std::any_of(m_records.begin(), m_records.end(),
+                                 [item](const CItemRecord* record) { return record->item == item; });
+    if (auto* sprite = own ? nullptr : As<ISpriteSceneItem>(item)) sprite->LeaveScene();
+  }
+}
+
 void CScene::Deactivate() {
   if (m_decor)
     for (CItem* item : m_spriteItems)
@@ -232,6 +240,7 @@ bool CScene::DestroyItems(bool keep3DItems) {
   // every item of the lists still lives.
   for (CItemRecord* record : m_records)
     if (record->item && deleted(record->item)) ReleaseSceneItem(record->item);
+  LetRuntimeSpritesGo();
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
     if (!item) continue;
@@ -320,6 +329,7 @@ void CScene::Destroy() {
   }
   // Run-time sprite items outlive the scene.
   for (CItemRecord* record : m_records) ReleaseSceneItem(record->item);
+  LetRuntimeSpritesGo();
   m_spriteItems.clear();
   m_otherItems.clear();
   m_3dItems.clear();

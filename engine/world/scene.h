@@ -109,6 +109,9 @@ class CScene : public CScreen {
   // A panorama or fixed view about to be deleted: the items of the lists
   // that hold it let it go.
   void ReleaseSceneItem(CItem* gone);
+  // The sprites of the list that no record holds (scripts' copies) stay
+  // alive after the scene drops its items: they leave the scene.
+  void LetRuntimeSpritesGo();
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
 

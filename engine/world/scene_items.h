@@ -91,6 +91,9 @@ class ISpriteSceneItem : public virtual ISceneItemUser {
   virtual void SetPaused(bool paused) = 0;
   // A point of the sprite by name; null when it has none.
   virtual const void* FindPoint(const char* name) = 0;
+  // A sprite that is none of the scene's records (a script's copy) outlives
+  // the scene's items: the scene lets it go when it drops them.
+  virtual void LeaveScene() {}
 };
 
 // A 3D character (kind 20).

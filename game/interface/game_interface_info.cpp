@@ -133,7 +133,7 @@ void CGameInterface::LinkItemToCursor(const char* object, const char* hiddenItem
     copy = static_cast<CSprItem*>(source)->Clone(object, source->GetX(), source->GetY());
   } else if (source->GetKind() == kItemSpw) {
     const std::string name = std::string("ML_") + object;
-    copy = static_cast<CSpwItem*>(source)->Clone(name.c_str());
+    copy = static_cast<CSpwItem*>(source)->Clone(name.c_str(), nullptr);
   }
   if (!copy) return;
   DropLinkedItem();
@@ -166,7 +166,7 @@ void CGameInterface::AttachLinkedItemToCursor(CItem* item) {
       core->AttachItemToCursor(copy, dx, dy);
     }
   } else if (item->GetKind() == kItemSpw) {
-    if (CSpwItem* copy = static_cast<CSpwItem*>(item)->Clone(item->GetName().c_str())) {
+    if (CSpwItem* copy = static_cast<CSpwItem*>(item)->Clone(item->GetName().c_str(), nullptr)) {
       copy->SetScriptHandle(GetWorldHost()->GetCurSceneScriptHandle());
       core->AttachItemToCursor(copy, dx, dy);
     }

@@ -172,6 +172,35 @@ TEST_F(CoreDevice, ACursorWithAnAutomatonBesideItIsAnimated) {
   EXPECT_EQ(CCore::GetFrameCursorItem(), hand);
 }
 
+TEST_F(CoreDevice, CursorsNearTheScreensEdgeStayInsideIt) {
+  // An animated cursor's size is its picture's: an item of its own has none.
+  auto flat = [](uint32_t argb) { return tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, argb)}, 0, 0}; };
+  PutData("Cur/Ring.spr", tools::BuildSprite({flat(0xFF00FF00)}));
+  PutData("Cur/Ring.au2", "Turn \"1 1\" \"loop -1\" default {\n  go Turn\n}\n");
+  PutData("Cur/Arrow.spr", tools::BuildSprite({flat(0xFF0000FF)}));
+  core_->CenterView(false);
+  struct Case {
+    const char* file;
+    bool animated;
+    uint32_t colour;
+  } cases[] = {{"Cur\\Ring.spr", true, 0x00FF00}, {"Cur\\Arrow.spr", false, 0x0000FF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(core_->Cursor(8, c.file)) << Captured();
+    EXPECT_EQ(dynamic_cast<CSpwItem*>(core_->GetCursorItemByName(c.file)) != nullptr, c.animated);
+    g_mouse.x = 636, g_mouse.y = 478;
+    core_->RunFrames(2);
+    float x = 0.0f, y = 0.0f;
+    core_->GetCursorPosition(x, y);
+    EXPECT_FLOAT_EQ(x, 632.0f / 640.0f);
+    EXPECT_FLOAT_EQ(y, 472.0f / 480.0f);
+    // The picture shows whole, from its first column and row on (drawn
+    // from the position in whole pixels, it may start one pixel sooner).
+    for (const auto& [px, py] : {std::pair{633, 473}, {638, 478}})
+      EXPECT_EQ(core_->Pixel(px, py), c.colour) << px << "," << py << " " << std::hex << core_->Pixel(px, py);
+  }
+}
+
 TEST_F(CoreDevice, WithoutAnInterfaceTheCursorsReturnFreesSpritesAndZones) {
   for (bool withInterface : {true, false}) {
     core_->SetActiveInterface(withInterface ? core_->GetRootInterface() : nullptr);

@@ -231,14 +231,17 @@ TEST_F(Item3DTest, TheAutomatonChangesStateOnEventsAndTellsTheScript) {
     EXPECT_EQ(item.GetAnimationName(), "idle");
 }
 
-// A view with a flat ground at y = 0 (up is -y) and two trigger boxes.
+// A view with a flat ground and floor at y = 0 (up is -y) and two trigger boxes.
 std::vector<uint8_t> View() {
     tools::CDbContent c;
     const CMeshRecord ground = tools::FlatMesh("Ground", 50, "M");
     CMeshRecord box = scene_test::Square("Box", 5, {"M"});
     box.bounds = COrientedBox(C3DVector(), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 5, 5, 5);
     c.meshes = {{"Box", box}, {"Ground", ground}};
+    // The ground's floor is what the items fall onto: the view collides
+    // only with meshes that some node not named "#..." shows.
     c.nodes = {{"#Ground", scene_test::Node("#Ground", "Ground", "", C3DVector())},
+               {"Floor", scene_test::Node("Floor", "Ground", "", C3DVector())},
                {"#TriggerB", scene_test::Node("#TriggerB", "Box", "", C3DVector(0, -3, 0))},
                {"#TriggerA", scene_test::Node("#TriggerA", "Box", "", C3DVector(2, -3, 0))},
                {"TriggerC", scene_test::Node("TriggerC", "Box", "", C3DVector(0, -3, 0))}};
@@ -248,16 +251,15 @@ std::vector<uint8_t> View() {
 TEST_F(Item3DTest, GravityPullsTheItemDownAndTriggersReportEnterInsideLeave) {
     models.Put("crate.db", SlidingModel("Body", 10.0f));
     models.Put("view.db", View());
-    CSceneDatabase view;
-    view.Create("view.db", &models);
-    view.CreateObjects({});
+    CFixedView3DItem view;
+    view.LoadScene("view.db", "KP", "Hall", &models);
     C3DItem item;
     ASSERT_TRUE(item.Create("Crate", "crate.db", models));
     C3DVector centre;
     float radius = 0.0f;
     item.GetBoundingSphere(centre, radius);
     ASSERT_GT(radius * 0.5f, 3.0f);  // the segment reaches the ground
-    item.viewScene = &view;
+    item.SetOwner(&view);
     item.SetPosition(C3DVector(0, -3, 0), true);
 
     item.Update(0);
@@ -274,6 +276,15 @@ TEST_F(Item3DTest, GravityPullsTheItemDownAndTriggersReportEnterInsideLeave) {
     item.Update(30);
     EXPECT_EQ(Text("Log"), "Leave:#TriggerA Leave:#TriggerB ");
     EXPECT_FLOAT_EQ(item.GetPosition().y, -2.0f);
+
+    // Without its view the item neither falls nor looks for triggers.
+    Run("Log = ''");
+    item.flags &= ~k3DItemNoGravity;
+    item.SetOwner(nullptr);
+    item.SetPosition(C3DVector(0, -3, 0), true);
+    item.Update(40);
+    EXPECT_EQ(Text("Log"), "");
+    EXPECT_FLOAT_EQ(item.GetPosition().y, -3.0f);
 }
 
 TEST_F(Item3DTest, PathsStepsAndTheFinalInterpolation) {

@@ -25,6 +25,7 @@
 #include "platform/win32/sdl_window.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/support/panorama_level.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -581,6 +582,64 @@ TEST_F(Script3DSprites, AnchorsComeFromTheScenesOwnDatabase) {
   // The scene draws and updates it with its camera.
   core_->RunFrames(2);
   EXPECT_EQ(owl_->GetCurrentStateName(), "Sit");
+}
+
+// The decor keeps the character for its next scene, a panorama that holds
+// a character of the same name: there it stands in no view, and neither
+// falls to a ground nor looks for triggers of the view it left.
+class Script3DLeavingTheView : public Script3D {
+ protected:
+  void WriteData() override {
+    Script3D::WriteData();
+    for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Court")) PutData(name, tga);
+    level_tool::Level level;
+    level.name = "Castle";
+    level_tool::Decor decor;
+    decor.name = "Keep";
+    decor.database = "KP";
+    level_tool::Scene hall, court;
+    hall.name = "Hall", hall.type = 2;
+    hall.items = {Record("view", "CFixedViewItem", {"view", "Pic\\hall.jpg", "Models\\hall.db"}),
+                  Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})};
+    court.name = "Court", court.type = 0;
+    court.items = {panorama_level::Panorama("pano", "Warp\\Courtft_000.tga"),
+                   Record("Hero", "C3DItem", {"Hero", "Models\\hero.db", HeroFlags()})};
+    decor.scenes = {hall, court};
+    level.decors = {decor};
+    PutData("lvl/castle.lvl", level_tool::Write(level));
+  }
+  // Gravity and the trigger step both read the view's database.
+  std::string HeroFlags() override { return ""; }
+};
+
+TEST_F(Script3DLeavingTheView, AKeptCharacterInAPanoramaHasNoView) {
+  EnterHall();
+  core_->RunFrames(2);
+  C3DItem* kept = hero_;
+  // Just above the floor: in the view, gravity pulls it down onto it.
+  Run("SetPosition3D('Hero', Vector3D:new(10, -3, 20))");
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Court", ""))"), 0);
+  core_->RunFrames(3);
+  CScene* court = core_->GetCurScenePtr();
+  ASSERT_NE(court, nullptr);
+  ASSERT_EQ(std::string(court->GetName()), "Court");
+  ASSERT_EQ(court->Get3DItems().size(), 1u);
+  EXPECT_EQ(court->Get3DItems()[0], kept);
+  EXPECT_EQ(kept->GetOwner(), nullptr);
+  // Its frames run without the view: it stays where it came in.
+  const C3DVector arrived = kept->GetPosition();
+  EXPECT_LT(arrived.y, 0.0f);
+  core_->RunFrames(3);
+  EXPECT_EQ(kept->GetPosition(), arrived);
+  // Back in the view it stands on its ground again.
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Hall", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetCurScenePtr()->Get3DItems().size(), 1u);
+  auto* back = dynamic_cast<C3DItem*>(core_->GetCurScenePtr()->Get3DItems()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back, kept);
+  EXPECT_NE(back->GetOwner(), nullptr);
+  EXPECT_GT(back->GetPosition().y, arrived.y);
 }
 
 }  // namespace

@@ -297,6 +297,59 @@ TEST_F(SpriteWorlds, ScriptsMakeSpritesAndCopies) {
   EXPECT_EQ(SpriteOrder().size(), 2u);
 }
 
+TEST_F(SpriteWorlds, CopiesOutliveTheSpritesTheyCopy) {
+  auto hit = [this](int x, int y, const char* name) {
+    return Number("SetMousePos(" + std::to_string(x) + ", " + std::to_string(y) + ") r_ = IsMouseCollision('" + name +
+                  "')");
+  };
+  Run("room = ROOM.this");
+  // A script's sprite, copied and destroyed: the copy plays and draws on.
+  auto square = [](uint32_t argb) { return tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, argb)}, 0, 0}; };
+  PutData("Spr/Lantern.spr", tools::BuildSprite({square(0xFF00FF00u), square(0xFF00FF00u)}));
+  PutData("Spr/Lantern.au2", "Burn \"1 2\" \"loop -1\" default {\n  go Burn\n}\n");
+  EXPECT_EQ(Text("type(CreateSpwItem('Lantern', 'Spr\\\\Lantern.spr', 0.5, 0.5))"), "userdata");
+  EXPECT_EQ(Text("type(CreateSpwItemInstance('Lantern', 'Wick'))"), "userdata");
+  EXPECT_EQ(Number("DestroyItemByName('Lantern')"), 0);
+  EXPECT_EQ(Number("MoveItem('Wick', 0.75, 0.1)"), 1);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->Pixel(483, 51), 0x00FF00u) << std::hex << core_->Pixel(483, 51);
+  EXPECT_EQ(hit(483, 51, "Wick"), 1);
+  EXPECT_EQ(hit(483, 51, "Lantern"), -1);
+  EXPECT_EQ(Number("PlayAnimSprite(room, 'Wick', 'Burn', 1)"), 0);
+
+  // A copy of the scene's lamp, then the lamp hidden: the copy still glows
+  // at the corner, where the lamp was.
+  EXPECT_EQ(Text("type(CreateSpwItemInstance('Lamp', 'Glint'))"), "userdata");
+  Run("AddIgnoredItem('Lamp')");
+  core_->RunFrames(2);
+  EXPECT_EQ(Sprite("Lamp"), nullptr);
+  EXPECT_EQ(core_->Pixel(4, 4), 0x0000FFu) << std::hex << core_->Pixel(4, 4);
+  EXPECT_EQ(hit(4, 4, "Glint"), 1);
+  EXPECT_EQ(hit(4, 4, "Lamp"), -1);
+  EXPECT_EQ(Number("PlayAnimSprite(room, 'Glint', 'Glow', 1)"), 0);
+  EXPECT_EQ(Number("PlayAnimSprite(room, 'Lamp', 'Glow', 1)"), -1);
+  Run("SetTransparence('Glint', 9) RemoveIgnoredItem('Lamp')");
+
+  // The copies outlive the scene they were made in, then its level: they
+  // belong to no scene any more and still answer the scripts.
+  EXPECT_EQ(Text("type(CreateSpwItemInstance('Bird', 'Chick'))"), "userdata");
+  Enter("Warp_3");
+  auto* chick = dynamic_cast<CSpwItem*>(core_->FindItem("Chick"));
+  ASSERT_NE(chick, nullptr);
+  EXPECT_EQ(chick->GetScene(), nullptr);
+  EXPECT_EQ(Scene()->FindItem("Chick"), nullptr);
+  core_->QueueDestroyAllLevels();
+  core_->RunFrames(2);
+  ASSERT_FALSE(core_->HasCurLevel());
+  for (const char* name : {"Glint", "Chick", "Wick"}) {
+    SCOPED_TRACE(name);
+    EXPECT_GE(hit(4, 4, name), 0);
+    EXPECT_EQ(Number(std::string("PlayAnimSprite(room, '") + name + "', 'Glow', 0)"), 0);
+    EXPECT_EQ(Number(std::string("PauseAnimSprite(room, '") + name + "', 1)"), 1);
+  }
+  EXPECT_EQ(Number("DestroyItemByName('Chick')"), 0);
+}
+
 TEST_F(SpriteWorlds, MouseCollisionHitsTheSpritesOpaquePixelsOnly) {
   Enter("Warp_3");
   auto hit = [this](int x, int y, const char* name) {

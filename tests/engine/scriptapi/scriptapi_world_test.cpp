@@ -499,6 +499,54 @@ TEST_F(ScriptWorld, ItemsMadeAtRunTime) {
   EXPECT_EQ(core_->FindItem("Ok"), nullptr);
 }
 
+TEST_F(ScriptWorld, APageThatDeletesItsItemsLeavesNoOtherHolderWithThem) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  Run(R"(CreatePageMenu(m, "Other", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  Run("CreateSprItem('Coin', 'box16x16', 1, 0.5, 0.5, 0)");
+  EXPECT_EQ(Number("AddInventoryItem('Coin') + AddItemMenu(m, 'Main', 'Coin') + AddItemMenu(m, 'Other', 'Coin')"), 0);
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  Frames(2);
+  // Leaving the page deletes its items, which the inventory and the other
+  // page let go of.
+  EXPECT_EQ(Number("ActivatePage(m, 'Other')"), 0);
+  EXPECT_EQ(core_->FindItem("Coin"), nullptr);
+  EXPECT_TRUE(root_->GetInventory().empty());
+  EXPECT_TRUE(core_->GetMenu()->FindPagePtr("Other")->GetItems().empty());
+  EXPECT_EQ(Number("IsItemInInventory('Coin') + SupInventoryItem('Coin')"), -1);
+  Frames(2);
+}
+
+TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  const char* const calls[] = {
+      "CreateTextItem('Far', -1, 0, 1e9, 0.1, 0, 0, 255, 255, 255, 'HA_LEFT', 'VA_TOP')",
+      "CreateTextItem('Wide', 1, 0, -1e9, -1e9, 1e9, 1e9, 255, 255, 255, 'HA_CENTER', 'VA_CENTER')",
+      "CreateTextItem('Huge', 1, 0, 0.1, 0.1, 1e30, -1e30, 255, 255, 255, 'HA_RIGHT', 'VA_BOTTOM')",
+      "CreateLstBoxItem('Low', 'box200x150', 0, 0.1, 0.1, 0.4, -2147483648)",
+      "CreateLstBoxItem('High', 'box200x150', 0, 1e9, -1e9, 2147483648, 1e12)",
+      "CreateButtonItem('Away', 'box20x20', 1, 0, 1e9, -1e9, 1e9, 1e9, 640, 480)",
+      "CreateLinkTextItem('Links', '@1[north]', 0, 1e9, 1e9, -1e9, 1e9)",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    Run(call);
+  }
+  for (const char* name : {"Far", "Wide", "Huge", "Low", "High", "Away", "Links"})
+    Run(std::string("AddItemMenu(m, 'Main', '") + name + "')");
+  for (const char* list : {"Low", "High"}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(Number(std::string("AddLstLine('") + list + "', 'one') + AddLstLine('" + list + "', 'two')"), 3);
+    EXPECT_EQ(Number(std::string("SetLstPos('") + list + "', 1) + GetLstPos('" + list + "')"), 1);
+  }
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  g_mouse.x = 100, g_mouse.y = 100;
+  Frames(3);
+}
+
 TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
   EnterTown();
   // Scene items are found after the run-time ones; level items are not the

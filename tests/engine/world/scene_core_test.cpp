@@ -186,7 +186,7 @@ TEST_F(SceneOnCore, TheSpriteListTakesOnlySpritesAndMissingSpritesAreLogged) {
   EXPECT_NE(Captured().find("Erreur( CScene \\ StopAnimSprite ):Erreur Animation introuvable !\n"), std::string::npos);
 
   // A copy of the sprite joins the list and leaves it; a zone is not taken.
-  CSpwItem* copy = bird->Clone("Copy");
+  CSpwItem* copy = bird->Clone("Copy", scene);
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(scene->AddSpriteItem(copy));
   EXPECT_TRUE(scene->AddSpriteItem(scene->FindItem("Door")));

@@ -346,6 +346,21 @@ TEST_F(GameInterfaceTest, RightClicksUndoTheCursorLinkGoToTheSceneOrDoNothing) {
   EXPECT_EQ(Take("scene").find("UndoDrag"), std::string::npos);
 }
 
+TEST_F(GameInterfaceTest, AnItemListedTwiceLeavesTheInventoryWhenItIsDestroyed) {
+  Start();
+  CScriptManager& scripts = core_->GetScriptManager();
+  // The game's inventory lists an item as often as it is added.
+  ASSERT_EQ(scripts.DoString("r = '' .. (AddInventoryItem('Key') + AddInventoryItem('Key'))"), 0);
+  EXPECT_EQ(Take("r"), "0");
+  EXPECT_EQ(root_->GetInventory().size(), 2u);
+  ASSERT_EQ(scripts.DoString("r = '' .. DestroyItemByName('Key')"), 0);
+  EXPECT_EQ(Take("r"), "0");
+  EXPECT_TRUE(root_->GetInventory().empty());
+  ASSERT_EQ(scripts.DoString("r = SupInventoryItem('Key') .. '/' .. IsItemInInventory('Key')"), 0);
+  EXPECT_EQ(Take("r"), "-1/0");
+  core_->RunFrames(2);
+}
+
 TEST_F(GameInterfaceTest, TheHeadsUpWindowsAreLentAndGivenBack) {
   Start(false);
   EXPECT_EQ(Command("DisplayText", "12"), "1");
