@@ -60,41 +60,39 @@ struct Harness {
 
 win32::PointerSource g_pointerSource = nullptr;
 
-int64_t RealNanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // The scripted runs' clock (see harness.h): a function of the presented
 // frames alone, the same for every run of a script.
 struct FrameClock {
   static constexpr int64_t kSecond = 1000000000;
   // Where it starts, whatever the machine: as if it had been up an hour.
   static constexpr int64_t kStart = 3600 * kSecond;
-  // A frame that reads the clock this many times and goes on for a whole
-  // second is waiting for the clock to move: it then follows the real one.
+  // A frame that reads the clock this many times is waiting for it to move:
+  // from then on each reading moves it by a microsecond, so that the wait
+  // ends, after as many readings on any machine.
   static constexpr int64_t kSpinReadings = 1000000;
-  static constexpr int64_t kStall = kSecond;
+  static constexpr int64_t kSpinStep = 1000;
   std::mutex lock;
   int64_t frames = 0;         // presents since the start
-  int64_t waited = 0;         // what the waits above added, in all
+  int64_t waited = 0;         // what such waits added, in all
   int64_t atPresent = kStart;
-  int64_t realAtPresent = 0;  // the real clock then, for the waits
   int64_t readings = 0;       // since the last present
   int64_t last = kStart;      // the last reading: it never goes back
+  bool spun = false;          // a wait was seen
 
   void Start() {
     std::lock_guard<std::mutex> hold(lock);
     frames = waited = readings = 0;
     atPresent = last = kStart;
-    realAtPresent = RealNanoseconds();
+    spun = false;
   }
   int64_t Now() {
     std::lock_guard<std::mutex> hold(lock);
-    if (++readings >= kSpinReadings) {
-      const int64_t real = RealNanoseconds() - realAtPresent;
-      if (real > kStall) last = std::max(last, atPresent + real - kStall);
+    if (++readings > kSpinReadings) {
+      // Said once a run: such a wait is worth finding.
+      if (!spun) std::fprintf(stderr, "ORVEX_INPUT_SCRIPT: after frame %lld the game waits for the clock\n",
+                              static_cast<long long>(frames));
+      spun = true;
+      last += kSpinStep;
     }
     return last;
   }
@@ -105,7 +103,6 @@ struct FrameClock {
     // Whole nanoseconds from the start, so that 60 frames are one second.
     atPresent = last = kStart + waited + frames * kSecond / 60;
     readings = 0;
-    realAtPresent = RealNanoseconds();
   }
 };
 

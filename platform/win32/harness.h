@@ -42,10 +42,11 @@
 //                            the multimedia timers due by then run
 //                            (frame_clock.h). So fades, turns, timers, voices
 //                            and tunes reach the same frame on a fast or a
-//                            slow machine. A frame that keeps reading the
-//                            clock for a whole second is waiting for it to
-//                            move: the clock then follows the real one, so
-//                            that nothing waits for ever.
+//                            slow machine. A frame that reads the clock a
+//                            million times is waiting for it to move: each
+//                            further reading moves it by a microsecond, so
+//                            that the wait ends, after as many readings on
+//                            any machine.
 //   ORVEX_SLOW_FRAMES=N      each present waits up to N more milliseconds (a
 //                            different wait each frame, N <= 1000): a slow
 //                            or loaded machine, for the tests of the frame

@@ -403,9 +403,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // A scripted run's clocks keep the frames' time: the performance counter
 // and the multimedia time start at the same reading in every run, stand
 // still between presents however long a frame takes, and move on by 1/60 s
-// a present (60 presents, one second). A frame that keeps reading the
-// clock for a second is waiting for it, and then finds it moving. Without
-// a script both are the real clocks.
+// a present (60 presents, one second). A frame that reads the clock a
+// million times is waiting for it, and then finds it moving, by the same
+// readings on any machine. Without a script both are the real clocks.
 TEST(FrameClock, AScriptedRunsClocksMoveOnlyWithThePresents) {
   constexpr int64_t kSecond = 1000000000;
   int64_t start = 0;
@@ -427,12 +427,16 @@ TEST(FrameClock, AScriptedRunsClocksMoveOnlyWithThePresents) {
   {
     platformtest::CScriptedRun scripted;
     // A long frame that does not wait on the clock (a level loading) keeps it.
-    SleepMs(1100);
+    SleepMs(100);
     EXPECT_EQ(Counter(), start);
-    // One that does gets it moving.
-    int64_t last = start;
-    for (int i = 0; i < 2000000 && last == start; ++i) last = Counter();
-    EXPECT_GT(last - start, 50000000);
+    // One that does finds it moving after a million readings, a microsecond
+    // a reading.
+    for (int i = 1; i < 1000000; ++i) Counter();
+    EXPECT_EQ(Counter() - start, 1000);
+    for (int i = 0; i < 998; ++i) Counter();
+    EXPECT_EQ(Counter() - start, 1000000);
+    scripted.Present();
+    EXPECT_EQ(Counter() - start, 1000000 + kSecond / 60) << "the wait's time is kept";
   }
 
   win32::OnFramePresented();
