@@ -66,10 +66,11 @@ struct FrameClock {
   static constexpr int64_t kSecond = 1000000000;
   // Where it starts, whatever the machine: as if it had been up an hour.
   static constexpr int64_t kStart = 3600 * kSecond;
-  // A frame that reads the clock this many times is waiting for it to move:
+  // A frame that reads the clock this many times is waiting for it to move
+  // (the task loop before the window is active, for one):
   // from then on each reading moves it by a microsecond, so that the wait
   // ends, after as many readings on any machine.
-  static constexpr int64_t kSpinReadings = 1000000;
+  static constexpr int64_t kSpinReadings = 100000;
   static constexpr int64_t kSpinStep = 1000;
   std::mutex lock;
   int64_t frames = 0;         // presents since the start
@@ -77,23 +78,15 @@ struct FrameClock {
   int64_t atPresent = kStart;
   int64_t readings = 0;       // since the last present
   int64_t last = kStart;      // the last reading: it never goes back
-  bool spun = false;          // a wait was seen
 
   void Start() {
     std::lock_guard<std::mutex> hold(lock);
     frames = waited = readings = 0;
     atPresent = last = kStart;
-    spun = false;
   }
   int64_t Now() {
     std::lock_guard<std::mutex> hold(lock);
-    if (++readings > kSpinReadings) {
-      // Said once a run: such a wait is worth finding.
-      if (!spun) std::fprintf(stderr, "ORVEX_INPUT_SCRIPT: after frame %lld the game waits for the clock\n",
-                              static_cast<long long>(frames));
-      spun = true;
-      last += kSpinStep;
-    }
+    if (++readings > kSpinReadings) last += kSpinStep;
     return last;
   }
   void Presented() {

@@ -43,7 +43,7 @@
 //                            (frame_clock.h). So fades, turns, timers, voices
 //                            and tunes reach the same frame on a fast or a
 //                            slow machine. A frame that reads the clock a
-//                            million times is waiting for it to move: each
+//                            hundred thousand times is waiting for it to move: each
 //                            further reading moves it by a microsecond, so
 //                            that the wait ends, after as many readings on
 //                            any machine.

@@ -404,7 +404,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // and the multimedia time start at the same reading in every run, stand
 // still between presents however long a frame takes, and move on by 1/60 s
 // a present (60 presents, one second). A frame that reads the clock a
-// million times is waiting for it, and then finds it moving, by the same
+// hundred thousand times is waiting for it, and then finds it moving, by the same
 // readings on any machine. Without a script both are the real clocks.
 TEST(FrameClock, AScriptedRunsClocksMoveOnlyWithThePresents) {
   constexpr int64_t kSecond = 1000000000;
@@ -429,9 +429,9 @@ TEST(FrameClock, AScriptedRunsClocksMoveOnlyWithThePresents) {
     // A long frame that does not wait on the clock (a level loading) keeps it.
     SleepMs(100);
     EXPECT_EQ(Counter(), start);
-    // One that does finds it moving after a million readings, a microsecond
-    // a reading.
-    for (int i = 1; i < 1000000; ++i) Counter();
+    // One that does finds it moving after a hundred thousand readings, a
+    // microsecond a reading.
+    for (int i = 1; i < 100000; ++i) Counter();
     EXPECT_EQ(Counter() - start, 1000);
     for (int i = 0; i < 998; ++i) Counter();
     EXPECT_EQ(Counter() - start, 1000000);
