@@ -67,9 +67,9 @@ struct FrameClock {
   // Where it starts, whatever the machine: as if it had been up an hour.
   static constexpr int64_t kStart = 3600 * kSecond;
   // A frame that reads the clock this many times is waiting for it to move
-  // (the task loop before the window is active, for one):
-  // from then on each reading moves it by a microsecond, so that the wait
-  // ends, after as many readings on any machine.
+  // (the task loop polls it until its next step is due): from then on each
+  // reading moves it by a microsecond, so that the wait ends, after as many
+  // readings on any machine.
   static constexpr int64_t kSpinReadings = 100000;
   static constexpr int64_t kSpinStep = 1000;
   std::mutex lock;
