@@ -3,7 +3,9 @@
 // same script reaches the same state at the same frame. The program runs
 // one script twice, the second time with frames made slower than the
 // sound's real time (ORVEX_SLOW_FRAMES), and both runs' reports and kept
-// frames must agree.
+// frames must agree. (Each clock's own test is with the platform's: the
+// counter's and the millisecond time's with the harness, the voices' with
+// the mixer, the timers' with the multimedia timers.)
 #include "tests/game/core/sample_fixture.h"
 
 namespace {
@@ -21,16 +23,16 @@ std::vector<std::string> ReportLines(const std::string& report) {
   return lines;
 }
 
-// New game; the workshop opened at once, where the tool kit arrives, the
-// workshop busy for two seconds and then closing by itself; the portrait's
-// conversation, its first voiced line skipped, the second left to play.
+// New game; the workshop opened at once, where the tool kit fades in and
+// the workshop closes by itself; the portrait's conversation, its first
+// voiced line skipped, the second left to play.
 constexpr char kScript[] =
     "200 move 512 444\n205 down left\n207 up left\n"
     "240 move 150 120\n250 down right\n252 up right\n"
     "430 move 170 350\n440 down left\n442 up left\n"
     "520 key space\n";
-constexpr int kFrames = 700;
-constexpr int kShots[] = {300, 380, 420, 500, 600, kFrames - 1};
+constexpr int kFrames = 820;
+constexpr int kShots[] = {300, 340, 380, 420, 600, 700, kFrames - 1};
 
 TEST_F(SamplePlay, AScriptsRunIsTheSameOnASlowMachine) {
   std::string script = kScript;
@@ -53,7 +55,7 @@ TEST_F(SamplePlay, AScriptsRunIsTheSameOnASlowMachine) {
     return run;
   };
   const Run quick = play(nullptr);
-  const Run slow = play("30");
+  const Run slow = play("40");
   EXPECT_GT(quick.report.size(), 8u);
   EXPECT_EQ(quick.report, slow.report);
   for (size_t i = 0; i < std::size(kShots); ++i) {
