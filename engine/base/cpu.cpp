@@ -1,5 +1,6 @@
 #include "engine/base/cpu.h"
 
+#include "platform/win32/millisecond_source.h"
 #include "platform/win32/win32.h"
 
 #include <cstdlib>
@@ -94,7 +95,7 @@ CPUClockRecord MeasureCPUClock(const CPUClockSource& source) {
 }
 
 CPUClockRecord MeasureCPUClock() {
-  return MeasureCPUClock(CPUClockSource{[] { return static_cast<uint32_t>(timeGetTime()); },
+  return MeasureCPUClock(CPUClockSource{[] { return static_cast<uint32_t>(win32::GetRealMilliseconds()); },
                                         [] { return win32::ReadTimeStampCounter(); }});
 }
 

@@ -4,6 +4,7 @@
 #include "lua40/lua.h"
 #include "lua40/luadebug.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/millisecond_source.h"
 #include "platform/win32/msgbox.h"
 #include "platform/win32/window.h"
 
@@ -307,8 +308,9 @@ bool CLuaDebugBridge::SendAndWait(int32_t kind, const void* data, int32_t size) 
   }
   m_acknowledged = false;
   if (!Send(kind, data, size)) return false;
-  const DWORD start = timeGetTime();
-  while (m_connected && !m_acknowledged && timeGetTime() - start <= kAckTimeoutMs) WaitStep();
+  // The debugger's own time: a scripted run's frame clock stands still here.
+  const DWORD start = win32::GetRealMilliseconds();
+  while (m_connected && !m_acknowledged && win32::GetRealMilliseconds() - start <= kAckTimeoutMs) WaitStep();
   return m_connected;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ struct PullingSound : CHnmSoundOutput {
 };
 
 void PlayMovie(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/orvex_fuzz_hnm_" + std::to_string(::getpid()) + ".hnm";
+  // The player reads a file: each input is one, removed once played.
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("orvex_fuzz_hnm_" + std::to_string(::getpid()) + ".hnm")).string();
   if (size < 3) return;
   uint8_t header[hnm::kHeaderSize] = {};
   header[5] = data[0] & 3;            // tracks
@@ -105,6 +108,7 @@ void PlayMovie(const uint8_t* data, size_t size) {
     }
   }
   player.Close();
+  std::remove(path.c_str());
 }
 
 class OneFile final : public CVideoFileAccess {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dsound/mixer.h"
+#include "platform/win32/frame_clock.h"
 
 const GUID IID_IDirectSound3DBuffer = {0x279AFA86, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 const GUID IID_IDirectSound3DListener = {0x279AFA84, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
@@ -381,6 +382,16 @@ class Device final : public win32::CRefCounted<IDirectSound, std::atomic<ULONG>>
   std::atomic<DWORD> speaker_{0};
 };
 
+// A scripted run's present: the current mixer plays the frame's sound.
+void AdvanceCurrentMixer() {
+  std::shared_ptr<MixerCore> core;
+  {
+    std::lock_guard lock(g_currentMutex);
+    core = g_current.lock();
+  }
+  if (core && core->FrameClocked()) core->AdvanceFrame();
+}
+
 BOOL Describe(LPDSENUMCALLBACKA callback, LPVOID context) {
   return callback(nullptr, "Primary Sound Driver", "orvex-mixer", context);
 }
@@ -415,6 +426,7 @@ HRESULT CreateMixerDevice(IDirectSound** out) {
     std::lock_guard lock(g_currentMutex);
     g_current = core;
   }
+  if (core->FrameClocked()) win32::SetFrameClockHook(win32::FrameClockSlot::kSound, &AdvanceCurrentMixer);
   *out = device;
   return DS_OK;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/win32/frame_clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -229,7 +231,8 @@ bool MixerCore::OpenDevice(const WAVEFORMATEX& format) {
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(format.nChannels);
   want.samples = 512;
-  want.callback = &MixerCore::Callback;
+  // A frame-clocked mixer queues what its frames mix.
+  want.callback = frameClocked_.load() ? nullptr : &MixerCore::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -240,6 +243,7 @@ bool MixerCore::OpenDevice(const WAVEFORMATEX& format) {
 
 bool MixerCore::OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  frameClocked_.store(win32::FrameClockRuns());
   realtime_.store(true);
   return true;
 }
@@ -269,6 +273,22 @@ void MixerCore::Callback(void* self, uint8_t* stream, int len) {
 }
 
 void MixerCore::Render(int16_t* out, int frames) { Render(out, frames, 0, 1); }
+
+void MixerCore::AdvanceFrame() {
+  const WAVEFORMATEX f = MixFormat();
+  // The frames' sample counts add up to the rate each second.
+  frameRemainder_ += f.nSamplesPerSec;
+  const int frames = static_cast<int>(frameRemainder_ / 60);
+  frameRemainder_ %= 60;
+  frameMix_.assign(static_cast<size_t>(frames) * f.nChannels, 0);
+  Render(frameMix_.data(), frames);
+  std::lock_guard lock(outputMutex_);
+  if (!device_) return;
+  // No more than a quarter of a second waits to be heard: a run faster than
+  // the sound drops what it cannot play rather than fall behind.
+  const Uint32 bytes = static_cast<Uint32>(frameMix_.size() * sizeof(int16_t));
+  if (SDL_GetQueuedAudioSize(device_) < f.nAvgBytesPerSec / 4) SDL_QueueAudio(device_, frameMix_.data(), bytes);
+}
 
 void MixerCore::Render(int16_t* out, int frames, int64_t startNs, int64_t lengthNs) {
   if (frames <= 0) return;
@@ -321,9 +341,12 @@ void MixerCore::Render(int16_t* out, int frames, int64_t startNs, int64_t length
 DWORD MixerCore::ReportedCursor(const Voice& v) const {
   const uint32_t frames = v.Frames();
   const DWORD align = v.format.nBlockAlign;
-  if (v.atEnd && !v.playing && (!realtime_.load() || !v.reportValid)) return v.Bytes();
+  // The output's cursor moves between two mixes; a frame-clocked one stands
+  // where the last frame's mix left it.
+  const bool between = realtime_.load() && !frameClocked_.load();
+  if (v.atEnd && !v.playing && (!between || !v.reportValid)) return v.Bytes();
   uint64_t pos = v.position;
-  if (realtime_.load() && v.reportValid) {
+  if (between && v.reportValid) {
     const int64_t elapsed = NowNs() - v.reportStartNs;
     const double t = std::clamp(static_cast<double>(elapsed) / static_cast<double>(v.reportLengthNs), 0.0, 1.0);
     pos = v.reportBase + static_cast<uint64_t>(static_cast<double>(v.reportAdvance) * t);

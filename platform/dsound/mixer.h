@@ -62,6 +62,14 @@ class MixerCore {
   bool StartOutput();
   void CloseOutput();
 
+  // In a scripted run the voices follow the frame clock (frame_clock.h):
+  // FrameClocked says so (from OpenOutput on), and AdvanceFrame, at each
+  // present, mixes the frame's 1/60 s of sound, moving the cursors and ending
+  // the voices that run out; the output plays what it mixed, as far as it
+  // keeps up, or silence.
+  bool FrameClocked() const { return frameClocked_.load(); }
+  void AdvanceFrame();
+
   // Mixes every playing voice into frames of interleaved 16-bit output in the
   // mix format, moving their cursors.
   void Render(int16_t* out, int frames);
@@ -84,6 +92,9 @@ class MixerCore {
   std::mutex outputMutex_;
   uint32_t device_ = 0;
   std::atomic<bool> realtime_{false};
+  std::atomic<bool> frameClocked_{false};
+  std::vector<int16_t> frameMix_;  // AdvanceFrame's output
+  uint64_t frameRemainder_ = 0;    // of the frames' sample counts, in 60ths
 };
 
 }  // namespace dsound

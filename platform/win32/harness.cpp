@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/frame_clock.h"
 #include "platform/win32/key_names.h"
+#include "platform/win32/millisecond_source.h"
 #include "platform/win32/sdl_events.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr const char* kFramesSetting = "ORVEX_FRAMES";
 constexpr const char* kScriptSetting = "ORVEX_INPUT_SCRIPT";
 constexpr const char* kFrameLogSetting = "ORVEX_FRAME_LOG";
+constexpr const char* kSlowSetting = "ORVEX_SLOW_FRAMES";
 // Far beyond any run, and FRAME + 1 (a key's release) stays representable.
 constexpr uint64_t kMaxFrame = uint64_t{1} << 62;
 
@@ -50,43 +54,48 @@ struct Harness {
   uint32_t buttons = 0;  // SDL button mask held by the script
   std::FILE* frameLog = nullptr;  // ORVEX_FRAME_LOG, when set
   bool frameClock = false;        // the counter is the frames' clock
+  uint32_t slowFrames = 0;        // ORVEX_SLOW_FRAMES, milliseconds
   int64_t lastPresent = 0;        // microseconds, for the scripted runs' pace
 };
 
 win32::PointerSource g_pointerSource = nullptr;
 
-int64_t RealNanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// The scripted runs' performance counter (see harness.h).
+// The scripted runs' clock (see harness.h): a function of the presented
+// frames alone, the same for every run of a script.
 struct FrameClock {
-  static constexpr int64_t kFrame = 16666667;       // 1/60 s
-  static constexpr int64_t kStall = 1000000000;     // then the real clock again
+  static constexpr int64_t kSecond = 1000000000;
+  // Where it starts, whatever the machine: as if it had been up an hour.
+  static constexpr int64_t kStart = 3600 * kSecond;
+  // A frame that reads the clock this many times is waiting for it to move
+  // (the task loop polls it until its next step is due): from then on each
+  // reading moves it by a microsecond, so that the wait ends, after as many
+  // readings on any machine.
+  static constexpr int64_t kSpinReadings = 100000;
+  static constexpr int64_t kSpinStep = 1000;
   std::mutex lock;
-  int64_t atPresent = 0;      // the counter at the last present
-  int64_t realAtPresent = 0;  // the real clock then
-  int64_t last = 0;           // the last reading: it never goes back
+  int64_t frames = 0;         // presents since the start
+  int64_t waited = 0;         // what such waits added, in all
+  int64_t atPresent = kStart;
+  int64_t readings = 0;       // since the last present
+  int64_t last = kStart;      // the last reading: it never goes back
 
   void Start() {
     std::lock_guard<std::mutex> hold(lock);
-    realAtPresent = RealNanoseconds();
-    atPresent = last = realAtPresent;
+    frames = waited = readings = 0;
+    atPresent = last = kStart;
   }
   int64_t Now() {
     std::lock_guard<std::mutex> hold(lock);
-    const int64_t real = RealNanoseconds() - realAtPresent;
-    const int64_t within = std::min(real, kFrame) + std::max<int64_t>(0, real - kStall);
-    last = std::max(last, atPresent + std::max<int64_t>(within, 0));
+    if (++readings > kSpinReadings) last += kSpinStep;
     return last;
   }
   void Presented() {
     std::lock_guard<std::mutex> hold(lock);
-    atPresent = std::max(last, atPresent + kFrame);
-    last = atPresent;
-    realAtPresent = RealNanoseconds();
+    waited += last - atPresent;
+    ++frames;
+    // Whole nanoseconds from the start, so that 60 frames are one second.
+    atPresent = last = kStart + waited + frames * kSecond / 60;
+    readings = 0;
   }
 };
 
@@ -96,6 +105,10 @@ FrameClock& Clock() {
 }
 
 int64_t FrameClockCounter() { return Clock().Now(); }
+DWORD FrameClockMilliseconds() { return static_cast<DWORD>(Clock().Now() / 1000000); }
+
+// The frame clock's hooks, by slot.
+std::atomic<win32::FrameClockHook> g_frameHooks[size_t(win32::FrameClockSlot::kCount)];
 
 Harness& H() {
   static auto* harness = new Harness();
@@ -200,7 +213,14 @@ Harness& Loaded() {
   if (!h.events.empty()) {
     Clock().Start();
     win32::SetCounterSource(&FrameClockCounter);
+    win32::SetMillisecondSource(&FrameClockMilliseconds);
     h.frameClock = true;
+  }
+  if (const char* slow = std::getenv(kSlowSetting); slow && *slow) {
+    if (!ReadNumber(std::string(slow), h.slowFrames) || h.slowFrames > 1000) {
+      h.slowFrames = 0;
+      std::fprintf(stderr, "%s: \"%s\" is not a number of milliseconds up to 1000\n", kSlowSetting, slow);
+    }
   }
   if (const char* log = std::getenv(kFrameLogSetting); log && *log) {
     h.frameLog = std::fopen(log, "w");
@@ -275,6 +295,13 @@ void win32::OnFramePresented() {
   // presents on the vertical retrace, which an offscreen window does not
   // have): the script's frames then keep their time on any machine that is
   // fast enough.
+  if (h.slowFrames) {
+    // A slow machine's frame: a different wait each time, up to the limit.
+    const uint64_t share = (h.presented * 2654435761u) % 1000;
+    const int64_t wait = int64_t(h.slowFrames) * 1000 * int64_t(share) / 999;
+    timespec ts{time_t(wait / 1000000), long(wait % 1000000 * 1000)};
+    nanosleep(&ts, nullptr);
+  }
   if (!h.events.empty()) {
     constexpr int64_t kRetrace = 16667;
     const int64_t now = Microseconds(CLOCK_MONOTONIC);
@@ -285,7 +312,11 @@ void win32::OnFramePresented() {
     }
     h.lastPresent = Microseconds(CLOCK_MONOTONIC);
   }
-  if (h.frameClock) Clock().Presented();
+  if (h.frameClock) {
+    Clock().Presented();
+    for (auto& hook : g_frameHooks)
+      if (win32::FrameClockHook run = hook.load()) run();
+  }
   ++h.presented;
   if (h.frameLog) {
     std::fprintf(h.frameLog, "%llu %lld %lld\n", static_cast<unsigned long long>(h.presented),
@@ -322,8 +353,17 @@ void win32::InjectScriptedInput() {
 
 void win32::ResetHarness() {
   if (H().frameLog) std::fclose(H().frameLog);
-  if (H().frameClock) win32::SetCounterSource(nullptr);
+  if (H().frameClock) {
+    win32::SetCounterSource(nullptr);
+    win32::SetMillisecondSource(nullptr);
+  }
   H() = Harness();
 }
 
 void win32::SetScriptPointerSource(PointerSource source) { g_pointerSource = source; }
+
+bool win32::FrameClockRuns() { return Loaded().frameClock; }
+
+void win32::SetFrameClockHook(FrameClockSlot slot, FrameClockHook hook) {
+  if (slot < FrameClockSlot::kCount) g_frameHooks[size_t(slot)].store(hook);
+}

@@ -32,16 +32,25 @@
 //                            one error line on standard error and is skipped.
 //                            A run with a script presents at most 60 frames a
 //                            second, as on a display's vertical retrace, and
-//                            its performance counter keeps the frames' time:
-//                            each present moves it on by exactly 1/60 s, and
-//                            between presents it follows the real clock for at
-//                            most that long (a frame that takes longer finds
-//                            the counter waiting), so fades, turns and timers
-//                            reach the same frame on a fast or a slow machine.
-//                            After a whole second without a present it follows
-//                            the real clock again, so that nothing waiting
-//                            for the counter within a frame waits for ever.
-//                            timeGetTime (the sound's clock) stays real.
+//                            keeps the frames' time: its performance counter
+//                            and its multimedia time (timeGetTime) start at
+//                            the same reading in every run and stand still
+//                            between presents, each present moving them on by
+//                            1/60 s however long the frame took; at each
+//                            present the mixer plays the frame's sound (its
+//                            voices' cursors and ends follow the frames) and
+//                            the multimedia timers due by then run
+//                            (frame_clock.h). So fades, turns, timers, voices
+//                            and tunes reach the same frame on a fast or a
+//                            slow machine. A frame that reads the clock a
+//                            hundred thousand times is waiting for it to move: each
+//                            further reading moves it by a microsecond, so
+//                            that the wait ends, after as many readings on
+//                            any machine.
+//   ORVEX_SLOW_FRAMES=N      each present waits up to N more milliseconds (a
+//                            different wait each frame, N <= 1000): a slow
+//                            or loaded machine, for the tests of the frame
+//                            clock.
 //   ORVEX_FRAME_LOG=file     one line a presented frame: its number, the
 //                            monotonic clock and the presenting thread's CPU
 //                            clock, both in microseconds (benchmarks).

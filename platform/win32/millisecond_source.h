@@ -9,4 +9,8 @@
 namespace win32 {
 using MillisecondSource = DWORD (*)();
 void SetMillisecondSource(MillisecondSource source);
+// The real multimedia time, whatever source timeGetTime has: for what
+// measures the machine rather than the game (a timeout, the processor's
+// speed), which a scripted run's frame clock would stop.
+DWORD GetRealMilliseconds();
 }  // namespace win32

@@ -38,6 +38,8 @@ DWORD timeGetTime() {
   return source ? source() : static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL);
 }
 
+DWORD win32::GetRealMilliseconds() { return static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL); }
+
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {
     std::this_thread::yield();

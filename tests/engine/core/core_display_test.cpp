@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/engine/files/test_util.h"
+
 namespace {
 
 int64_t g_counter = 0;
@@ -33,8 +35,7 @@ class CDisplayCore : public CCore {
 class CoreDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() / ("coredisp_" + std::to_string(getpid()));
-    std::filesystem::create_directories(home_);
+    home_ = scratch_.path();
     setenv("ORVEX_HOME", home_.c_str(), 1);
   }
   void TearDown() override {
@@ -43,7 +44,6 @@ class CoreDisplay : public ::testing::Test {
     CDisplay::Destroy();
     Drain();
     unsetenv("ORVEX_HOME");
-    std::filesystem::remove_all(home_);
   }
   static void Drain() {
     MSG msg;
@@ -60,6 +60,8 @@ class CoreDisplay : public ::testing::Test {
     GetCore()->GetOption(key, value);
     return value;
   }
+  // Made again by the run tests' children, which remove theirs as they end.
+  files_test::ScratchDir scratch_{"coredisp"};
   std::filesystem::path home_;
 };
 

@@ -37,10 +37,9 @@ TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
   std::string answers = std::string(kAskTheClock) + Click(255, 600, 650) + KeepFrame(275, "box.ppm") +
                         Click(280, kNoX, kButtonY) + Click(320, 850, 350) + Click(350, kYesX, kButtonY);
   // The cinematic starts when the winding's line has been said and lasts
-  // four seconds, both in real time: the frames it falls on depend on how
-  // fast frames are made. Frames are kept from the answer to the end.
-  constexpr int kFirstShot = 366, kLastFrame = 390;
-  for (int frame = kFirstShot; frame < kLastFrame; frame += 4) answers += KeepFrame(frame);
+  // four seconds of the script's frames: one of them is kept.
+  constexpr int kMovieFrame = 380, kLastFrame = 390;
+  answers += KeepFrame(kMovieFrame);
   ASSERT_EQ(Play(answers, kLastFrame), 0);
   const std::string report = Report();
   EXPECT_NE(report.find("Sample: the hall's Clock was clicked."), std::string::npos) << report;
@@ -69,17 +68,11 @@ TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
       << report;
   EXPECT_EQ(report.find("Sample: the hall's DoorStudy was clicked."), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur( CCore \\ PlayVideo )"), std::string::npos) << report;
-  // One of the kept frames or the last one shows the movie: the clock's
-  // face, black around it.
-  std::vector<Picture> frames;
-  for (int frame = kFirstShot; frame < kLastFrame; frame += 4) frames.push_back(Kept(frame));
-  frames.push_back(LastFrame());
-  const bool movie = std::any_of(frames.begin(), frames.end(), [](const Picture& frame) {
-    return Near(frame.At(452, 408), 0xF0E0B0, 24) && Near(frame.At(100, 384), 0x000000, 8);
-  });
-  EXPECT_TRUE(movie) << std::hex << "last frame: " << frames.back().At(452, 408) << " the clock's face, "
-                     << frames.back().At(100, 384) << " around the movie\n"
-                     << report;
+  // The kept frame shows the movie: the clock's face, black around it.
+  const Picture movie = Kept(kMovieFrame);
+  EXPECT_TRUE(Near(movie.At(452, 408), 0xF0E0B0, 24) && Near(movie.At(100, 384), 0x000000, 8))
+      << std::hex << movie.At(452, 408) << " the clock's face, " << movie.At(100, 384) << " around the movie\n"
+      << report;
 }
 
 TEST_F(SampleClock, ARightClickWhileTheBoxShowsOpensNoWorkshopUnderIt) {

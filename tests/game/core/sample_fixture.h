@@ -70,16 +70,12 @@ inline bool InOrder(const std::string& text, const std::string& first, const std
   return at != std::string::npos && text.find(second, at + first.size()) != std::string::npos;
 }
 
-// The report's error lines, but for a skipped line's voice that had
-// already ended: the voice plays on the real clock, a scripted run's frames
-// on their own, so on a slow machine a voice may end before its line is
-// skipped, and the skip then finds no voice to stop.
+// The report's error lines.
 inline std::string ErrorLines(const std::string& report) {
   std::istringstream in(report);
   std::string out;
   for (std::string line; std::getline(in, line);)
-    if (line.find("Erreur") != std::string::npos && line.find("Son introuvable : <DialManager") == std::string::npos)
-      out += line + "\n";
+    if (line.find("Erreur") != std::string::npos) out += line + "\n";
   return out;
 }
 

@@ -131,10 +131,9 @@ TEST_F(SamplePlay, NewGameOpensTheHallPanoramaWhoseDoorLeadsToTheStudy) {
 
 TEST_F(SamplePlay, TheStudysObjectsAreTakenTheRopeIsCutAndTheSheetSolvesTheJournalsPuzzle) {
   // One run, its steps kept on the way: the objects taken (frame 470), the
-  // rope cut (kCutFrame + 200), the journal's puzzle solved (the last frame).
-  // The workshop's two busy seconds run on the real millisecond clock, not
-  // on the frames: at the script's 60 frames a second they take 120 frames,
-  // on a slower machine fewer, so the step after them leaves room.
+  // rope cut (kCutFrame + 130: the workshop's two busy seconds are 120
+  // frames of the script's clock), the journal's puzzle solved (the last
+  // frame).
   //
   // After the cut, the sheet is taken from its cell and brought over the
   // notebook: the journal opens on its third spread, and a click on the
@@ -143,8 +142,8 @@ TEST_F(SamplePlay, TheStudysObjectsAreTakenTheRopeIsCutAndTheSheetSolvesTheJourn
   // the top, are put in order with the two buttons under them: "v" turns
   // every name down a row, "<>" swaps the last two.
   Input input = CutTheRope();
-  input.text += KeepFrame(470, "taken.ppm") + KeepFrame(kCutFrame + 200, "cut.ppm");
-  int frame = kCutFrame + 212;
+  input.text += KeepFrame(470, "taken.ppm") + KeepFrame(kCutFrame + 130, "cut.ppm");
+  int frame = kCutFrame + 142;
   input.Click(frame, 228, 230).Move(frame + 12, 774, 300).Click(frame + 32, 640, 540);
   frame += 52;
   const std::string moves = "CSCSCCCSCSCSCSCCCCSCSCSCCSCSCSCSCSCCCSCSCCCCSCSCSCCCCCSCCCCCSCSCCCCCCCCC";

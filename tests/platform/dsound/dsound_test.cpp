@@ -5,9 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#include "tests/support/scripted_run.h"
 
 namespace {
 
@@ -211,6 +215,61 @@ TEST(SoundCard, TakenAtTheFirstBufferAndGivenBackWithTheDevice) {
   ds->Release();
   EXPECT_TRUE(SoundCardIsFree());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+
+namespace {
+
+// In a scripted run the voices follow the frame clock: a tenth of a second
+// of sound plays through six presents, however long the machine takes
+// between them, its cursor standing between presents and moving by the
+// frame's samples at each; it ends at the sixth.
+TEST(FrameClockedMixer, AScriptedRunsVoicesPlayOnePresentsSoundAPresent) {
+  platformtest::CScriptedRun scripted;
+  IDirectSound* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  DSBUFFERDESC primaryDesc{};
+  primaryDesc.dwSize = 36;
+  primaryDesc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  IDirectSoundBuffer* primary = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&primaryDesc, &primary, nullptr), DS_OK);
+  WAVEFORMATEX mix{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+  ASSERT_EQ(primary->SetFormat(&mix), DS_OK);
+  WAVEFORMATEX mono{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  DSBUFFERDESC d{};
+  d.dwSize = 36;
+  d.dwBufferBytes = 4410;  // 2205 samples
+  d.lpwfxFormat = &mono;
+  IDirectSoundBuffer* voice = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&d, &voice, nullptr), DS_OK);
+  ASSERT_EQ(voice->Play(0, 0, 0), DS_OK);
+  const auto cursor = [&] {
+    DWORD play = 0;
+    voice->GetCurrentPosition(&play, nullptr);
+    return play;
+  };
+  const auto playing = [&] {
+    DWORD status = 0;
+    voice->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(cursor(), 0u) << "the sound waits for the frame clock";
+  EXPECT_TRUE(playing());
+  // 22050 samples a second: 367 or 368 a frame, 367.5 on average.
+  const DWORD heard[] = {367, 735, 1102, 1470, 1837};
+  for (DWORD samples : heard) {
+    scripted.Present();
+    EXPECT_EQ(cursor(), samples * 2);
+    EXPECT_TRUE(playing()) << samples;
+  }
+  scripted.Present();
+  EXPECT_FALSE(playing()) << "the voice ends with the sixth frame";
+  EXPECT_EQ(cursor(), 4410u);
+  voice->Release();
+  primary->Release();
+  ds->Release();
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "platform/win32/key_names.h"
 #include "platform/win32/sdl_events.h"
 #include "platform/win32/window.h"
+#include "platform/win32/frame_clock.h"
+#include "platform/win32/millisecond_source.h"
+#include "tests/support/scripted_run.h"
 #include "tests/platform/d3d9/fixture.h"
 
 namespace {
@@ -397,44 +400,77 @@ int64_t Counter() {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A scripted run's performance counter keeps the frames' time: a present
-// moves it on by 1/60 s however long the frame took; between presents it
-// follows the real clock for at most that long, and after a whole second
-// without a present it goes on again. Without a script it is the real clock.
-TEST(FrameClock, AScriptedRunsCounterMovesOnByOneSixtiethASecondAPresent) {
-  constexpr int64_t kFrame = 16666667;
-  const std::filesystem::path script =
-      std::filesystem::temp_directory_path() / ("harness_clock_" + std::to_string(getpid()) + ".txt");
-  std::ofstream(script) << "1000 move 1 1\n";
-  setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
-  win32::ResetHarness();
-  // Each frame below takes longer than 1/60 s, so every reading stands at
-  // the limit: the last present's time plus one frame.
-  win32::OnFramePresented();
-  SleepMs(25);
-  const int64_t first = Counter();
-  SleepMs(25);
-  EXPECT_EQ(Counter(), first) << "the counter waits for the next present";
-  win32::OnFramePresented();
-  SleepMs(25);
-  const int64_t second = Counter();
-  EXPECT_EQ(second - first, kFrame);
-  // Ten presents in a row: ten frames' time.
-  for (int i = 0; i < 10; ++i) win32::OnFramePresented();
-  SleepMs(25);
-  const int64_t twelfth = Counter();
-  EXPECT_EQ(twelfth - second, 10 * kFrame);
-  // Nothing waiting within a frame waits for ever.
-  SleepMs(1100);
-  EXPECT_GT(Counter() - twelfth, 50000000);
+// A scripted run's clocks keep the frames' time: the performance counter
+// and the multimedia time start at the same reading in every run, stand
+// still between presents however long a frame takes, and move on by 1/60 s
+// a present (60 presents, one second). A frame that reads the clock a
+// hundred thousand times is waiting for it, and then finds it moving, by the same
+// readings on any machine. Without a script both are the real clocks.
+TEST(FrameClock, AScriptedRunsClocksMoveOnlyWithThePresents) {
+  constexpr int64_t kSecond = 1000000000;
+  int64_t start = 0;
+  for (int run = 0; run < 2; ++run) {
+    platformtest::CScriptedRun scripted;
+    SleepMs(20 * run);
+    if (run == 0) start = Counter();
+    EXPECT_EQ(Counter(), start) << "every run starts at the same reading";
+    EXPECT_EQ(int64_t(timeGetTime()), start / 1000000);
+    SleepMs(30);
+    EXPECT_EQ(Counter(), start) << "the clock waits for the next present";
+    scripted.Present();
+    const int64_t first = Counter();
+    EXPECT_EQ(first - start, kSecond / 60);
+    scripted.Present(59);
+    EXPECT_EQ(Counter() - start, kSecond);
+    EXPECT_EQ(int64_t(timeGetTime()) - start / 1000000, 1000);
+  }
+  {
+    platformtest::CScriptedRun scripted;
+    // A long frame that does not wait on the clock (a level loading) keeps it.
+    SleepMs(100);
+    EXPECT_EQ(Counter(), start);
+    // One that does finds it moving after a hundred thousand readings, a
+    // microsecond a reading.
+    for (int i = 1; i < 100000; ++i) Counter();
+    EXPECT_EQ(Counter() - start, 1000);
+    for (int i = 0; i < 998; ++i) Counter();
+    EXPECT_EQ(Counter() - start, 1000000);
+    scripted.Present();
+    EXPECT_EQ(Counter() - start, 1000000 + kSecond / 60) << "the wait's time is kept";
+  }
 
-  unsetenv("ORVEX_INPUT_SCRIPT");
-  win32::ResetHarness();
-  std::filesystem::remove(script);
   win32::OnFramePresented();
   const int64_t real = Counter();
+  const DWORD realMs = timeGetTime();
   SleepMs(60);
   EXPECT_GE(Counter() - real, 60000000);
+  EXPECT_GE(timeGetTime() - realMs, 60u);
+}
+
+// The hooks of the other platform modules run at a scripted run's presents,
+// after the clock moved on, in their slots' order; not in other runs.
+std::vector<std::string> g_hookCalls;
+void SoundHook() { g_hookCalls.push_back("sound " + std::to_string(Counter())); }
+void TimersHook() { g_hookCalls.push_back("timers " + std::to_string(Counter())); }
+
+TEST(FrameClock, HooksRunAtAScriptedRunsPresents) {
+  g_hookCalls.clear();
+  win32::SetFrameClockHook(win32::FrameClockSlot::kTimers, &TimersHook);
+  win32::SetFrameClockHook(win32::FrameClockSlot::kSound, &SoundHook);
+  win32::ResetHarness();
+  win32::OnFramePresented();
+  EXPECT_FALSE(win32::FrameClockRuns());
+  EXPECT_TRUE(g_hookCalls.empty());
+  {
+    platformtest::CScriptedRun scripted;
+    EXPECT_TRUE(win32::FrameClockRuns());
+    const int64_t before = Counter();
+    scripted.Present();
+    const std::string after = std::to_string(before + 1000000000 / 60);
+    EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"sound " + after, "timers " + after}));
+  }
+  win32::SetFrameClockHook(win32::FrameClockSlot::kSound, nullptr);
+  win32::SetFrameClockHook(win32::FrameClockSlot::kTimers, nullptr);
 }
 
 }  // namespace

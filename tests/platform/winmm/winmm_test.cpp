@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/scripted_run.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -140,6 +142,42 @@ TEST(Mmio, InstalledProceduresReceiveTheWholeName) {
   EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(mmioInstallIOProcA(mmioFOURCC('T', 'E', 'S', 'T'), nullptr, MMIO_REMOVEPROC), &CountingProc);
   EXPECT_EQ(mmioOpenA(name, nullptr, MMIO_READ), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct FrameTicks {
+  std::atomic<int> count{0};
+  std::thread::id thread;
+};
+
+void FrameTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* ticks = reinterpret_cast<FrameTicks*>(user);
+  ++ticks->count;
+  ticks->thread = std::this_thread::get_id();
+}
+
+// In a scripted run the timers keep the frame clock's time: none runs while
+// the frames stand still, and at each present those due by then run, on
+// the presenting thread, before the next frame.
+TEST(MultimediaTimers, AScriptedRunsTimersRunAtThePresents) {
+  platformtest::CScriptedRun scripted;
+  FrameTicks ticks;
+  const UINT id = timeSetEvent(10, 0, &FrameTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(ticks.count.load(), 0);
+  // The frames end at 16, 33 and 50 ms: due at 10; 20 and 30; 40 and 50.
+  for (int expected : {1, 3, 5}) {
+    scripted.Present();
+    EXPECT_EQ(ticks.count.load(), expected);
+  }
+  EXPECT_EQ(ticks.thread, std::this_thread::get_id());
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
+  scripted.Present(2);
+  EXPECT_EQ(ticks.count.load(), 5);
 }
 
 }  // namespace
