@@ -88,7 +88,19 @@ void freeobj(lua_State* L, GCObject* o) {
   }
 }
 
+// Runs a "gc" tag method (u's, or with null the one for nil that ends a
+// collection); its errors are dropped. The call and line hooks stay quiet
+// meanwhile: the collector's calls are not the program's.
 void runtm_protected(lua_State* L, Udata* u) {
+  struct Quiet {
+    lua_State* L;
+    bool hooks;
+    ~Quiet() {
+      L->allowhooks = hooks;
+      L->nprotected--;
+    }
+  } quiet{L, L->allowhooks};
+  L->allowhooks = false;
   L->nprotected++;
   try {
     if (u)
@@ -105,11 +117,7 @@ void runtm_protected(lua_State* L, Udata* u) {
     }
   } catch (const LuaError&) {
     // errors in "gc" tag methods are dropped
-  } catch (...) {
-    L->nprotected--;
-    throw;
   }
-  L->nprotected--;
 }
 
 }  // namespace
