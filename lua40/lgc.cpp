@@ -74,7 +74,7 @@ void freeobj(lua_State* L, GCObject* o) {
   switch (o->tt) {
     case T_TABLE: freetable(L, static_cast<Table*>(o)); break;
     case T_LFUNC:
-    case T_CFUNC: std::free(o); break;
+    case T_CFUNC: L->pool.give(o, o->gcsize); break;
     case T_USERDATA: {
       auto* u = static_cast<Udata*>(o);
       auto it = L->udmap.find(UdKey{u->value, u->tag});
@@ -179,13 +179,15 @@ void collect(lua_State* L, bool /*all*/) {
         sp = &s->hnext;
       } else {
         *sp = s->hnext;
-        L->nblocks -= sizeof(TString) + s->len;
         st.nuse--;
-        std::free(s);
+        freestr(L, s);
       }
     }
   }
   L->gcthreshold = 2 * L->nblocks;
+  // Freed blocks are kept for the allocations up to the next cycle, about
+  // as many bytes as are in use now; a burst of garbage beyond that goes back.
+  L->pool.trim(L->nblocks);
   // Slots above the marked range are dead and may name freed objects:
   // clear them, so a frame that later covers them never holds a dangling
   // value (frames do not clear their slots on entry).
