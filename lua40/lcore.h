@@ -256,6 +256,7 @@ struct lua_State {
   size_t nblocks = 0;
   size_t gcthreshold = 0;
   lua40::BlockPool pool;
+  std::vector<lua40::GCObject*> gray;  // the collector's objects to traverse
   bool gcrunning = false;
   bool closing = false;
 

@@ -21,7 +21,7 @@ namespace {
 
 struct Marker {
   lua_State* L;
-  std::vector<GCObject*> gray;
+  std::vector<GCObject*>& gray;  // the state's, which keeps its capacity
 
   void mark(GCObject* o) {
     if (o->marked) return;
@@ -125,7 +125,7 @@ void runtm_protected(lua_State* L, Udata* u) {
 void collect(lua_State* L, bool /*all*/) {
   if (L->gcrunning) return;
   L->gcrunning = true;
-  Marker m{L, {}};
+  Marker m{L, L->gray};
   // The stack is marked up to the top and over the whole frame of every
   // active Lua function: a nested C function's top may lie inside its
   // caller's frame, whose upper slots must not be left to dangle.
