@@ -185,6 +185,9 @@ struct SAssign : Stat {
   Flow exec(Frame& f) override;
   int place(int t) override;
 };
+// The assignment of targets and exprs: `local.name = e', the commonest with
+// a table, gets a node of its own.
+std::unique_ptr<SAssign> newassign(std::vector<Target> targets, std::vector<ExprP> exprs);
 
 struct SCall : Stat {
   ExprP call;

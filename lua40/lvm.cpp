@@ -676,6 +676,38 @@ Flow SAssign::exec(Frame& f) {
   }
   return F_NORMAL;
 }
+namespace {
+// `obj.name = e' with obj a local: the value first (the target's parts are
+// a slot and a constant), then the field in place when the table has it and
+// no "settable" method is set.
+struct SSetField final : SAssign {
+  Flow exec(Frame& f) override {
+    const Target& t = targets[0];
+    Value* v = f.base + rhs;
+    exprs[0]->eval(f, v);
+    const Value* o = f.base + t.obj.slot;
+    if (o->tt == T_TABLE && !f.L->anytm[TM_SETTABLE]) [[likely]] {
+      if (Node* n = findstr(o->tab(), t.key.c.str())) {
+        n->val = *v;
+        return F_NORMAL;
+      }
+    }
+    store(f, o, &t.key.c, *v, t.obj);
+    return F_NORMAL;
+  }
+};
+}  // namespace
+
+std::unique_ptr<SAssign> newassign(std::vector<Target> targets, std::vector<ExprP> exprs) {
+  const bool field = targets.size() == 1 && exprs.size() == 1 && targets[0].k == Target::INDEX &&
+                     targets[0].obj.k == Operand::LOCAL && targets[0].key.k == Operand::CONST &&
+                     targets[0].key.c.tt == T_STRING;
+  std::unique_ptr<SAssign> s = field ? std::make_unique<SSetField>() : std::make_unique<SAssign>();
+  s->targets = std::move(targets);
+  s->exprs = std::move(exprs);
+  return s;
+}
+
 int SAssign::place(int t) {
   int cur = t;
   int m = t + 1;
