@@ -93,6 +93,9 @@ lua_State* lua_open(int stacksize) {
     if (stacksize > (1 << 24)) stacksize = 1 << 24;
     L->stacksize = size_t(stacksize);
     L->stack = new Value[size_t(stacksize) + kStackReserve];
+    // The stack counts in the heap, as in 4.0: the collector's pace (a
+    // cycle when the heap doubles) then follows 4.0's for small programs.
+    L->nblocks += sizeof(Value) * (size_t(stacksize) + kStackReserve);
     L->stack_last = L->stack + stacksize;
     L->top = L->base = L->stack;
     L->ci_base = new CallInfo[kMaxCallInfo];

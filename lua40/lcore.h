@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -172,6 +173,62 @@ struct TagMethods {
   Value tm[TM_N];
 };
 
+// Small blocks (tables, their nodes, strings, closures) kept for reuse by
+// size once freed: a program that makes objects by the thousand between two
+// collections then takes them back without the C library's allocator, whose
+// frees of such a batch cost more than the rest of their life. The
+// collector gives the excess back after each cycle (trim).
+class BlockPool {
+ public:
+  static constexpr size_t kGrain = 16;
+  static constexpr size_t kMax = 1024;  // larger blocks go to the C library
+  ~BlockPool() { trim(0); }
+  // A block of n bytes (n > 0); null when memory is exhausted.
+  void* take(size_t n) {
+    if (n > kMax) return std::malloc(n);
+    Link*& head = free_[(n - 1) / kGrain];
+    if (Link* b = head) {
+      head = b->next;
+      held_ -= rounded(n);
+      return b;
+    }
+    return std::malloc(rounded(n));
+  }
+  // Gives back a block taken with the same n.
+  void give(void* p, size_t n) {
+    if (n > kMax) {
+      std::free(p);
+      return;
+    }
+    auto* b = static_cast<Link*>(p);
+    Link*& head = free_[(n - 1) / kGrain];
+    b->next = head;
+    head = b;
+    held_ += rounded(n);
+  }
+  // Frees kept blocks, the largest first, until at most keep bytes are kept.
+  void trim(size_t keep) {
+    for (size_t c = kClasses; c-- > 0 && held_ > keep;) {
+      while (Link* b = free_[c]) {
+        if (held_ <= keep) break;
+        free_[c] = b->next;
+        held_ -= (c + 1) * kGrain;
+        std::free(b);
+      }
+    }
+  }
+  size_t held() const { return held_; }
+
+ private:
+  static constexpr size_t kClasses = kMax / kGrain;
+  struct Link {
+    Link* next;
+  };
+  static size_t rounded(size_t n) { return (n + kGrain - 1) & ~(kGrain - 1); }
+  Link* free_[kClasses] = {};
+  size_t held_ = 0;
+};
+
 }  // namespace lua40
 
 struct lua_State {
@@ -198,6 +255,8 @@ struct lua_State {
 
   size_t nblocks = 0;
   size_t gcthreshold = 0;
+  lua40::BlockPool pool;
+  std::vector<lua40::GCObject*> gray;  // the collector's objects to traverse
   bool gcrunning = false;
   bool closing = false;
 
@@ -225,11 +284,20 @@ TString* newstr(lua_State* L, const char* s, size_t len);
 inline TString* newstr(lua_State* L, const char* s);
 void strt_init(lua_State* L);
 void strt_free(lua_State* L);
+// Frees an unlinked string, counting it off the heap.
+void freestr(lua_State* L, TString* s);
 
 // ---- tables (ltable.cpp)
+// The node count of a table made for n entries.
+uint32_t nodecount(uint32_t n);
 // A table sized for `size' entries.
 Table* newtable(lua_State* L, uint32_t size);
 void freetable(lua_State* L, Table* t);
+// A table with hsize nodes holding the keys and chains of `layout' (whose
+// own links point into it), nil values, and firstfree as given.
+Table* newtable_as(lua_State* L, const Node* layout, uint32_t hsize, uint32_t firstfree);
+// The node holding key, or null.
+const Node* tnode(const Table* t, const Value& key);
 const Value* tget(lua_State* L, const Table* t, const Value& key);
 inline Node* findstr(const Table* t, const TString* key) {
   for (Node* n = &t->node[key->hash & (t->hsize - 1)]; n; n = n->next)

@@ -21,7 +21,7 @@ namespace {
 
 struct Marker {
   lua_State* L;
-  std::vector<GCObject*> gray;
+  std::vector<GCObject*>& gray;  // the state's, which keeps its capacity
 
   void mark(GCObject* o) {
     if (o->marked) return;
@@ -74,7 +74,7 @@ void freeobj(lua_State* L, GCObject* o) {
   switch (o->tt) {
     case T_TABLE: freetable(L, static_cast<Table*>(o)); break;
     case T_LFUNC:
-    case T_CFUNC: std::free(o); break;
+    case T_CFUNC: L->pool.give(o, o->gcsize); break;
     case T_USERDATA: {
       auto* u = static_cast<Udata*>(o);
       auto it = L->udmap.find(UdKey{u->value, u->tag});
@@ -88,7 +88,19 @@ void freeobj(lua_State* L, GCObject* o) {
   }
 }
 
+// Runs a "gc" tag method (u's, or with null the one for nil that ends a
+// collection); its errors are dropped. The call and line hooks stay quiet
+// meanwhile: the collector's calls are not the program's.
 void runtm_protected(lua_State* L, Udata* u) {
+  struct Quiet {
+    lua_State* L;
+    bool hooks;
+    ~Quiet() {
+      L->allowhooks = hooks;
+      L->nprotected--;
+    }
+  } quiet{L, L->allowhooks};
+  L->allowhooks = false;
   L->nprotected++;
   try {
     if (u)
@@ -105,11 +117,7 @@ void runtm_protected(lua_State* L, Udata* u) {
     }
   } catch (const LuaError&) {
     // errors in "gc" tag methods are dropped
-  } catch (...) {
-    L->nprotected--;
-    throw;
   }
-  L->nprotected--;
 }
 
 }  // namespace
@@ -117,7 +125,7 @@ void runtm_protected(lua_State* L, Udata* u) {
 void collect(lua_State* L, bool /*all*/) {
   if (L->gcrunning) return;
   L->gcrunning = true;
-  Marker m{L, {}};
+  Marker m{L, L->gray};
   // The stack is marked up to the top and over the whole frame of every
   // active Lua function: a nested C function's top may lie inside its
   // caller's frame, whose upper slots must not be left to dangle.
@@ -171,13 +179,15 @@ void collect(lua_State* L, bool /*all*/) {
         sp = &s->hnext;
       } else {
         *sp = s->hnext;
-        L->nblocks -= sizeof(TString) + s->len;
         st.nuse--;
-        std::free(s);
+        freestr(L, s);
       }
     }
   }
   L->gcthreshold = 2 * L->nblocks;
+  // Freed blocks are kept for the allocations up to the next cycle, about
+  // as many bytes as are in use now; a burst of garbage beyond that goes back.
+  L->pool.trim(L->nblocks);
   // Slots above the marked range are dead and may name freed objects:
   // clear them, so a frame that later covers them never holds a dangling
   // value (frames do not clear their slots on entry).

@@ -81,8 +81,22 @@ struct ETable : Expr {
   };
   std::vector<Item> items;
   int npos = 0;
+  // When every key is a constant and no two are equal, the values do not
+  // change where keys land: every evaluation gives the table the first one
+  // gave. Later ones copy that layout and evaluate the values straight into
+  // their nodes.
+  struct Shape {
+    std::vector<Node> nodes;  // keys and chains (into nodes), nil values
+    uint32_t firstfree = 0;
+    std::vector<uint32_t> at;  // the node of each item's value
+  };
+  std::unique_ptr<Shape> shape;
+  bool shapetaken = false;  // looked for once, after the first evaluation
   void eval(Frame& f, Value* dst) override;
   int place(int t) override;
+  // The key of item i (position or constant); false when it is computed.
+  bool constkey(size_t i, Value* k) const;
+  void takeshape(const Table* h);
 };
 
 struct EArith : Expr {
@@ -171,6 +185,9 @@ struct SAssign : Stat {
   Flow exec(Frame& f) override;
   int place(int t) override;
 };
+// The assignment of targets and exprs: `local.name = e', the commonest with
+// a table, gets a node of its own.
+std::unique_ptr<SAssign> newassign(std::vector<Target> targets, std::vector<ExprP> exprs);
 
 struct SCall : Stat {
   ExprP call;

@@ -129,7 +129,7 @@ Udata* newudata(lua_State* L, void* p, int tag, bool owned, size_t size) {
 
 LClosure* newlclosure(lua_State* L, Proto* p, int nup) {
   size_t sz = sizeof(LClosure) + sizeof(Value) * (nup > 0 ? nup - 1 : 0);
-  void* mem = std::malloc(sz);
+  void* mem = L->pool.take(sz);
   if (!mem) throw std::bad_alloc();
   auto* c = new (mem) LClosure();
   c->tt = T_LFUNC;
@@ -142,7 +142,7 @@ LClosure* newlclosure(lua_State* L, Proto* p, int nup) {
 
 CClosure* newcclosure(lua_State* L, lua_CFunction f, int nup) {
   size_t sz = sizeof(CClosure) + sizeof(Value) * (nup > 0 ? nup - 1 : 0);
-  void* mem = std::malloc(sz);
+  void* mem = L->pool.take(sz);
   if (!mem) throw std::bad_alloc();
   auto* c = new (mem) CClosure();
   c->tt = T_CFUNC;

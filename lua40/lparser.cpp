@@ -736,12 +736,11 @@ struct Parser {
       s->call = std::move(e);
       return s;
     }
-    auto s = std::make_unique<SAssign>();
-    s->targets.push_back(totarget(std::move(e)));
-    while (testnext(',')) s->targets.push_back(totarget(suffixedexp()));
+    std::vector<Target> targets;
+    targets.push_back(totarget(std::move(e)));
+    while (testnext(',')) targets.push_back(totarget(suffixedexp()));
     checknext('=');
-    s->exprs = explist1();
-    return s;
+    return newassign(std::move(targets), explist1());
   }
 };
 

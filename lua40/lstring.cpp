@@ -42,13 +42,19 @@ static void resize(lua_State* L, uint32_t newsize) {
 
 void strt_init(lua_State* L) { resize(L, 64); }
 
+void freestr(lua_State* L, TString* s) {
+  const size_t sz = sizeof(TString) + s->len;
+  L->nblocks -= sz;
+  L->pool.give(s, sz);
+}
+
 void strt_free(lua_State* L) {
   StringTable& t = L->strt;
   for (uint32_t i = 0; i < t.size; i++) {
     TString* p = t.hash[i];
     while (p) {
       TString* nx = p->hnext;
-      std::free(p);
+      freestr(L, p);
       p = nx;
     }
   }
@@ -65,7 +71,7 @@ TString* newstr(lua_State* L, const char* s, size_t len) {
   }
   if (len > (size_t(1) << 31)) runerror(L, "string size overflow");
   size_t sz = sizeof(TString) + len;
-  void* mem = std::malloc(sz);
+  void* mem = L->pool.take(sz);
   if (!mem) throw std::bad_alloc();
   auto* ts = new (mem) TString();
   ts->tt = T_STRING;

@@ -24,7 +24,7 @@ const Value kNilValue;
 static const Value& kNil = kNilValue;
 
 // The smallest power of two above n, at least 4.
-static uint32_t nodecount(uint32_t n) {
+uint32_t nodecount(uint32_t n) {
   uint32_t p = 4;
   while (p <= n && p < (1u << 30)) p <<= 1;
   return p;
@@ -51,8 +51,8 @@ static inline Node* mainposition(const Table* t, const Value& k) {
 // Node arrays of 2 MB and more start on a 2 MB boundary and are offered to
 // the kernel as huge pages: lookups in a table of millions of entries then
 // miss the TLB far less, and filling it takes a few hundred page faults
-// instead of tens of thousands. Freed with std::free like the others.
-static Node* allocnodes(uint32_t size) {
+// instead of tens of thousands. Small ones come from the state's pool.
+static Node* allocnodes(lua_State* L, uint32_t size) {
   const size_t bytes = sizeof(Node) * size;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr size_t kHuge = size_t(2) << 20;
@@ -63,11 +63,17 @@ static Node* allocnodes(uint32_t size) {
     return static_cast<Node*>(p);
   }
 #endif
-  return static_cast<Node*>(std::malloc(bytes));
+  return static_cast<Node*>(L->pool.take(bytes));
+}
+
+static void freenodes(lua_State* L, Node* nodes, uint32_t size) {
+  const size_t bytes = sizeof(Node) * size;
+  L->nblocks -= bytes;
+  L->pool.give(nodes, bytes);  // blocks above the pool's sizes go to std::free
 }
 
 static void setnodes(lua_State* L, Table* t, uint32_t size) {
-  Node* nn = allocnodes(size);
+  Node* nn = allocnodes(L, size);
   if (!nn) throw std::bad_alloc();
   for (uint32_t i = 0; i < size; i++) new (&nn[i]) Node();
   t->node = nn;
@@ -76,18 +82,41 @@ static void setnodes(lua_State* L, Table* t, uint32_t size) {
   L->nblocks += sizeof(Node) * size;
 }
 
-Table* newtable(lua_State* L, uint32_t size) {
-  auto* t = new Table();
+static Table* alloctable(lua_State* L) {
+  void* mem = L->pool.take(sizeof(Table));
+  if (!mem) throw std::bad_alloc();
+  auto* t = new (mem) Table();
   t->tt = T_TABLE;
+  return t;
+}
+
+Table* newtable(lua_State* L, uint32_t size) {
+  Table* t = alloctable(L);
   link_gc(L, t, sizeof(Table));
-  setnodes(L, t, nodecount(size));
+  setnodes(L, t, nodecount(size));  // on failure the collector frees a table without nodes
+  return t;
+}
+
+Table* newtable_as(lua_State* L, const Node* layout, uint32_t hsize, uint32_t firstfree) {
+  Table* t = alloctable(L);
+  link_gc(L, t, sizeof(Table));
+  Node* nn = allocnodes(L, hsize);
+  if (!nn) throw std::bad_alloc();
+  for (uint32_t i = 0; i < hsize; i++) {
+    Node* n = new (&nn[i]) Node();
+    n->key = layout[i].key;
+    if (layout[i].next) n->next = nn + (layout[i].next - layout);
+  }
+  t->node = nn;
+  t->hsize = hsize;
+  t->firstfree = firstfree;
+  L->nblocks += sizeof(Node) * hsize;
   return t;
 }
 
 void freetable(lua_State* L, Table* t) {
-  L->nblocks -= sizeof(Node) * t->hsize;
-  std::free(t->node);
-  delete t;
+  if (t->node) freenodes(L, t->node, t->hsize);
+  L->pool.give(t, sizeof(Table));
 }
 
 static Node* findnode(const Table* t, const Value& key) {
@@ -95,6 +124,8 @@ static Node* findnode(const Table* t, const Value& key) {
     if (rawequal(n->key, key)) return n;
   return nullptr;
 }
+
+const Node* tnode(const Table* t, const Value& key) { return findnode(t, key); }
 
 const Value* tgetnum(const Table* t, double k) {
   Node* n = findnode(t, Value::num(k));
@@ -133,8 +164,7 @@ static void rehash(lua_State* L, Table* t) {
   setnodes(L, t, size);
   for (uint32_t i = 0; i < oldsize; i++)
     if (old[i].val.tt != T_NIL) *slotfor(L, t, old[i].key) = old[i].val;
-  std::free(old);
-  L->nblocks -= sizeof(Node) * oldsize;
+  freenodes(L, old, oldsize);
 }
 
 // The value slot of key, inserting the key (with a nil value) if absent.

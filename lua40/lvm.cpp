@@ -240,9 +240,62 @@ static size_t batchend(const std::vector<ETable::Item>& items, size_t i) {
   return e;
 }
 
+// Constructors of more items are rare: their layout is not kept.
+static constexpr size_t kShapeItems = 64;
+
+bool ETable::constkey(size_t i, Value* k) const {
+  if (!items[i].key) {  // positional: its index among the positional items
+    double idx = 1;
+    for (size_t j = 0; j < i; j++)
+      if (!items[j].key) idx++;
+    *k = Value::num(idx);
+    return true;
+  }
+  auto* c = dynamic_cast<const EConst*>(items[i].key.get());
+  if (!c || (c->c.tt != T_STRING && c->c.tt != T_NUMBER)) return false;
+  if (c->c.tt == T_NUMBER && c->c.n != c->c.n) return false;  // NaN: stored, never found
+  *k = c->c;
+  return true;
+}
+
+void ETable::takeshape(const Table* h) {
+  shapetaken = true;
+  const size_t n = items.size();
+  if (n > kShapeItems || h->hsize != nodecount(uint32_t(n))) return;
+  std::vector<Value> keys(n);
+  for (size_t i = 0; i < n; i++) {
+    if (!constkey(i, &keys[i])) return;
+    for (size_t j = 0; j < i; j++)
+      if (rawequal(keys[i], keys[j])) return;  // which value stays depends on the order
+  }
+  auto s = std::make_unique<Shape>();
+  s->nodes.resize(h->hsize);
+  for (uint32_t i = 0; i < h->hsize; i++) {
+    s->nodes[i].key = h->node[i].key;
+    if (h->node[i].next) s->nodes[i].next = s->nodes.data() + (h->node[i].next - h->node);
+  }
+  s->firstfree = h->firstfree;
+  for (size_t i = 0; i < n; i++) {
+    const Node* at = tnode(h, keys[i]);
+    if (!at) return;
+    s->at.push_back(uint32_t(at - h->node));
+  }
+  shape = std::move(s);
+}
+
 void ETable::eval(Frame& f, Value* dst) {
   lua_State* L = f.L;
   Value* tv = f.base + tmp;
+  if (const Shape* s = shape.get()) [[likely]] {
+    Table* h = newtable_as(L, s->nodes.data(), uint32_t(s->nodes.size()), s->firstfree);
+    *tv = Value::obj(h);
+    // In the items' order, as the batches evaluate them; nothing else can
+    // reach the table meanwhile.
+    for (size_t i = 0; i < items.size(); i++) items[i].val->eval(f, &h->node[s->at[i]].val);
+    *dst = *tv;
+    checkGC(L);
+    return;
+  }
   Table* h = newtable(L, uint32_t(items.size()));
   *tv = Value::obj(h);
   double idx = 1;
@@ -265,6 +318,7 @@ void ETable::eval(Frame& f, Value* dst) {
     }
     i = end;
   }
+  if (!shapetaken) takeshape(h);
   *dst = *tv;
   checkGC(L);
 }
@@ -622,6 +676,38 @@ Flow SAssign::exec(Frame& f) {
   }
   return F_NORMAL;
 }
+namespace {
+// `obj.name = e' with obj a local: the value first (the target's parts are
+// a slot and a constant), then the field in place when the table has it and
+// no "settable" method is set.
+struct SSetField final : SAssign {
+  Flow exec(Frame& f) override {
+    const Target& t = targets[0];
+    Value* v = f.base + rhs;
+    exprs[0]->eval(f, v);
+    const Value* o = f.base + t.obj.slot;
+    if (o->tt == T_TABLE && !f.L->anytm[TM_SETTABLE]) [[likely]] {
+      if (Node* n = findstr(o->tab(), t.key.c.str())) {
+        n->val = *v;
+        return F_NORMAL;
+      }
+    }
+    store(f, o, &t.key.c, *v, t.obj);
+    return F_NORMAL;
+  }
+};
+}  // namespace
+
+std::unique_ptr<SAssign> newassign(std::vector<Target> targets, std::vector<ExprP> exprs) {
+  const bool field = targets.size() == 1 && exprs.size() == 1 && targets[0].k == Target::INDEX &&
+                     targets[0].obj.k == Operand::LOCAL && targets[0].key.k == Operand::CONST &&
+                     targets[0].key.c.tt == T_STRING;
+  std::unique_ptr<SAssign> s = field ? std::make_unique<SSetField>() : std::make_unique<SAssign>();
+  s->targets = std::move(targets);
+  s->exprs = std::move(exprs);
+  return s;
+}
+
 int SAssign::place(int t) {
   int cur = t;
   int m = t + 1;

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kDefaultPage = 1252;  // current until one is selected
+
 struct PageTables {
   int number = 0;            // 0: unknown page
   const char* iconvName = "CP1252";
@@ -153,7 +155,7 @@ const PageTables& TablesFor(int page) {
 const PageTables& Current() {
   const PageTables* t = Reg().current.load(std::memory_order_acquire);
   if (t) return *t;
-  const PageTables& first = TablesFor(1252);
+  const PageTables& first = TablesFor(kDefaultPage);
   const PageTables* expected = nullptr;
   Reg().current.compare_exchange_strong(expected, &first, std::memory_order_acq_rel);
   return *Reg().current.load(std::memory_order_acquire);
@@ -287,7 +289,12 @@ void win32::SetCodePage(int codePage) {
   Reg().current.store(&TablesFor(codePage), std::memory_order_release);
 }
 
-int win32::GetCodePage() { return Current().number; }
+// Until a page is selected the default one is current; its number is known
+// without building its tables (which loads the system's converters).
+int win32::GetCodePage() {
+  const PageTables* t = Reg().current.load(std::memory_order_acquire);
+  return t ? t->number : kDefaultPage;
+}
 
 int win32::CodePageFromLanguage(const char* loc) {
   if (!loc) return 0;

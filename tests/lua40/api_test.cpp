@@ -564,6 +564,55 @@ TEST_F(Lua40Api, HooksSeeCallsLinesAndLocals) {
   EXPECT_EQ(lua_getstack(L, 0, &ar), 0);  // nothing running
 }
 
+// A host "gc" method that runs Lua code, as a binding's destructor may.
+int lua_calling_gc(lua_State* L) {
+  lua_getglobal(L, "cleanup");
+  lua_call(L, 0, 0);
+  return 0;
+}
+
+// The collector's calls of "gc" methods (a userdata's, the one for nil that
+// ends every collection, those lua_close runs) and the Lua code they call
+// are not the program's: the hooks report none of them, and report the
+// program again afterwards.
+TEST(Lua40ApiHooks, CollectorsGcMethodsAreNotReported) {
+  static int object, kept;
+  lua_State* L = lua_open(0);
+  lua_baselibopen(L);
+  const char* lib = "cleaned = 0\n\n\n\n\nfunction cleanup()\n  cleaned = cleaned + 1\nend\n";
+  ASSERT_EQ(lua_dobuffer(L, lib, std::strlen(lib), "@lib.lua"), 0);
+  const int tag = lua_newtag(L);
+  for (int t : {tag, int(LUA_TNIL)}) {
+    lua_pushcfunction(L, lua_calling_gc);
+    lua_settagmethod(L, t, "gc");
+  }
+  lua_pushusertag(L, &object, tag);
+  lua_setglobal(L, "object");
+  lua_pushusertag(L, &kept, tag);
+  lua_setglobal(L, "kept");
+  std::vector<std::string> events;
+  g_events = &events;
+  lua_setcallhook(L, record_call);
+  lua_setlinehook(L, record_line);
+  const char* run = "object = nil\ncollectgarbage()\nx = cleaned\n";
+  ASSERT_EQ(lua_dobuffer(L, run, std::strlen(run), "@run.lua"), 0);
+  lua_getglobal(L, "x");
+  EXPECT_GE(lua_tonumber(L, -1), 2);  // the object's method and nil's ran
+  lua_settop(L, 0);
+  lua_close(L);  // hooks still set: kept's method runs here
+  g_events = nullptr;
+  const std::vector<std::string> want = {
+      "call ? main @run.lua",
+      "line 1",
+      "line 2",
+      "call collectgarbage C =C",
+      "return collectgarbage C =C",
+      "line 3",
+      "return ? main @run.lua",
+  };
+  EXPECT_EQ(events, want);
+}
+
 TEST_F(Lua40Api, FormatMatchesPrintf) {
   lua_State* L = s.L;
   lua_strlibopen(L);

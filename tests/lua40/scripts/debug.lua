@@ -72,3 +72,21 @@ for _, f in {byvalue, anonymous, strlen} do
   local i = getinfo(f, "n")
   print(i.name, "[" .. i.namewhat .. "]")
 end
+
+-- the collector's calls of "gc" methods (here the one closing a dropped
+-- file) are not reported to the hooks, which go on afterwards
+local seen = {n = 0}
+local name = tmpname()
+function dropfile() openfile(%name, "w") end
+setcallhook(function(event)
+  local i = getinfo(2, "nS")
+  if i.what == "C" then tinsert(%seen, event .. ":" .. tostring(i.name)) end
+end)
+dropfile()
+collectgarbage()
+dropfile()
+for i = 1, 20000 do local t = {i} end  -- collections started by allocation
+strlen("after")
+setcallhook(nil)
+remove(name)
+for i = 1, seen.n do print(seen[i]) end

@@ -21,6 +21,8 @@ try(function() return -{} end)
 try(function() local up = {}; local f = function() return %up.x.y end; return f() end)
 try(function() strsub() end)
 try(function() return next({}, "nokey") end)
+try(function() local loc = 5; loc.field = 1 end)
+try(function() local loc; loc.field = undefinedvar + 1 end)
 
 -- syntax errors through dostring
 function syntax(src)

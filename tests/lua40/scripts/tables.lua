@@ -145,3 +145,26 @@ print(nan[0/0], nk == nk, refused(function() for k, v in %nan do end end))
 local steps = 0
 for k, v in {10, 20, 30, 40} do steps = steps + 1 if k == 1 then k = 3 end end
 print(steps, refused(function() for k, v in {a = 1} do k = "zz" end end))
+
+-- a constructor evaluated again gives its tables the same layout (and so
+-- order) as the first time, whatever its values are: nil, calls that make
+-- the same tables or collect, errors; keys added later land the same way
+function shapes(i, deep)
+  local inner = deep and shapes(i + 1) or nil
+  return {
+    {x = i, y = nil, z = i * 2},
+    {1, 2, 3; a = i, b = inner},
+    {["a b"] = 1, [7] = 2, [1.5] = i, k1 = 3, k2 = 4, k3 = 5, k4 = 6, k5 = 7},
+    {alpha = 1, beta = collectgarbage(), gamma = "g" .. i, delta = {i}, epsilon = i},
+    {n = i, [1] = "one", [2] = "two"},
+  }
+end
+function failing(fail) return {a = 1, b = fail and nil + 1 or 2, c = 3} end
+for i = 1, 4 do
+  local s = shapes(i, i == 2)
+  local line = ""
+  for j = 1, 5 do line = line .. "[" .. keys(s[j]) .. "]" end
+  print(line, s[1].z, s[2].a, s[2].b and keys(s[2].b[3]), s[4].gamma, s[4].delta[1], s[5].n)
+  s[1].w = 1; s[1].v = 2; s[1].u = 3; s[1].t = 4
+  print(keys(s[1]), keys(failing()), refused(function() return failing(1) end) ~= nil)
+end
