@@ -13,6 +13,7 @@
 #include "engine/base/application.h"
 #include "engine/scriptapi/script_api.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/win32/frame_clock.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -57,6 +58,8 @@ void PrepareHeap() {
 int main(int argc, char** argv) {
   PrepareHeap();
   win32::SetProcessArguments(argc, argv);
+  // A scripted run's clocks follow its frames from the first reading on.
+  win32::FrameClockRuns();
   InstallScriptApi();
   return WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT);
 }

@@ -1,7 +1,5 @@
 #include "platform/win32/win32.h"
 
-#include "platform/win32/frame_clock.h"
-
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -69,8 +67,6 @@ void win32::SetProcessArguments(int argc, const char* const* argv) {
     line += arg;
     if (quote) line += '"';
   }
-  // A scripted run's clocks follow its frames from the first reading on.
-  FrameClockRuns();
 }
 
 LPSTR GetCommandLineA() { return CommandLine().data(); }
