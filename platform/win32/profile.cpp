@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdio>
@@ -43,50 +42,54 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A profile file as read: its bytes, where each line's text and ending
-// lie, and an index of the sections and keys a lookup can see (the first
-// section of each name and, in it, the first line of each key). A lookup
-// then costs a few probes, whatever the file's size.
+// A profile file as read: its bytes and an index of its sections (the
+// first of each name is the one read). The keys of a section are indexed
+// the first time it is looked up (the first line of each key is the one
+// read), so a lookup costs a few probes whatever the file's size, and a
+// section nobody asks for costs nothing but its header's place. Lines are
+// named by the offset where they begin.
 class ParsedFile {
  public:
-  struct Line {
-    size_t begin = 0, textEnd = 0;  // the text; its ending runs to the next line's begin
-  };
-  // [header, end) lines of the first section of that name; header is npos
-  // when there is none.
-  struct SectionRange {
-    size_t header = std::string::npos;
-    size_t end = 0;
-  };
+  static constexpr size_t npos = std::string::npos;
 
   explicit ParsedFile(std::string data) : data_(std::move(data)) {
     ++g_parses;
-    SplitLines();
-    IndexSections();
-    IndexKeys();
+    std::string_view name;
+    for (size_t line = 0; line < data_.size(); line = Next(line)) {
+      if (!IsSection(line, &name)) continue;
+      firstSection_.try_emplace(name, headers_.size());
+      headers_.push_back(line);
+    }
+    keys_.resize(headers_.size());
   }
 
   const std::string& Data() const { return data_; }
-  size_t LineCount() const { return lines_.size(); }
-  // Where line i begins, its text ends and the line ends; line LineCount()
-  // begins at the end of the file.
-  size_t Begin(size_t i) const { return i < lines_.size() ? lines_[i].begin : data_.size(); }
-  size_t TextEnd(size_t i) const { return lines_[i].textEnd; }
-  size_t End(size_t i) const { return Begin(i + 1); }
-  std::string_view Text(size_t i) const {
-    return std::string_view(data_).substr(lines_[i].begin, lines_[i].textEnd - lines_[i].begin);
-  }
-  bool HasEnding(size_t i) const { return End(i) > TextEnd(i); }
 
-  bool IsSection(size_t i, std::string_view* name = nullptr) const {
-    std::string_view t = Trim(Text(i));
+  // Where the line's text ends (before its CR LF or LF) and where the next
+  // line begins (the file's size after the last one).
+  size_t TextEnd(size_t line) const {
+    const size_t feed = data_.find('\n', line);
+    if (feed == npos) return data_.size();
+    return feed > line && data_[feed - 1] == '\r' ? feed - 1 : feed;
+  }
+  size_t Next(size_t line) const {
+    const size_t feed = data_.find('\n', line);
+    return feed == npos ? data_.size() : feed + 1;
+  }
+  std::string_view Text(size_t line) const {
+    return std::string_view(data_).substr(line, TextEnd(line) - line);
+  }
+  bool HasEnding(size_t line) const { return Next(line) > TextEnd(line); }
+
+  bool IsSection(size_t line, std::string_view* name = nullptr) const {
+    std::string_view t = Trim(Text(line));
     if (t.empty() || t.front() != '[') return false;
     size_t close = t.find(']');
     if (name) *name = Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
     return true;
   }
-  bool IsKey(size_t i, std::string_view* key, std::string_view* value) const {
-    std::string_view t = Trim(Text(i));
+  bool IsKey(size_t line, std::string_view* key, std::string_view* value) const {
+    std::string_view t = Trim(Text(line));
     if (t.empty() || t.front() == ';' || t.front() == '[') return false;
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) return false;
@@ -98,138 +101,94 @@ class ParsedFile {
   // Every section header, in file order.
   const std::vector<size_t>& Headers() const { return headers_; }
 
+  // The first section of that name: its header line and where it ends (the
+  // next header or the file's end); header is npos when there is none.
+  struct SectionRange {
+    size_t header = npos;
+    size_t end = 0;
+  };
   SectionRange FindSection(std::string_view name) const {
-    const size_t s = SectionIndex(name);
-    if (s == kNone) return {};
-    return {headers_[s], s + 1 < headers_.size() ? headers_[s + 1] : lines_.size()};
+    auto it = firstSection_.find(name);
+    if (it == firstSection_.end()) return {};
+    return Range(it->second);
   }
 
   // The line of the key in the first section of that name, or npos.
   size_t FindKey(std::string_view section, std::string_view key) const {
-    const size_t s = SectionIndex(section);
-    if (s == kNone) return std::string::npos;
-    if (!keysIndexed_) {
-      const SectionRange r = FindSection(section);
-      for (size_t i = r.header + 1; i < r.end; ++i) {
-        std::string_view name, value;
-        if (IsKey(i, &name, &value) && SameName(name, key)) return i;
-      }
-      return std::string::npos;
-    }
-    if (keySlots_.empty()) return std::string::npos;
-    const size_t mask = keySlots_.size() - 1;
-    for (size_t slot = KeyHash(s, key) & mask;; slot = (slot + 1) & mask) {
-      const KeySlot& k = keySlots_[slot];
-      if (k.line == 0) return std::string::npos;
+    auto it = firstSection_.find(section);
+    if (it == firstSection_.end()) return npos;
+    const std::vector<size_t>& slots = KeysOf(it->second);
+    if (slots.empty()) return npos;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = NameHash()(key) & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) return npos;
+      const size_t line = slots[slot] - 1;
       std::string_view name, value;
-      if (k.section == s && IsKey(k.line - 1, &name, &value) && SameName(name, key)) return k.line - 1;
+      if (IsKey(line, &name, &value) && SameName(name, key)) return line;
     }
   }
 
   static uint64_t Parses() { return g_parses; }
 
  private:
-  static constexpr size_t kNone = ~size_t(0);
   static inline std::atomic<uint64_t> g_parses{0};
 
-  struct KeySlot {
-    uint32_t line = 0;  // the key's line + 1; 0 for an empty slot
-    uint32_t section = 0;
-  };
   struct NameHash {
-    size_t operator()(std::string_view s) const { return size_t(FoldedHash(s)); }
+    size_t operator()(std::string_view s) const {
+      uint64_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
+      for (char c : s) {
+        unsigned char x = static_cast<unsigned char>(c);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        h = (h ^ x) * 1099511628211ull;
+      }
+      return size_t(h ^ (h >> 32));
+    }
   };
   struct NameEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
   };
 
-  static uint64_t FoldedHash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
-    for (char c : s) {
-      unsigned char x = static_cast<unsigned char>(c);
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-      h = (h ^ x) * 1099511628211ull;
-    }
-    return h;
-  }
-  static size_t KeyHash(size_t section, std::string_view key) {
-    const uint64_t h = FoldedHash(key) ^ (uint64_t(section) * 0x9E3779B97F4A7C15ull);
-    return size_t(h ^ (h >> 29));
+  SectionRange Range(size_t section) const {
+    return {headers_[section], section + 1 < headers_.size() ? headers_[section + 1] : data_.size()};
   }
 
-  size_t SectionIndex(std::string_view name) const {
-    auto it = firstSection_.find(name);
-    return it == firstSection_.end() ? kNone : it->second;
-  }
-
-  void SplitLines() {
-    size_t pos = 0;
-    while (pos < data_.size()) {
-      size_t end = data_.find('\n', pos);
-      Line line;
-      line.begin = pos;
-      if (end == std::string::npos) {
-        line.textEnd = pos = data_.size();
-      } else {
-        line.textEnd = (end > pos && data_[end - 1] == '\r') ? end - 1 : end;
-        pos = end + 1;
-      }
-      lines_.push_back(line);
-    }
-  }
-
-  void IndexSections() {
-    std::string_view name;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      if (!IsSection(i, &name)) continue;
-      firstSection_.try_emplace(name, headers_.size());
-      headers_.push_back(i);
-    }
-  }
-
-  // Keys of the sections a lookup can reach; a later line of the same key
-  // is never seen, nor a later section of the same name.
-  void IndexKeys() {
-    // A file of more lines than a slot can name is looked up line by line.
-    if (lines_.size() >= std::numeric_limits<uint32_t>::max()) return;
-    keysIndexed_ = true;
-    std::vector<KeySlot> keys;
-    for (size_t s = 0; s < headers_.size(); ++s) {
-      std::string_view name;
-      IsSection(headers_[s], &name);
-      if (SectionIndex(name) != s) continue;
-      const size_t end = s + 1 < headers_.size() ? headers_[s + 1] : lines_.size();
-      for (size_t i = headers_[s] + 1; i < end; ++i) {
-        std::string_view key, value;
-        if (IsKey(i, &key, &value)) keys.push_back({uint32_t(i + 1), uint32_t(s)});
-      }
-    }
-    if (keys.empty()) return;
+  // The section's keys as an open-addressed table of their lines (+ 1; 0 is
+  // an empty slot), made at its first lookup.
+  const std::vector<size_t>& KeysOf(size_t section) const {
+    std::lock_guard lock(keysMutex_);
+    std::unique_ptr<std::vector<size_t>>& table = keys_[section];
+    if (table) return *table;
+    table = std::make_unique<std::vector<size_t>>();
+    const SectionRange r = Range(section);
+    std::vector<size_t> lines;
+    std::string_view key, value;
+    for (size_t line = Next(r.header); line < r.end; line = Next(line))
+      if (IsKey(line, &key, &value)) lines.push_back(line);
+    if (lines.empty()) return *table;
     size_t capacity = 16;
-    while (capacity < keys.size() * 2) capacity *= 2;
-    keySlots_.assign(capacity, KeySlot{});
+    while (capacity < lines.size() * 2) capacity *= 2;
+    table->assign(capacity, 0);
     const size_t mask = capacity - 1;
-    for (const KeySlot& k : keys) {
-      std::string_view key, value;
-      IsKey(k.line - 1, &key, &value);
-      for (size_t slot = KeyHash(k.section, key) & mask;; slot = (slot + 1) & mask) {
-        KeySlot& at = keySlots_[slot];
-        if (at.line == 0) {
-          at = k;
+    for (size_t line : lines) {
+      IsKey(line, &key, &value);
+      for (size_t slot = NameHash()(key) & mask;; slot = (slot + 1) & mask) {
+        size_t& at = (*table)[slot];
+        std::string_view other, otherValue;
+        if (at == 0) {
+          at = line + 1;
           break;
         }
-        std::string_view other, otherValue;
-        if (at.section == k.section && IsKey(at.line - 1, &other, &otherValue) && SameName(other, key)) break;
+        if (IsKey(at - 1, &other, &otherValue) && SameName(other, key)) break;  // a later line of a key
       }
     }
+    return *table;
   }
 
   std::string data_;
-  std::vector<Line> lines_;
   std::vector<size_t> headers_;
   std::unordered_map<std::string_view, size_t, NameHash, NameEqual> firstSection_;
-  std::vector<KeySlot> keySlots_;
-  bool keysIndexed_ = false;
+  mutable std::mutex keysMutex_;
+  mutable std::vector<std::unique_ptr<std::vector<size_t>>> keys_;
 };
 
 bool ReadAll(int fd, std::string& data) {
@@ -322,7 +281,7 @@ std::shared_ptr<const ParsedFile> ReadParsed(const char* fileName) {
 }
 
 bool WriteData(const char* fileName, const std::string& data) {
-  std::string temp = std::string(fileName) + ".tmp" + std::to_string(getpid());
+  const std::string temp = win32::TemporaryFor(fileName);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -395,16 +354,15 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
   if (!key) {
     std::vector<std::string> keys;
     const ParsedFile::SectionRange r = file.FindSection(section);
-    if (r.header != std::string::npos) {
-      for (size_t i = r.header + 1; i < r.end; ++i) {
-        std::string_view k, v;
-        if (file.IsKey(i, &k, &v)) keys.emplace_back(k);
-      }
+    if (r.header != ParsedFile::npos) {
+      std::string_view k, v;
+      for (size_t line = file.Next(r.header); line < r.end; line = file.Next(line))
+        if (file.IsKey(line, &k, &v)) keys.emplace_back(k);
     }
     return CopyList(keys, buffer, size);
   }
   const size_t line = file.FindKey(section, key);
-  if (line != std::string::npos) {
+  if (line != ParsedFile::npos) {
     std::string_view k, v;
     file.IsKey(line, &k, &v);
     return CopyOut(Unquote(v), buffer, size);
@@ -423,46 +381,46 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   const std::string& data = file.Data();
   const ParsedFile::SectionRange r = file.FindSection(section);
   const std::string crlf = "\r\n";
-  // The file with the bytes [from, to) replaced by `text`.
-  const auto replaced = [&data](size_t from, size_t to, std::string_view text) {
+  // The file with the bytes [from, to) replaced by `text`, written out.
+  const auto write = [&data, fileName](size_t from, size_t to, std::string_view text) {
     std::string out;
     out.reserve(data.size() - (to - from) + text.size());
     out.append(data, 0, from).append(text).append(data, to, std::string::npos);
-    return out;
+    return WriteData(fileName, out) ? TRUE : FALSE;
   };
+
   if (!key) {
-    if (r.header == std::string::npos) return TRUE;
-    return WriteData(fileName, replaced(file.Begin(r.header), file.Begin(r.end), {})) ? TRUE : FALSE;
+    if (r.header == ParsedFile::npos) return TRUE;
+    return write(r.header, r.end, {});
   }
 
-  if (r.header != std::string::npos) {
-    const size_t i = file.FindKey(section, key);
-    if (i != std::string::npos) {
-      if (!value) return WriteData(fileName, replaced(file.Begin(i), file.End(i), {})) ? TRUE : FALSE;
+  if (r.header != ParsedFile::npos) {
+    const size_t line = file.FindKey(section, key);
+    if (line != ParsedFile::npos) {
+      if (!value) return write(line, file.Next(line), {});
       std::string_view k, v;
-      file.IsKey(i, &k, &v);
+      file.IsKey(line, &k, &v);
       const std::string text = std::string(k) + "=" + value;
       // The same line again leaves the file as it is: no rewrite (each
       // one is a durable replace of the whole file, and settings are
       // written again unchanged many times as the game starts).
-      if (text == file.Text(i)) return TRUE;
-      return WriteData(fileName, replaced(file.Begin(i), file.TextEnd(i), text)) ? TRUE : FALSE;
+      if (text == file.Text(line)) return TRUE;
+      return write(line, file.TextEnd(line), text);
     }
     if (!value) return TRUE;
     // The new key goes after the section's last line that is not blank.
     size_t lastContent = r.header;
-    for (size_t l = r.header + 1; l < r.end; ++l)
+    for (size_t l = file.Next(r.header); l < r.end; l = file.Next(l))
       if (!Trim(file.Text(l)).empty()) lastContent = l;
     std::string text = file.HasEnding(lastContent) ? std::string() : crlf;
     text.append(key).append("=").append(value).append(crlf);
-    const size_t at = file.End(lastContent);
-    return WriteData(fileName, replaced(at, at, text)) ? TRUE : FALSE;
+    const size_t at = file.Next(lastContent);
+    return write(at, at, text);
   }
 
   if (!value) return TRUE;
-  const size_t count = file.LineCount();
-  std::string text = count > 0 && !file.HasEnding(count - 1) ? crlf : std::string();
+  std::string text = !data.empty() && data.back() != '\n' ? crlf : std::string();
   text.append("[").append(section).append("]").append(crlf);
   text.append(key).append("=").append(value).append(crlf);
-  return WriteData(fileName, replaced(data.size(), data.size(), text)) ? TRUE : FALSE;
+  return write(data.size(), data.size(), text);
 }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +244,42 @@ TEST_F(ProfileFile, ReplacementLeavesNoTemporary) {
   std::ofstream(temp, std::ios::binary) << "[OPTION]\r\nLOG=2\r\n";
   EXPECT_TRUE(win32::ReplaceFileDurably(temp, path_));
   EXPECT_EQ(Get("OPTION", "LOG"), "2");
+}
+
+// A writer killed before its rename leaves its temporary: those of
+// processes that no longer run are removed, nothing else.
+TEST_F(ProfileFile, TemporariesOfWritersThatNoLongerRunAreRemoved) {
+  namespace fs = std::filesystem;
+  // A process that has ended and been waited for no longer exists.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  Write("[OPTION]\r\nLOG=1\r\n");
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {path_ + ".tmp" + dead, true},
+      {path_ + ".tmp" + std::to_string(getpid()), false},   // this process
+      {path_ + ".tmp" + std::to_string(getppid()), false},  // a running one
+      {path_ + ".tmp" + dead + "x", false},
+      {path_ + ".tmp", false},
+      {path_ + ".bak.tmp" + dead, false},
+      {path_ + "x.tmp" + dead, false},
+      {path_ + ".tmp00" + dead, false},  // never written with leading zeros
+  };
+  for (const Case& c : cases) std::ofstream(c.name) << "partial";
+  // A folder of that name is not a temporary of ours.
+  const std::string folder = path_ + ".tmp" + dead + "0";
+  fs::create_directory(folder);
+  win32::RemoveDeadWritersTemporaries(path_);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+  for (const Case& c : cases) fs::remove(c.name);
+  fs::remove(folder);
 }
 
 TEST_F(ProfileFile, NullSectionOrKeyListsNames) {
