@@ -80,6 +80,8 @@ void CApplication::Run(int32_t count, char** table) {
     g_endCallback.Call(*this);
   } catch (const std::exception& error) {
     g_errorCallback.Call(error);
+    // The program did not end as it should: whoever started it can tell.
+    EndProgram(kErrorExitCode);
   }
   EndProgram(0);
 }

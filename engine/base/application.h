@@ -18,13 +18,17 @@ using CApplicationFunctionCallback = CFunctionCallback<CApplication&>;
 using CErrorCallback = CCallback<const std::exception&>;
 using CErrorFunctionCallback = CFunctionCallback<const std::exception&>;
 
+// The exit status of a run ended by an exception.
+inline constexpr int32_t kErrorExitCode = 1;
+
 // The size of the argument table; further arguments are dropped.
 inline constexpr int32_t kMaxArguments = 256;
 
 class CApplication {
  public:
   // Stores the argument table, then start callback, task loop, end callback;
-  // a standard exception goes to the error callback instead. Exits with 0.
+  // a standard exception goes to the error callback instead. Exits with 0,
+  // or with kErrorExitCode after the error callback.
   [[noreturn]] void Run(int32_t count, char** table);
   // Calls the end callback when there is one, then ends the process.
   [[noreturn]] void ExitApplication(int32_t code);

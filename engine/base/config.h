@@ -63,3 +63,11 @@ CCoreConfig* GetCoreConfig();
 // first use. The core installs itself when it is built and removes itself
 // when it is deleted.
 void SetCoreConfig(CCoreConfig* config);
+
+// What keeps the configuration file at `path` from starting the game, as
+// the end of a sentence that begins with its name ("does not exist", "is
+// empty", "has no [INSTALL] section", ...): a missing, unreadable, empty,
+// binary or UTF-16 file, one whose lines end in CR alone, and, when the
+// start needs the installation's folder, a missing [INSTALL] section or an
+// empty or missing PATH in it. Empty when none of these is wrong.
+std::string DescribeConfigProblem(const std::string& path, bool needsInstallPath);

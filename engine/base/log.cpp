@@ -4,10 +4,12 @@
 #include "platform/win32/msvcrt_stdio.h"
 #include "platform/win32/win32.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
 constexpr size_t kPathSize = 260;
@@ -18,6 +20,10 @@ constexpr size_t kTextSize = 65536;
 char g_logPath[kPathSize] = "";
 bool g_fileOutput = true;
 bool g_debuggerOutput = true;
+
+// The last line asked for, cut to a line's worth.
+std::mutex g_lastMutex;
+char g_lastLine[1024] = "";
 
 bool LogEnabled() { return GetCoreConfig()->GetLogFlag(); }
 
@@ -69,11 +75,35 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
 }
 
 void LogMessage(const char* format, ...) {
-  if (!LogEnabled() || !format || format[0] == '\0') return;
-  static char text[kTextSize];  // main thread only, as the log has always been
+  if (!format || format[0] == '\0') return;
   va_list args;
   va_start(args, format);
+  if (!LogEnabled()) {
+    std::lock_guard lock(g_lastMutex);
+    std::vsnprintf(g_lastLine, sizeof g_lastLine, format, args);
+    va_end(args);
+    return;
+  }
+  static char text[kTextSize];  // main thread only, as the log has always been
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  {
+    std::lock_guard lock(g_lastMutex);
+    const size_t length = std::min(std::strlen(text), sizeof g_lastLine - 1);
+    std::memcpy(g_lastLine, text, length);
+    g_lastLine[length] = '\0';
+  }
   WriteText(text);
+}
+
+std::string LastLogLine() {
+  std::lock_guard lock(g_lastMutex);
+  std::string line = g_lastLine;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+void ClearLastLogLine() {
+  std::lock_guard lock(g_lastMutex);
+  g_lastLine[0] = '\0';
 }

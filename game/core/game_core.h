@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/core.h"
 #include "engine/ui/fade_filter.h"
@@ -100,6 +102,9 @@ class CGameCore : public CCore {
   bool GetProfileVar(const char* profile, const char* key, std::string& value) const;
   bool SetProfileVar(const char* profile, const char* key, const char* value) const;
   int32_t GetProfileCount() const;
+  // The options a new profile receives, in the order they are written; a
+  // profile whose options cannot be read has these.
+  std::vector<std::pair<const char*, std::string>> DefaultOptions() const;
   // Writes the options a new profile receives.
   void WriteDefaultOptions(const char* profile) const;
 
@@ -164,6 +169,8 @@ class CGameCore : public CCore {
   static uint32_t ParseFilterColour(const char* arguments);
 
   std::string m_profileName;
+  // The profile whose unreadable options were last said.
+  std::string m_unreadableOptionsTold;
   bool m_colorFilterEnabled = false;
   CFadeFilter m_colorFilter{0};
   uint32_t m_colorFilterColour = kDefaultFilterColour;

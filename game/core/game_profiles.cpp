@@ -1,10 +1,18 @@
 // Player profiles: a folder per player under the users' folder beside the
 // data folder, holding the player's options ("config.ini", section
 // OPTIONS), the gallery's list and the saves.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/sound_system.h"
 #include "engine/base/log.h"
@@ -28,6 +36,21 @@ std::string Short(std::string value) {
 }
 
 fs::path HostPath(const std::string& path) { return fs::path(win32::ResolvePath(path.c_str())); }
+
+// The core configuration's name of a profile's display setting.
+const char* CoreDisplayOption(const char* profileKey) {
+  if (std::strcmp(profileKey, "bUse32") == 0) return "bUse32BitsScreen";
+  if (std::strcmp(profileKey, "nResolution") == 0) return "bScreenResolution";
+  return "bUseHardware";
+}
+
+// Whether something stands at that host path that cannot be read as an
+// options file: a folder in place of it, or a file that may not be read.
+bool IsUnreadable(const std::string& host) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return errno != ENOENT;
+  return !S_ISREG(st.st_mode) || ::access(host.c_str(), R_OK) != 0;
+}
 
 bool FolderExists(const std::string& path) {
   std::error_code error;
@@ -67,8 +90,20 @@ int32_t CGameCore::GetProfileCount() const {
 bool CGameCore::GetProfileVar(const char* profile, const char* key, std::string& value) const {
   if (!IsValidProfileName(profile) || !key) return false;
   char buffer[260];
-  GetPrivateProfileStringA(kSection, key, "", buffer, sizeof(buffer), OptionsHostPath(profile).c_str());
-  if (!*buffer) return false;
+  const std::string file = OptionsHostPath(profile);
+  GetPrivateProfileStringA(kSection, key, "", buffer, sizeof(buffer), file.c_str());
+  if (!*buffer) {
+    // Options that cannot be read (a folder in place of the file, a file
+    // that may not be read) are the defaults of a new profile.
+    if (!IsUnreadable(file)) return false;
+    for (const auto& [option, standard] : DefaultOptions()) {
+      if (strcasecmp(option, key) != 0) continue;
+      if (standard.empty()) return false;
+      value = standard;
+      return true;
+    }
+    return false;
+  }
   value = buffer;
   return true;
 }
@@ -79,16 +114,18 @@ bool CGameCore::SetProfileVar(const char* profile, const char* key, const char* 
   return true;
 }
 
-void CGameCore::WriteDefaultOptions(const char* profile) const {
+std::vector<std::pair<const char*, std::string>> CGameCore::DefaultOptions() const {
   std::string bits32, hardware, resolution;
   GetOption("bUse32BitsScreen", bits32);
   GetOption("bUseHardware", hardware);
   GetOption("bScreenResolution", resolution);
-  const std::pair<const char*, std::string> options[] = {
-      {"bSubtitle", "1"},   {"bContextualHelp", "1"}, {"bUseHardware", hardware}, {"bUse32", bits32},
-      {"nWarpSpeed", "2"},  {"nResolution", resolution}, {"nVolume", "100"},     {"nVolume1", "60"},
-      {"nVolume2", "100"},  {"nVolume3", "80"},         {"nBright", "45"}};
-  for (const auto& [key, value] : options) SetProfileVar(profile, key, value.c_str());
+  return {{"bSubtitle", "1"},  {"bContextualHelp", "1"},    {"bUseHardware", hardware}, {"bUse32", bits32},
+          {"nWarpSpeed", "2"}, {"nResolution", resolution}, {"nVolume", "100"},         {"nVolume1", "60"},
+          {"nVolume2", "100"}, {"nVolume3", "80"},          {"nBright", "45"}};
+}
+
+void CGameCore::WriteDefaultOptions(const char* profile) const {
+  for (const auto& [key, value] : DefaultOptions()) SetProfileVar(profile, key, value.c_str());
 }
 
 bool CGameCore::HasProfileFolder(const char* name) const {
@@ -113,26 +150,34 @@ bool CGameCore::SetProfile(const char* name) {
   if (!IsValidProfileName(name)) return false;
   m_profileName = name;
   std::string probe;
-  if (!GetProfileVar(name, "nWarpSpeed", probe) && !GetProfileVar(name, "bSubtitle", probe) &&
-      !GetProfileVar(name, "nVolume", probe)) {
-    // A profile whose options are gone or unreadable gets the defaults.
-    LogMessage("Erreur( CGameCore \\ SetProfile ) : options du profil %s absentes ou endommagees, valeurs par defaut !\n",
-               name);
+  const bool unreadable = IsUnreadable(OptionsHostPath(name));
+  if (unreadable || (!GetProfileVar(name, "nWarpSpeed", probe) && !GetProfileVar(name, "bSubtitle", probe) &&
+                     !GetProfileVar(name, "nVolume", probe))) {
+    // A profile whose options are gone or damaged gets the defaults written;
+    // one whose options cannot be read has them as it is (said once, not at
+    // each selection of the same profile).
+    if (!unreadable || m_unreadableOptionsTold != name)
+      LogMessage("Erreur( CGameCore \\ SetProfile ) : options du profil %s absentes ou endommagees, valeurs par defaut !\n",
+                 name);
+    m_unreadableOptionsTold = unreadable ? name : "";
     std::error_code error;
     fs::create_directories(HostPath(GetProfileFolder(name)), error);
     WriteDefaultOptions(name);
   }
 
+  // The display settings go to the core configuration; one the profile
+  // lacks keeps the configuration's own value, never an empty one.
   std::string bits32, hardware, resolution, speed, volume, subtitles;
-  GetProfileVar(name, "bUse32", bits32);
-  GetProfileVar(name, "bUseHardware", hardware);
-  GetProfileVar(name, "nResolution", resolution);
-  bits32 = Short(bits32);
-  hardware = Short(hardware);
-  resolution = Short(resolution);
-  SetOption("bUse32BitsScreen", bits32.c_str());
-  SetOption("bScreenResolution", resolution.c_str());
-  SetOption("bUseHardware", hardware.c_str());
+  const std::pair<const char*, std::string*> display[] = {
+      {"bUse32", &bits32}, {"nResolution", &resolution}, {"bUseHardware", &hardware}};
+  for (const auto& [key, value] : display) {
+    if (GetProfileVar(name, key, *value)) {
+      *value = Short(*value);
+      SetOption(CoreDisplayOption(key), value->c_str());
+    } else {
+      GetOption(CoreDisplayOption(key), *value);
+    }
+  }
   // The display follows at the next frame when these settings changed.
   const int32_t use32 = std::atoi(bits32.c_str());
   GfxEngineUpdate(std::atoi(hardware.c_str()), use32, use32, std::atoi(resolution.c_str()), 1);

@@ -1,10 +1,12 @@
 #include "game/core/game_startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/audio/sound.h"
 #include "engine/base/application.h"
+#include "engine/base/config.h"
 #include "engine/base/log.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/text_item.h"
@@ -74,6 +76,7 @@ void SetRootInterfaceMaker(RootInterfaceMaker maker) { g_rootInterfaceMaker = ma
 bool GameStartup() { return GameStartupWith(new CGameCore()); }
 
 bool GameStartupWith(CGameCore* core) {
+  ClearLastLogLine();
   if (!core) return false;
   SetCoreInstance(core);
   CInterface* root = g_rootInterfaceMaker
@@ -155,9 +158,26 @@ static void SettlingWait() {
   if (!win32::SkipsSettlingWaits()) Sleep(1000);
 }
 
+// A start that cannot go on says why on standard error: the failed step's
+// log line (the log itself may be off, or have no file to go to) and what
+// is wrong with the configuration, when something is.
+static void ReportFailedStart() {
+  const std::string reason = LastLogLine();
+  std::fprintf(stderr, "orvex: the game cannot start: %s\n",
+               reason.empty() ? "its start-up failed" : reason.c_str());
+  const CCoreConfig* config = GetCoreConfig();
+  const std::string problem = DescribeConfigProblem(config->GetConfigPath(), !config->IsDevMode());
+  if (!problem.empty())
+    std::fprintf(stderr, "orvex: the configuration \"%s\" %s\n", config->GetConfigPath().c_str(), problem.c_str());
+  std::fflush(stderr);
+}
+
 int32_t GameInitCallback(CApplication& application) {
   SettlingWait();
-  if (!GameStartup()) application.ExitApplication(0);
+  if (!GameStartup()) {
+    ReportFailedStart();
+    application.ExitApplication(kFailedStartExitCode);
+  }
   return 0;
 }
 
@@ -169,5 +189,8 @@ int32_t GameExitCallback(CApplication&) {
 
 int32_t GameErrorCallback(const std::exception& error) {
   LogMessage("%s", error.what());
+  // The log may be off: the program's end is said where it can be seen.
+  std::fprintf(stderr, "orvex: the game stopped: %s\n", error.what());
+  std::fflush(stderr);
   return 0;
 }

@@ -38,6 +38,10 @@ bool GameStartup();
 // The same with a core made by the caller, which it hands over.
 bool GameStartupWith(CGameCore* core);
 
+// The program's exit status when its start-up fails (after saying why on
+// standard error); a run that ends normally exits with 0.
+inline constexpr int32_t kFailedStartExitCode = 1;
+
 int32_t GameInitCallback(CApplication& application);
 int32_t GameExitCallback(CApplication& application);
 int32_t GameErrorCallback(const std::exception& error);

@@ -12,6 +12,16 @@ namespace win32 {
 // the target is left as it was, and false comes back.
 bool ReplaceFileDurably(const std::string& temporary, const std::string& target);
 
+// The temporary this process writes a replacement of `target` to: its name
+// followed by ".tmp" and the process id, beside it.
+std::string TemporaryFor(const std::string& target);
+
+// Removes the temporaries of `target` (exactly its name followed by ".tmp"
+// and a process id, regular files beside it) whose process no longer runs:
+// a writer killed before its rename leaves its temporary behind. Those of
+// running processes, this one included, are left alone.
+void RemoveDeadWritersTemporaries(const std::string& target);
+
 // Opens a host path with open(2) flags, but only when it is a regular file
 // (or, with O_CREAT, does not exist yet): a folder, a named pipe or a device
 // in place of a data file is refused at once, never waited on, with one line

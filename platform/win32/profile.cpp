@@ -1,8 +1,11 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/durable_file.h"
+#include "platform/win32/profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,21 +42,54 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// One line of the file with its own line ending, so untouched lines are
-// written back exactly as they were read.
-struct Line {
-  std::string text;
-  std::string ending;
+// A profile file as read: its bytes and an index of its sections (the
+// first of each name is the one read). The keys of a section are indexed
+// the first time it is looked up (the first line of each key is the one
+// read), so a lookup costs a few probes whatever the file's size, and a
+// section nobody asks for costs nothing but its header's place. Lines are
+// named by the offset where they begin.
+class ParsedFile {
+ public:
+  static constexpr size_t npos = std::string::npos;
 
-  bool IsSection(std::string_view* name = nullptr) const {
-    std::string_view t = Trim(text);
+  explicit ParsedFile(std::string data) : data_(std::move(data)) {
+    ++g_parses;
+    std::string_view name;
+    for (size_t line = 0; line < data_.size(); line = Next(line)) {
+      if (!IsSection(line, &name)) continue;
+      firstSection_.try_emplace(name, headers_.size());
+      headers_.push_back(line);
+    }
+    keys_.resize(headers_.size());
+  }
+
+  const std::string& Data() const { return data_; }
+
+  // Where the line's text ends (before its CR LF or LF) and where the next
+  // line begins (the file's size after the last one).
+  size_t TextEnd(size_t line) const {
+    const size_t feed = data_.find('\n', line);
+    if (feed == npos) return data_.size();
+    return feed > line && data_[feed - 1] == '\r' ? feed - 1 : feed;
+  }
+  size_t Next(size_t line) const {
+    const size_t feed = data_.find('\n', line);
+    return feed == npos ? data_.size() : feed + 1;
+  }
+  std::string_view Text(size_t line) const {
+    return std::string_view(data_).substr(line, TextEnd(line) - line);
+  }
+  bool HasEnding(size_t line) const { return Next(line) > TextEnd(line); }
+
+  bool IsSection(size_t line, std::string_view* name = nullptr) const {
+    std::string_view t = Trim(Text(line));
     if (t.empty() || t.front() != '[') return false;
     size_t close = t.find(']');
     if (name) *name = Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
     return true;
   }
-  bool IsKey(std::string_view* key, std::string_view* value) const {
-    std::string_view t = Trim(text);
+  bool IsKey(size_t line, std::string_view* key, std::string_view* value) const {
+    std::string_view t = Trim(Text(line));
     if (t.empty() || t.front() == ';' || t.front() == '[') return false;
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) return false;
@@ -60,35 +97,110 @@ struct Line {
     *value = Trim(t.substr(eq + 1));
     return true;
   }
+
+  // Every section header, in file order.
+  const std::vector<size_t>& Headers() const { return headers_; }
+
+  // The first section of that name: its header line and where it ends (the
+  // next header or the file's end); header is npos when there is none.
+  struct SectionRange {
+    size_t header = npos;
+    size_t end = 0;
+  };
+  SectionRange FindSection(std::string_view name) const {
+    auto it = firstSection_.find(name);
+    if (it == firstSection_.end()) return {};
+    return Range(it->second);
+  }
+
+  // The line of the key in the first section of that name, or npos.
+  size_t FindKey(std::string_view section, std::string_view key) const {
+    auto it = firstSection_.find(section);
+    if (it == firstSection_.end()) return npos;
+    const std::vector<size_t>& slots = KeysOf(it->second);
+    if (slots.empty()) return npos;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = NameHash()(key) & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) return npos;
+      const size_t line = slots[slot] - 1;
+      std::string_view name, value;
+      if (IsKey(line, &name, &value) && SameName(name, key)) return line;
+    }
+  }
+
+  static uint64_t Parses() { return g_parses; }
+
+ private:
+  static inline std::atomic<uint64_t> g_parses{0};
+
+  struct NameHash {
+    size_t operator()(std::string_view s) const {
+      uint64_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
+      for (char c : s) {
+        unsigned char x = static_cast<unsigned char>(c);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        h = (h ^ x) * 1099511628211ull;
+      }
+      return size_t(h ^ (h >> 32));
+    }
+  };
+  struct NameEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+  };
+
+  SectionRange Range(size_t section) const {
+    return {headers_[section], section + 1 < headers_.size() ? headers_[section + 1] : data_.size()};
+  }
+
+  // The section's keys as an open-addressed table of their lines (+ 1; 0 is
+  // an empty slot), made at its first lookup.
+  const std::vector<size_t>& KeysOf(size_t section) const {
+    std::lock_guard lock(keysMutex_);
+    std::unique_ptr<std::vector<size_t>>& table = keys_[section];
+    if (table) return *table;
+    table = std::make_unique<std::vector<size_t>>();
+    const SectionRange r = Range(section);
+    std::vector<size_t> lines;
+    std::string_view key, value;
+    for (size_t line = Next(r.header); line < r.end; line = Next(line))
+      if (IsKey(line, &key, &value)) lines.push_back(line);
+    if (lines.empty()) return *table;
+    size_t capacity = 16;
+    while (capacity < lines.size() * 2) capacity *= 2;
+    table->assign(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (size_t line : lines) {
+      IsKey(line, &key, &value);
+      for (size_t slot = NameHash()(key) & mask;; slot = (slot + 1) & mask) {
+        size_t& at = (*table)[slot];
+        std::string_view other, otherValue;
+        if (at == 0) {
+          at = line + 1;
+          break;
+        }
+        if (IsKey(at - 1, &other, &otherValue) && SameName(other, key)) break;  // a later line of a key
+      }
+    }
+    return *table;
+  }
+
+  std::string data_;
+  std::vector<size_t> headers_;
+  std::unordered_map<std::string_view, size_t, NameHash, NameEqual> firstSection_;
+  mutable std::mutex keysMutex_;
+  mutable std::vector<std::unique_ptr<std::vector<size_t>>> keys_;
 };
 
-std::vector<Line> ReadLinesOf(int fd) {
-  std::vector<Line> lines;
-  std::string data;
-  char chunk[4096];
+bool ReadAll(int fd, std::string& data) {
+  char chunk[65536];
   for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
-      break;
+      return false;
     }
     data.append(chunk, size_t(n));
   }
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    Line line;
-    if (end == std::string::npos) {
-      line.text = data.substr(pos);
-      pos = data.size();
-    } else {
-      size_t textEnd = (end > pos && data[end - 1] == '\r') ? end - 1 : end;
-      line.text = data.substr(pos, textEnd - pos);
-      line.ending = data.substr(textEnd, end + 1 - textEnd);
-      pos = end + 1;
-    }
-    lines.push_back(std::move(line));
-  }
-  return lines;
+  return true;
 }
 
 // What identified a file when it was read: the same inode with the same
@@ -109,11 +221,17 @@ struct Stamp {
 
 // The profile files as last read: a configuration is read key by key, dozens
 // of times as the program starts, and a file whose stamp has not changed
-// since (a write replaces it by a new inode) is not opened and parsed again,
-// one stat instead. Windows keeps its profile files in memory as well.
+// since (a write replaces it by a new inode) is not opened again, one stat
+// instead. Windows keeps its profile files in memory as well. A file read
+// again with the same bytes keeps its index.
+struct ReadFile {
+  Stamp stamp;
+  bool trusted = false;  // the stamp had settled when the file was read
+  std::shared_ptr<const ParsedFile> parsed;
+};
 struct ReadFiles {
   std::mutex mutex;
-  std::map<std::string, std::pair<Stamp, std::shared_ptr<const std::vector<Line>>>> files;
+  std::map<std::string, ReadFile> files;
 };
 ReadFiles& Read() {
   static ReadFiles* read = new ReadFiles;  // lives to the end
@@ -125,39 +243,49 @@ bool SettledFor(const timespec& stamp, const timespec& now) {
   return (int64_t(now.tv_sec) - stamp.tv_sec) * 1'000'000'000 + (now.tv_nsec - stamp.tv_nsec) > kSettledNs;
 }
 
-std::shared_ptr<const std::vector<Line>> ReadLines(const char* fileName) {
-  static const auto kNone = std::make_shared<const std::vector<Line>>();
+std::shared_ptr<const ParsedFile> ReadParsed(const char* fileName) {
+  static const auto kEmpty = std::make_shared<const ParsedFile>(std::string());
   ReadFiles& read = Read();
+  std::shared_ptr<const ParsedFile> known;
   struct stat st;
   if (::stat(fileName, &st) == 0 && S_ISREG(st.st_mode)) {
     std::lock_guard lock(read.mutex);
     auto it = read.files.find(fileName);
-    if (it != read.files.end() && it->second.first == Stamp(st)) return it->second.second;
+    if (it != read.files.end()) {
+      if (it->second.trusted && it->second.stamp == Stamp(st)) return it->second.parsed;
+      known = it->second.parsed;
+    }
   }
   // A folder or a named pipe in place of the file reads as an empty file.
   const int fd = win32::OpenRegularFile(fileName, O_RDONLY);
-  if (fd < 0) return kNone;
-  auto lines = std::make_shared<const std::vector<Line>>(ReadLinesOf(fd));
+  if (fd < 0) return kEmpty;
+  std::string data;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(size_t(st.st_size));
+  const bool complete = ReadAll(fd, data);
   // File times come from a coarse clock: a file changed a moment ago could
   // change again within the same tick, same size, and keep its stamp. Such
-  // a file is read again until its stamp is old enough to tell.
+  // a file is read again until its stamp is old enough to tell; while its
+  // bytes stay the same, so does its index.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const bool stamped = ::fstat(fd, &st) == 0 && SettledFor(st.st_mtim, now) && SettledFor(st.st_ctim, now);
+  const bool stamped = complete && ::fstat(fd, &st) == 0;
   ::close(fd);
+  std::shared_ptr<const ParsedFile> parsed =
+      known && known->Data() == data ? known : std::make_shared<const ParsedFile>(std::move(data));
   if (stamped) {
     std::lock_guard lock(read.mutex);
-    read.files.insert_or_assign(fileName, std::make_pair(Stamp(st), lines));
+    read.files.insert_or_assign(
+        fileName, ReadFile{Stamp(st), SettledFor(st.st_mtim, now) && SettledFor(st.st_ctim, now), parsed});
   }
-  return lines;
+  return parsed;
 }
 
-bool WriteLines(const char* fileName, const std::vector<Line>& lines) {
-  std::string temp = std::string(fileName) + ".tmp" + std::to_string(getpid());
+bool WriteData(const char* fileName, const std::string& data) {
+  const std::string temp = win32::TemporaryFor(fileName);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    for (const Line& l : lines) out << l.text << l.ending;
+    out.write(data.data(), std::streamsize(data.size()));
     out.flush();
     if (!out) {
       std::remove(temp.c_str());
@@ -165,28 +293,6 @@ bool WriteLines(const char* fileName, const std::vector<Line>& lines) {
     }
   }
   return win32::ReplaceFileDurably(temp, fileName);
-}
-
-// [first, last) lines of the first section of that name, first pointing at the
-// header; npos when absent.
-struct SectionRange {
-  size_t header = std::string::npos;
-  size_t end = 0;
-};
-
-SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
-  SectionRange r;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view name;
-    if (!lines[i].IsSection(&name)) continue;
-    if (r.header != std::string::npos) {
-      r.end = i;
-      return r;
-    }
-    if (SameName(name, section)) r.header = i;
-  }
-  if (r.header != std::string::npos) r.end = lines.size();
-  return r;
 }
 
 DWORD CopyOut(std::string_view value, LPSTR buffer, DWORD size) {
@@ -231,33 +337,36 @@ std::string_view Unquote(std::string_view v) {
 
 }  // namespace
 
+uint64_t win32::ProfileParseCount() { return ParsedFile::Parses(); }
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName) {
   if (!fileName) return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
-  const std::shared_ptr<const std::vector<Line>> read = ReadLines(fileName);
-  const std::vector<Line>& lines = *read;
+  const std::shared_ptr<const ParsedFile> parsed = ReadParsed(fileName);
+  const ParsedFile& file = *parsed;
   if (!section) {
     std::vector<std::string> names;
     std::string_view name;
-    for (const Line& l : lines)
-      if (l.IsSection(&name)) names.emplace_back(name);
+    for (size_t header : file.Headers())
+      if (file.IsSection(header, &name)) names.emplace_back(name);
     return CopyList(names, buffer, size);
   }
-  SectionRange r = FindSection(lines, section);
-  if (r.header != std::string::npos) {
+  if (!key) {
     std::vector<std::string> keys;
-    for (size_t i = r.header + 1; i < r.end; ++i) {
+    const ParsedFile::SectionRange r = file.FindSection(section);
+    if (r.header != ParsedFile::npos) {
       std::string_view k, v;
-      if (!lines[i].IsKey(&k, &v)) continue;
-      if (!key) {
-        keys.emplace_back(k);
-      } else if (SameName(k, key)) {
-        return CopyOut(Unquote(v), buffer, size);
-      }
+      for (size_t line = file.Next(r.header); line < r.end; line = file.Next(line))
+        if (file.IsKey(line, &k, &v)) keys.emplace_back(k);
     }
-    if (!key) return CopyList(keys, buffer, size);
+    return CopyList(keys, buffer, size);
   }
-  if (!key) return CopyList({}, buffer, size);
+  const size_t line = file.FindKey(section, key);
+  if (line != ParsedFile::npos) {
+    std::string_view k, v;
+    file.IsKey(line, &k, &v);
+    return CopyOut(Unquote(v), buffer, size);
+  }
   return CopyOut(Trim(defaultValue ? defaultValue : ""), buffer, size);
 }
 
@@ -267,46 +376,51 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   // sections of its own: such names and values are refused.
   for (LPCSTR text : {section, key, value})
     if (text && std::strpbrk(text, "\r\n")) return FALSE;
-  std::vector<Line> lines = *ReadLines(fileName);
-  SectionRange r = FindSection(lines, section);
+  const std::shared_ptr<const ParsedFile> parsed = ReadParsed(fileName);
+  const ParsedFile& file = *parsed;
+  const std::string& data = file.Data();
+  const ParsedFile::SectionRange r = file.FindSection(section);
   const std::string crlf = "\r\n";
+  // The file with the bytes [from, to) replaced by `text`, written out.
+  const auto write = [&data, fileName](size_t from, size_t to, std::string_view text) {
+    std::string out;
+    out.reserve(data.size() - (to - from) + text.size());
+    out.append(data, 0, from).append(text).append(data, to, std::string::npos);
+    return WriteData(fileName, out) ? TRUE : FALSE;
+  };
 
   if (!key) {
-    if (r.header == std::string::npos) return TRUE;
-    lines.erase(lines.begin() + static_cast<ptrdiff_t>(r.header), lines.begin() + static_cast<ptrdiff_t>(r.end));
-    return WriteLines(fileName, lines) ? TRUE : FALSE;
+    if (r.header == ParsedFile::npos) return TRUE;
+    return write(r.header, r.end, {});
   }
 
-  if (r.header != std::string::npos) {
-    size_t lastContent = r.header;
-    for (size_t i = r.header + 1; i < r.end; ++i) {
+  if (r.header != ParsedFile::npos) {
+    const size_t line = file.FindKey(section, key);
+    if (line != ParsedFile::npos) {
+      if (!value) return write(line, file.Next(line), {});
       std::string_view k, v;
-      if (lines[i].IsKey(&k, &v) && SameName(k, key)) {
-        if (!value) {
-          lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
-        } else {
-          std::string text = std::string(k) + "=" + value;
-          // The same line again leaves the file as it is: no rewrite (each
-          // one is a durable replace of the whole file, and settings are
-          // written again unchanged many times as the game starts).
-          if (text == lines[i].text) return TRUE;
-          lines[i].text = std::move(text);
-        }
-        return WriteLines(fileName, lines) ? TRUE : FALSE;
-      }
-      if (!Trim(lines[i].text).empty()) lastContent = i;
+      file.IsKey(line, &k, &v);
+      const std::string text = std::string(k) + "=" + value;
+      // The same line again leaves the file as it is: no rewrite (each
+      // one is a durable replace of the whole file, and settings are
+      // written again unchanged many times as the game starts).
+      if (text == file.Text(line)) return TRUE;
+      return write(line, file.TextEnd(line), text);
     }
     if (!value) return TRUE;
-    if (lines[lastContent].ending.empty()) lines[lastContent].ending = crlf;
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastContent + 1), Line{std::string(key) + "=" + value, crlf});
-    return WriteLines(fileName, lines) ? TRUE : FALSE;
+    // The new key goes after the section's last line that is not blank.
+    size_t lastContent = r.header;
+    for (size_t l = file.Next(r.header); l < r.end; l = file.Next(l))
+      if (!Trim(file.Text(l)).empty()) lastContent = l;
+    std::string text = file.HasEnding(lastContent) ? std::string() : crlf;
+    text.append(key).append("=").append(value).append(crlf);
+    const size_t at = file.Next(lastContent);
+    return write(at, at, text);
   }
 
   if (!value) return TRUE;
-  if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = crlf;
-  std::string header(1, '[');
-  header.append(section).push_back(']');
-  lines.push_back(Line{std::move(header), crlf});
-  lines.push_back(Line{std::string(key) + "=" + value, crlf});
-  return WriteLines(fileName, lines) ? TRUE : FALSE;
+  std::string text = !data.empty() && data.back() != '\n' ? crlf : std::string();
+  text.append("[").append(section).append("]").append(crlf);
+  text.append(key).append("=").append(value).append(crlf);
+  return write(data.size(), data.size(), text);
 }

@@ -113,7 +113,7 @@ int32_t PrintArgs(CApplication& app) {
   app.Run(1, table);
 }
 
-TEST(Run, CallsStartLoopAndEndThenExitsWithZero) {
+TEST(Run, CallsStartLoopAndEndThenExitsWithZeroOrTheErrorsCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     CApplicationRegistration::AppFunction start;
@@ -123,8 +123,8 @@ TEST(Run, CallsStartLoopAndEndThenExitsWithZero) {
       {StartTask, 0, "^\\[start\\]\\[step\\]\\[step\\]\\[end\\]$"},
       {nullptr, 0, "^\\[end\\]$"},  // no start callback: an empty loop
       {ExitFromStart, 3, "^\\[start\\]\\[end\\]$"},
-      {ThrowStd, 0, "^\\[error:bad\\]$"},  // the end callback is skipped
-      {ThrowEngine, 0, "^\\[error:engine\\]$"},
+      {ThrowStd, kErrorExitCode, "^\\[error:bad\\]$"},  // the end callback is skipped
+      {ThrowEngine, kErrorExitCode, "^\\[error:engine\\]$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(RunWith(c.start, PrintEnd, PrintError), ::testing::ExitedWithCode(c.code), c.output);

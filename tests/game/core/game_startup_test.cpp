@@ -60,7 +60,10 @@ size_t Count(const std::string& text, const std::string& part) {
 // the top, the data in "Datas" beside them, the players in "Users".
 class GameStartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Install(); }
+  // The installation, written afresh.
+  void Install() {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
     dir_.Put("Bin/Release/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n");
     PutData("Scp/Global.scp", "started = 1\n");
     PutData("Scp/Interface.scp", "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n");
@@ -73,14 +76,16 @@ class GameStartupTest : public ::testing::Test {
   fs::path Home() const { return dir_.path() / "Bin" / "Release"; }
   fs::path Profile() const { return dir_.path() / "Users" / "Profile1"; }
 
-  // Runs the program for a few frames; its exit code, or -1.
-  int RunProgram() {
+  // Runs the program for a few frames, with that environment variable
+  // ("NAME=value") when one is given; its exit code, or -1.
+  int RunProgram(const char* variable = nullptr) {
     fs::remove(Home() / "report.log");
     const pid_t child = fork();
     if (child == 0) {
       // What the program says on standard error is kept for the test.
-      const int err = open((dir_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(Said().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) dup2(err, 2);
+      if (variable) putenv(const_cast<char*>(variable));
       setenv("ORVEX_HOME", Home().c_str(), 1);
       setenv("ORVEX_FRAMES", "3", 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
@@ -97,11 +102,28 @@ class GameStartupTest : public ::testing::Test {
     return -1;
   }
 
+  // What the last run said on standard error.
+  fs::path Said() const { return dir_.path() / "stderr.txt"; }
+
   files_test::ScratchDir dir_{"gamestartup"};
 };
 
 TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
+  // A write of the configuration killed before its rename left its
+  // temporary: the start removes it, not one of a process still running.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const fs::path left = Home() / ("config.ini.tmp" + std::to_string(ended));
+  const fs::path running = Home() / ("config.ini.tmp" + std::to_string(getpid()));
+  std::ofstream(left) << "[OPTION]\r\nLOG=";
+  std::ofstream(running) << "[OPTION]\r\nLOG=";
+
   ASSERT_EQ(RunProgram(), 0);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(running));
+  fs::remove(running);
+  EXPECT_EQ(Read(Said()).find("orvex: the game cannot start"), std::string::npos) << Read(Said());
   const std::string log = Read(Home() / "report.log");
   EXPECT_EQ(Count(log, "Erreur( CCore"), 0u) << log;
   // The first screen is opened: it looks for its script.
@@ -119,37 +141,87 @@ TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
   EXPECT_NE(Read(Home() / "config.ini").find("nProfiles=1"), std::string::npos);
 }
 
-TEST_F(GameStartupTest, AFailingEngineStartEndsTheProgramCleanlyWithOneLine) {
-  fs::remove(dir_.path() / "Datas/CMN/CMN/Scp/Global.scp");
-  ASSERT_EQ(RunProgram(), 0);
-  const std::string log = Read(Home() / "report.log");
-  EXPECT_EQ(Count(log, "Erreur("), 1u) << log;
-  EXPECT_EQ(Count(log, "Erreur( CCore \\ Create )"), 1u) << log;
-  EXPECT_FALSE(fs::exists(dir_.path() / "Users"));
-}
-
-TEST_F(GameStartupTest, AFolderInPlaceOfTheConfigurationEndsTheProgramCleanlyWithOneLine) {
-  // Read key by key, the configuration is refused once, and nothing waits
-  // or throws: the program runs on the defaults and ends as it normally does.
-  fs::remove(Home() / "config.ini");
-  fs::create_directory(Home() / "config.ini");
-  ASSERT_EQ(RunProgram(), 0);
-  const std::string said = Read(dir_.path() / "stderr.txt");
-  EXPECT_EQ(Count(said, "config.ini\" is not a regular file"), 1u) << said;
-  EXPECT_TRUE(fs::is_directory(Home() / "config.ini"));
-}
-
-TEST_F(GameStartupTest, AProfileFolderThatCannotBeMadeEndsTheProgramCleanlyWithOneLine) {
-  // A file stands where the players' folder should be.
-  std::ofstream(dir_.path() / "Users") << "not a folder";
-  ASSERT_EQ(RunProgram(), 0);
-  const std::string log = Read(Home() / "report.log");
-  // The one line of the start-up (the fixture's data lacks the heads-up
-  // pictures, whose lines come from the root interface's creation).
-  EXPECT_EQ(Count(log, "Erreur( GameStartup )"), 1u) << log;
-  EXPECT_EQ(Count(log, "Erreur( CCore"), 0u) << log;
-  EXPECT_EQ(Count(log, "Erreur( CGameCore"), 0u) << "no profile selected: " << log;
-  EXPECT_EQ(Count(log, "logos.scp"), 0u) << "no first screen: " << log;
+// Every way the start can stop, from the configuration to the players'
+// folder: the program says why on standard error (the failed step's line,
+// and what is wrong with the configuration when something is), the log has
+// the step's line when the log is on, and the exit status tells the start
+// failed.
+TEST_F(GameStartupTest, AStartThatCannotGoOnSaysWhyAndExitsWithAnError) {
+  const std::string datas = (dir_.path() / "Datas").string();
+  const std::string installed = "[OPTION]\r\nLOG=1\r\n[INSTALL]\r\nPATH=" + datas + "\r\nLANGUAGE=UK\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : installed) utf16 += std::string(1, c) + '\0';
+  std::string crOnly = installed;
+  for (size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+  const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0\x40\x10\0\0", 28);
+  constexpr char kKept[] = "\x01kept";  // the installation's own, in developer mode
+  constexpr char kNoFile[] = "\x01no file";
+  constexpr char kFolder[] = "\x01folder";
+  const struct Case {
+    std::string config;      // the configuration's bytes, or kKept, kNoFile or kFolder
+    const char* removed;     // a data file taken away, or null
+    const char* variable;    // for the program's environment, or null
+    const char* step;        // the failed step's line, as the log has it
+    const char* problem;     // what is wrong with the configuration, or null
+  } cases[] = {
+      {kNoFile, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "does not exist"},
+      {"", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "is empty"},
+      {binary, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "is not a text file"},
+      {utf16, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "is UTF-16 text"},
+      {crOnly, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "ends its lines with CR alone"},
+      {kFolder, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "is a folder, not a file"},
+      {"[OPTION]\r\nLOG=1\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has no [INSTALL] section"},
+      {"[INSTALL]\r\nPATH=\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has an empty [INSTALL] PATH"},
+      {"[INSTALL]\r\nLANGUAGE=UK\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr",
+       "has no PATH in its [INSTALL] section"},
+      {"[INSTALL]\r\nPATH=" + datas + "/Nowhere\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr",
+       "names in its [INSTALL] PATH a folder that does not exist"},
+      // An installation without its install table; the data are loose files.
+      {installed, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", nullptr},
+      {kKept, "Txt/Game.bin", nullptr, "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !", nullptr},
+      {kKept, nullptr, "SDL_AUDIODRIVER=none-such", "Erreur( CCore \\ Create ) : Erreur initialisation SoundManager",
+       nullptr},
+      {kKept, "Scp/Global.scp", nullptr, "Erreur( CCore \\ Create ) : Erreur creation script manager. !", nullptr},
+      {kKept, "Scp/Interface.scp", nullptr, "Erreur( CCore \\ Create ) : Erreur allocation interface !", nullptr},
+      // A file where the players' folder should be.
+      {kKept, "Users", nullptr, "Erreur( GameStartup ) : dossier du profil Profile1 impossible a creer !", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.step) + " " + testing::PrintToString(c.problem ? c.problem : ""));
+    Install();
+    const fs::path config = Home() / "config.ini";
+    if (c.config == kNoFile) {
+      fs::remove(config);
+    } else if (c.config == kFolder) {
+      fs::remove(config);
+      fs::create_directory(config);
+    } else if (c.config != kKept) {
+      std::ofstream(config, std::ios::binary | std::ios::trunc) << c.config;
+    }
+    if (c.removed && std::string(c.removed) == "Users") {
+      std::ofstream(dir_.path() / "Users") << "not a folder";
+    } else if (c.removed) {
+      fs::remove(dir_.path() / "Datas/CMN/CMN" / c.removed);
+    }
+    EXPECT_EQ(RunProgram(c.variable), kFailedStartExitCode);
+    const std::string said = Read(Said());
+    EXPECT_EQ(Count(said, std::string("orvex: the game cannot start: ") + c.step), 1u) << said;
+    if (c.problem) {
+      EXPECT_EQ(Count(said, "orvex: the configuration \"" + config.string() + "\" " + c.problem), 1u) << said;
+    } else {
+      EXPECT_EQ(Count(said, "orvex: the configuration"), 0u) << said;
+    }
+    // The log is on when the configuration says so; no first screen opened.
+    const std::string log = Read(Home() / "report.log");
+    if (c.config == kKept) {
+      EXPECT_EQ(Count(log, c.step), 1u) << log;
+    }
+    EXPECT_EQ(Count(log, "logos.scp"), 0u) << log;
+    if (c.config == kFolder) {
+      EXPECT_TRUE(fs::is_directory(config));
+    }
+  }
+  // Nothing was made for the players where the start stopped.
   EXPECT_EQ(Read(dir_.path() / "Users"), "not a folder");
 }
 
@@ -316,6 +388,33 @@ TEST_F(GameStartupInProcess, ANewGameKeepsNothingOfThePlayedOne) {
   EXPECT_EQ(told("1042") + told("Gate"), "00");
   EXPECT_TRUE(dialogs->GetHistory().empty());
   EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
+}
+
+// A player's options that cannot be read (a folder in place of the file)
+// are the defaults of a new profile: the display the configuration names,
+// the usual brightness and volumes, and the configuration keeps its values.
+TEST_F(GameStartupInProcess, UnreadablePlayerOptionsAreTheDefaultsAndLeaveTheConfigurationAlone) {
+  dir_.Put("Bin/Release/config.ini",
+           "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
+  fs::create_directories(Profile() / "config.ini");
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  core->RunFrames(2);
+  EXPECT_EQ(core->GetScreenWidth(), 1024);
+  EXPECT_TRUE(core->IsUseHardware());
+  EXPECT_NE(std::find(core->commands.begin(), core->commands.end(), "SetGamma 100"), core->commands.end());
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetAmbientVolume(), 60.0f);
+  EXPECT_FLOAT_EQ(CSoundManagerEx::GetVoiceVolume(), 80.0f);
+  std::string value;
+  EXPECT_TRUE(core->GetProfileVar("Profile1", "nWarpSpeed", value));
+  EXPECT_EQ(value, "2");
+  EXPECT_FALSE(core->GetProfileVar("Profile1", "sNoSuchOption", value));
+  const std::string config = Read(Home() / "config.ini");
+  for (const char* line : {"bUseHardware=1\r\n", "bUse32BitsScreen=1\r\n", "bScreenResolution=2\r\n"})
+    EXPECT_NE(config.find(line), std::string::npos) << line << " in " << config;
+  const std::string log = Read(Home() / "report.log");
+  EXPECT_EQ(Count(log, "options du profil Profile1 absentes ou endommagees"), 1u) << log;
+  EXPECT_TRUE(fs::is_directory(Profile() / "config.ini"));
 }
 
 TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {

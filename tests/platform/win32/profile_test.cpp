@@ -1,5 +1,6 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/durable_file.h"
+#include "platform/win32/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +101,53 @@ TEST_F(ProfileFile, EveryReadSeesTheFileAsItIsNow) {
   EXPECT_EQ(Get("OPTION", "LOG"), "4");
   std::remove(path_.c_str());
   EXPECT_EQ(Get("OPTION", "LOG"), "dflt");
+}
+
+// A file is parsed once for each content it has: lookups, however many,
+// use its index, and a read that finds the same bytes again (a file changed
+// a moment ago is read again until its times have settled) keeps it. A
+// change, by another writer or by a write of ours, is parsed at the next
+// read.
+TEST_F(ProfileFile, AFileIsParsedOnceForEachContent) {
+  std::string big = "; many keys\r\n[OPTION]\r\n";
+  for (int i = 0; i < 20000; ++i) big += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  big += "[INSTALL]\r\nPATH=first\r\n[option]\r\nlate=hidden\r\n";
+  Write(big);
+  const uint64_t before = win32::ProfileParseCount();
+  for (int i = 0; i < 20000; i += 97) ASSERT_EQ(Get("option", ("KEY" + std::to_string(i)).c_str()), std::to_string(i));
+  EXPECT_EQ(Get("INSTALL", "PATH"), "first");
+  EXPECT_EQ(Get("OPTION", "late"), "dflt") << "only the first section of a name is read";
+  EXPECT_EQ(win32::ProfileParseCount() - before, 1u);
+
+  // In place, same size.
+  { std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary).seekp(std::streamoff(big.find("first"))).put('F'); }
+  EXPECT_EQ(Get("INSTALL", "PATH"), "First");
+  EXPECT_EQ(Get("OPTION", "key5"), "5");
+  EXPECT_EQ(win32::ProfileParseCount() - before, 2u);
+
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "key7", "seven", path_.c_str()));
+  EXPECT_EQ(Get("OPTION", "key7"), "seven");
+  EXPECT_EQ(Get("OPTION", "key8"), "8");
+  EXPECT_EQ(win32::ProfileParseCount() - before, 3u);
+  // The same value again writes nothing and parses nothing.
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "key7", "seven", path_.c_str()));
+  EXPECT_EQ(Get("OPTION", "key7"), "seven");
+  EXPECT_EQ(win32::ProfileParseCount() - before, 3u);
+}
+
+// The first line of a key in its section counts; later ones, and keys of
+// a later section of the same name, are kept but never read.
+TEST_F(ProfileFile, TheFirstSectionAndTheFirstKeyOfANameAreRead) {
+  Write("top=0\r\n[A]\r\nx=1\r\nX=2\r\n[B]\r\nx=3\r\n[a]\r\nx=4\r\ny=5\r\n");
+  EXPECT_EQ(Get("a", "x"), "1");
+  EXPECT_EQ(Get("A", "y"), "dflt");
+  EXPECT_EQ(Get("b", "X"), "3");
+  EXPECT_EQ(Get("A", "top"), "dflt");
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "6", path_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "7", path_.c_str()));
+  EXPECT_EQ(Read(), "top=0\r\n[A]\r\nx=6\r\nX=2\r\ny=7\r\n[B]\r\nx=3\r\n[a]\r\nx=4\r\ny=5\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "x", nullptr, path_.c_str()));
+  EXPECT_EQ(Get("A", "x"), "2");
 }
 
 TEST_F(ProfileFile, ValuesAreCutToTheBuffer) {
@@ -194,6 +244,42 @@ TEST_F(ProfileFile, ReplacementLeavesNoTemporary) {
   std::ofstream(temp, std::ios::binary) << "[OPTION]\r\nLOG=2\r\n";
   EXPECT_TRUE(win32::ReplaceFileDurably(temp, path_));
   EXPECT_EQ(Get("OPTION", "LOG"), "2");
+}
+
+// A writer killed before its rename leaves its temporary: those of
+// processes that no longer run are removed, nothing else.
+TEST_F(ProfileFile, TemporariesOfWritersThatNoLongerRunAreRemoved) {
+  namespace fs = std::filesystem;
+  // A process that has ended and been waited for no longer exists.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  Write("[OPTION]\r\nLOG=1\r\n");
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {path_ + ".tmp" + dead, true},
+      {path_ + ".tmp" + std::to_string(getpid()), false},   // this process
+      {path_ + ".tmp" + std::to_string(getppid()), false},  // a running one
+      {path_ + ".tmp" + dead + "x", false},
+      {path_ + ".tmp", false},
+      {path_ + ".bak.tmp" + dead, false},
+      {path_ + "x.tmp" + dead, false},
+      {path_ + ".tmp00" + dead, false},  // never written with leading zeros
+  };
+  for (const Case& c : cases) std::ofstream(c.name) << "partial";
+  // A folder of that name is not a temporary of ours.
+  const std::string folder = path_ + ".tmp" + dead + "0";
+  fs::create_directory(folder);
+  win32::RemoveDeadWritersTemporaries(path_);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+  for (const Case& c : cases) fs::remove(c.name);
+  fs::remove(folder);
 }
 
 TEST_F(ProfileFile, NullSectionOrKeyListsNames) {
