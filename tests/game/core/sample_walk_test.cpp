@@ -186,11 +186,12 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
     for (std::string line; std::getline(log, line);) ++presented;
     const bool clean = code == 0 && presented == frames;
     if (!clean && !keep.empty()) {
+      std::error_code missing;  // a program that did not start left no log
       fs::create_directories(keep);
       fs::copy_file(Home() / "report.log", fs::path(keep) / ("seed-" + std::to_string(seed) + ".log"),
-                    fs::copy_options::overwrite_existing);
+                    fs::copy_options::overwrite_existing, missing);
       fs::copy_file(errors, fs::path(keep) / ("seed-" + std::to_string(seed) + ".err"),
-                    fs::copy_options::overwrite_existing);
+                    fs::copy_options::overwrite_existing, missing);
     }
     EXPECT_TRUE(clean) << "seed " << seed << ": exit " << code << ", " << presented << " of " << frames
                        << " frames presented. Replay: ORVEX_WALK_SEEDS=" << seed << " ORVEX_WALK_FRAMES=" << frames
