@@ -195,7 +195,8 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
     }
     EXPECT_TRUE(clean) << "seed " << seed << ": exit " << code << ", " << presented << " of " << frames
                        << " frames presented. Replay: ORVEX_WALK_SEEDS=" << seed << " ORVEX_WALK_FRAMES=" << frames
-                       << " ORVEX_WALK_CALLS=" << calls
+                       << " ORVEX_WALK_CALLS=" << calls << " ORVEX_WALK_ALL=" << Setting("ORVEX_WALK_ALL", "0")
+                       << " ORVEX_WALK_EXCLUDE='" << Setting("ORVEX_WALK_EXCLUDE", "") << "'"
                        << " test_game_sample_walk --gtest_filter='*RandomCalls*'\nThe last calls:\n"
                        << LastLines(report, mark, 40) << "Error output:\n"
                        << LastLines(ReadText(errors), "", 80);
