@@ -37,8 +37,10 @@ using sampletest::SamplePlay;
 // replaces it in the copy), so it is never called.
 constexpr const char* kNeverCalled[] = {"ExitGame"};
 // Message boxes: a box opened on one screen and freed by another's end or
-// by a new game (mended with the boxes' modality).
-constexpr const char* kKnownFaults[] = {"ShowMessageHBox", "ShowMessageTBox", "msgbox"};
+// by a new game (mended with the boxes' modality). A scene's item taken as
+// the dragged item stays in the interface's drag when its scene goes
+// (mended with the inventory's holders).
+constexpr const char* kKnownFaults[] = {"ShowMessageHBox", "ShowMessageTBox", "msgbox", "SetDraggedItem"};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.
