@@ -702,6 +702,27 @@ class CCore : public CCoreConfig {
   CInterface* m_rootInterface = nullptr;
   CScreen* m_topScreen = nullptr;
   std::vector<CScreen*> m_screenStack;
+  // Screens ended while screen code runs (a screen's load, the frame's
+  // updates and drawing): a script may end the screen whose update or load
+  // called it, so each is deleted once that code has returned.
+  std::vector<CScreen*> m_endedScreens;
+  int32_t m_screenCodeDepth = 0;
+  void EndScreen(CScreen* screen);
+  void DeleteEndedScreens();
+  // Screen code runs inside it: a screen ended meanwhile is deleted when the
+  // outermost scope ends.
+  class CScreenCodeScope {
+   public:
+    explicit CScreenCodeScope(CCore& core) : m_core(core) { ++m_core.m_screenCodeDepth; }
+    ~CScreenCodeScope() {
+      if (--m_core.m_screenCodeDepth == 0) m_core.DeleteEndedScreens();
+    }
+    CScreenCodeScope(const CScreenCodeScope&) = delete;
+    CScreenCodeScope& operator=(const CScreenCodeScope&) = delete;
+
+   private:
+    CCore& m_core;
+  };
   CMenu* m_menu = nullptr;
   CSaveManager* m_saveManager = nullptr;
   CPrintManager* m_printManager = nullptr;

@@ -296,6 +296,7 @@ void CCore::Destroy() {
   m_bResumeLevel = 0;
   DropPendingCommands();
   while (m_topScreen) PopScreen();
+  DeleteEndedScreens();
   for (CScreen* screen : m_screenStack) {
     if (screen != m_rootInterface && screen != m_activeInterface) delete screen;
   }

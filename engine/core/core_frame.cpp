@@ -105,6 +105,9 @@ void CCore::RunFrame(CTimeRecord& rate) {
     m_commands.clear();
     g_nextCommand = 0;
   }
+  // From here on screens run their code: one ended meanwhile (a script's
+  // StopPuzzleIm) is deleted when the frame is over.
+  CScreenCodeScope screenCode(*this);
 
   Update();
   // The decor's ambient sounds go on while a scene change plays out.
@@ -349,10 +352,9 @@ void CCore::RestoreDevice(bool rebuildDisplay) {
 
 int32_t CCore::ScreenStage() {
   m_currentTime = static_cast<int32_t>(GetGameTime() * 1000.0);
-  if (m_topScreen) {
-    m_topScreen->Update(m_currentTime);
-    m_topScreen->Draw();
-  }
+  if (m_topScreen) m_topScreen->Update(m_currentTime);
+  // The update may have ended the screen, giving the input back below it.
+  if (m_topScreen) m_topScreen->Draw();
   if (m_bLevelChangePending || m_bOrientationPending || m_bVideoPlaying) {
     StartTransition(10);
     return 1;
@@ -487,7 +489,10 @@ int32_t CCore::MainLoop() {
     m_levelToRelease = nullptr;
     return 1;
   }
-  if (m_bResumeLevel) {
+  // A level suspended under a screen comes back when the screen goes (a
+  // paused screen lets the level stage suspend it, and would otherwise have
+  // it reloaded and suspended again every frame, never presenting one).
+  if (m_bResumeLevel && !m_bScreenPushed) {
     m_scriptManager.Notify("RestaureWarpState", "");
     m_bResumeLevel = 0;
     return 1;

@@ -27,11 +27,37 @@ void CCore::SwitchInterface(CScreen* screen) {
   PushScreen();
 }
 
+void CCore::EndScreen(CScreen* screen) {
+  if (!screen || screen == m_rootInterface || screen == m_activeInterface) return;
+  if (m_screenCodeDepth > 0)
+    m_endedScreens.push_back(screen);
+  else
+    delete screen;
+}
+
+void CCore::DeleteEndedScreens() {
+  // A screen's end may end another: until none is left.
+  while (!m_endedScreens.empty()) {
+    std::vector<CScreen*> ended;
+    ended.swap(m_endedScreens);
+    for (CScreen* screen : ended) delete screen;
+  }
+}
+
 void CCore::PushScreen() {
   if (m_screenStack.empty()) return;
-  m_topScreen = m_screenStack.back();
+  CScreen* screen = m_screenStack.back();
   m_screenStack.pop_back();
-  if (m_topScreen && m_topScreen->Load()) {
+  m_topScreen = screen;
+  bool loaded = false;
+  {
+    CScreenCodeScope scope(*this);
+    loaded = screen && screen->Load();
+  }
+  // Its script ended it while it loaded (StopPuzzleIm): the pop has given
+  // the input back already.
+  if (screen && m_topScreen != screen) return;
+  if (loaded) {
     ResumeTopScreen();
     m_bScreenPushed = 1;
   } else {
@@ -59,7 +85,7 @@ void CCore::PopScreen() {
   };
   if (m_screenStack.size() >= 2) {
     restoreCentreView(top);
-    if (top != m_rootInterface && top != m_activeInterface) delete top;
+    EndScreen(top);
     CScreen* interface = m_screenStack.back();
     m_topScreen = m_screenStack[m_screenStack.size() - 2];
     m_screenStack.resize(m_screenStack.size() - 2);
@@ -71,7 +97,7 @@ void CCore::PopScreen() {
     }
     if (top) {
       restoreCentreView(top);
-      if (top != m_rootInterface && top != m_activeInterface) delete top;
+      EndScreen(top);
     }
     m_topScreen = nullptr;
   }

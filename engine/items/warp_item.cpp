@@ -862,7 +862,9 @@ void CWarpItem::RollStep(int32_t elapsed) {
 void CWarpItem::SpaceStep(int32_t time) {
   if (!s_space || s_spaceDivisor == 0) return;
   const float t = float(time) * 0.001f;
-  const float d = float(GetItemsHost()->IsFullScreen() ? s_spaceDivisor : 4 * s_spaceDivisor);
+  // In floats: any divisor a script gives, the largest too, is quartered
+  // in a window.
+  const float d = float(s_spaceDivisor) * (GetItemsHost()->IsFullScreen() ? 1.0f : 4.0f);
   CFrame& view = GetViewFrame();
   view.Rotate(CFrame::s_pRootFrame, CQuaternion(C3DVector(0, 1, 0), std::sin(t) / d));
   view.Rotate(&view, CQuaternion(C3DVector(1, 0, 0), -std::cos(t) / d));

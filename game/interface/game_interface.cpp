@@ -211,6 +211,17 @@ bool CGameInterface::Create(const char* scriptFile) {
 }
 
 void CGameInterface::Teardown() {
+  // Windows lent to another screen (the workshop draws them in its root)
+  // come back before they go with this root: the borrower keeps no freed
+  // child.
+  if (!m_hudBorrowers.empty()) {
+    CWidget* windows[32];
+    const int count = CollectHudWindows(windows);
+    for (CWidgetContainer* borrower : m_hudBorrowers)
+      for (int i = 0; i < count; ++i)
+        if (windows[i]) borrower->RemoveChild(windows[i]);
+    m_hudBorrowers.clear();
+  }
   GetWorkshopLink().ReleaseObjectInHand();
   m_hiddenItemName.clear();
   m_hiddenItemText.clear();
@@ -430,6 +441,8 @@ bool CGameInterface::IsHudWindow(const CWidget* window) const {
 
 void CGameInterface::SaveHudState(CWidgetContainer* container, HudState& state) {
   if (!container || !m_root) return;
+  if (std::find(m_hudBorrowers.begin(), m_hudBorrowers.end(), container) == m_hudBorrowers.end())
+    m_hudBorrowers.push_back(container);
   CWidget* windows[32];
   const int count = CollectHudWindows(windows);
   // The current area is also one of the three: it goes in once.
@@ -457,6 +470,7 @@ void CGameInterface::SaveHudState(CWidgetContainer* container, HudState& state) 
 }
 
 void CGameInterface::RestoreHudState(CWidgetContainer* container, const HudState& state, bool clearText) {
+  m_hudBorrowers.erase(std::remove(m_hudBorrowers.begin(), m_hudBorrowers.end(), container), m_hudBorrowers.end());
   if (!m_root) return;
   SelectDialogArea(state.dialogAreaKind);
   for (int i = 0; i < 3; ++i) {

@@ -204,6 +204,9 @@ class CGameInterface : public CInterface {
   CWidget* AddButtonWindow(const char* window, const char* item, const char* file, int32_t itemX, int32_t itemY,
                            int32_t x, int32_t y, int32_t w, int32_t h, int32_t textId);
   void Notify(CItem* item);
+  // The containers the heads-up windows are lent to (SaveHudState), each
+  // until RestoreHudState takes them back from it.
+  std::vector<CWidgetContainer*> m_hudBorrowers;
   // The windows SaveHudState lends, in its order.
   int CollectHudWindows(CWidget** windows) const;
   // One of the heads-up windows: the free text-window commands leave them

@@ -175,6 +175,11 @@ TEST_F(ScriptPanorama, SharedSettingsAndEffects) {
   EXPECT_EQ(x + 2 * y + 4 * z, 1 + 4 + 12);
   RunFrames(1);
   EXPECT_TRUE(core_->IsCreated());
+  // The space movement takes any divisor, the smallest integer too.
+  Run("StartSpaceMovement(-2147483648)");
+  RunFrames(2);
+  Run("StopSpaceMovement()");
+  EXPECT_TRUE(core_->IsCreated());
 }
 
 TEST_F(ScriptPanorama, ViewsTurnTowardItemsAndAlongTracks) {

@@ -675,6 +675,30 @@ TEST_F(ScriptWorld, MessageBoxesVideosAndPuzzles) {
 
 namespace {
 
+// A paused puzzle over a level: the level stage suspends the level under
+// it once, and the frames go on being presented (the level is not reloaded
+// and suspended again every frame); it comes back when the puzzle ends.
+TEST_F(ScriptWorld, APausedPuzzleOverALevelLeavesItSuspendedAndFramesPresented) {
+  EnterTown();
+  Run("StartPuzzle('Chess')");
+  Frames(2);
+  ASSERT_EQ(Text("GetPuzzle()"), "Chess");
+  Run("PausePuzzle()");
+  for (int frame = 0; frame < 4; ++frame) {
+    const int presented = core_->presented;
+    Frames(1);
+    ASSERT_EQ(core_->presented, presented + 1) << "frame " << frame << " was never presented";
+  }
+  EXPECT_FALSE(core_->HasCurLevel()) << "suspended under the puzzle";
+  Run("ResumePuzzle()");
+  Frames(2);
+  EXPECT_EQ(Number("StopPuzzleIm()"), 0);
+  Frames(4);
+  EXPECT_EQ(Text("GetPuzzle()"), "");
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  EXPECT_EQ(Text("GetCurLevelName() .. GetCurSceneName()"), "TownWarp_1");
+}
+
 TEST_F(ScriptWorld, VideoSettingsTransitionsAndInputSequences) {
   Run("SubTitleBaseTime(60) DisableAmbianceDuringVideo()");
   EXPECT_FLOAT_EQ(core_->GetSubTitleBaseTime(), 60.0f);

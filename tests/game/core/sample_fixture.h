@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,12 +118,17 @@ class SamplePlay : public ::testing::Test {
   fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
 
   // Runs the program with the input script until it ends by itself; its
-  // exit code, or -1 when it had to be stopped (a hung program).
+  // exit code, or -1 when it had to be stopped (a hung program). With
+  // `errorsTo_` set, the program's error output goes to that file; with
+  // `stallSeconds_` set and a frame log asked for (ORVEX_FRAME_LOG), a run
+  // whose log has not grown for that long is stopped as hung.
   int Play(const std::string& input, int frameLimit, int seconds = 600) {
     const fs::path script = dir_.path() / "input.txt";
     std::ofstream(script) << input;
+    const char* frameLog = std::getenv("ORVEX_FRAME_LOG");
     const pid_t child = fork();
     if (child == 0) {
+      if (!errorsTo_.empty()) (void)!std::freopen(errorsTo_.c_str(), "w", stderr);
       setenv("ORVEX_HOME", Home().c_str(), 1);
       setenv("ORVEX_FRAMES", std::to_string(frameLimit).c_str(), 1);
       setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
@@ -132,9 +138,17 @@ class SamplePlay : public ::testing::Test {
       _exit(127);
     }
     int status = 0;
+    std::error_code none;
+    uintmax_t logSize = 0;
+    int still = 0;  // ticks since the frame log last grew
     for (int i = 0; i < seconds * 20; ++i) {
       if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (stallSeconds_ <= 0 || !frameLog) continue;
+      const uintmax_t size = fs::file_size(frameLog, none);
+      still = size != static_cast<uintmax_t>(-1) && size != logSize ? 0 : still + 1;
+      if (size != static_cast<uintmax_t>(-1)) logSize = size;
+      if (still > stallSeconds_ * 20) break;
     }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -164,6 +178,8 @@ class SamplePlay : public ::testing::Test {
   static std::string FrameName(int frame) { return "frame-" + std::to_string(frame) + ".ppm"; }
 
   files_test::ScratchDir dir_{"sampleplay"};
+  fs::path errorsTo_;
+  int stallSeconds_ = 0;
 };
 
 }  // namespace sampletest

@@ -357,6 +357,62 @@ TEST_F(AtelierScreenTest, StoppingTheWorkshopPutsTheZoomedStorageObjectBack) {
   EXPECT_FALSE(State().HasObjectInHand()) << "the magnifier went back to its box";
 }
 
+// Scripts that end the workshop while its own code runs: its script's
+// update (the workshop goes on to the end of its update), its script's start
+// while the screen loads. The input comes back to play at once, the
+// workshop is deleted once its code has returned, and the next frames run.
+TEST_F(AtelierScreenTest, TheWorkshopEndedByItsScriptUnderItsOwnUpdateOrLoadIsDeletedAfterIt) {
+  PutData("Scp/Interface/AtelierInterface.scp",
+          "ATELIERINTERFACE = {}\n"
+          "function ATELIERINTERFACE:Initialize() if stopOnLoad then StopPuzzleIm() end return 1 end\n"
+          "function ATELIERINTERFACE.Update(t) if stopNow then stopNow = nil StopPuzzleIm() end return 1 end\n");
+  Start();
+  Open();
+  ASSERT_EQ(core_->GetScriptManager().DoString("stopNow = 1"), 0);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->GetTopScreen(), nullptr);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+
+  ASSERT_EQ(core_->GetScriptManager().DoString("stopOnLoad = 1"), 0);
+  core_->CreateScreen("Atelier");
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetTopScreen(), nullptr);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  EXPECT_TRUE(core_->GetScreenStack().empty());
+  // The workshop opens again as usual.
+  ASSERT_EQ(core_->GetScriptManager().DoString("stopOnLoad = nil"), 0);
+  Open();
+  core_->RunFrames(2);
+}
+
+// A new game started while the workshop is open rebuilds the play
+// interface's windows, which the workshop had borrowed and draws, and which
+// a second screen over it (as the gallery does) borrowed too: they come
+// back to the play interface from both before they go, and the workshop
+// draws on and closes without them.
+TEST_F(AtelierScreenTest, ANewGameWithTheWorkshopOpenTakesThePlayWindowsBackFirst) {
+  Start();
+  Open();
+  core_->RunFrames(2);
+  CWidget* area = root_->GetCurrentDialogArea();
+  ASSERT_NE(area, nullptr);
+  const auto& children = atelier_->GetRootContainer()->GetChildren();
+  ASSERT_NE(std::find(children.begin(), children.end(), area), children.end()) << "lent to the workshop";
+  CWidgetContainer second("Second", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, false, false);
+  HudState state{};
+  root_->SaveHudState(&second, state);
+  ASSERT_FALSE(second.GetChildren().empty());
+  const size_t withThem = children.size();
+  ASSERT_EQ(core_->GetScriptManager().DoString("newGame = ReInitGame()"), 0);
+  EXPECT_LT(children.size(), withThem);
+  EXPECT_TRUE(second.GetChildren().empty());
+  core_->RunFrames(3);
+  core_->CloseTopScreen();
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  ASSERT_NE(root_->GetCurrentDialogArea(), nullptr);
+}
+
 // The journal's tab opens the notebook at the first day's pages; the close
 // button closes it; the history tab has nothing to show yet.
 TEST_F(AtelierScreenTest, TheJournalTabOpensTheNotebook) {

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Walks the script API of the real program for as long as asked: seed after
+# seed, the sample played headless in the sanitizer build with the random
+# walker of tests/game/core/sample_walk_test.cpp. Not part of the test
+# command.
+#   WALK_SECONDS     how long to walk (default 600); a run started in time ends
+#   WALK_JOBS        walks at once (default 2)
+#   WALK_FRAMES      frames of each run (default 1200)
+#   WALK_CALLS       calls a frame (default 3)
+#   WALK_FIRST_SEED  the first seed (default: from the clock); job j walks
+#                    the seeds first + j, first + j + WALK_JOBS, ...
+#   WALK_EXCLUDE     functions or paths left alone, separated by commas
+#   WALK_ALL=1       walks the known faults too (see kKnownFaults)
+# Each seed's output is kept in build/asan/walk/seed-<n>.txt, the log and the
+# error output of a failed run as failed/seed-<n>.log and .err; a failure
+# replays with ORVEX_WALK_SEEDS=<n> and the same frames and calls.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+build="$top/build/asan"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BENCH=ON >/dev/null
+cmake --build "$build" --target test_game_sample_walk
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ORVEX_WALK_FRAMES="${WALK_FRAMES:-1200}" ORVEX_WALK_CALLS="${WALK_CALLS:-3}"
+export ORVEX_WALK_EXCLUDE="${WALK_EXCLUDE:-}" ORVEX_WALK_ALL="${WALK_ALL:-0}"
+out="$build/walk"
+mkdir -p "$out/failed"
+export ORVEX_WALK_KEEP="$out/failed"
+program=$(find "$build/tests" -name test_game_sample_walk -type f -executable | head -n 1)
+jobs="${WALK_JOBS:-2}"
+first="${WALK_FIRST_SEED:-$(( $(date +%s) % 1000000 * 100 ))}"
+end=$(( $(date +%s) + ${WALK_SECONDS:-600} ))
+walk() {
+  local seed=$1
+  while [ "$(date +%s)" -lt "$end" ]; do
+    if ORVEX_WALK_SEEDS=$seed "$program" --gtest_filter='*RandomCalls*' >"$out/seed-$seed.txt" 2>&1; then
+      echo "$seed" >>"$out/clean.txt"
+    else
+      echo "$seed" >>"$out/failures.txt"
+      echo "seed $seed failed: $out/seed-$seed.txt"
+    fi
+    seed=$(( seed + jobs ))
+  done
+}
+: >"$out/clean.txt"
+: >"$out/failures.txt"
+for (( j = 0; j < jobs; ++j )); do walk $(( first + j )) & done
+wait
+clean=$(wc -l <"$out/clean.txt")
+failed=$(wc -l <"$out/failures.txt")
+echo "walk: $clean seeds clean ($(( clean * ORVEX_WALK_FRAMES )) frames), $failed failed"
+[ "$failed" -eq 0 ]

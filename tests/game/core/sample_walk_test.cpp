@@ -1,0 +1,229 @@
+// A random walk over the script API in the real program: the sample's
+// scripts, copied, carry a walker (sample_walker.lua) that each frame calls
+// functions chosen from every function the program registers, with
+// arguments that exist, that do not and that are of no use at all, and
+// between them takes the paths of play (levels, decors, scenes, screens,
+// the media viewer, message boxes, the workshop, the notebook, saves and
+// loads, new games). The program runs headless to its frame limit: it must
+// neither crash, nor stop presenting frames, nor leave a sanitizer report
+// or a leak.
+//
+// Settings (the walk command scripts/walk.sh sets them):
+//   ORVEX_WALK_SEEDS    seeds, "4" or "4,9" or "10-20" (default 1,2,3)
+//   ORVEX_WALK_FRAMES   frames of each run (default 300)
+//   ORVEX_WALK_CALLS    calls a frame (default 3)
+//   ORVEX_WALK_EXCLUDE  functions or paths never taken, by name, separated
+//                       by commas, besides those of kKnownFaults
+//   ORVEX_WALK_ALL=1    takes the functions and paths of kKnownFaults too
+//   ORVEX_WALK_KEEP     a folder that keeps the log and the error output of
+//                       every failed run, as seed-<n>.log and seed-<n>.err
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "engine/scriptapi/script_api.h"
+#include "tests/game/core/sample_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using sampletest::ReadText;
+using sampletest::SamplePlay;
+
+// Functions and paths the walk leaves alone by default: faults known and
+// mended elsewhere, named here until their mends arrive; ORVEX_WALK_ALL=1
+// walks them too. The quit is no path of a game's scripts (the walker
+// replaces it in the copy), so it is never called.
+constexpr const char* kNeverCalled[] = {"ExitGame"};
+// Message boxes: a box opened on one screen and freed by another's end or
+// by a new game (mended with the boxes' modality). A scene's item taken as
+// the dragged item stays in the interface's drag when its scene goes
+// (mended with the inventory's holders).
+constexpr const char* kKnownFaults[] = {"ShowMessageHBox", "ShowMessageTBox", "msgbox", "SetDraggedItem"};
+
+// Registered by a card database while it lives, so walked but not looked
+// for at the start.
+constexpr const char* kDatabaseFunctions[] = {"SetCurChapter", "SetCurSubChapter", "GetCard"};
+
+std::string Setting(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : otherwise;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');)
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::vector<uint32_t> Seeds() {
+  std::vector<uint32_t> seeds;
+  for (const std::string& part : Split(Setting("ORVEX_WALK_SEEDS", "1,2,3"))) {
+    const size_t dash = part.find('-');
+    const uint32_t first = uint32_t(std::stoul(part.substr(0, dash)));
+    const uint32_t last = dash == std::string::npos ? first : uint32_t(std::stoul(part.substr(dash + 1)));
+    for (uint32_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// Every function the program registers, once each, in the order of
+// registration.
+std::vector<std::string> RegisteredFunctions() {
+  InstallScriptApi();
+  std::vector<std::string> names;
+  for (const ScriptFunctionEntry& entry : GetScriptFunctions())
+    if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
+  return names;
+}
+
+std::set<std::string> Excluded() {
+  std::set<std::string> excluded(std::begin(kNeverCalled), std::end(kNeverCalled));
+  if (Setting("ORVEX_WALK_ALL", "0") != "1")
+    for (const char* name : kKnownFaults)
+      if (*name) excluded.insert(name);
+  for (const std::string& name : Split(Setting("ORVEX_WALK_EXCLUDE", ""))) excluded.insert(name);
+  return excluded;
+}
+
+std::string LuaList(const std::vector<std::string>& names) {
+  std::string list = "{";
+  for (const std::string& name : names) list += " \"" + name + "\",";
+  return list + " }";
+}
+
+// The table a script file defines: its name without the folder and the
+// extension, in capitals.
+std::string TableOf(const fs::path& file) {
+  std::string name = file.stem().string();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return name;
+}
+
+// Lines of the text holding `mark`, the last `count` of them.
+std::string LastLines(const std::string& text, const std::string& mark, size_t count) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(mark) != std::string::npos) lines.push_back(line);
+  std::string out;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+  return out;
+}
+
+class SampleWalk : public SamplePlay {
+ protected:
+  // The copy's scripts, loose beside the archive, their lines of the
+  // install table made to say so: each ends by hooking its table into the
+  // walk, and the global script carries the walker.
+  void AddWalker(uint32_t seed, int calls, const std::vector<std::string>& functions,
+                 const std::set<std::string>& excluded) {
+    const fs::path data = dir_.path() / "sample" / "Datas";
+    const fs::path sources = fs::path(ORVEX_SAMPLE_SOURCES) / "Scp";
+    std::set<std::string> loose;
+    std::string header = "WALKER_SEED = " + std::to_string(seed) + "\nWALKER_CALLS = " + std::to_string(calls) +
+                         "\nWALKER_FUNCTIONS = " + LuaList(functions) + "\nWALKER_LATER = " +
+                         LuaList({std::begin(kDatabaseFunctions), std::end(kDatabaseFunctions)}) +
+                         "\nWALKER_EXCLUDED = {";
+    for (const std::string& name : excluded) header += " [\"" + name + "\"] = 1,";
+    header += " }\n";
+    for (const auto& entry : fs::recursive_directory_iterator(sources)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".scp") continue;
+      const fs::path relative = fs::relative(entry.path(), sources);
+      std::string text = ReadText(entry.path());
+      if (TableOf(relative) == "GLOBAL")
+        text += "\n" + header + ReadText(ORVEX_WALKER_SCRIPT);
+      else
+        text += "\nif WalkerHook then WalkerHook(\"" + TableOf(relative) + "\") end\n";
+      const fs::path file = data / "CMN" / "CMN" / "Scp" / relative;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << text;
+      std::string name = "Scp\\" + relative.string();
+      std::replace(name.begin(), name.end(), '/', '\\');
+      loose.insert(Lower(name));
+    }
+    const fs::path table = data / "CMN" / "CMN" / "INS" / "Install.ins";
+    std::istringstream in(ReadText(table));
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+      const size_t open = line.find("AddFile(\""), close = line.find('"', open + 9);
+      if (open == 0 && close != std::string::npos && loose.count(Lower(line.substr(9, close - 9))))
+        line = line.substr(0, close + 1) + ",255,0)\r";
+      lines += line + "\n";
+    }
+    std::ofstream(table, std::ios::binary | std::ios::trunc) << lines;
+  }
+  static std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+  }
+};
+
+TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
+  const std::vector<std::string> functions = RegisteredFunctions();
+  ASSERT_GT(functions.size(), 300u);
+  const std::set<std::string> excluded = Excluded();
+  const int frames = std::stoi(Setting("ORVEX_WALK_FRAMES", "300"));
+  const int calls = std::stoi(Setting("ORVEX_WALK_CALLS", "3"));
+  const std::string keep = Setting("ORVEX_WALK_KEEP", "");
+  const fs::path frameLog = dir_.path() / "frames.txt", errors = dir_.path() / "errors.txt";
+  setenv("ORVEX_FRAME_LOG", frameLog.c_str(), 1);
+  setenv("ORVEX_PRINT_DIR", (dir_.path() / "prints").c_str(), 1);
+  errorsTo_ = errors;
+  stallSeconds_ = 120;
+  int rounds = 0;
+  for (const uint32_t seed : Seeds()) {
+    // Each seed plays a fresh installation.
+    fs::remove_all(dir_.path() / "sample");
+    fs::remove(frameLog);
+    sample::CopyInstallation(ORVEX_SAMPLE_DIR, dir_.path() / "sample");
+    AddWalker(seed, calls, functions, excluded);
+    const int code = Play("", frames, 600 + frames);
+    const std::string report = Report(), mark = "Walk " + std::to_string(seed) + " ";
+    std::ifstream log(frameLog);
+    int presented = 0;
+    for (std::string line; std::getline(log, line);) ++presented;
+    const bool clean = code == 0 && presented == frames;
+    if (!clean && !keep.empty()) {
+      std::error_code missing;  // a program that did not start left no log
+      fs::create_directories(keep);
+      fs::copy_file(Home() / "report.log", fs::path(keep) / ("seed-" + std::to_string(seed) + ".log"),
+                    fs::copy_options::overwrite_existing, missing);
+      fs::copy_file(errors, fs::path(keep) / ("seed-" + std::to_string(seed) + ".err"),
+                    fs::copy_options::overwrite_existing, missing);
+    }
+    EXPECT_TRUE(clean) << "seed " << seed << ": exit " << code << ", " << presented << " of " << frames
+                       << " frames presented. Replay: ORVEX_WALK_SEEDS=" << seed << " ORVEX_WALK_FRAMES=" << frames
+                       << " ORVEX_WALK_CALLS=" << calls << " ORVEX_WALK_ALL=" << Setting("ORVEX_WALK_ALL", "0")
+                       << " ORVEX_WALK_EXCLUDE='" << Setting("ORVEX_WALK_EXCLUDE", "") << "'"
+                       << " test_game_sample_walk --gtest_filter='*RandomCalls*'\nThe last calls:\n"
+                       << LastLines(report, mark, 40) << "Error output:\n"
+                       << LastLines(ReadText(errors), "", 80);
+    EXPECT_NE(report.find("Walker: seed " + std::to_string(seed) + ", " + std::to_string(functions.size()) +
+                          " functions registered, missing: none"),
+              std::string::npos)
+        << "seed " << seed;
+    // A walk that went through the list once called every function of it.
+    std::set<std::string> called;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+      const size_t at = line.find(mark), colon = line.find(": ", at), open = line.find('(', colon);
+      if (at != std::string::npos && colon != std::string::npos && open != std::string::npos)
+        called.insert(line.substr(colon + 2, open - colon - 2));
+    }
+    if (called.size() + excluded.size() < functions.size()) continue;
+    ++rounds;
+    for (const std::string& name : functions)
+      EXPECT_TRUE(called.count(name) || excluded.count(name)) << "seed " << seed << " never called " << name;
+  }
+  unsetenv("ORVEX_FRAME_LOG");
+  unsetenv("ORVEX_PRINT_DIR");
+  if (Setting("ORVEX_WALK_SEEDS", "").empty()) {
+    EXPECT_GT(rounds, 0) << "no walk went through every function";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+-- The random walker over the script API (Lua 4.0), run inside the real
+-- program on a copy of the sample. The test puts this file at the end of the
+-- copy's Scp\Global.scp, after a header that sets:
+--   WALKER_SEED       the seed of the walk
+--   WALKER_FUNCTIONS  every function the program registers, by name
+--   WALKER_LATER      functions registered later in play (with a database)
+--   WALKER_EXCLUDED   names of functions and paths never taken, as keys
+--   WALKER_CALLS      calls a frame
+-- and every other script file of the copy ends with WalkerHook(<its table>),
+-- which steps the walk from the table's Update: whatever screen, level or
+-- interface runs, one of them is updated each frame.
+--
+-- Each frame the walk calls functions chosen from the registration, each
+-- round of the list in a new order so that every one is called, with
+-- arguments drawn from what exists (names of the sample's levels, decors,
+-- scenes, views, items, sounds, files, screens, and every name and handle
+-- the calls handed back), from what does not, and from nil, wrong types,
+-- empty and huge strings, negative and huge numbers; and between them it
+-- takes a path of play (a level, a decor, a scene, a screen, the media
+-- viewer, a message box, the workshop, the notebook, a save, a load, a new
+-- game). Every call is logged before it runs, "Walk <seed> #<call>
+-- f<frame>: Name(arguments)", so the log of a failed run names the sequence.
+-- Global.scp runs again at each new game: the walk keeps its state.
+
+-- A game script never ends the program: the walk replaces the quit.
+ExitGame = function()
+  Log("Walker: the game asked to quit; the walk goes on.\n")
+  return 0
+end
+
+if not WALKER then
+  WALKER = { state = mod(WALKER_SEED, 2147483646) + 1, frame = 0, count = 0, busy = nil, lastTime = -1,
+             order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 } }
+
+  -- What exists in the sample.
+  WALKER.strings = {
+    "House", "Tower", "Ground", "Top", "Hall", "Study", "Room3D", "North", "South", "TowerDoor", "Ahead", "Back",
+    "View", "Pano", "DoorStudy", "Portrait", "Clock", "NotesBoard", "DoorRoom3D", "SignRoom3D", "DoorHall",
+    "DoorTower", "TowerSign", "Rope", "Sheet", "Notes", "Plan", "Piece", "Recipe", "Bird", "Lantern", "Key",
+    "Window", "Sky", "Stars", "MusicBox", "Room3DDoor", "Room3DLamp", "HallDoor", "StudyDoor", "Ground",
+    "Lvl\\House.lvl", "Lvl\\Tower.lvl", "Scp\\Hall.scp", "Scp\\Portrait.scp", "Scp\\GreatClock.scp",
+    "Scp\\Interface\\Strip.scp", "Scp\\MainShow.scp", "Scp\\SampleGallery.scp", "Spr\\Cursor.spr",
+    "Spr\\CursorGo.spr", "Spr\\O_Corde.spr", "Spr\\O_Plan.spr", "Spr\\Strip.spr", "Pic\\Menu.jpg",
+    "Video\\Midnight.hnm", "Video\\Midnight.srt", "db\\Ground.db", "Ground", "Menus", "Credits", "Avatar",
+    "Logos", "Atelier", "Comics", "MsgBox", "Galerie", "CordeUsee", "Corde", "CordeCourte",
+    "FeuilletPuzzleAstro", "ToolLoupe", "ToolCiseaux", "NotesMoine", "MorceauDePlan", "RecetteCremeTeintee",
+    "CleTour", "Profile1", "Profile2", "OpenInventory", "CloseBooks", "ChangeJournalPage", "WhoHasToTalk",
+    "SendLeftClick", "StopDial", "MultipleChoiceArea", "DialManager", "R=255 G=0 B=0 A=128",
+  }
+  -- What does not exist, and strings of the wrong kind.
+  WALKER.strange = { "", "NoSuchThing", "Spr\\Missing.spr", "Lvl\\Missing.lvl", "..\\..\\x", "\\", "%s%s%n",
+                     strrep("W", 300), strrep("Huge", 20000) }
+  WALKER.numbers = { 0, 1, -1, 2, 3, 7, 0.5, -0.5, 100, 255, 1024, 65535, 2147483647, -2147483648, 4294967295,
+                     1e9, -1e9, 1e300, -1e300, 1e309, -1e309 }
+end
+
+-- 0 .. n - 1, from the walk's own generator (the game's Random is one of
+-- the functions walked, and its seed with it).
+function WalkerRandom(n)
+  WALKER.state = mod(WALKER.state * 16807, 2147483647)
+  return mod(WALKER.state, n)
+end
+
+function WalkerPick(list) return list[WalkerRandom(getn(list)) + 1] end
+
+-- A value to pass: mostly of the kind the shape asks ("s", "n"), or any.
+function WalkerValue(kind)
+  local r = WalkerRandom(20)
+  if kind == "s" and r < 14 then
+    if r < 5 and getn(WALKER.names) > 0 then return WalkerPick(WALKER.names) end
+    if r < 11 then return WalkerPick(WALKER.strings) end
+    return WalkerPick(WALKER.strange)
+  end
+  if kind == "n" and r < 14 then
+    if r < 4 then return WalkerPick(WALKER.handles) end
+    if r < 9 then return WalkerRandom(12) end
+    if r < 11 then return WalkerRandom(1000) / 1000 end
+    return WalkerPick(WALKER.numbers)
+  end
+  if kind == "u" and r < 14 then return WalkerPick(WALKER.handles) end
+  r = WalkerRandom(12)
+  if r == 0 then return nil end
+  if r == 1 then return {} end
+  if r == 2 then return WalkerRandom end
+  if r < 5 then return WalkerPick(WALKER.handles) end
+  if r < 8 then return WalkerPick(WALKER.numbers) end
+  if r < 10 then return WalkerPick(WALKER.strings) end
+  return WalkerPick(WALKER.strange)
+end
+
+-- The kind of a value, as a shape records it.
+function WalkerKind(value)
+  local t = type(value)
+  if t == "string" then return "s" end
+  if t == "number" then return "n" end
+  if t == "userdata" then return "u" end
+  return "x"
+end
+
+function WalkerText(value)
+  local t = type(value)
+  if t == "string" then
+    if strlen(value) > 40 then return format("<%d characters>", strlen(value)) end
+    return format("%q", value)
+  end
+  if t == "number" then return format("%.17g", value) end
+  if t == "nil" then return "nil" end
+  if t == "userdata" then return "<handle>" end
+  return "<" .. t .. ">"
+end
+
+-- Results handed back become names and handles for later calls.
+function WalkerKeep(value)
+  local t = type(value)
+  if t == "string" and strlen(value) < 200 then
+    if getn(WALKER.names) < 200 then tinsert(WALKER.names, value) else WALKER.names[WalkerRandom(200) + 1] = value end
+  elseif t == "userdata" or (t == "number" and value ~= 0 and value ~= -1) then
+    if getn(WALKER.handles) < 100 then tinsert(WALKER.handles, value)
+    else WALKER.handles[WalkerRandom(96) + 5] = value end
+  end
+end
+
+function WalkerQuiet(message) WALKER.errors = WALKER.errors + 1 end
+
+-- One call, logged before it runs; a Lua error stays inside it.
+function WalkerCall(name, args)
+  if WALKER_EXCLUDED[name] then return nil end
+  local f = getglobal(name)
+  if type(f) ~= "function" then return nil end
+  WALKER.count = WALKER.count + 1
+  local text = ""
+  for i = 1, getn(args) do
+    if i > 1 then text = text .. ", " end
+    text = text .. WalkerText(args[i])
+  end
+  Log(format("Walk %d #%d f%d: %s(%s)\n", WALKER_SEED, WALKER.count, WALKER.frame, name, text))
+  local errors = WALKER.errors
+  local results = { call(f, args, "x", WalkerQuiet) }
+  if WALKER.errors ~= errors then return nil end
+  -- It ran: its shape is kept, so later calls reach past its argument check.
+  local shape = ""
+  for i = 1, getn(args) do shape = shape .. WalkerKind(args[i]) end
+  WALKER.shapes[name] = shape
+  for i = 1, getn(results) do WalkerKeep(results[i]) end
+  return results[1]
+end
+
+-- Random arguments for a function: its last working shape half the time.
+function WalkerArguments(name)
+  local args = { n = 0 }
+  local shape = WALKER.shapes[name]
+  if shape and WalkerRandom(2) == 0 then
+    for i = 1, strlen(shape) do args[i] = WalkerValue(strsub(shape, i, i)) end
+    args.n = strlen(shape)
+    return args
+  end
+  local count = WalkerRandom(6)
+  for i = 1, count do
+    local kinds = { "s", "n", "x" }
+    args[i] = WalkerValue(WalkerPick(kinds))
+  end
+  args.n = count
+  return args
+end
+
+-- The next function of the round; a new round in a new order.
+function WalkerNextFunction()
+  if WALKER.next > getn(WALKER.order) then
+    local order = {}
+    for i = 1, getn(WALKER_FUNCTIONS) do order[i] = WALKER_FUNCTIONS[i] end
+    for i = 1, getn(WALKER_LATER) do tinsert(order, WALKER_LATER[i]) end
+    for i = getn(order), 2, -1 do
+      local j = WalkerRandom(i) + 1
+      order[i], order[j] = order[j], order[i]
+    end
+    WALKER.order, WALKER.next = order, 1
+  end
+  local name = WALKER.order[WALKER.next]
+  WALKER.next = WALKER.next + 1
+  return name
+end
+
+-- The paths of play, each a few calls with arguments that work.
+WALKER_PLACES = {
+  { "Lvl\\House.lvl", "House", "Ground", "Hall", "North" }, { "Lvl\\House.lvl", "House", "Ground", "Hall", "South" },
+  { "Lvl\\House.lvl", "House", "Ground", "Study", "TowerDoor" }, { "Lvl\\House.lvl", "House", "Ground", "Room3D", "View" },
+  { "Lvl\\Tower.lvl", "Tower", "Top", "Tower", "Ahead" },
+}
+WALKER_SCREENS = { "Menus", "Credits", "Atelier", "Comics", "Galerie", "Logos", "Avatar", "MsgBox" }
+
+WALKER_PATHS = {
+  level = function()
+    local place = WalkerPick(WALKER_PLACES)
+    WalkerCall("LoadLevel", { place[1] })
+    WalkerCall("SetStateLevel", { place[2], place[3], place[4], place[5] })
+  end,
+  decor = function()
+    local place = WalkerPick(WALKER_PLACES)
+    WalkerCall("SetStateDecor", { place[3], place[4], place[5] })
+  end,
+  scene = function()
+    local place = WalkerPick(WALKER_PLACES)
+    WalkerCall("SetStateLevel", { place[2], place[3], place[4], place[5] })
+  end,
+  screen = function() WalkerCall("StartPuzzle", { WalkerPick(WALKER_SCREENS) }) end,
+  close = function()
+    local ways = { "StopPuzzle", "StopPuzzleIm", "PausePuzzle", "ResumePuzzle" }
+    WalkerCall(WalkerPick(ways), {})
+  end,
+  viewer = function() WalkerCall("StartPuzzle", { WalkerPick({ "Credits", "Galerie", "Menus" }) }) end,
+  msgbox = function()
+    local r = WalkerRandom(3)
+    if r == 0 then WalkerCall("ShowMessageHBox", { 0, nil, 190, 1, 1; n = 5 })
+    elseif r == 1 then WalkerCall("ShowMessageTBox", { 0, nil, "Walker", 1, 1; n = 5 })
+    else WalkerCall("CloseMessageBox", {}) end
+  end,
+  workshop = function()
+    if WalkerRandom(2) == 0 then WalkerCall("SendCommandInterface", { "OpenInventory", "" })
+    else WalkerCall("StartPuzzle", { "Atelier" }) end
+  end,
+  notebook = function()
+    local r = WalkerRandom(3)
+    if r == 0 then WalkerCall("SendCommandInterface", { "ChangeJournalPage", format("%d", WalkerRandom(14)) })
+    elseif r == 1 then WalkerCall("SendCommandInterface", { "CloseBooks", "" })
+    else
+      WalkerCall("SetMousePos", { WalkerRandom(1000) / 1000, WalkerRandom(1000) / 1000 })
+      WalkerCall("SendCommand", { "SendLeftClick", "" })
+    end
+  end,
+  save = function()
+    if WalkerRandom(2) == 0 then WalkerCall("SaveGameSav", { WalkerRandom(3), "Walk" }) else WalkerCall("QuickSaveSav", {}) end
+  end,
+  load = function()
+    if WalkerRandom(2) == 0 then WalkerCall("RestaureGameSav", { WalkerRandom(3) }) else WalkerCall("QuickLoadSav", {}) end
+  end,
+  newgame = function() WalkerCall("ReInitGame", {}) end,
+}
+WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "msgbox", "workshop", "notebook",
+                      "save", "load", "newgame" }
+
+-- Once a frame, from the first Update hook of the frame.
+function WalkerStep()
+  if WALKER.busy then return end
+  local now = GetTime()
+  if now == WALKER.lastTime then return end
+  WALKER.busy, WALKER.lastTime = 1, now
+  call(WalkerFrame, {}, "x", WalkerQuiet)
+  WALKER.busy = nil
+end
+
+function WalkerFrame()
+  WALKER.frame = WALKER.frame + 1
+  if WALKER.frame == 1 then WalkerCheckRegistration() end
+  if WalkerRandom(6) == 0 then
+    local path = WalkerPick(WALKER_PATH_NAMES)
+    if not WALKER_EXCLUDED[path] then
+      Log(format("Walk %d f%d: path %s\n", WALKER_SEED, WALKER.frame, path))
+      call(WALKER_PATHS[path], {}, "x", WalkerQuiet)
+    end
+  end
+  for i = 1, WALKER_CALLS do
+    local name = WalkerNextFunction()
+    WalkerCall(name, WalkerArguments(name))
+  end
+end
+
+-- Every registered function is a global function of the state.
+function WalkerCheckRegistration()
+  local missing = ""
+  for i = 1, getn(WALKER_FUNCTIONS) do
+    if type(getglobal(WALKER_FUNCTIONS[i])) ~= "function" then missing = missing .. " " .. WALKER_FUNCTIONS[i] end
+  end
+  if missing == "" then missing = " none" end
+  Log(format("Walker: seed %d, %d functions registered, missing:%s\n", WALKER_SEED, getn(WALKER_FUNCTIONS), missing))
+end
+
+-- Wraps a script table's Update so that it steps the walk, once per table.
+function WalkerHook(name)
+  local t = getglobal(name)
+  if type(t) ~= "table" or t.walkerHooked then return end
+  t.walkerHooked = 1
+  t.walkerUpdate = t.Update
+  t.Update = function(elapsed)
+    local result = 1
+    if %t.walkerUpdate then result = %t.walkerUpdate(elapsed) end
+    WalkerStep()
+    return result
+  end
+end
