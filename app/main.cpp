@@ -13,7 +13,6 @@
 #include "engine/base/application.h"
 #include "engine/scriptapi/script_api.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/win32/frame_clock.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -36,7 +35,8 @@ namespace {
 void PrepareHeap() {
   constexpr size_t kMiB = size_t(1) << 20;
   constexpr size_t kReserve = 192 * kMiB, kHugePage = 2 * kMiB;
-  d3d9::KeepFreedHeap();
+  mallopt(M_MMAP_THRESHOLD, int(32 * kMiB));  // the largest the allocator takes
+  mallopt(M_TRIM_THRESHOLD, int(512 * kMiB));
   const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
   mallopt(M_TOP_PAD, int(kReserve));
   // Grows the heap by the reserve, untouched (volatile: the pair is kept).
@@ -58,8 +58,6 @@ void PrepareHeap() {
 int main(int argc, char** argv) {
   PrepareHeap();
   win32::SetProcessArguments(argc, argv);
-  // A scripted run's clocks follow its frames from the first reading on.
-  win32::FrameClockRuns();
   InstallScriptApi();
   return WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT);
 }

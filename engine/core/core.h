@@ -450,6 +450,8 @@ class CCore : public CCoreConfig {
   }
   void RegisterItem(CItem* item);
   bool DestroyItem(CItem* item);
+  // Takes the item out of everything the core reaches that may hold it.
+  void ForgetItem(CItem* item);
   bool DestroyItemByName(const char* name);
   CItem* FindItem(const char* name);
   const std::vector<CItem*>& GetRuntimeItems() const { return m_runtimeItems; }

@@ -299,12 +299,19 @@ bool CCore::DestroyItem(CItem* item) {
   auto found = std::find(m_runtimeItems.begin(), m_runtimeItems.end(), item);
   if (found == m_runtimeItems.end()) return false;
   m_runtimeItems.erase(found);
+  ForgetItem(item);
+  if (CScene* scene = GetCurScenePtr()) scene->RemoveSpriteItem(item);
+  delete item;
+  return true;
+}
+
+void CCore::ForgetItem(CItem* item) {
+  if (!item) return;
   // Nothing the core reaches keeps the item: the interfaces' inventories
-  // (which may list it more than once) and drags, the current scene's
-  // sprites, the cursor entries.
+  // (which may list it more than once) and drags, the menu pages, the
+  // cursor entries.
   for (CInterface* holder : {m_rootInterface, m_activeInterface})
     if (holder) holder->ForgetItem(item);
-  if (CScene* scene = GetCurScenePtr()) scene->RemoveSpriteItem(item);
   if (m_menu)
     for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);
   for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {
@@ -313,8 +320,6 @@ bool CCore::DestroyItem(CItem* item) {
   }
   if (g_frameCursorItem == item) g_frameCursorItem = nullptr;
   if (m_cursorItem == item) m_cursorItem = nullptr;
-  delete item;
-  return true;
 }
 
 bool CCore::DestroyItemByName(const char* name) { return DestroyItem(FindItem(name)); }

@@ -134,6 +134,7 @@ int32_t CCoreHost::GetAmbianceSet() { return m_core.GetAmbianceSet(); }
 bool CCoreHost::IsHardwareRendering() { return m_core.IsUseHardware(); }
 int32_t CCoreHost::GetClockMs() { return static_cast<int32_t>(m_core.GetGameTime() * 1000.0); }
 bool CCoreHost::DestroyRuntimeItem(CItem* item) { return m_core.DestroyItem(item); }
+void CCoreHost::ForgetItem(CItem* item) { m_core.ForgetItem(item); }
 void CCoreHost::StartTransition(int32_t kind) { m_core.StartTransition(kind); }
 void CCoreHost::SetFixedCursor(int32_t index) { m_core.SetTempCursorIndex(index); }
 CItem* CCoreHost::GetSubtitleItem() { return m_core.GetSubtitleItem(); }

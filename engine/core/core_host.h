@@ -159,6 +159,7 @@ class CCoreHost final : public CWorldHost,
   bool IsHardwareRendering() override;
   int32_t GetClockMs() override;
   bool DestroyRuntimeItem(CItem* item) override;
+  void ForgetItem(CItem* item) override;
   void StartTransition(int32_t kind) override;
   void SetFixedCursor(int32_t index) override;
   CItem* GetSubtitleItem() override;

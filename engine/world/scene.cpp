@@ -246,7 +246,10 @@ bool CScene::DestroyItems(bool keep3DItems) {
     if (!item) continue;
     record->item = nullptr;
     // A cached panorama is built again at each activation.
-    if (deleted(item)) delete item;
+    if (deleted(item)) {
+      GetWorldHost()->ForgetItem(item);
+      delete item;
+    }
   }
   m_spriteItems.clear();
   if (keep && m_decor) m_decor->KeepItems(m_3dItems);

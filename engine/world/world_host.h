@@ -128,6 +128,10 @@ class CWorldHost {
   virtual int32_t GetClockMs() { return 0; }
   virtual void FlushSpriteCache() {}
   virtual bool DestroyRuntimeItem(CItem* item);
+  // An item about to be deleted by its owner (a scene leaving its items):
+  // whatever else holds it (an inventory, a drag, a menu page, a cursor
+  // entry) lets it go first.
+  virtual void ForgetItem(CItem* /*item*/) {}
   // Menus: a screen transition of the kind and the fixed cursor entry.
   virtual void StartTransition(int32_t /*kind*/) {}
   virtual void SetFixedCursor(int32_t /*index*/) {}

@@ -199,6 +199,11 @@ void LoadScript(Harness& h, const char* path) {
   });
 }
 
+// Whether the settings were read, for the clocks' readings on any thread.
+// The reading that loads them may come back in (the load reads a clock).
+std::atomic<bool> g_loaded{false};
+std::recursive_mutex g_loading;
+
 Harness& Loaded() {
   Harness& h = H();
   if (h.loaded) return h;
@@ -228,6 +233,16 @@ Harness& Loaded() {
   }
   return h;
 }
+
+// Before the clocks' first reading: a scripted run's frame clock starts
+// with it.
+void ChooseClocks() {
+  if (g_loaded.load()) return;
+  std::lock_guard<std::recursive_mutex> hold(g_loading);
+  Loaded();
+  g_loaded.store(true);
+}
+const bool g_chooserSet = (win32::SetClockChooser(&ChooseClocks), true);
 
 void Push(Harness& h, const ScriptEvent& s, uint32_t windowId) {
   SDL_Event e{};
@@ -358,6 +373,7 @@ void win32::ResetHarness() {
     win32::SetMillisecondSource(nullptr);
   }
   H() = Harness();
+  g_loaded.store(false);
 }
 
 void win32::SetScriptPointerSource(PointerSource source) { g_pointerSource = source; }

@@ -13,4 +13,11 @@ void SetMillisecondSource(MillisecondSource source);
 // measures the machine rather than the game (a timeout, the processor's
 // speed), which a scripted run's frame clock would stop.
 DWORD GetRealMilliseconds();
+// Called before every reading of the performance counter or the multimedia
+// time, until it has chosen the clocks: the harness sets it, so that a
+// scripted run's frame clock is in place before the first reading, whoever
+// makes it. A clock that changed source after a reading would jump, and one
+// that jumped back would keep a waiting task waiting.
+using ClockChooser = void (*)();
+void SetClockChooser(ClockChooser choose);
 }  // namespace win32

@@ -9,6 +9,7 @@
 namespace {
 std::atomic<win32::CounterSource> g_source{nullptr};
 std::atomic<win32::MillisecondSource> g_milliseconds{nullptr};
+std::atomic<win32::ClockChooser> g_chooser{nullptr};
 
 int64_t MonotonicNanoseconds() {
   timespec ts{};
@@ -19,6 +20,13 @@ int64_t MonotonicNanoseconds() {
 
 void win32::SetCounterSource(CounterSource source) { g_source.store(source); }
 void win32::SetMillisecondSource(MillisecondSource source) { g_milliseconds.store(source); }
+void win32::SetClockChooser(ClockChooser choose) { g_chooser.store(choose); }
+
+namespace {
+void ChooseClocks() {
+  if (auto choose = g_chooser.load()) choose();
+}
+}  // namespace
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   if (!frequency) return FALSE;
@@ -28,12 +36,14 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) return FALSE;
+  ChooseClocks();
   auto source = g_source.load();
   count->QuadPart = source ? source() : MonotonicNanoseconds();
   return TRUE;
 }
 
 DWORD timeGetTime() {
+  ChooseClocks();
   auto source = g_milliseconds.load();
   return source ? source() : static_cast<DWORD>(MonotonicNanoseconds() / 1000000LL);
 }

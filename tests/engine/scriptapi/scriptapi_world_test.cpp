@@ -518,6 +518,27 @@ TEST_F(ScriptWorld, APageThatDeletesItsItemsLeavesNoOtherHolderWithThem) {
   Frames(2);
 }
 
+TEST_F(ScriptWorld, ASceneItemHeldElsewhereIsLetGoWhenItsSceneIsLeft) {
+  EnterTown();
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  // The scene's sprite is carried, listed in the inventory and on a page.
+  EXPECT_EQ(Number("SetDraggedItem('Door') + AddInventoryItem('Door') + AddItemMenu(m, 'Main', 'Door')"), 0);
+  EXPECT_EQ(Text("GetDraggedItemName()"), "Door");
+  Frames(2);
+  // Leaving the scene deletes the sprite: nothing else keeps it.
+  EXPECT_EQ(Number(R"(SetStateDecor("Harbour", "Inside", ""))"), 0);
+  Frames(3);
+  ASSERT_EQ(Text("GetCurSceneName()"), "Inside");
+  EXPECT_EQ(Text("GetDraggedItemName() or 'nil'"), "nil");
+  EXPECT_TRUE(root_->GetInventory().empty());
+  EXPECT_TRUE(core_->GetMenu()->FindPagePtr("Main")->GetItems().empty());
+  EXPECT_EQ(Number("IsItemInInventory('Door')"), 0);
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  Frames(3);
+}
+
 TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {
   ASSERT_TRUE(core_->BuildMenu()) << Captured();
   Run("m = GetMenuPtr()");

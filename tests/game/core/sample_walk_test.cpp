@@ -32,15 +32,11 @@ using sampletest::ReadText;
 using sampletest::SamplePlay;
 
 // Functions and paths the walk leaves alone by default: faults known and
-// mended elsewhere, named here until their mends arrive; ORVEX_WALK_ALL=1
-// walks them too. The quit is no path of a game's scripts (the walker
-// replaces it in the copy), so it is never called.
+// not yet mended, named here until they are (none at present);
+// ORVEX_WALK_ALL=1 walks them too. The quit is no path of a game's scripts
+// (the walker replaces it in the copy), so it is never called.
 constexpr const char* kNeverCalled[] = {"ExitGame"};
-// Message boxes: a box opened on one screen and freed by another's end or
-// by a new game (mended with the boxes' modality). A scene's item taken as
-// the dragged item stays in the interface's drag when its scene goes
-// (mended with the inventory's holders).
-constexpr const char* kKnownFaults[] = {"ShowMessageHBox", "ShowMessageTBox", "msgbox", "SetDraggedItem"};
+constexpr const char* kKnownFaults[] = {""};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.

@@ -453,6 +453,35 @@ std::vector<std::string> g_hookCalls;
 void SoundHook() { g_hookCalls.push_back("sound " + std::to_string(Counter())); }
 void TimersHook() { g_hookCalls.push_back("timers " + std::to_string(Counter())); }
 
+// The frame clock is in place at the first reading of either clock, on
+// whatever thread and before anything asked the harness: a counter that
+// changed source after a task had read it would jump, back if the machine
+// has been up longer than the frame clock's start, and that task would wait
+// for good.
+TEST(FrameClock, TheFirstReadingAlreadyFollowsTheFrames) {
+  int64_t start = 0;
+  {
+    platformtest::CScriptedRun scripted;
+    start = Counter();
+  }
+  const auto script = std::filesystem::temp_directory_path() / ("orvex_first_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(script) << "1000000 move 1 1\n";
+  setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
+  for (bool counterFirst : {true, false}) {
+    SCOPED_TRACE(counterFirst ? "the counter first" : "the multimedia time first");
+    win32::ResetHarness();
+    int64_t first = 0;
+    std::thread reader([&] { first = counterFirst ? Counter() : int64_t(timeGetTime()) * 1000000; });
+    reader.join();
+    EXPECT_EQ(first, start);
+    platformtest::CScriptedRun::Present();
+    EXPECT_EQ(Counter() - start, 1000000000 / 60);
+  }
+  unsetenv("ORVEX_INPUT_SCRIPT");
+  win32::ResetHarness();
+  std::filesystem::remove(script);
+}
+
 TEST(FrameClock, HooksRunAtAScriptedRunsPresents) {
   g_hookCalls.clear();
   win32::SetFrameClockHook(win32::FrameClockSlot::kTimers, &TimersHook);
