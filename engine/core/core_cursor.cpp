@@ -307,10 +307,14 @@ bool CCore::DestroyItem(CItem* item) {
 
 void CCore::ForgetItem(CItem* item) {
   if (!item) return;
-  // Nothing the core reaches keeps the item: the interfaces' inventories
-  // (which may list it more than once) and drags, the menu pages, the
-  // cursor entries.
-  for (CInterface* holder : {m_rootInterface, m_activeInterface})
+  // Nothing the core reaches keeps the item: the root, the active screen
+  // and every screen stacked under it (an interface's inventory, which may
+  // list it more than once, its drag and its widgets; what a game screen
+  // keeps of its own), the menu pages, the cursor entries.
+  for (CScreen* holder : {static_cast<CScreen*>(m_rootInterface), static_cast<CScreen*>(m_activeInterface),
+                          m_topScreen})
+    if (holder) holder->ForgetItem(item);
+  for (CScreen* holder : m_screenStack)
     if (holder) holder->ForgetItem(item);
   if (m_menu)
     for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);

@@ -349,6 +349,11 @@ bool CWidgetContainer::RemoveChild(CWidgetBase* child) {
   return true;
 }
 
+void CWidgetContainer::ForgetItem(const CItem* item) {
+  CWidget::ForgetItem(item);
+  for (CWidget* child : m_children) child->ForgetItem(item);
+}
+
 bool CWidgetContainer::SetLayout(int32_t kind) {
   m_layoutKind = kind;
   const size_t n = m_children.size();

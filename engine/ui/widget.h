@@ -185,6 +185,7 @@ class CWidgetContainer : public CWidget {
   // The interface's form: widgets of this tree only.
   bool AddChild(CWidgetBase* child) override;
   bool RemoveChild(CWidgetBase* child) override;
+  void ForgetItem(const CItem* item) override;
 
   const std::vector<CWidget*>& GetChildren() const { return m_children; }
   float GetSpacing() const { return m_spacing; }

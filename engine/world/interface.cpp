@@ -351,7 +351,8 @@ bool CInterface::HasItem(CItem* item) {
 void CInterface::ForgetItem(const CItem* item) {
   if (!item) return;
   std::erase(m_inventory, item);
-  if (m_dragged && m_dragged->GetItem() == item) m_dragged->SetItem(nullptr);
+  if (m_dragged) m_dragged->ForgetItem(item);
+  if (m_root) m_root->ForgetItem(item);
 }
 
 CWidgetBase* CInterface::Dragged(CItem* item) {

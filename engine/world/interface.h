@@ -71,7 +71,8 @@ class CInterface : public CScreen {
   virtual bool HasItem(CItem* item);
   // The item is about to be deleted: every entry of it leaves the
   // inventory and a drag of it goes on without it.
-  void ForgetItem(const CItem* item);
+  // The inventory, the drag and every widget of the tree let go of it.
+  void ForgetItem(const CItem* item) override;
   virtual CWidgetBase* Dragged(CItem* item);
   virtual CItem* GetDraggedItem();
   virtual void UndoDrag();

@@ -147,7 +147,7 @@ bool CScene::CreateItems() {
         CItem* item = record->item;
         const bool deleted = !m_itemsCached || IsWarp(*record);
         if (deleted) ReleaseSceneItem(item);
-        ForgetItem(item);
+        EraseItem(item);
         if (deleted) delete item;
         record->item = nullptr;
       }
@@ -193,7 +193,7 @@ bool CScene::CreateItems() {
   return true;
 }
 
-void CScene::ForgetItem(CItem* item) {
+void CScene::EraseItem(CItem* item) {
   EraseAll(m_spriteItems, item);
   EraseAll(m_otherItems, item);
   EraseAll(m_3dItems, item);

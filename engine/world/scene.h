@@ -105,7 +105,7 @@ class CScene : public CScreen {
   static int32_t AmbianceSlot();
   // Removes every occurrence of the item from the lists, the views and the
   // scene item.
-  void ForgetItem(CItem* item);
+  void EraseItem(CItem* item);
   // A panorama or fixed view about to be deleted: the items of the lists
   // that hold it let it go.
   void ReleaseSceneItem(CItem* gone);

@@ -12,6 +12,7 @@
 
 #include "engine/base/watch.h"
 
+class CItem;
 class CScriptManager;
 class CSoundManagerEx;
 
@@ -37,6 +38,8 @@ class CScreen : public CWatchTarget {
   virtual bool PlayAnimSprite(const char* /*sprite*/, const char* /*animation*/, int32_t) { return false; }
   virtual int32_t StopAnimSprite(const char* /*sprite*/) { return 0; }
   virtual bool PauseAnimSprite(const char* /*sprite*/, bool) { return false; }
+  // A run-time item about to be deleted: the screen keeps no pointer to it.
+  virtual void ForgetItem(const CItem* /*item*/) {}
 
   // The creation of the menu and of screens with a music of their own: a
   // sound manager registered with the core, the base creation, then the

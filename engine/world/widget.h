@@ -50,4 +50,9 @@ class CWidgetBase : public CWatchTarget {
   // Containers: children in order; a removed child is not deleted.
   virtual bool AddChild(CWidgetBase*) { return false; }
   virtual bool RemoveChild(CWidgetBase*) { return false; }
+  // An item deleted elsewhere: the widget (and a container's whole tree)
+  // lets go of it without touching it.
+  virtual void ForgetItem(const CItem* item) {
+    if (item && GetItem() == item) SetItem(nullptr);
+  }
 };

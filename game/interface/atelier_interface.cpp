@@ -334,6 +334,11 @@ void CAtelierInterface::Destroy() {
   RunScript(line);
 }
 
+void CAtelierInterface::ForgetItem(const CItem* item) {
+  CInterface::ForgetItem(item);
+  if (item && m_background == item) m_background = nullptr;
+}
+
 void CAtelierInterface::Draw() {
   if (m_background) m_background->OnPaint();
   CInterface::Draw();

@@ -37,6 +37,8 @@ class CAtelierInterface : public CInterface {
   void Destroy() override;
   void Update(int32_t ms) override;
   void Draw() override;
+  // Also the workshop's background.
+  void ForgetItem(const CItem* item) override;
   void PreRefresh() override;
   void Refresh() override;
   bool Create(const char* scriptFile) override;

@@ -83,6 +83,9 @@ class CGameInterface : public CInterface {
   void ClearItems() override { CInterface::ClearItems(); }
   CItem* FindItem(const char* name) override;
   void UndoDrag() override;
+  // Also the held, taken and linked objects and the object frames, even
+  // while another screen has borrowed them.
+  void ForgetItem(const CItem* item) override;
   const char* Command(const char* command, const char* argument) override { return ExecuteCommand(command, argument); }
   void OnShowCursor(bool show) override { SetCursorVisible(show); }
   bool OnSave() override { return OnSaveEvent(); }

@@ -119,6 +119,13 @@ CObjectFrameWindow::~CObjectFrameWindow() {
   DetachObject();
 }
 
+void CObjectFrameWindow::ForgetItem(const CItem* item) {
+  CWidget::ForgetItem(item);
+  if (!item) return;
+  if (m_holdSprite == item) m_holdSprite = nullptr;
+  if (m_takeSprite == item) m_takeSprite = nullptr;
+}
+
 CItem* CObjectFrameWindow::DetachObject() {
   CItem* object = m_item;
   CWidget::SetItem(nullptr, kPlacementDefault, true);

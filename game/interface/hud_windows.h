@@ -63,6 +63,8 @@ class CObjectFrameWindow : public CWidget {
   // Lets go of the object without showing anything else.
   void ResetObject(bool hold);
   CItem* DetachObject();
+  // Also the frame's own sprites.
+  void ForgetItem(const CItem* item) override;
 
   int32_t GetTransparency() const { return m_transparency; }
   int32_t GetRemaining() const { return m_remaining; }

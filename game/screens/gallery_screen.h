@@ -65,6 +65,8 @@ class CGalleryManagerInterface : public CInterface {
   void Destroy() override;
   void Update(int32_t ms) override;
   void Draw() override;
+  // Also the gallery's background.
+  void ForgetItem(const CItem* item) override;
   // The interface's, then the playing movie's.
   void PreRefresh() override;
   void Refresh() override;

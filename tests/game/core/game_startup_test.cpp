@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/base/task.h"
@@ -34,6 +32,7 @@
 #include "game/core/game_save_manager.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
+#include "tests/support/program_run.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
 #include "tools/files/strtable_writer.h"
@@ -88,19 +87,14 @@ class GameStartupTest : public ::testing::Test {
       if (variable) putenv(const_cast<char*>(variable));
       setenv("ORVEX_HOME", Home().c_str(), 1);
       setenv("ORVEX_FRAMES", "3", 1);
+      setenv("ORVEX_FRAME_LOG", FrameLog().c_str(), 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
       execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
-    int status = 0;
-    for (int i = 0; i < 1200; ++i) {
-      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1;
+    return programrun::WaitForProgram(child, FrameLog());
   }
+  fs::path FrameLog() const { return dir_.path() / "frames.log"; }
 
   // What the last run said on standard error.
   fs::path Said() const { return dir_.path() / "stderr.txt"; }

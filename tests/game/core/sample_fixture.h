@@ -4,11 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/engine/files/test_util.h"
+#include "tests/support/program_run.h"
 #include "tools/sample/sample_copy.h"
 
 namespace sampletest {
@@ -118,14 +115,16 @@ class SamplePlay : public ::testing::Test {
   fs::path Profile() const { return dir_.path() / "sample" / "Users" / "Profile1"; }
 
   // Runs the program with the input script until it ends by itself; its
-  // exit code, or -1 when it had to be stopped (a hung program). With
-  // `errorsTo_` set, the program's error output goes to that file; with
-  // `stallSeconds_` set and a frame log asked for (ORVEX_FRAME_LOG), a run
-  // whose log has not grown for that long is stopped as hung.
-  int Play(const std::string& input, int frameLimit, int seconds = 600) {
+  // exit code, or -1 when it had to be stopped: a hung program, one that
+  // presented no frame for `stallSeconds_`. With `errorsTo_` set, the
+  // program's error output goes to that file. The frames go to the log that
+  // ORVEX_FRAME_LOG names, or to one of the test's own.
+  int Play(const std::string& input, int frameLimit) {
     const fs::path script = dir_.path() / "input.txt";
     std::ofstream(script) << input;
-    const char* frameLog = std::getenv("ORVEX_FRAME_LOG");
+    const char* asked = std::getenv("ORVEX_FRAME_LOG");
+    const fs::path frameLog = asked ? fs::path(asked) : dir_.path() / "frames.log";
+    fs::remove(frameLog);
     const pid_t child = fork();
     if (child == 0) {
       if (!errorsTo_.empty()) (void)!std::freopen(errorsTo_.c_str(), "w", stderr);
@@ -133,26 +132,12 @@ class SamplePlay : public ::testing::Test {
       setenv("ORVEX_FRAMES", std::to_string(frameLimit).c_str(), 1);
       setenv("ORVEX_INPUT_SCRIPT", script.c_str(), 1);
       setenv("ORVEX_SCREENSHOT", (dir_.path() / "last.ppm").c_str(), 1);
+      setenv("ORVEX_FRAME_LOG", frameLog.c_str(), 1);
       setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
       execl(ORVEX_PROGRAM, ORVEX_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
-    int status = 0;
-    std::error_code none;
-    uintmax_t logSize = 0;
-    int still = 0;  // ticks since the frame log last grew
-    for (int i = 0; i < seconds * 20; ++i) {
-      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (stallSeconds_ <= 0 || !frameLog) continue;
-      const uintmax_t size = fs::file_size(frameLog, none);
-      still = size != static_cast<uintmax_t>(-1) && size != logSize ? 0 : still + 1;
-      if (size != static_cast<uintmax_t>(-1)) logSize = size;
-      if (still > stallSeconds_ * 20) break;
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1;
+    return programrun::WaitForProgram(child, frameLog, stallSeconds_);
   }
 
   // The last frame of the last run.
@@ -179,7 +164,7 @@ class SamplePlay : public ::testing::Test {
 
   files_test::ScratchDir dir_{"sampleplay"};
   fs::path errorsTo_;
-  int stallSeconds_ = 0;
+  int stallSeconds_ = programrun::kStallSeconds;
 };
 
 }  // namespace sampletest

@@ -39,13 +39,10 @@ constexpr uint32_t kParchment = 0xF0E0B0, kInk = 0x302010, kPlanPaper = 0xB8C8D0
 const std::string kOpenTheGallery = Click(200, 208, 654);
 constexpr int kThumbnailY = 115, kHallX = 229, kMidnightX = 511, kBackX = 927, kBackY = 703;
 
-// A run's wall-clock limit: a loaded machine gets its time.
-constexpr int kSeconds = 300;
-
 class SampleMedia : public SamplePlay {};
 
 TEST_F(SampleMedia, TheNotesBoardOpensThePageAndItsButtonSliderAndNotesAnswer) {
-  ASSERT_EQ(Play(kOpenTheNotes + kUseTheNotes, 400, kSeconds), 0);
+  ASSERT_EQ(Play(kOpenTheNotes + kUseTheNotes, 400), 0);
   const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the visitor turns round to the South of the hall.",
                       "Sample: the hall's NotesBoard was clicked."))
@@ -82,7 +79,7 @@ TEST_F(SampleMedia, CloseGivesTheHallBackAndTheWrittenNoteIsThereNextTime) {
   // box's backup.
   constexpr int kClosed = 330;
   const std::string close = kOpenTheNotes + Click(275, 208, 624) + Click(295, kCloseX, kCloseY);
-  ASSERT_EQ(Play(close + KeepFrame(kClosed) + Click(kClosed + 5, 512, 384), kClosed + 55, kSeconds), 0);
+  ASSERT_EQ(Play(close + KeepFrame(kClosed) + Click(kClosed + 5, 512, 384), kClosed + 55), 0);
   const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the note 456 was written.", "Sample: the house's notes were closed.")) << report;
   const Picture closed = Kept(kClosed);
@@ -104,7 +101,7 @@ TEST_F(SampleMedia, CloseGivesTheHallBackAndTheWrittenNoteIsThereNextTime) {
 TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovie) {
   // The first thumbnail clicked: the hall's picture over the top of the
   // screen, its dark door in the middle.
-  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kHallX, kThumbnailY), 265, kSeconds), 0);
+  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kHallX, kThumbnailY), 265), 0);
   std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the gallery opens.", "Sample: the gallery shows its first page.")) << report;
   EXPECT_NE(report.find("Sample: the gallery's WMedia1 was clicked."), std::string::npos) << report;
@@ -115,7 +112,7 @@ TEST_F(SampleMedia, TheGalleryFromTheMenusShowsAPictureFullScreenAndPlaysTheMovi
   EXPECT_NE(media.find("Video Video\\Midnight.hnm Pic\\GalleryMidnightSmall.jpg"), std::string::npos) << media;
 
   // The second: the midnight movie, full screen, the clock face in black.
-  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kMidnightX, kThumbnailY), 247, kSeconds), 0);
+  ASSERT_EQ(Play(kOpenTheGallery + Click(235, kMidnightX, kThumbnailY), 247), 0);
   report = Report();
   EXPECT_NE(report.find("Sample: the gallery's WMedia2 was clicked."), std::string::npos) << report;
   last = LastFrame();
@@ -133,9 +130,7 @@ TEST_F(SampleMedia, TheComicStripPlaysOverTheMenusAfterTheGalleryAndGivesThemBac
                             Click(280, kBackX, kBackY) + Click(320, 816, 654) + "350 key space\n";
   // Two more spaces: the last panel is done, the strip ends and the menus
   // are back, their buttons answering.
-  ASSERT_EQ(Play(strip + KeepFrame(kSecondPanel) + "365 key space\n380 key space\n" + Click(400, 208, 654), 430,
-                 kSeconds),
-            0);
+  ASSERT_EQ(Play(strip + KeepFrame(kSecondPanel) + "365 key space\n380 key space\n" + Click(400, 208, 654), 430), 0);
   const std::string report = Report();
   EXPECT_TRUE(InOrder(report, "Sample: the gallery's WMediaFullScreen was clicked.",
                       "Sample: the gallery's BackToGame was clicked."))

@@ -154,7 +154,7 @@ TEST_F(SamplePlay, TheStudysObjectsAreTakenTheRopeIsCutAndTheSheetSolvesTheJourn
       input.Click(frame, 921, 492);
     frame += 6;
   }
-  ASSERT_EQ(Play(input.text, frame + 20, 600), 0);
+  ASSERT_EQ(Play(input.text, frame + 20), 0);
   const std::string log = Report();
 
   // A click on the rope and one on the sheet of the study's wall: each

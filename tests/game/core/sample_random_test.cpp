@@ -212,7 +212,7 @@ TEST_F(SamplePlay, RandomInputInEveryRoomNeverStopsTheProgram) {
   const fs::path frameLog = dir_.path() / "frames.txt";
   setenv("ORVEX_FRAME_LOG", frameLog.c_str(), 1);
   // The longest run of the suite: a slow machine gets the test's whole time.
-  const int code = Play(script.text.str(), frames, 840);
+  const int code = Play(script.text.str(), frames);
   unsetenv("ORVEX_FRAME_LOG");
   ASSERT_EQ(code, 0) << "the run crashed or stopped drawing; its report:\n" << Report();
   // Every frame was presented, the last one as the limit's.

@@ -177,7 +177,7 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
     fs::remove(frameLog);
     sample::CopyInstallation(ORVEX_SAMPLE_DIR, dir_.path() / "sample");
     AddWalker(seed, calls, functions, excluded);
-    const int code = Play("", frames, 600 + frames);
+    const int code = Play("", frames);
     const std::string report = Report(), mark = "Walk " + std::to_string(seed) + " ";
     std::ifstream log(frameLog);
     int presented = 0;

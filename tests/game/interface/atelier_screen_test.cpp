@@ -15,6 +15,7 @@
 #include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/items/warp_item.h"
+#include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/widget.h"
@@ -26,6 +27,7 @@
 #include "game/interface/atelier_interface.h"
 #include "game/interface/atelier_state.h"
 #include "game/interface/game_interface.h"
+#include "game/interface/hud_windows.h"
 #include "game/interface/workshop_link.h"
 #include "tests/game/core/fake_clock.h"
 #include "tests/support/core_fixture.h"
@@ -459,6 +461,54 @@ TEST_F(AtelierScreenTest, AnObjectHeldInPlayIsPutDownAndTheRootLetsItsPictureGo)
   core_->RunFrames(3);
   EXPECT_EQ(core_->GetActiveInterface(), root_);
   EXPECT_EQ(State().CountObjects(), 1u);
+}
+
+// A script may destroy any run-time item by name, also those the game
+// shows: the object last taken in the top-right frame, the frames' own
+// sprites and the workshop's background. Whatever showed the item lets go
+// of it, and the frames and the workshop draw on without it.
+TEST_F(AtelierScreenTest, WhatTheGameShowsOfAnItemLetsGoWhenAScriptDestroysIt) {
+  PutData("spr/A_Cadre_objet_tenu.SPR", Sprite(1, 8, 8));
+  PutData("spr/A_prise_objet.SPR", Sprite(1, 8, 8));
+  const std::vector<uint8_t> grey(size_t(64) * 48 * 3, 0x60);
+  PutData("Jpg/I_fond_inventaire2.jpg", hnm_tools::EncodeJpeg(grey.data(), 64, 48));
+  Start();
+  CScriptManager& scripts = core_->GetScriptManager();
+  const auto destroy = [&](const std::string& name) {
+    SetScriptVarString("r", "");
+    EXPECT_EQ(scripts.DoString(("r = '' .. DestroyItemByName('" + name + "')").c_str()), 0);
+    std::string answer;
+    GetScriptVarString("r", &answer);
+    EXPECT_EQ(answer, "0") << name << " is a run-time item";
+    core_->RunFrames(3);
+  };
+  Take("Quatrain");
+  root_->ExecuteCommand("DisplayTakenObject", "");
+  ASSERT_TRUE(GetWorkshopLink().SetObjInHand("Ail"));
+  core_->RunFrames(2);
+  ASSERT_NE(root_->GetLastTakenObject(), nullptr);
+  ASSERT_EQ(root_->GetTakenFrame()->GetItem(), root_->GetLastTakenObject());
+  destroy("Quatrain");
+  EXPECT_EQ(root_->GetLastTakenObject(), nullptr);
+  EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
+
+  for (CObjectFrameWindow* frame : {root_->GetInHandFrame(), root_->GetTakenFrame()}) {
+    ASSERT_NE(frame->GetHoldSprite(), nullptr);
+    destroy(std::string(frame->GetName()) + "FondHold");
+    destroy(std::string(frame->GetName()) + "FondTake");
+    EXPECT_EQ(frame->GetHoldSprite(), nullptr);
+    EXPECT_EQ(frame->GetTakeSprite(), nullptr);
+  }
+  EXPECT_NE(root_->GetHeldObject(), nullptr) << "the held object's own picture stays";
+
+  Open();
+  destroy("JPG_AtelierFOND");
+  Click(600, 700, 2);
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  // The workshop opens again with a background of its own.
+  Open();
+  EXPECT_NE(core_->FindItem("JPG_AtelierFOND"), nullptr);
 }
 
 // The notebook's five books in the workshop. The sheet of each of the four

@@ -237,6 +237,35 @@ TEST_F(GalleryTest, AComicStripOpensAboveTheGalleryAndGivesTheGridBack) {
   EXPECT_TRUE(Near(core_->Pixel(SlotX(1), SlotY(1)), kColours[0]));
 }
 
+// A script run while a comic strip covers the gallery destroys the
+// gallery's background, a run-time item: the gallery under the strip lets
+// go of it and draws on without it when the strip ends.
+TEST_F(GalleryTest, ABackgroundDestroyedUnderAComicStripIsLetGo) {
+  Start();
+  PutData("Spr/Page.spr", screenstest::Sprite({screenstest::Box(40, 100, 100, 100, 0xFF0000)}));
+  PutData("Scp/Strip.scp", "SendCommand(\"SetComicsName\", \"Spr\\\\Page.spr\")\n"
+                           "SendCommand(\"SetComicsFrameTime\", \"0 250\")\n");
+  PutData("Scp/Interface/Comics.scp", screenstest::RecordingScript("COMICS"));
+  PutData("Scp/Interface/ComicsInterface.scp", screenstest::RecordingScript("COMICSINTERFACE"));
+  Media("Bd Scp\\Strip.scp Jpg\\t0.jpg\n");
+  CGalleryManagerInterface* gallery = Open();
+  ASSERT_NE(gallery, nullptr);
+  gallery->Command("SetBackground", "Jpg\\p1.jpg");
+  ASSERT_NE(core_->FindItem("JPG_CanonFOND"), nullptr);
+  Click(SlotX(1), SlotY(1));
+  ASSERT_TRUE(RunUntil([&] { return dynamic_cast<CComicsInterface*>(core_->GetActiveInterface()) != nullptr; }));
+  ASSERT_EQ(core_->GetScriptManager().DoString("gone = DestroyItemByName(\"JPG_CanonFOND\")"), 0);
+  std::string gone;
+  GetScriptVarString("gone", &gone);
+  EXPECT_EQ(gone, "0");
+  ASSERT_TRUE(RunUntil([&] { return core_->GetActiveInterface() == gallery; }));
+  ASSERT_TRUE(RunUntil([&] { return !core_->IsTransitionRunning(); }));
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->FindItem("JPG_CanonFOND"), nullptr);
+  EXPECT_TRUE(gallery->IsGridMode());
+  Close();
+}
+
 TEST_F(GalleryTest, DamagedMediaLinesAreSkippedWithOneLogLine) {
   Start();
   {
