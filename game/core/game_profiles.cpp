@@ -18,6 +18,7 @@
 #include "engine/base/log.h"
 #include "engine/items/warp_item.h"
 #include "game/core/game_core.h"
+#include "platform/win32/durable_file.h"
 #include "platform/win32/msvcrt_stdio.h"
 #include "platform/win32/path.h"
 #include "platform/win32/win32.h"
@@ -149,6 +150,8 @@ bool CGameCore::CreateProfile(const char* name) {
 bool CGameCore::SetProfile(const char* name) {
   if (!IsValidProfileName(name)) return false;
   m_profileName = name;
+  // A write of the options killed before its rename left its temporary.
+  win32::RemoveDeadWritersTemporaries(OptionsHostPath(name));
   std::string probe;
   const bool unreadable = IsUnreadable(OptionsHostPath(name));
   if (unreadable || (!GetProfileVar(name, "nWarpSpeed", probe) && !GetProfileVar(name, "bSubtitle", probe) &&

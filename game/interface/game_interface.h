@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/watch.h"
 #include "engine/render/color.h"
 #include "engine/world/interface.h"
 #include "game/core/object_entry.h"
@@ -184,6 +185,7 @@ class CGameInterface : public CInterface {
   CWidget* GetScrollButton(int index) const { return m_scrollButtons[index]; }
   CWidget* GetPoisonGauge() const { return m_poison; }
   CItem* GetHeldObject() const { return m_heldObject; }
+  CSoundManagerEx* GetVoiceSounds() const { return m_voiceSounds; }
   CItem* GetLastTakenObject() const { return m_lastTaken; }
   CItem* GetLinkedItem() const { return m_linkedItem; }
   const CObjectEntry& GetLinkedObject() const { return m_linkedObject; }
@@ -258,7 +260,9 @@ class CGameInterface : public CInterface {
   bool m_sceneLocked = false;
   bool m_voiceStopped = false;
   bool m_skipLatch = false;
-  CSoundManagerEx* m_voiceSounds = nullptr;
+  // The sounds of the line being spoken: a screen's own, which may go
+  // before the line ends.
+  CWatch<CSoundManagerEx> m_voiceSounds;
   int32_t m_timedTextStart = -1;
   int32_t m_timedTextDuration = -1;
   int32_t m_timedInfoStart = -1;

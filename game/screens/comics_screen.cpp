@@ -14,6 +14,7 @@
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
+#include "game/interface/game_interface.h"
 #include "game/interface/hud_windows.h"
 #include "platform/win32/win32.h"
 
@@ -185,12 +186,18 @@ bool CComicsInterface::Create(const char* scriptFile) {
 void CComicsInterface::Destroy() {
   if (m_created) {
     m_created = false;
+    // A line the play interface speaks with this strip's sounds ends with
+    // them.
+    CCore* core = GetCoreInstance();
+    if (auto* root = dynamic_cast<CGameInterface*>(core ? core->GetRootInterface() : nullptr);
+        root && m_soundManager && root->IsDialogPlaying() && root->GetVoiceSounds() == m_soundManager.get())
+      root->StopDialog();
     if (CGameInterface* root = m_hud.GetRoot(); root && !KeepsHud()) {
       for (CWidget* frame : {static_cast<CWidget*>(root->GetInHandFrame()), static_cast<CWidget*>(root->GetTakenFrame())})
         if (frame) frame->SetDrawn(true);
     }
     m_hud.Return(dynamic_cast<CWidgetContainer*>(m_root), true);
-    if (CCore* core = GetCoreInstance()) {
+    if (core) {
       core->StartTransition(kCloseTransition);
       if (!core->GetCursorState().IsVisible()) core->GetCursorState().Set(m_savedCursorVisible);
       if (s_bCenterMouse) {

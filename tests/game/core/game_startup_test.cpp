@@ -130,8 +130,12 @@ TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
 
   std::ofstream(Profile() / "config.ini", std::ios::app) << "sMarker=kept\r\n";
   const std::string before = Read(Profile() / "config.ini");
+  // The same for the player's options.
+  const fs::path leftOptions = Profile() / ("config.ini.tmp" + std::to_string(ended));
+  std::ofstream(leftOptions) << "[OPTIONS]\r\n";
   ASSERT_EQ(RunProgram(), 0);
   EXPECT_EQ(Read(Profile() / "config.ini"), before);
+  EXPECT_FALSE(fs::exists(leftOptions));
   EXPECT_NE(Read(Home() / "config.ini").find("nProfiles=1"), std::string::npos);
 }
 

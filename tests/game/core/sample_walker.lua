@@ -46,6 +46,9 @@ if not WALKER then
     "FeuilletPuzzleAstro", "ToolLoupe", "ToolCiseaux", "NotesMoine", "MorceauDePlan", "RecetteCremeTeintee",
     "CleTour", "Profile1", "Profile2", "OpenInventory", "CloseBooks", "ChangeJournalPage", "WhoHasToTalk",
     "SendLeftClick", "StopDial", "MultipleChoiceArea", "DialManager", "R=255 G=0 B=0 A=128",
+    -- The run-time items the game makes for itself.
+    "JPG_AtelierFOND", "JPG_CanonFOND", "InHandFondHold", "InHandFondTake", "TakenFondHold", "TakenFondTake",
+    "MouseLink",
   }
   -- What does not exist, and strings of the wrong kind.
   WALKER.strange = { "", "NoSuchThing", "Spr\\Missing.spr", "Lvl\\Missing.lvl", "..\\..\\x", "\\", "%s%s%n",

@@ -246,6 +246,32 @@ SendCommand("SetComicsFrameTime", "2 50")
   EXPECT_EQ(root->GetDialogAreaKind(), 0);
 }
 
+// A panel's line is spoken by the play interface with the strip's own
+// sounds; a script ends the strip before the line ends. The line ends with
+// the strip's sounds, and what asks after the voice afterwards (the
+// scripts' "IsVoiceSilent", the skip key) finds none.
+TEST_F(ComicsTest, TheRootLetsGoOfTheStripsSoundsWhenTheStripCloses) {
+  gameRoot_ = true;
+  PutData("Txt/Game.bin", [] {
+    const std::vector<uint8_t> table = tools::BuildStringTable({{5, "A LINE", "BLABLA.WAV"}});
+    return std::string(table.begin(), table.end());
+  }());
+  PutData("wav/Blabla.wav", screenstest::Wav(80000));
+  Open(R"(SendCommand("SetComicsFrameTime", "0 50")
+SendCommand("SetComicsFrameText", "0 5 dial")
+)");
+  CGameInterface* root = GameRoot();
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return root->IsDialogPlaying(); }));
+  ASSERT_EQ(core_->GetScriptManager().DoString("StopPuzzleIm()"), 0);
+  ASSERT_TRUE(RunUntil([&] { return Closed(); }));
+  EXPECT_FALSE(root->IsDialogPlaying());
+  core_->RunFrames(2);
+  EXPECT_STREQ(root->Command("IsVoiceSilent", ""), "0");
+  root->SkipDialogLine();
+  core_->RunFrames(2);
+}
+
 TEST_F(ComicsTest, AStripThatCannotLoadItsPageEndsAtOnce) {
   PutData("Scp/Strip.scp", "SendCommand(\"SetComicsName\", \"Spr\\\\Missing.spr\")\n");
   PutData("Scp/Interface/Comics.scp", screenstest::RecordingScript("COMICS"));

@@ -31,15 +31,6 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-// An 8-bit mono PCM WAV of a tenth of a second.
-std::string Wav() {
-  std::string data(800, char(0x80));
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  return "RIFF" + le32(36 + uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
-         le32(8000) + le16(1) + le16(8) + "data" + le32(uint32_t(data.size())) + data;
-}
-
 // A movie of flat 64 x 48 pictures of one colour, 25 per second.
 std::string Movie(int32_t frames, uint32_t rgb) {
   hnm_tools::CHnmWriter writer;
@@ -95,7 +86,7 @@ class GalleryTest : public screenstest::GameScreensTest {
       PutData("Jpg/t" + std::to_string(i) + ".jpg", screenstest::Jpeg(64, 48, kColours[i]));
       PutData("Jpg/p" + std::to_string(i) + ".jpg", screenstest::Jpeg(320, 200, kColours[9 - i]));
     }
-    PutData("Wav/Music.wav", Wav());
+    PutData("Wav/Music.wav", screenstest::Wav(800));
     PutData("Scp/Interface/GalleryManager.scp", screenstest::RecordingScript("GALLERYMANAGER"));
     PutData("Scp/Interface/GalleryManagerInterface.scp", screenstest::RecordingScript("GALLERYMANAGERINTERFACE"));
   }

@@ -60,6 +60,15 @@ inline std::string Jpeg(int32_t width, int32_t height, uint32_t rgb) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// An 8-bit mono PCM WAV of that many samples at 8000 a second.
+inline std::string Wav(uint32_t samples) {
+  const std::string data(samples, char(0x80));
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  return "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) +
+         le16(8) + "data" + le32(samples) + data;
+}
+
 // A script table whose notifications are appended to `seen` as
 // "name:event;" (actions) and "widget:event;" (widget clicks and releases).
 inline std::string RecordingScript(const std::string& table, const std::string& initialize = "") {
