@@ -125,7 +125,7 @@ std::string DescribeConfigProblem(const std::string& path, bool needsInstallPath
     }
   }
   // Plain text in UTF-16 without its mark: every other byte is zero.
-  if (nulls * 2 + 2 >= size && (evenNulls == 0 || evenNulls == nulls))
+  if (nulls > 0 && nulls * 2 + 2 >= size && (evenNulls == 0 || evenNulls == nulls))
     return "is UTF-16 text; it must be saved as 8-bit (ANSI) text";
   if (nulls > 0 || controls * 10 > size) return "is not a text file";
   if (std::memchr(bytes, '\r', size) && !std::memchr(bytes, '\n', size))

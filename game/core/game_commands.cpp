@@ -17,6 +17,7 @@
 #include "game/core/game_dialog_manager.h"
 #include "lua40/lua.h"
 #include "platform/win32/msvcrt_stdio.h"
+#include "platform/win32/text_mark.h"
 
 namespace {
 
@@ -127,9 +128,10 @@ void CGameCore::AddGalleryLine(const char* line) const {
   win32::fseek(file, 0, SEEK_SET);
   char buffer[256];
   bool found = false;
-  while (!found && win32::fgets(buffer, 255, file)) {
+  for (bool first = true; !found && win32::fgets(buffer, 255, file); first = false) {
     if (char* end = std::strchr(buffer, '\n')) *end = '\0';
-    found = std::strcmp(buffer, line) == 0;
+    // An editor's mark before the first line is no part of it.
+    found = std::strcmp(buffer + (first ? win32::Utf8MarkLength(buffer) : 0), line) == 0;
   }
   win32::fclose(file);
   if (found) return;

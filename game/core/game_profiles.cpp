@@ -45,6 +45,13 @@ const char* CoreDisplayOption(const char* profileKey) {
   return "bUseHardware";
 }
 
+// Whether a display setting reads as its kind: a flag "0" or "1", a
+// resolution code "0" to "3" (the profile's name of the setting).
+bool IsDisplayValue(const char* profileKey, const std::string& value) {
+  const char last = std::strcmp(profileKey, "nResolution") == 0 ? '3' : '1';
+  return value.size() == 1 && value[0] >= '0' && value[0] <= last;
+}
+
 // Whether something stands at that host path that cannot be read as an
 // options file: a folder in place of it, or a file that may not be read.
 bool IsUnreadable(const std::string& host) {
@@ -168,17 +175,18 @@ bool CGameCore::SetProfile(const char* name) {
     WriteDefaultOptions(name);
   }
 
-  // The display settings go to the core configuration; one the profile
-  // lacks keeps the configuration's own value, never an empty one.
+  // The display settings go to the core configuration. One the profile
+  // lacks, or holds as no value of its kind, is not copied: the
+  // configuration keeps its own, which counts as missing (0) when it is no
+  // valid value either, so that only valid values are written back.
   std::string bits32, hardware, resolution, speed, volume, subtitles;
   const std::pair<const char*, std::string*> display[] = {
       {"bUse32", &bits32}, {"nResolution", &resolution}, {"bUseHardware", &hardware}};
   for (const auto& [key, value] : display) {
-    if (GetProfileVar(name, key, *value)) {
-      *value = Short(*value);
+    if (GetProfileVar(name, key, *value) && IsDisplayValue(key, *value)) {
       SetOption(CoreDisplayOption(key), value->c_str());
-    } else {
-      GetOption(CoreDisplayOption(key), *value);
+    } else if (!GetOption(CoreDisplayOption(key), *value) || !IsDisplayValue(key, *value)) {
+      value->clear();
     }
   }
   // The display follows at the next frame when these settings changed.

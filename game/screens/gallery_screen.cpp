@@ -20,6 +20,7 @@
 #include "game/core/game_core.h"
 #include "game/screens/comics_screen.h"
 #include "platform/win32/msvcrt_stdio.h"
+#include "platform/win32/text_mark.h"
 
 namespace {
 
@@ -239,10 +240,12 @@ void CGalleryManagerInterface::LoadMediaFile() {
   if (!file) return;
   char line[kLineChunk + 2];
   int32_t damaged = 0;
-  while (win32::fgets(line, kLineChunk + 1, file)) {
+  for (bool first = true; win32::fgets(line, kLineChunk + 1, file); first = false) {
+    // An editor's mark before the first line is no part of it.
+    const char* text = line + (first ? win32::Utf8MarkLength(line) : 0);
     // Blank lines are no media and no damage.
-    if (std::strspn(line, " \t\r\n") == std::strlen(line)) continue;
-    if (!AddMedia(line)) ++damaged;
+    if (std::strspn(text, " \t\r\n") == std::strlen(text)) continue;
+    if (!AddMedia(text)) ++damaged;
   }
   win32::fclose(file);
   if (damaged)

@@ -1,6 +1,7 @@
 #include "platform/win32/win32.h"
 #include "platform/win32/durable_file.h"
 #include "platform/win32/profile.h"
+#include "platform/win32/text_mark.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +56,8 @@ class ParsedFile {
   explicit ParsedFile(std::string data) : data_(std::move(data)) {
     ++g_parses;
     std::string_view name;
-    for (size_t line = 0; line < data_.size(); line = Next(line)) {
+    // An editor's mark before the first line is no part of that line.
+    for (size_t line = win32::Utf8MarkLength(data_.c_str()); line < data_.size(); line = Next(line)) {
       if (!IsSection(line, &name)) continue;
       firstSection_.try_emplace(name, headers_.size());
       headers_.push_back(line);
@@ -419,7 +421,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   }
 
   if (!value) return TRUE;
-  std::string text = !data.empty() && data.back() != '\n' ? crlf : std::string();
+  const bool lineOpen = data.size() > win32::Utf8MarkLength(data.c_str()) && data.back() != '\n';
+  std::string text = lineOpen ? crlf : std::string();
   text.append("[").append(section).append("]").append(crlf);
   text.append(key).append("=").append(value).append(crlf);
   return write(data.size(), data.size(), text);

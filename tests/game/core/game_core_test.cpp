@@ -159,6 +159,62 @@ TEST_F(GameCoreTest, SelectingAProfileAppliesItsOptions) {
   EXPECT_EQ(rebuilds(), queued + 1);
 }
 
+// A display setting of the player's options that does not read as its kind
+// (a flag other than 0 or 1, a resolution code other than 0 to 3) counts
+// as missing: the configuration keeps its own value, and only valid values
+// are written into it. The configuration's own invalid value is not
+// written back either.
+TEST_F(GameCoreTest, DisplayOptionsThatAreNoValuesOfTheirKindCountAsMissing) {
+  ASSERT_TRUE(core_->CreateProfile("Profile1"));
+  const fs::path config = dir_.path() / "home" / "config.ini";
+  const std::string configured = Read(config);
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"nResolution", "\xff\xfe"}, {"nResolution", "4"}, {"nResolution", "-1"}, {"nResolution", "2x"},
+               {"bUse32", "-1"},            {"bUse32", "2"},      {"bUse32", "yes"},     {"bUse32", "\xff\xfe"},
+               {"bUseHardware", "-1"},      {"bUseHardware", "on"}, {"bUseHardware", "10"}};
+  for (const auto& c : cases) {
+    std::ofstream(config, std::ios::binary | std::ios::trunc) << configured;
+    core_->WriteDefaultOptions("Profile1");
+    core_->SetProfileVar("Profile1", c.key, c.value);
+    ASSERT_TRUE(core_->SetProfile("Profile1"));
+    EXPECT_EQ(Option("bUseHardware"), "1") << c.key << "=" << c.value;
+    EXPECT_EQ(Option("bUse32BitsScreen"), "0") << c.key << "=" << c.value;
+    EXPECT_EQ(Option("bScreenResolution"), "2") << c.key << "=" << c.value;
+    const std::string sprites = Option("bUse32BitsSprites");
+    EXPECT_TRUE(sprites.empty() || sprites == "0") << c.key << "=" << c.value << ": " << sprites;
+  }
+  // A profile without the setting, on a configuration whose own is invalid.
+  std::ofstream(config, std::ios::binary | std::ios::trunc)
+      << "[OPTION]\r\nbUseHardware=1\r\nbUse32BitsScreen=-1\r\nbScreenResolution=\xff\xfe\r\n";
+  core_->WriteDefaultOptions("Profile1");
+  core_->SetProfileVar("Profile1", "bUse32", nullptr);
+  core_->SetProfileVar("Profile1", "nResolution", nullptr);
+  ASSERT_TRUE(core_->SetProfile("Profile1"));
+  EXPECT_EQ(Read(config).find("bUse32BitsSprites=-1"), std::string::npos) << Read(config);
+}
+
+// Options saved by an editor that puts the UTF-8 mark before the section:
+// the options are read, and writes keep the mark and the rest of the file.
+TEST_F(GameCoreTest, OptionsSavedWithAUtf8MarkAreReadAndKeepIt) {
+  ASSERT_TRUE(core_->CreateProfile("Profile1"));
+  const fs::path file = Users() / "Profile1" / "config.ini";
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string options = mark + "[OPTIONS]\r\nnWarpSpeed=4\r\nbSubtitle=0\r\nnVolume=100\r\nnBright=30\r\n";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << options;
+  core_->SetShowSubtitles(true);
+  LogCapture log;
+  ASSERT_TRUE(core_->SetProfile("Profile1"));
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+  EXPECT_FLOAT_EQ(CWarpItem::GetSpeed(), 2.5f);
+  EXPECT_FALSE(core_->IsShowSubtitles());
+  EXPECT_EQ(Command("GetProfileVar", "nBright"), "30");
+  EXPECT_EQ(Read(file), options);
+  Command("SetProfileVar", "nBright 50");
+  EXPECT_EQ(Read(file), mark + "[OPTIONS]\r\nnWarpSpeed=4\r\nbSubtitle=0\r\nnVolume=100\r\nnBright=50\r\n");
+}
+
 TEST_F(GameCoreTest, ProfileVariablesGoThroughTheCommands) {
   ASSERT_TRUE(core_->CreateProfile("Profile1"));
   EXPECT_EQ(Command("setprofile", "Profile1"), "<none>");

@@ -35,6 +35,7 @@
 #include "tests/support/program_run.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
+#include "tools/files/install_writer.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -169,6 +170,9 @@ TEST_F(GameStartupTest, AStartThatCannotGoOnSaysWhyAndExitsWithAnError) {
       {crOnly, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "ends its lines with CR alone"},
       {kFolder, nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "is a folder, not a file"},
       {"[OPTION]\r\nLOG=1\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has no [INSTALL] section"},
+      // Files of one or two bytes have no section at all.
+      {"x", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has no [INSTALL] section"},
+      {"\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has no [INSTALL] section"},
       {"[INSTALL]\r\nPATH=\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr", "has an empty [INSTALL] PATH"},
       {"[INSTALL]\r\nLANGUAGE=UK\r\n", nullptr, nullptr, "Erreur( CCore \\ Create ) : Erreur cr",
        "has no PATH in its [INSTALL] section"},
@@ -221,6 +225,45 @@ TEST_F(GameStartupTest, AStartThatCannotGoOnSaysWhyAndExitsWithAnError) {
   }
   // Nothing was made for the players where the start stopped.
   EXPECT_EQ(Read(dir_.path() / "Users"), "not a folder");
+}
+
+// Files saved by an editor that puts the UTF-8 mark first: the program's
+// configuration with either section first, the player's options and the
+// gallery's list. The game starts, the log is on as the configuration says,
+// and each file keeps its mark and its one first section.
+TEST_F(GameStartupTest, FilesSavedWithAUtf8MarkStartTheGame) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string install = "[INSTALL]\r\nPATH=" + (dir_.path() / "Datas").string() + "/\r\nLANGUAGE=UK\r\n";
+  const std::string option = "[OPTION]\r\nLOG=1\r\nLOC=UK\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n";
+  const std::string options = mark + "[OPTIONS]\r\nbSubtitle=1\r\nnWarpSpeed=3\r\nnVolume=90\r\nnBright=45\r\n";
+  const std::string media = mark + "Video Mov\\v.hnm Jpg\\t0.jpg\r\n";
+  const struct {
+    std::string config;
+    const char* first;  // the first section, right after the mark
+  } cases[] = {{mark + install + option, "[INSTALL]"}, {mark + option + install, "[OPTION]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Install();
+    tools::InstallTable table;
+    for (const char* name : {"Scp\\Global.scp", "Scp\\Interface.scp", "Txt\\Game.bin"})
+      table.files.push_back({name, 255, 0});
+    PutData("INS/Install.ins", tools::BuildInstallTable(table));
+    dir_.Put("Bin/Release/config.ini", c.config);
+    dir_.Put("Users/Profile1/config.ini", options);
+    dir_.Put("Users/Profile1/Media.ini", media);
+    ASSERT_EQ(RunProgram(), 0) << Read(Said());
+    EXPECT_EQ(Read(Said()).find("orvex: the game cannot start"), std::string::npos) << Read(Said());
+    const std::string log = Read(Home() / "report.log");
+    EXPECT_EQ(Count(log, "'SCP\\logos.scp'"), 1u) << log;
+    EXPECT_EQ(Count(log, "options du profil"), 0u) << log;
+    const std::string config = Read(Home() / "config.ini");
+    EXPECT_EQ(config.compare(0, mark.size() + std::strlen(c.first), mark + c.first), 0) << config;
+    EXPECT_EQ(Count(config, "[OPTION]"), 1u) << config;
+    EXPECT_EQ(Count(config, "[INSTALL]"), 1u) << config;
+    EXPECT_EQ(Count(config, "LOG=1"), 1u) << config;
+    EXPECT_EQ(Read(Profile() / "config.ini"), options);
+    EXPECT_EQ(Read(Profile() / "Media.ini"), media);
+  }
 }
 
 // The start-up in this process, on a core that keeps the commands it gets.
@@ -413,6 +456,26 @@ TEST_F(GameStartupInProcess, UnreadablePlayerOptionsAreTheDefaultsAndLeaveTheCon
   const std::string log = Read(Home() / "report.log");
   EXPECT_EQ(Count(log, "options du profil Profile1 absentes ou endommagees"), 1u) << log;
   EXPECT_TRUE(fs::is_directory(Profile() / "config.ini"));
+}
+
+// Display settings of the player's options that are no values of their kind
+// count as missing: the display and the configuration keep the
+// configuration's own, and nothing invalid is written into it.
+TEST_F(GameStartupInProcess, InvalidPlayerDisplayOptionsLeaveTheConfigurationsOwn) {
+  dir_.Put("Bin/Release/config.ini",
+           "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
+  dir_.Put("Users/Profile1/config.ini", "[OPTIONS]\r\nbSubtitle=1\r\nbUseHardware=yes\r\nbUse32=-1\r\nnWarpSpeed=2\r\n"
+                                        "nResolution=\xff\xfe\r\nnVolume=100\r\n");
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  core->RunFrames(2);
+  EXPECT_EQ(core->GetScreenWidth(), 1024);
+  EXPECT_TRUE(core->IsUseHardware());
+  const std::string config = Read(Home() / "config.ini");
+  for (const char* line : {"bUseHardware=1\r\n", "bUse32BitsScreen=1\r\n", "bScreenResolution=2\r\n"})
+    EXPECT_NE(config.find(line), std::string::npos) << line << " in " << config;
+  for (const char* bad : {"-1", "\xff", "yes"})
+    EXPECT_EQ(config.find(bad), std::string::npos) << bad << " in " << config;
 }
 
 TEST_F(GameStartupInProcess, TheFadeFilterLiesOverTheColourFilter) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "engine/audio/sound_manager_ex.h"
 
@@ -283,6 +284,26 @@ TEST_F(GalleryTest, DamagedMediaLinesAreSkippedWithOneLogLine) {
   EXPECT_EQ(lines, 1u) << Captured();
   // A video whose movie is missing goes back to the grid at once.
   ExpectVideoRefused(gallery, 1, "Mov\\v.hnm");
+}
+
+// A media list saved by an editor that puts the UTF-8 mark before its first
+// line: that line is a media like the others, and adding it again leaves
+// the file as it is.
+TEST_F(GalleryTest, AUtf8MarkBeforeTheFirstLineHidesNoMedia) {
+  Start();
+  const std::string first = "Video Mov\\v.hnm Jpg\\t0.jpg";
+  const std::string lines = "\xEF\xBB\xBF" + first + "\n" + Pictures(1);
+  Media(lines);
+  EXPECT_STREQ(core_->SendCommand("GalleryAdd", first.c_str()), "1");
+  std::ifstream in(MediaFile(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), lines);
+  Captured().clear();
+  CGalleryManagerInterface* gallery = Open();
+  ASSERT_NE(gallery, nullptr);
+  ASSERT_EQ(gallery->GetMedia().size(), 2u);
+  EXPECT_EQ(gallery->GetMedia()[0].kind, CMediaEntry::kVideo);
+  EXPECT_STREQ(gallery->GetMedia()[0].file, "Mov\\v.hnm");
+  EXPECT_EQ(Captured().find("LoadMediaFile"), std::string::npos) << Captured();
 }
 
 // Videos play full screen through the movie item, the cursor hidden, until

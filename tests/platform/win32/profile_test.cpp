@@ -282,6 +282,42 @@ TEST_F(ProfileFile, TemporariesOfWritersThatNoLongerRunAreRemoved) {
   fs::remove(folder);
 }
 
+// A file saved by an editor that puts the UTF-8 mark first: its first
+// section is read as any other, and writes keep the mark and every other
+// byte where they were.
+TEST_F(ProfileFile, AUtf8MarkBeforeTheFirstSectionHidesNothing) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Write(mark + "[OPTION]\r\nLOG=1\r\n[INSTALL]\r\nPATH=d\r\n");
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+  EXPECT_EQ(Get("install", "path"), "d");
+  char buf[64];
+  DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path_.c_str());
+  EXPECT_EQ(std::string(buf, n + 1), std::string("OPTION\0INSTALL\0\0", 16));
+  n = GetPrivateProfileStringA("OPTION", nullptr, "", buf, sizeof buf, path_.c_str());
+  EXPECT_EQ(std::string(buf, n + 1), std::string("LOG\0\0", 5));
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  } writes[] = {
+      {"OPTION", "LOG", "0", mark + "[OPTION]\r\nLOG=0\r\n[INSTALL]\r\nPATH=d\r\n"},
+      {"OPTION", "nProfiles", "1", mark + "[OPTION]\r\nLOG=0\r\nnProfiles=1\r\n[INSTALL]\r\nPATH=d\r\n"},
+      {"NEW", "a", "b", mark + "[OPTION]\r\nLOG=0\r\nnProfiles=1\r\n[INSTALL]\r\nPATH=d\r\n[NEW]\r\na=b\r\n"},
+      {"OPTION", nullptr, nullptr, mark + "[INSTALL]\r\nPATH=d\r\n[NEW]\r\na=b\r\n"},
+  };
+  for (const auto& w : writes) {
+    ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, path_.c_str()));
+    EXPECT_EQ(Read(), w.after) << w.section;
+  }
+  // A file that holds the mark alone gets its first section after it.
+  Write(mark);
+  EXPECT_EQ(Get("OPTION", "LOG"), "dflt");
+  ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "1", path_.c_str()));
+  EXPECT_EQ(Read(), mark + "[OPTION]\r\nLOG=1\r\n");
+  EXPECT_EQ(Get("OPTION", "LOG"), "1");
+}
+
 TEST_F(ProfileFile, NullSectionOrKeyListsNames) {
   Write("[A]\r\nx=1\r\ny=2\r\n[B]\r\n");
   char buf[64];
