@@ -623,8 +623,10 @@ class CCore : public CCoreConfig {
   // Centre, viewport and field of view of a camera over a space of that
   // size (the screen's where a side is not positive).
   void SetUpCamera(CCamera& camera, int32_t width, int32_t height) const;
-  // Whether an interface the core refreshes shows the message box.
-  bool MessageBoxInInterface() const;
+  // The root, stacked, top and active interfaces, each once.
+  std::vector<CInterface*> HeldInterfaces() const;
+  // Whether one of them shows the message box in its tree.
+  static bool HoldsMessageBox(const std::vector<CInterface*>& interfaces);
 
   // Member order follows the object's documented layout where it matters
   // for construction: the string tables keep the file manager's address,

@@ -285,24 +285,41 @@ void CCore::GfxEngineUpdate(int32_t hardware, int32_t sprites32, int32_t screen3
   std::copy(wanted, wanted + 4, remembered);
 }
 
+std::vector<CInterface*> CCore::HeldInterfaces() const {
+  // A screen over others shows its interface: the interfaces, the stacked
+  // ones included, hold every screen's widgets and items. Each is listed
+  // once, its display objects must be released and made once.
+  std::vector<CInterface*> interfaces;
+  const auto add = [&interfaces](CScreen* screen) {
+    auto* interface = dynamic_cast<CInterface*>(screen);
+    if (interface && std::find(interfaces.begin(), interfaces.end(), interface) == interfaces.end())
+      interfaces.push_back(interface);
+  };
+  add(m_rootInterface);
+  for (CScreen* screen : m_screenStack) add(screen);
+  add(m_topScreen);
+  add(m_activeInterface);
+  return interfaces;
+}
+
 void CCore::PreRefreshScreens() {
-  if (m_rootInterface) m_rootInterface->PreRefresh();
-  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->PreRefresh();
+  const std::vector<CInterface*> interfaces = HeldInterfaces();
+  for (CInterface* interface : interfaces) interface->PreRefresh();
   if (m_menu) m_menu->PreRefresh();
   // A box an interface shows hangs in its tree and went with it.
-  if (!MessageBoxInInterface()) CMsgBox::Instance().PreRefresh();
+  if (!HoldsMessageBox(interfaces)) CMsgBox::Instance().PreRefresh();
 }
 
 void CCore::RefreshScreens() {
-  if (m_rootInterface) m_rootInterface->Refresh();
-  if (m_activeInterface && m_activeInterface != m_rootInterface) m_activeInterface->Refresh();
+  const std::vector<CInterface*> interfaces = HeldInterfaces();
+  for (CInterface* interface : interfaces) interface->Refresh();
   if (m_menu) m_menu->Refresh();
-  if (!MessageBoxInInterface()) CMsgBox::Instance().Refresh();
+  if (!HoldsMessageBox(interfaces)) CMsgBox::Instance().Refresh();
 }
 
-bool CCore::MessageBoxInInterface() const {
-  return (m_rootInterface && m_rootInterface->IsMessageBoxShown()) ||
-         (m_activeInterface && m_activeInterface->IsMessageBoxShown());
+bool CCore::HoldsMessageBox(const std::vector<CInterface*>& interfaces) {
+  return std::any_of(interfaces.begin(), interfaces.end(),
+                     [](const CInterface* interface) { return interface->IsMessageBoxShown(); });
 }
 
 void CCore::RestoreDevice(bool rebuildDisplay) {

@@ -1,6 +1,5 @@
 // Screens over play: the screen stack, the active interface and the running
 // transition.
-#include "engine/base/log.h"
 #include "engine/core/core.h"
 #include "engine/ui/message_box.h"
 #include "engine/ui/transition.h"
@@ -9,12 +8,6 @@
 #include "platform/win32/win32.h"
 
 void CCore::SwitchInterface(CScreen* screen) {
-  // A message box is modal for the whole game: no screen opens under it.
-  if (screen && CInterface::GetMessageBoxHolder()) {
-    LogMessage("Error ( CCore \\ SwitchInterface ) : a message box is shown, the screen does not open !\n");
-    delete screen;
-    return;
-  }
   ReleaseCursor();
   m_bMenuActive = 0;
   m_bTempCursor = 0;

@@ -35,6 +35,7 @@
 #include "tests/support/program_run.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/pointer_input.h"
 #include "tools/files/install_writer.h"
 #include "tools/files/strtable_writer.h"
 #include "tools/sprite/sprite_writer.h"
@@ -587,12 +588,16 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
 // screen's: the game's box pictures and a credits screen of one page.
 class GameMessageBox : public GameStartupInProcess {
  protected:
+  static constexpr uint32_t kBoxGrey = 0x404040;
   void SetUp() override {
     GameStartupInProcess::SetUp();
     InstallScriptApi();
-    PutData("spr/I_popup_H.SPR", CentredBox(400, 300, 0x404040));
+    PutData("spr/I_popup_H.SPR", CentredBox(400, 300, kBoxGrey));
     PutData("spr/I_popup_H_boutonG.SPR", CentredBox(80, 30, 0xC00000));
     PutData("spr/I_popup_H_boutonD.SPR", CentredBox(80, 30, 0x00C000));
+    PutData("Scp/Interface.scp",
+            "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nanswers = \"\"\n"
+            "function INTERFACE.ActionNotify(name, event, data, value) answers = answers .. name .. \":\" .. event .. \" \" end\n");
     PutData("Scp/Interface/Credits.scp", "CREDITS = {}\nfunction CREDITS:Initialize() return 1 end\n");
     PutData("Scp/Interface/CreditsInterface.scp",
             "CREDITSINTERFACE = {}\n"
@@ -616,6 +621,22 @@ class GameMessageBox : public GameStartupInProcess {
     GameStartupInProcess::TearDown();
   }
   void Run(const char* script) { ASSERT_EQ(core_->GetScriptManager().DoString(script), 0) << script; }
+  // The play interface's script's record of the actions told to it.
+  static std::string Answers() {
+    std::string answers;
+    GetScriptVarString("answers", &answers);
+    return answers;
+  }
+  // A press and release on the box's left button, in the bottom left
+  // corner of the picture that covers the middle of the screen.
+  void ClickBoxsLeftButton() {
+    const int W = core_->GetScreenWidth(), H = core_->GetScreenHeight();
+    for (const auto& [button, down] : {std::pair{0, false}, {1, true}, {1, false}}) {
+      coretest::PointerAt(*core_, W / 4 + W / 20, H * 3 / 4 - H / 40, W, H, button, down);
+      core_->RunFrames(1);
+    }
+    core_->RunFrames(1);
+  }
   // The credits opened: their interface, active.
   CInterface* OpenCredits() {
     Run("StartPuzzle('Credits')");
@@ -629,35 +650,74 @@ class GameMessageBox : public GameStartupInProcess {
   CInterface* root_ = nullptr;
 };
 
-TEST_F(GameMessageBox, NoScreenOpensUnderABoxAndClosedItGivesBackTheZonesAndSpritesAsFound) {
-  // A script opens a box and a screen in one go: the screen does not open
-  // under the box; the box stays, and once it is closed the screen opens.
+TEST_F(GameMessageBox, AScreenOpensOverABoxWhichComesBackWithItsHolderAndGivesBackTheZonesAndSpritesAsFound) {
+  // A script opens a box and a screen in one go, the scene's zones and
+  // sprites on or off beforehand (a dialogue or a script may have switched
+  // them off); the screen closes in turn or at once.
+  for (const char* state : {"0", "1"})
+    for (const char* close : {"StopPuzzle()", "StopPuzzleIm()"}) {
+      SCOPED_TRACE(std::string(state) + " " + close);
+      const bool on = state[0] == '1';
+      core_->SendCommand("SetGlobalCollision", state);
+      Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1) StartPuzzle('Credits')");
+      core_->RunFrames(3);
+      // The screen opens over the box, which stays with the play interface.
+      ASSERT_NE(dynamic_cast<CMediaViewer*>(core_->GetTopScreen()), nullptr);
+      EXPECT_NE(core_->GetActiveInterface(), root_);
+      EXPECT_TRUE(root_->IsMessageBoxShown());
+      EXPECT_EQ(CInterface::GetMessageBoxHolder(), root_);
+      EXPECT_FALSE(CZoneItem::AreZonesEnabled());
+      EXPECT_FALSE(CSpwItem::AreSpritesEnabled());
+      // The display is rebuilt meanwhile: the covered box is made again with
+      // its holder.
+      core_->RequestDisplayRebuild();
+      core_->RunFrames(2);
+      Run(close);
+      core_->RunFrames(3);
+      ASSERT_EQ(core_->GetActiveInterface(), root_);
+      ASSERT_EQ(core_->GetTopScreen(), nullptr);
+      // The box is back, drawn and answering; the scene still takes no click.
+      ASSERT_TRUE(root_->IsMessageBoxShown());
+      const int W = core_->GetScreenWidth(), H = core_->GetScreenHeight();
+      EXPECT_GT(core_->Count(W / 4, H / 4, W * 3 / 4, H / 3, kBoxGrey), (W / 2) * (H / 3 - H / 4) * 3 / 4);
+      EXPECT_EQ(CInterface::GetMessageBoxHolder(), root_);
+      EXPECT_FALSE(CZoneItem::AreZonesEnabled());
+      EXPECT_FALSE(CSpwItem::AreSpritesEnabled());
+      ClickBoxsLeftButton();
+      EXPECT_NE(Answers().find("MsgBox_Button1"), std::string::npos) << Answers();
+      // Closed, it gives the zones and sprites back as it found them.
+      Run("CloseMessageBox()");
+      EXPECT_FALSE(root_->IsMessageBoxShown());
+      EXPECT_EQ(CZoneItem::AreZonesEnabled(), on);
+      EXPECT_EQ(CSpwItem::AreSpritesEnabled(), on);
+    }
+}
+
+TEST_F(GameMessageBox, ANewGameUnderTheScreenOverABoxTakesTheBoxWithThePlayInterface) {
+  // The play interface, under the credits, shows the box; a new game
+  // rebuilds it, the box goes with its holder and gives back the zones and
+  // sprites as it found them, and the credits close at once onto the new
+  // play interface.
+  core_->SendCommand("SetGlobalCollision", "1");
   Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1) StartPuzzle('Credits')");
   core_->RunFrames(3);
-  EXPECT_EQ(core_->GetTopScreen(), nullptr);
-  EXPECT_EQ(core_->GetActiveInterface(), root_);
-  EXPECT_TRUE(root_->IsMessageBoxShown());
-  EXPECT_EQ(CInterface::GetMessageBoxHolder(), root_);
-  Run("CloseMessageBox() StartPuzzle('Credits')");
+  ASSERT_NE(core_->GetActiveInterface(), root_);
+  ASSERT_EQ(CInterface::GetMessageBoxHolder(), root_);
+  Run("ReInitGame()");
+  EXPECT_EQ(CInterface::GetMessageBoxHolder(), nullptr);
+  EXPECT_EQ(CMsgBox::Instance().GetBox(), nullptr);
+  EXPECT_TRUE(CZoneItem::AreZonesEnabled());
+  EXPECT_TRUE(CSpwItem::AreSpritesEnabled());
   core_->RunFrames(3);
-  EXPECT_NE(dynamic_cast<CMediaViewer*>(core_->GetTopScreen()), nullptr);
-  Run("StopPuzzle()");
+  Run("StopPuzzleIm()");
   core_->RunFrames(3);
   ASSERT_EQ(core_->GetActiveInterface(), root_);
-
-  // While the box shows the scene's zones and sprites take no click; closed,
-  // it leaves them as it found them, also when a dialogue or a script had
-  // switched them off.
-  for (const char* state : {"0", "1"}) {
-    const bool on = state[0] == '1';
-    core_->SendCommand("SetGlobalCollision", state);
-    Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1)");
-    EXPECT_FALSE(CZoneItem::AreZonesEnabled());
-    EXPECT_FALSE(CSpwItem::AreSpritesEnabled());
-    Run("CloseMessageBox()");
-    EXPECT_EQ(CZoneItem::AreZonesEnabled(), on) << state;
-    EXPECT_EQ(CSpwItem::AreSpritesEnabled(), on) << state;
-  }
+  EXPECT_FALSE(root_->IsMessageBoxShown());
+  // A box opens again as usual.
+  Run("ShowMessageTBox(0, nil, 'Sure?', 1, 1)");
+  core_->RunFrames(2);
+  EXPECT_TRUE(root_->IsMessageBoxShown());
+  Run("CloseMessageBox()");
 }
 
 TEST_F(GameMessageBox, NoInterfaceFreesOrRebuildsTheBoxAnotherShows) {

@@ -77,9 +77,9 @@ TEST_F(SampleClock, TheClockAsksInTheGamesBoxAndOnlyAYesMakesItStrike) {
 
 TEST_F(SampleClock, ARightClickWhileTheBoxShowsOpensNoWorkshopUnderIt) {
   // The player's right click while the box asks: the box is modal for the
-  // whole game, so the workshop does not open over it (its closing used to
-  // take the box from the hall's interface, whose next frame then read the
-  // freed box). The box stays and still answers.
+  // player, so the workshop does not open over it (its closing used to take
+  // the box from the hall's interface, whose next frame then read the freed
+  // box). The box stays and still answers.
   const std::string input = std::string(kAskTheClock) + "300 move 150 120\n305 down right\n307 up right\n" +
                             KeepFrame(400, "still.ppm") + Click(420, kNoX, kButtonY);
   ASSERT_EQ(Play(input, 500), 0);

@@ -415,6 +415,48 @@ TEST_F(AtelierScreenTest, ANewGameWithTheWorkshopOpenTakesThePlayWindowsBackFirs
   ASSERT_NE(root_->GetCurrentDialogArea(), nullptr);
 }
 
+// The display rebuilt while the menus cover the workshop: the workshop's
+// pictures of the objects are copies of the objects' run-time items, whose
+// sprites the rebuild lets go. The covered workshop lets go of them too and
+// loads its own, and draws them once the menus close.
+TEST_F(AtelierScreenTest, TheDisplayRebuiltUnderTheMenusGivesTheCoveredWorkshopItsPicturesBack) {
+  PutData("Scp/Interface/Menus.scp", "MENUS = {}\nfunction MENUS:Initialize() return 1 end\n");
+  PutData("Scp/Interface/MenusInterface.scp",
+          "MENUSINTERFACE = {}\nfunction MENUSINTERFACE:Initialize() return 1 end\n"
+          "function MENUSINTERFACE:UnInitialize() return 1 end\n");
+  Start();
+  Take("Ail");
+  Take("Moustaches");
+  Open();
+  ClickStorage();
+  ClickCell(1, 2);
+  // One object in a cell, the other on the pile.
+  const std::string inCell = State().GetCell(0, 1, 2).name;
+  ASSERT_FALSE(inCell.empty());
+  ASSERT_EQ(State().GetStorage().size(), 1u);
+  const std::string windows[] = {"objinv(" + inCell + " 1 2)", "objcaph(" + State().GetStorage()[0].name + " 0)"};
+  core_->CreateScreen("Menus");
+  core_->RunFrames(3);
+  ASSERT_NE(core_->GetActiveInterface(), atelier_);
+  ASSERT_FALSE(core_->GetScreenStack().empty()) << "the workshop lies under the menus";
+  // The settings are remembered for the whole process: a value of its own.
+  static int32_t extra = 5120;
+  ++extra;
+  const std::string rebuild = "GfxEngineUpdate(1, 1, 1, 2, " + std::to_string(extra) + ")";
+  ASSERT_EQ(core_->GetScriptManager().DoString(rebuild.c_str()), 0);
+  core_->RunFrames(2);
+  ASSERT_EQ(core_->GetScriptManager().DoString("StopPuzzle()"), 0);
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetActiveInterface(), atelier_);
+  for (const std::string& name : windows) {
+    CWidget* window = Window(name.c_str());
+    ASSERT_NE(window, nullptr) << name;
+    ASSERT_NE(window->GetItem(), nullptr) << name;
+    EXPECT_GT(window->GetItem()->GetW(), 0.0f) << name << " shows its own picture";
+  }
+  EXPECT_EQ(Captured().find("Erreur( CSprItem \\ Refresh )"), std::string::npos) << Captured();
+}
+
 // The journal's tab opens the notebook at the first day's pages; the close
 // button closes it; the history tab has nothing to show yet.
 TEST_F(AtelierScreenTest, TheJournalTabOpensTheNotebook) {
