@@ -146,8 +146,7 @@ CSpwItem::~CSpwItem() { Release(); }
 bool CSpwItem::RegisterLoader() { return CItem::AddLoader("CSpwItem", Loader, Creater, Destroyer, 0); }
 
 bool CSpwItem::Loader(int32_t file, void** data) {
-  auto* d = new (std::nothrow) CSpwItemDescription();
-  if (!d) return false;
+  auto d = std::make_shared<CSpwItemDescription>();
   ReadItemString(file, d->name);
   ReadItemString(file, d->file);
   int32_t count = 0;
@@ -187,15 +186,16 @@ bool CSpwItem::Loader(int32_t file, void** data) {
     d->states[name] = r;
   }
   ReadItemString(file, d->defaultState);
-  *data = d;
+  *data = new CSpwItemDescriptionRef(std::move(d));
   return true;
 }
 
-void CSpwItem::Destroyer(void* data, CScene*) { delete static_cast<CSpwItemDescription*>(data); }
+void CSpwItem::Destroyer(void* data, CScene*) { delete static_cast<CSpwItemDescriptionRef*>(data); }
 
 CItem* CSpwItem::Creater(void* data, CScene* scene) {
-  auto* d = static_cast<CSpwItemDescription*>(data);
-  if (!d || !scene) return nullptr;
+  auto* ref = static_cast<CSpwItemDescriptionRef*>(data);
+  if (!ref || !*ref || !scene) return nullptr;
+  const CSpwItemDescriptionRef& d = *ref;
   auto* item = new (std::nothrow) CSpwItem();
   if (!item) return nullptr;
   item->m_hasAutomaton = LoadSpwAutomaton(d->file, d->states, d->defaultState, item->m_automaton,
@@ -208,15 +208,12 @@ CItem* CSpwItem::Creater(void* data, CScene* scene) {
   item->SetSceneItem(GetItemSceneHost()->GetPanoramaItem(scene));
   item->m_scene = scene;
   item->TakeDescription(d, scene);
-  // The scene's item list keeps the record and frees it with its destroyer.
-  item->m_ownsDescription = 0;
   const std::string base = BaseName(d->file);
   item->m_family = base.substr(0, std::min<size_t>(2, base.size()));
   item->m_member = base.size() > 3 ? base.substr(3, 1) : std::string();
   item->InitAnchor();
   if (item->m_cursorKind != 0) item->SetNotify(true, scene);
   if (item->m_hasState) item->EvaluateAnchor();
-  // The loader's record now belongs to the item.
   return item;
 }
 
@@ -231,7 +228,7 @@ void CSpwItem::LeaveScene() {
   m_scene = nullptr;
 }
 
-void CSpwItem::TakeDescription(CSpwItemDescription* d, CScene* scene) {
+void CSpwItem::TakeDescription(CSpwItemDescriptionRef d, CScene* scene) {
   CItemSceneHost* scenes = GetItemSceneHost();
   if (scene) SetScriptHandle(scenes->GetSceneScriptHandle(scene));
   m_states = &d->states;
@@ -255,7 +252,7 @@ void CSpwItem::TakeDescription(CSpwItemDescription* d, CScene* scene) {
     }
     if (record.loopLast == -1) record.loopLast = m_frameCount;
   }
-  m_description = d;
+  m_description = std::move(d);
 }
 
 bool CSpwItem::Create(const char* name, const char* file, int32_t period) {
@@ -281,14 +278,14 @@ CSpwItem* CSpwItem::CreateSprite(const char* name, const char* file, bool hover,
   if (!Create(name, file, period)) return nullptr;
   m_scene = scene;
   SetSceneItem(scene ? GetItemSceneHost()->GetPanoramaItem(scene) : nullptr);
-  auto* d = new CSpwItemDescription();
+  auto d = std::make_shared<CSpwItemDescription>();
   d->name = name ? name : "";
   d->file = file;
   d->hover = hover ? 1 : 0;
   d->cursorKind = cursorKind;
   m_hasAutomaton = LoadSpwAutomaton(d->file, d->states, d->defaultState, m_automaton, m_cursor, this,
                                     items::GetFileManager());
-  TakeDescription(d, scene);
+  TakeDescription(std::move(d), scene);
   InitAnchor();
   if (scene && m_cursorKind != 0) SetNotify(true, scene);
   if (m_hasState) EvaluateAnchor();
@@ -322,22 +319,14 @@ CSpwItem* CSpwItem::Clone(const char* name, CScene* scene) const {
   copy->m_transparency = m_transparency;
   copy->m_transparency255 = m_transparency255;
   copy->m_clone = 1;
-  // The copy's own description: the states as they stand (sharing their
-  // sound sets) and the tics, so that it outlives the item it copies.
-  auto* d = new CSpwItemDescription();
-  if (m_description) {
-    d->name = m_description->name;
-    d->file = m_description->file;
-    d->defaultState = m_description->defaultState;
-    d->hover = m_description->hover;
-    d->cursorKind = m_description->cursorKind;
+  // The copy's own states as they stand (sharing their sound sets); the
+  // description, and with it the tics, is this item's.
+  copy->m_description = m_description;
+  if (m_states) {
+    copy->m_ownStates = std::make_unique<CSpwStateTable>(*m_states);
+    copy->m_states = copy->m_ownStates.get();
   }
-  if (m_states) d->states = *m_states;
-  if (m_tics) d->tics = *m_tics;
-  copy->m_description = d;
-  copy->m_ownsDescription = 1;
-  copy->m_states = &d->states;
-  copy->m_tics = &d->tics;
+  copy->m_tics = m_tics;
   if (m_hasState) {
     copy->m_current = copy->m_states->find(m_current->first);
     copy->m_hasState = copy->m_current != copy->m_states->end();
@@ -366,9 +355,9 @@ void CSpwItem::Release() {
   m_world.reset();
   m_sprite.reset();
   m_panorama = nullptr;
-  if (m_ownsDescription) delete m_description;
-  m_description = nullptr;
   m_states = nullptr;
+  m_ownStates.reset();
+  m_description.reset();
   m_tics = nullptr;
   m_hasState = 0;
 }

@@ -47,6 +47,11 @@ struct CSpwItemDescription {
   std::vector<CSpwTicRecord> tics;
 };
 
+// The scene's record and every item made from it, the copies of those
+// included, hold one description together: the tics' last times are one for
+// them all, and the description lives while any of them does.
+using CSpwItemDescriptionRef = std::shared_ptr<CSpwItemDescription>;
+
 class CSpwItem;
 
 // The tics in progress, by partner family, member and tic state.
@@ -83,6 +88,8 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   ~CSpwItem() override;
 
   static bool RegisterLoader();
+  // A scene file's record: the data is a new CSpwItemDescriptionRef, which
+  // the destroyer deletes.
   static bool Loader(int32_t file, void** data);
   static CItem* Creater(void* data, CScene* scene);
   static void Destroyer(void* data, CScene* scene);
@@ -92,9 +99,10 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // load (the caller deletes the item).
   CSpwItem* CreateSprite(const char* name, const char* file, bool hover, int32_t cursorKind, int32_t period,
                          CScene* scene);
-  // An instance sharing this item's sprite and sounds, with its own states
-  // and tics, that belongs to the scene given (null: to none, as cursors).
-  // The sprite stays loaded while either item lives.
+  // An instance sharing this item's sprite, sounds and description (so its
+  // tics), with its own states, that belongs to the scene given (null: to
+  // none, as cursors). The sprite and the description stay while any of the
+  // items lives.
   CSpwItem* Clone(const char* name, CScene* scene) const;
 
   void Release() override;
@@ -182,7 +190,7 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   static bool AreSpritesEnabled() { return s_spritesEnabled; }
 
  private:
-  void TakeDescription(CSpwItemDescription* description, CScene* scene);
+  void TakeDescription(CSpwItemDescriptionRef description, CScene* scene);
   void Notify(const std::string& state, bool start, bool loop, bool end);
   void LeaveState() { m_hasState = 0; }
   void PlayDefaultOrLeave();
@@ -230,10 +238,9 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   int32_t m_transparency = 31;
   int32_t m_transparency255 = 255;
   uint8_t m_clone = 0;
-  CSpwItemDescription* m_description = nullptr;
-  // Script-made items and copies own their description; a scene's record
-  // stays the scene's and must outlive the item.
-  uint8_t m_ownsDescription = 1;
+  CSpwItemDescriptionRef m_description;
+  // A copy's own state table.
+  std::unique_ptr<CSpwStateTable> m_ownStates;
   std::string m_family, m_member;
 
   static int8_t s_fps;

@@ -142,10 +142,10 @@ int GetScriptVarType(const char* name);
 bool SetScriptVarBool(const char* name, bool flag);
 bool SetScriptVarFloat(const char* name, float value);
 bool SetScriptVarString(const char* name, const char* text);
-// The same for a value read back from a save: the global is replaced only
-// when it holds nothing or a value of the same kind (a flag is a number), so
-// that a damaged save cannot turn the scripts' tables or texts into numbers;
-// any other global is kept, with one log line, and the answer is still true.
+// The same for a value read back from a save (a null text is nothing): the
+// global is replaced only when it holds nothing, a number or a text, which
+// Lua converts into one another; a table or a userdata is kept, as a
+// function always is, with one log line, and the answer is still true.
 bool RestoreScriptVarBool(const char* name, bool flag);
 bool RestoreScriptVarFloat(const char* name, float value);
 bool RestoreScriptVarString(const char* name, const char* text);

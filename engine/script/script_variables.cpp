@@ -30,10 +30,12 @@ bool WithGlobal(const char* name, Read read) {
 // holds a function (the engine's script functions, the standard library, the
 // scripts' own) is never replaced from outside the scripts, so a damaged or
 // hostile save cannot silence them: the value is skipped with a log line.
-// With a kind (a Lua type), a global that holds a value of another kind is
-// kept as well; nothing (nil) may always be replaced.
+// A value read back from a save (`restoring`) goes only where a number, a
+// text or nothing was: Lua converts numbers and numeric texts freely, so any
+// of them may take another's place, while a table or a userdata (which only
+// the scripts make) is kept, with a log line.
 template <typename Push>
-bool SetGlobal(const char* name, int kind, Push push) {
+bool SetGlobal(const char* name, bool restoring, Push push) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
   CLuaStackGuard guard(L);
@@ -47,13 +49,13 @@ bool SetGlobal(const char* name, int kind, Push push) {
       LogMessage("Erreur ( SetScriptVar ) : la variable %s est une fonction, elle n'est pas remplacee !\n", name);
       return true;
     }
-    if (kind != LUA_TNONE && held != LUA_TNIL && held != kind) {
+    push(L);
+    if (restoring && held != LUA_TNIL && held != LUA_TNUMBER && held != LUA_TSTRING) {
       LogMessage("Erreur ( SetScriptVar ) : la variable %s contient une valeur de type %s, la valeur de type %s "
                  "sauvegardee n'y est pas mise !\n",
-                 name, lua_typename(L, held), lua_typename(L, kind));
+                 name, lua_typename(L, held), lua_typename(L, lua_type(L, -1)));
       return true;
     }
-    push(L);
     lua_setglobal(L, name);
     return true;
   } catch (...) {
@@ -107,25 +109,23 @@ int GetScriptVarType(const char* name) {
 
 namespace {
 
-// A number or a text into a global, replacing any value or (with a kind)
-// only one of that kind.
-bool SetNumberGlobal(const char* name, int kind, double value) {
-  return SetGlobal(name, kind, [&](lua_State* L) { lua_pushnumber(L, value); });
+// A number or a text (null: nothing) into a global, as a script's value or
+// as one read back from a save.
+bool SetNumberGlobal(const char* name, bool restoring, double value) {
+  return SetGlobal(name, restoring, [&](lua_State* L) { lua_pushnumber(L, value); });
 }
-bool SetTextGlobal(const char* name, int kind, const char* text) {
-  return SetGlobal(name, kind, [&](lua_State* L) { lua_pushstring(L, text); });
+bool SetTextGlobal(const char* name, bool restoring, const char* text) {
+  return SetGlobal(name, restoring, [&](lua_State* L) { lua_pushstring(L, text); });
 }
 
 }  // namespace
 
-bool SetScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, LUA_TNONE, flag ? 1 : 0); }
-bool SetScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, LUA_TNONE, value); }
-bool SetScriptVarString(const char* name, const char* text) { return SetTextGlobal(name, LUA_TNONE, text); }
-bool RestoreScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, LUA_TNUMBER, flag ? 1 : 0); }
-bool RestoreScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, LUA_TNUMBER, value); }
-bool RestoreScriptVarString(const char* name, const char* text) {
-  return SetTextGlobal(name, LUA_TSTRING, text);
-}
+bool SetScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, false, flag ? 1 : 0); }
+bool SetScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, false, value); }
+bool SetScriptVarString(const char* name, const char* text) { return SetTextGlobal(name, false, text); }
+bool RestoreScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(name, true, flag ? 1 : 0); }
+bool RestoreScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, true, value); }
+bool RestoreScriptVarString(const char* name, const char* text) { return SetTextGlobal(name, true, text); }
 
 bool CScriptManager::SetValueWithName(const char* name, int kind, const void* value) {
   if (!name || (!value && kind != 0)) {

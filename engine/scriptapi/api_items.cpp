@@ -180,15 +180,16 @@ int CreateTgaItem(lua_State* L) {
   return Registered(L, std::move(item), created);
 }
 
-// A copy of a sprite-world item of the current scene, sharing its sprite;
-// the core owns it and the scene plays and saves it with its own sprites.
+// A copy of a sprite-world item, sharing its sprite and belonging to its
+// scene (to none when it has none); the core owns it and the current scene
+// plays it with its own sprites.
 int CreateSpwItemInstance(lua_State* L) {
   SCRIPT_ARGS("CreateSpwItemInstance", S, S);
   auto* source = LookupItemAs<CSpwItem>(GetString(L, 1));
   CScene* scene = CurrentScene();
   const char* name = GetString(L, 2);
   if (!source || !scene || !name) return PushText(L, nullptr);
-  CSpwItem* copy = source->Clone(name, scene);
+  CSpwItem* copy = source->Clone(name, source->GetScene());
   Core()->RegisterItem(copy);
   scene->AddSpriteItem(copy);
   tolua_pushuserdata(L, copy);

@@ -420,8 +420,8 @@ int32_t CSaveManager::WriteEntries(win32::FILE* file) {
   return count;
 }
 
-// A variable goes back only into a global that holds nothing or a value of
-// its own kind; any other is kept with a log line and the load goes on.
+// A variable goes back only into a global that holds nothing, a number or a
+// text; any other is kept with a log line and the load goes on.
 int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   uint8_t type = 0;
   if (!ReadBytes(file, &type, 1)) return -1;

@@ -13,18 +13,27 @@
 
 namespace sprite_level {
 
+// A random partner animation of a state: the partner's member code, a
+// character and the partner's state, as "M_Blink".
+struct Tic {
+  std::string partner;
+  int32_t probability = 100;
+  int32_t period = 0;
+};
+
 // A state of one loop part over frames first..last, repeated `count` times
-// (-1 for ever).
+// (-1 for ever), or with `once` an end part played once.
 struct LoopState {
   std::string name;
   int32_t first = 0;
   int32_t last = 0;
   int32_t count = -1;
   bool isDefault = false;
+  std::vector<Tic> tics = {};
+  bool once = false;
 };
 
-// The scene-file record of a sprite-world item: its states without sounds
-// or tics.
+// The scene-file record of a sprite-world item: its states without sounds.
 inline level_tool::Item SpriteWorld(const std::string& name, const std::string& file,
                                     const std::vector<LoopState>& states, const std::string& defaultState,
                                     int32_t cursorKind = 0) {
@@ -37,12 +46,20 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
   level_tool::PutInt32(d, cursorKind);
   for (const LoopState& s : states) {
     level_tool::PutText(d, s.name);
-    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(0), uint8_t(1), uint8_t(0)}) d.push_back(flag);
-    for (int32_t v : {0, 0, s.first, s.last, s.count, 0, 0}) level_tool::PutInt32(d, v);
+    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(0), uint8_t(s.once ? 0 : 1), uint8_t(s.once ? 1 : 0)})
+      d.push_back(flag);
+    const int32_t loopFirst = s.once ? 0 : s.first, loopLast = s.once ? 0 : s.last;
+    for (int32_t v : {0, 0, loopFirst, loopLast, s.count, s.once ? s.first : 0, s.once ? s.last : 0})
+      level_tool::PutInt32(d, v);
     for (int k = 0; k < 3; ++k) d.push_back(0);
-    // A sound set without sounds, then no tics.
+    // A sound set without sounds, then the tics.
     for (int32_t v : {100, 0, 100, 0, 0, 0, 0}) level_tool::PutInt32(d, v);
-    level_tool::PutInt32(d, 0);
+    level_tool::PutInt32(d, int32_t(s.tics.size()));
+    for (const Tic& tic : s.tics) {
+      level_tool::PutText(d, tic.partner);
+      level_tool::PutInt32(d, tic.probability);
+      level_tool::PutInt32(d, tic.period);
+    }
   }
   level_tool::PutText(d, defaultState);
   return item;

@@ -73,13 +73,13 @@ class Sprites : public ScriptFixture {
   CSpwItem* Make(const std::string& name, const std::string& file, CSpwStateTable states,
                  const std::string& defaultState, std::vector<CSpwTicRecord> tics = {}, int32_t frames = 20) {
     spriteFiles_.Write(file, World(frames));
-    auto d = std::make_unique<CSpwItemDescription>();
+    auto d = std::make_shared<CSpwItemDescription>();
     d->name = name;
     d->file = file;
     d->states = std::move(states);
     d->defaultState = defaultState;
     d->tics = std::move(tics);
-    auto* item = static_cast<CSpwItem*>(CSpwItem::Creater(d.get(), TestSceneHost::Handle(scene_)));
+    auto* item = static_cast<CSpwItem*>(CSpwItem::Creater(&d, TestSceneHost::Handle(scene_)));
     EXPECT_NE(item, nullptr) << file;
     descriptions_.push_back(std::move(d));
     items_.emplace_back(item);
@@ -109,7 +109,7 @@ class Sprites : public ScriptFixture {
   std::unique_ptr<sprtest::SpriteLibraryScope> scope_;
   TestScene scene_;
   CSpwStateMemory memory_;
-  std::vector<std::unique_ptr<CSpwItemDescription>> descriptions_;
+  std::vector<CSpwItemDescriptionRef> descriptions_;
   std::vector<std::unique_ptr<CSpwItem>> items_;
 };
 
@@ -386,7 +386,9 @@ TEST_F(Sprites, RecordIsReadFromSceneBytes) {
   void* data = nullptr;
   ASSERT_TRUE(CSpwItem::Loader(handle, &data));
   files_->Close(handle);
-  std::unique_ptr<CSpwItemDescription> d(static_cast<CSpwItemDescription*>(data));
+  const CSpwItemDescriptionRef d = *static_cast<CSpwItemDescriptionRef*>(data);
+  CSpwItem::Destroyer(data, nullptr);
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->file, "Spr\\KLaB01.spw");
   EXPECT_EQ(d->cursorKind, 4);
   ASSERT_EQ(d->states.count("Fly"), 1u);

@@ -63,6 +63,55 @@ TEST_F(VariablesTest, WritingGlobals) {
   EXPECT_EQ(s, "");
 }
 
+TEST_F(VariablesTest, ASavedValueReplacesAnyNumberTextOrNothingButNoFunctionTableOrUserdata) {
+  // Lua converts numbers and numeric texts freely: a saved number, flag,
+  // text or nothing takes the place of a global holding any of them. What
+  // only the scripts build (a function, a table, a userdata) stays, with
+  // one log line, and the answer is still true.
+  Open("function Script() return 1 end");
+  lua_State* L = GetCurrentLuaState();
+  struct Held {
+    const char* type;
+    const char* code;
+    bool kept;
+  } const helds[] = {{"nil", "G = nil", false},          {"number", "G = 3", false},
+                     {"string", "G = 'ink'", false},     {"string", "G = '12'", false},
+                     {"table", "G = { 1 }", true},       {"function", "G = Script", true},
+                     {"userdata", nullptr, true}};
+  struct Saved {
+    const char* type;
+    bool (*restore)();
+    const char* text;  // the global afterwards, as Text reads it
+  } const saveds[] = {
+      {"number", [] { return RestoreScriptVarFloat("G", 2.5f); }, "2.5"},
+      {"number", [] { return RestoreScriptVarBool("G", true); }, "1"},
+      {"string", [] { return RestoreScriptVarString("G", "Gaspard"); }, "Gaspard"},
+      {"nil", [] { return RestoreScriptVarString("G", nullptr); }, "<nil>"},
+  };
+  for (const Held& held : helds)
+    for (const Saved& saved : saveds) {
+      SCOPED_TRACE(std::string(held.code ? held.code : "G = userdata") + " <- " + saved.type + " " + saved.text);
+      if (held.code) {
+        Run(held.code);
+      } else {
+        static int anchor = 0;
+        lua_pushuserdata(L, &anchor);
+        lua_setglobal(L, "G");
+      }
+      ClearLog();
+      EXPECT_TRUE(saved.restore());
+      Run("Kind = type(G)");
+      if (held.kept) {
+        EXPECT_EQ(Text("Kind"), held.type);
+        EXPECT_EQ(CountLogged("Erreur ( SetScriptVar ) : la variable G"), 1u) << Log();
+      } else {
+        EXPECT_EQ(Text("Kind"), saved.type);
+        EXPECT_EQ(Text("G"), saved.text);
+        EXPECT_EQ(Log(), "");
+      }
+    }
+}
+
 TEST_F(VariablesTest, WithoutAnOpenStateNothingIsTouched) {
   float f = 9;
   bool b = true;

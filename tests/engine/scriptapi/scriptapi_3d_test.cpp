@@ -550,13 +550,13 @@ class Script3DSprites : public Script3D {
     owl_->GetAnchorFrame().GetPosition(p, CFrame::s_pRootFrame);
     return p;
   }
-  std::unique_ptr<CSpwItemDescription> description_;
+  CSpwItemDescriptionRef description_;
   std::unique_ptr<CSpwItem> owl_;
 };
 
 TEST_F(Script3DSprites, AnchorsComeFromTheScenesOwnDatabase) {
   EnterHall();
-  description_ = std::make_unique<CSpwItemDescription>();
+  description_ = std::make_shared<CSpwItemDescription>();
   description_->name = "Owl";
   description_->file = "Spr\\KLaO01.spr";
   CSpwStateRecord sit;
@@ -564,7 +564,7 @@ TEST_F(Script3DSprites, AnchorsComeFromTheScenesOwnDatabase) {
   description_->states["Sit"] = sit;
   description_->defaultState = "Sit";
   CScene* scene = core_->GetCurScenePtr();
-  owl_.reset(static_cast<CSpwItem*>(CSpwItem::Creater(description_.get(), scene)));
+  owl_.reset(static_cast<CSpwItem*>(CSpwItem::Creater(&description_, scene)));
   ASSERT_NE(owl_, nullptr) << Captured();
   scene->AddSpriteItem(owl_.get());
   EXPECT_TRUE(owl_->IsFlat());

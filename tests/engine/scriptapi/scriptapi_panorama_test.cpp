@@ -99,13 +99,13 @@ class ScriptPanorama : public scriptapi_test::ScriptApi {
   CWarpItem* Pano() { return dynamic_cast<CWarpItem*>(core_->GetCurScenePtr()->GetSceneItem()); }
   // A sprite-world item of the current scene, its states given.
   CSpwItem* AddSprite(const char* name, CSpwStateTable states, const char* defaultState) {
-    auto d = std::make_unique<CSpwItemDescription>();
+    auto d = std::make_shared<CSpwItemDescription>();
     d->name = name;
     d->file = "Spr\\KLaB01.spw";
     d->states = std::move(states);
     d->defaultState = defaultState;
     CScene* scene = core_->GetCurScenePtr();
-    auto* item = static_cast<CSpwItem*>(CSpwItem::Creater(d.get(), scene));
+    auto* item = static_cast<CSpwItem*>(CSpwItem::Creater(&d, scene));
     EXPECT_NE(item, nullptr) << Captured();
     if (!item) return nullptr;
     descriptions_.push_back(std::move(d));
@@ -114,7 +114,7 @@ class ScriptPanorama : public scriptapi_test::ScriptApi {
     return item;
   }
 
-  std::vector<std::unique_ptr<CSpwItemDescription>> descriptions_;
+  std::vector<CSpwItemDescriptionRef> descriptions_;
   std::vector<std::unique_ptr<CSpwItem>> sprites_;
 };
 

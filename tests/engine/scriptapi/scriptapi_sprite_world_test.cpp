@@ -27,6 +27,7 @@ namespace {
 using namespace panorama_level;
 using sprite_level::LoopState;
 using sprite_level::Square;
+using sprite_level::Tic;
 
 constexpr uint32_t kGreen = 0x10F010, kWhite = 0xF0F0F0, kFaceRed = 0xE02020;
 
@@ -83,11 +84,23 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
             tools::BuildWorld({tools::WorldFrame{{tools::WorldPart{0, 200, 200, {112, 112, ring}}}}}, 512));
     const auto ringItem =
         sprite_level::SpriteWorld("Ring", "Spr\\KLaD01.spw", {LoopState{"Still", 0, 0, -1, true}}, "Still");
+    // An arm of the family KL whose pass of ten frames, while it plays
+    // "Idle", may make the family's head (member M) blink once a second.
+    PutData("Spr/KLaA01.spw", sprite_level::SquareWorld(std::vector<Square>(10, Square{1, 40, 40, 8})));
+    PutData("Spr/KLaM01.spw", sprite_level::SquareWorld(std::vector<Square>(6, Square{1, 80, 40, 8})));
+    const auto armItem = sprite_level::SpriteWorld(
+        "Arm", "Spr\\KLaA01.spw",
+        {LoopState{"Rest", 0, 9, -1, true}, LoopState{"Idle", 0, 9, -1, false, {Tic{"M_Blink", 100, 1000}}}}, "Rest");
+    const auto headItem = sprite_level::SpriteWorld(
+        "Head", "Spr\\KLaM01.spw",
+        {LoopState{"Idle", 0, 1}, LoopState{"Stand", 4, 5, -1, true}, LoopState{"Blink", 2, 3, -1, false, {}, true}},
+        "Stand");
     PutData("lvl/town.lvl",
             level_tool::Write(level_test::OneDecor(
                 {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), lampItem, birdItem, fishItem}, "Scp\\Room.scp"),
                  level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp"),
-                 level_test::Scene("Warp_3", 0, {Panorama("pano", pano), ringItem}, "Scp\\Room.scp")},
+                 level_test::Scene("Warp_3", 0, {Panorama("pano", pano), ringItem}, "Scp\\Room.scp"),
+                 level_test::Scene("Warp_4", 0, {Panorama("pano", pano), armItem, headItem}, "Scp\\Room.scp")},
                 "Quay")));
   }
   void SetUp() override {
@@ -348,6 +361,89 @@ TEST_F(SpriteWorlds, CopiesOutliveTheSpritesTheyCopy) {
     EXPECT_EQ(Number(std::string("PauseAnimSprite(room, '") + name + "', 1)"), 1);
   }
   EXPECT_EQ(Number("DestroyItemByName('Chick')"), 0);
+}
+
+TEST_F(SpriteWorlds, ATicRunsOncePerPeriodWhateverTheCopiesOfItsInitiator) {
+  // The copies of the arm share its tic, whose period restarts when a tic
+  // ends: however many copies loop "Idle", and whichever of them outlived
+  // the arm, the copy they were made from or its level, the head blinks as
+  // often as for the arm alone. The scene's sprites are stepped here with a
+  // game time of their own, 20 seconds in steps of 50 ms.
+  auto blinks = [this](const std::string& setup) -> int {
+    core_->QueueDestroyAllLevels();
+    core_->RunFrames(2);
+    g_SpwTicManager.Reset();
+    Enter("Warp_4");
+    if (HasFatalFailure()) return -1;
+    Run(setup);
+    core_->RunFrames(2);
+    CSpwItem* head = Sprite("Head");
+    if (!head) return -1;
+    std::vector<CSpwItem*> sprites;
+    for (CItem* item : Scene()->GetSpriteItems()) sprites.push_back(dynamic_cast<CSpwItem*>(item));
+    for (CSpwItem* sprite : sprites) EXPECT_TRUE(sprite->PlayAnim(sprite == head ? "Stand" : "Idle", -1, true));
+    int runs = 0;
+    bool blinking = false;
+    for (int32_t t = 1000000; t < 1020000; t += 50) {
+      for (CSpwItem* sprite : sprites) sprite->Update(t);
+      const bool now = head->GetCurrentStateName() == "Blink";
+      runs += now && !blinking;
+      blinking = now;
+    }
+    Run("RemoveIgnoredItem('Arm') DestroyItemByName('A0') DestroyItemByName('A1') DestroyItemByName('A2')");
+    return runs;
+  };
+  const int alone = blinks("");
+  EXPECT_GE(alone, 10);
+  struct Case {
+    const char* what;
+    const char* setup;
+  } const cases[] = {
+      {"one copy", "CreateSpwItemInstance('Arm', 'A0')"},
+      {"two copies", "CreateSpwItemInstance('Arm', 'A0') CreateSpwItemInstance('Arm', 'A1')"},
+      {"copies of a destroyed copy, the arm hidden",
+       "CreateSpwItemInstance('Arm', 'A0') CreateSpwItemInstance('A0', 'A1') CreateSpwItemInstance('A0', 'A2') "
+       "DestroyItemByName('A0') AddIgnoredItem('Arm')"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(blinks(c.setup), alone) << c.what;
+
+  // A copy outlives its level; in the level loaded again, with the arm
+  // hidden, two copies of it (the first destroyed) make the head blink as
+  // the arm alone did. The arm copied is a new one, its tic not yet run.
+  core_->QueueDestroyAllLevels();
+  core_->RunFrames(2);
+  Enter("Warp_4");
+  Run("CreateSpwItemInstance('Arm', 'A0') AddIgnoredItem('Arm')");
+  EXPECT_EQ(blinks("CreateSpwItemInstance('A0', 'A1') CreateSpwItemInstance('A0', 'A2') DestroyItemByName('A0')"),
+            alone);
+}
+
+TEST_F(SpriteWorlds, ACopyOfASpriteWithoutSceneHasNone) {
+  // A script's sprite world belongs to no scene; so does its copy, which
+  // the current scene plays with its own sprites: it continues a state at
+  // once, draws nothing onto the panorama and saves no state in the decor.
+  PutData("Spr/Kite.spw",
+          sprite_level::SquareWorld(std::vector<Square>(4, Square{0, 240, 240, 32, 0xFF000000u | kGreen})));
+  PutData("Spr/Kite.au2", "Fly \"1 2\" \"loop -1\" default {\n  go Fly\n}\nDive \"3 4\" \"loop -1\" {\n  go Dive\n}\n");
+  Enter("Warp_3");
+  LookAhead();
+  Run("room = ROOM.this");
+  EXPECT_EQ(Text("type(CreateSpwItem('Kite', 'Spr\\\\Kite.spw', 0, 0))"), "userdata");
+  EXPECT_EQ(Text("type(CreateSpwItemInstance('Kite', 'Kite2'))"), "userdata");
+  auto* copy = dynamic_cast<CSpwItem*>(core_->FindItem("Kite2"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetScene(), nullptr);
+  EXPECT_EQ(Scene()->FindItem("Kite2"), copy);
+  EXPECT_EQ(copy->GetCurrentStateName(), "Fly");
+  EXPECT_EQ(Number("ContinueAnimSprite(room, 'Kite2', 'Dive')"), 0);
+  EXPECT_EQ(copy->GetCurrentStateName(), "Fly");
+  // The ring's hole shows the face.
+  EXPECT_TRUE(Near(Middle(), kFaceRed)) << std::hex << core_->Pixel(320, 240);
+  EXPECT_EQ(Number("PlayAnimSprite(room, 'Kite2', 'Dive', 0)"), 0);
+  EXPECT_EQ(copy->GetCurrentStateName(), "Dive");
+  EXPECT_TRUE(Near(Middle(), kFaceRed)) << std::hex << core_->Pixel(320, 240);
+  EXPECT_EQ(Scene()->GetDecor()->GetSpwStates().count(""), 0u);
+  EXPECT_EQ(Number("DestroySpwItemInstance('Kite2')"), 1);
 }
 
 TEST_F(SpriteWorlds, MouseCollisionHitsTheSpritesOpaquePixelsOnly) {

@@ -381,11 +381,12 @@ TEST_F(WorldSaveManagerTest, ASaveNeverReplacesAFunction) {
   EXPECT_EQ(Text("Kind"), "function");
 }
 
-TEST_F(WorldSaveManagerTest, ASaveRestoresAVariableOnlyIntoAGlobalOfItsKind) {
+TEST_F(WorldSaveManagerTest, ASaveKeepsATableButReplacesNumbersAndTextsOfAnyKind) {
   // A damaged save whose number, text and flag entries name globals of
-  // another kind (each name swapped for one of the same length): a table, a
-  // number and a text stay as they are, each with one line, and the rest of
-  // the save loads. A name that holds nothing takes its value.
+  // another kind (each name swapped for one of the same length): the table
+  // stays as it is, with one line; the number takes the text and the text
+  // the flag, as Lua converts them into one another; the rest of the save
+  // loads. A name that holds nothing takes its value.
   ASSERT_NO_FATAL_FAILURE(SaveWithNamesSwapped({{"Score", "Shelf"}, {"Hero", "Step"}, {"Door", "Note"}}));
 
   Run("Shelf = { open = 1 }  Step = 3  Note = 'ink'  Bag = {}");
@@ -393,8 +394,8 @@ TEST_F(WorldSaveManagerTest, ASaveRestoresAVariableOnlyIntoAGlobalOfItsKind) {
   ClearLog();
   ASSERT_TRUE(saves_.Load(1, 0)) << Log();
   Run("Kinds = type(Shelf) .. ',' .. Shelf.open .. ',' .. type(Step) .. Step .. ',' .. type(Note) .. Note");
-  EXPECT_EQ(Text("Kinds"), "table,1,number3,stringink");
-  EXPECT_EQ(CountLogged("Erreur ( SetScriptVar )"), 3u) << Log();
+  EXPECT_EQ(Text("Kinds"), "table,1,stringGaspard,number1");
+  EXPECT_EQ(CountLogged("Erreur ( SetScriptVar )"), 1u) << Log();
   EXPECT_EQ(CountLogged("la variable Shelf contient une valeur de type table"), 1u) << Log();
   Run("BagText = Bag[1] .. ',' .. Bag[3]");
   EXPECT_EQ(Text("BagText"), "7,11");
