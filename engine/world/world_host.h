@@ -159,3 +159,8 @@ class CWorldHost {
 CWorldHost* GetWorldHost();
 // Installs a host (not owned); null restores the default.
 void SetWorldHost(CWorldHost* host);
+
+// The one way an owner (a scene, its records, the item cache, a decor's kept
+// items, the core's run-time items) deletes an item: whatever else holds it
+// lets it go first (CWorldHost::ForgetItem). Null is ignored.
+void DeleteWorldItem(CItem* item);
