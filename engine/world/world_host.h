@@ -160,7 +160,8 @@ CWorldHost* GetWorldHost();
 // Installs a host (not owned); null restores the default.
 void SetWorldHost(CWorldHost* host);
 
-// The one way an owner (a scene, its records, the item cache, a decor's kept
-// items, the core's run-time items) deletes an item: whatever else holds it
-// lets it go first (CWorldHost::ForgetItem). Null is ignored.
+// The one way the world's owners of items (a scene, its records, the item
+// cache, a decor's kept items) delete one: whatever else holds it lets it go
+// first (CWorldHost::ForgetItem), as the core's own run-time items do in
+// CCore::DestroyItem. Null is ignored.
 void DeleteWorldItem(CItem* item);
