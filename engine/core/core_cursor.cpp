@@ -307,15 +307,17 @@ bool CCore::DestroyItem(CItem* item) {
 
 void CCore::ForgetItem(CItem* item) {
   if (!item) return;
-  // Nothing the core reaches keeps the item: the root, the active screen
-  // and every screen stacked under it (an interface's inventory, which may
-  // list it more than once, its drag and its widgets; what a game screen
-  // keeps of its own), the menu pages, the cursor entries.
+  // Nothing the core reaches keeps the item: the root, the active screen,
+  // every screen stacked under it and every ended screen whose own code is
+  // still running (an interface's inventory, which may list it more than
+  // once, its drag and its widgets; what a game screen keeps of its own),
+  // the menu pages, the cursor entries.
   for (CScreen* holder : {static_cast<CScreen*>(m_rootInterface), static_cast<CScreen*>(m_activeInterface),
                           m_topScreen})
     if (holder) holder->ForgetItem(item);
-  for (CScreen* holder : m_screenStack)
-    if (holder) holder->ForgetItem(item);
+  for (const std::vector<CScreen*>* screens : {&m_screenStack, &m_endedScreens})
+    for (CScreen* holder : *screens)
+      if (holder) holder->ForgetItem(item);
   if (m_menu)
     for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);
   for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {

@@ -265,7 +265,7 @@ CItem* C3DItem::Creater(void* data, CScene* scene) {
         if (item)
             item->ClearPath();
         else
-            delete kept;  // not a 3D item: nothing to take over
+            DeleteWorldItem(kept);  // not a 3D item: nothing to take over
     }
     if (!item) {
         item = new C3DItem();

@@ -262,7 +262,7 @@ CItem* CDecor::TakeKeptItem(const std::string& name) {
 
 void CDecor::DeleteKeptItems() {
   for (CItem*& item : m_keptItems) {
-    delete item;
+    DeleteWorldItem(item);
     item = nullptr;
   }
 }

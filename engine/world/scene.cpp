@@ -148,7 +148,7 @@ bool CScene::CreateItems() {
         const bool deleted = !m_itemsCached || IsWarp(*record);
         if (deleted) ReleaseSceneItem(item);
         EraseItem(item);
-        if (deleted) delete item;
+        if (deleted) DeleteWorldItem(item);
         record->item = nullptr;
       }
     } else if (!record->item) {
@@ -246,10 +246,7 @@ bool CScene::DestroyItems(bool keep3DItems) {
     if (!item) continue;
     record->item = nullptr;
     // A cached panorama is built again at each activation.
-    if (deleted(item)) {
-      GetWorldHost()->ForgetItem(item);
-      delete item;
-    }
+    if (deleted(item)) DeleteWorldItem(item);
   }
   m_spriteItems.clear();
   if (keep && m_decor) m_decor->KeepItems(m_3dItems);
@@ -320,7 +317,7 @@ void CScene::Refresh() {
 void CScene::DeleteRecordItem(CItemRecord& record) {
   if (!record.item) return;
   record.item->Release();
-  delete record.item;
+  DeleteWorldItem(record.item);
   record.item = nullptr;
 }
 
@@ -361,9 +358,10 @@ void CScene::CacheItems() {
 
 void CScene::FlushCachedItems() {
   if (!m_itemsCached) return;
-  CWorldHost* host = GetWorldHost();
+  // A record hidden since it was cached left its item to the cache: the
+  // cache deletes it too.
   for (CItemRecord* record : m_records) {
-    if (host->IsIgnoredItem(record->name.c_str()) || IsWarp(*record)) continue;
+    if (IsWarp(*record)) continue;
     auto it = ItemCache().find(CacheKey(*record));
     if (it == ItemCache().end()) continue;
     CItem* item = it->second;
@@ -371,7 +369,7 @@ void CScene::FlushCachedItems() {
     // While the scene is active its records still hold the cached items:
     // they return to the records, which delete them at the deactivation.
     if (item && record->item == item) continue;
-    delete item;
+    DeleteWorldItem(item);
   }
   m_itemsCached = false;
 }

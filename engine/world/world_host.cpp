@@ -27,3 +27,9 @@ CWorldHost* GetWorldHost() {
 }
 
 void SetWorldHost(CWorldHost* host) { g_host = host; }
+
+void DeleteWorldItem(CItem* item) {
+  if (!item) return;
+  GetWorldHost()->ForgetItem(item);
+  delete item;
+}

@@ -159,3 +159,9 @@ class CWorldHost {
 CWorldHost* GetWorldHost();
 // Installs a host (not owned); null restores the default.
 void SetWorldHost(CWorldHost* host);
+
+// The one way the world's owners of items (a scene, its records, the item
+// cache, a decor's kept items) delete one: whatever else holds it lets it go
+// first (CWorldHost::ForgetItem), as the core's own run-time items do in
+// CCore::DestroyItem. Null is ignored.
+void DeleteWorldItem(CItem* item);

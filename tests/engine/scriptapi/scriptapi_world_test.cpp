@@ -32,6 +32,8 @@
 #include "engine/world/level.h"
 #include "engine/world/menu.h"
 #include "engine/world/scene.h"
+#include "engine/world/world_host.h"
+#include "engine/script/script_manager.h"
 #include "lua40/tolua/tolua.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
@@ -98,15 +100,41 @@ class PuzzleScreen : public CScreen {
   }
 };
 
-// The game layer: it knows one puzzle, "Chess".
+// A puzzle screen that shows an item it does not own. Its update runs the
+// script lines it is given, which may end it and delete that item; its own
+// code then goes on with what it shows.
+class VaultScreen : public CScreen {
+ public:
+  explicit VaultScreen(const char* name) { BaseCreate(name, nullptr, 100.0f); }
+  bool Load() override { return true; }
+  void Update(int32_t) override {
+    if (lines.empty()) return;
+    GetWorldHost()->GetScriptManager()->DoString(lines.c_str());
+    lines.clear();
+    Seen() = shown ? shown->GetName() : "";
+  }
+  void ForgetItem(const CItem* item) override {
+    if (shown == item) shown = nullptr;
+  }
+  // The name of the item shown after the lines ran; empty when none.
+  static std::string& Seen() {
+    static std::string seen;
+    return seen;
+  }
+  CItem* shown = nullptr;
+  std::string lines;
+};
+
+// The game layer: it knows two puzzles, "Chess" and "Vault".
 class GameCore : public coretest::CProbeCore {
  public:
   CScreen* CreateScreen(const char* name) override {
     // As the game's factory does, the screen made is queued for the next
     // frame.
-    if (std::string(name) != "Chess") return nullptr;
-    CScreen* screen = new PuzzleScreen(name);
-    QueueSetInterface(screen);
+    CScreen* screen = std::string(name) == "Chess"   ? static_cast<CScreen*>(new PuzzleScreen(name))
+                      : std::string(name) == "Vault" ? new VaultScreen(name)
+                                                     : nullptr;
+    if (screen) QueueSetInterface(screen);
     return screen;
   }
   // Kind 1 is a short cross-fade; the others make none.
@@ -128,6 +156,20 @@ class ScriptWorld : public scriptapi_test::ScriptApi {
                                         Scene("Inside", 2, {item("view", kItemFixedView)})},
                                        "DE");
     PutData("lvl/town.lvl", level_tool::Write(level));
+    // A second level of two decors, its items of the types their kinds
+    // have in real levels.
+    level_tool::Level port = OneDecor({Scene("Warp_1", 0,
+                                             {Item("pano", kItemWarp), Item("Lamp", kItemSpw),
+                                              Item("Gate", kItemZone), Item("Crate", kItem3D)}),
+                                       Scene("Cabin", 2, {Item("view", kItemFixedView), Item("Chest", kItemSpw)})},
+                                      "DE");
+    port.name = "Port";
+    port.decors[0].name = "Quay";
+    level_tool::Decor hold;
+    hold.name = "Hold";
+    hold.scenes.push_back(Scene("Warp_2", 0, {Item("pano2", kItemWarp)}));
+    port.decors.push_back(std::move(hold));
+    PutData("lvl/port.lvl", level_tool::Write(port));
     PutData("Vid/Clip.hnm", SmallMovie(8));
     PutData("Wav/Tone2.wav", scriptapi_test::ToneWav());
     // One recorded key press, 5 s into the recording, and the end event.
@@ -537,6 +579,93 @@ TEST_F(ScriptWorld, ASceneItemHeldElsewhereIsLetGoWhenItsSceneIsLeft) {
   EXPECT_EQ(Number("IsItemInInventory('Door')"), 0);
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   Frames(3);
+}
+
+// However a scene's item is deleted (hidden and the scene's items built
+// again, flushed from the cache, left behind by its scene, kept by the decor
+// for the next scene, with its level), whatever else held it lets it go
+// first, and it is deleted exactly once.
+TEST_F(ScriptWorld, AnItemHeldElsewhereIsLetGoWhicheverWayItsSceneDeletesIt) {
+  struct Case {
+    const char* what;
+    const char* scene;
+    const char* item;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"a hidden sprite", "Warp_1", "Lamp", {"AddIgnoredItem('Lamp')"}},
+      {"a hidden zone", "Warp_1", "Gate", {"AddIgnoredItem('Gate')"}},
+      {"a hidden panorama", "Warp_1", "pano", {"AddIgnoredItem('pano')"}},
+      {"a hidden 3D item", "Warp_1", "Crate", {"AddIgnoredItem('Crate')"}},
+      {"a hidden fixed view", "Cabin", "view", {"AddIgnoredItem('view')"}},
+      {"hidden in a cached scene, then flushed", "Cabin", "Chest",
+       {"CacheScene('Cabin')", "AddIgnoredItem('Chest')", "FlushScene('Cabin')"}},
+      {"a fixed view hidden in a cached scene, the decor changed, the level unloaded", "Cabin", "view",
+       {"CacheScene('Cabin')", "AddIgnoredItem('view')", "SetStateLevel('Port', 'Hold', 'Warp_2', '')",
+        "DestroyAllLevel()"}},
+      {"cached, its scene left, then flushed", "Cabin", "Chest",
+       {"CacheScene('Cabin')", "SetStateDecor('Quay', 'Warp_1', '')", "FlushScene('Cabin')"}},
+      {"cached, its level unloaded", "Warp_1", "Gate", {"CacheScene('Warp_1')", "DestroyAllLevel()"}},
+      {"a 3D item kept for the next scene of the decor", "Warp_1", "Crate", {"SetStateDecor('Quay', 'Cabin', '')"}},
+      {"a 3D item kept, the decor changed, the level unloaded", "Warp_1", "Crate",
+       {"SetStateLevel('Port', 'Hold', 'Warp_2', '')", "DestroyAllLevel()"}},
+  };
+  level_test::RegisterTestLoaders();
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run("m = GetMenuPtr()");
+  Run(R"(CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  const int alive = TestSceneItem::Alive();
+  Frames(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string item = c.item;
+    EXPECT_EQ(Number(std::string(R"(LoadLevel("lvl\\port.lvl") + SetStateLevel("Port", "Quay", ")") + c.scene +
+                     "\", \"\")"),
+              0);
+    Frames(3);
+    ASSERT_EQ(Text("GetCurSceneName()"), c.scene) << Captured();
+    // Carried, listed in the inventory and on a page.
+    EXPECT_EQ(Number("SetDraggedItem('" + item + "') + AddInventoryItem('" + item + "') + AddItemMenu(m, 'Main', '" +
+                     item + "')"),
+              0);
+    ASSERT_EQ(Text("GetDraggedItemName()"), item);
+    Frames(2);
+    for (const std::string& step : c.steps) {
+      Run(step);
+      Frames(3);
+    }
+    // Deleted: nothing keeps it, and the drag, the inventory and the page
+    // are drawn without it.
+    EXPECT_EQ(Text("GetDraggedItemName() or 'nil'"), "nil");
+    EXPECT_TRUE(root_->GetInventory().empty());
+    EXPECT_TRUE(core_->GetMenu()->FindPagePtr("Main")->GetItems().empty());
+    EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+    Frames(2);
+    // The emptied drag ends before the next case.
+    Run("DisplayMenu(0) RemDraggedItem('') DestroyAllLevel() RemoveIgnoredItem('" + item + "')");
+    Frames(2);
+    EXPECT_EQ(TestSceneItem::Alive(), alive) << "every item of the level deleted once";
+  }
+}
+
+// A screen ended while its own code runs is deleted once that code has
+// returned; an item it shows that is deleted meanwhile is let go of first.
+TEST_F(ScriptWorld, AScreenEndedDuringItsUpdateLetsGoOfAnItemDeletedMeanwhile) {
+  Frames(1);
+  Run("CreateSprItem('Key', 'box16x16', 1, 0.5, 0.5, 1)");
+  ASSERT_NE(core_->FindItem("Key"), nullptr);
+  Run("StartPuzzle('Vault')");
+  Frames(2);
+  auto* vault = dynamic_cast<VaultScreen*>(core_->GetTopScreen());
+  ASSERT_NE(vault, nullptr);
+  vault->shown = core_->FindItem("Key");
+  vault->lines = "StopPuzzleIm() DestroyItemByName('Key')";
+  VaultScreen::Seen() = "?";
+  Frames(1);
+  EXPECT_EQ(VaultScreen::Seen(), "");
+  EXPECT_EQ(core_->GetTopScreen(), nullptr);
+  EXPECT_EQ(core_->FindItem("Key"), nullptr);
+  Frames(2);
 }
 
 TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,29 @@ class SamplePlay : public ::testing::Test {
       _exit(127);
     }
     return programrun::WaitForProgram(child, frameLog, stallSeconds_);
+  }
+
+  // A script of the copy replaced by a loose file beside the archive: the
+  // file (relative to "Scp", '/' separated) gets the text, and its line of
+  // the install table says it is loose.
+  void ReplaceScript(const std::string& relative, const std::string& text) {
+    const fs::path common = dir_.path() / "sample" / "Datas" / "CMN" / "CMN";
+    const fs::path file = common / "Scp" / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    std::string name = "Scp/" + relative;
+    for (char& c : name) c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
+    const fs::path table = common / "INS" / "Install.ins";
+    std::istringstream in(ReadText(table));
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+      const size_t open = line.find("AddFile(\""), close = line.find('"', open + 9);
+      std::string listed = open == 0 && close != std::string::npos ? line.substr(9, close - 9) : "";
+      for (char& c : listed) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (!listed.empty() && listed == name) line = line.substr(0, close + 1) + ",255,0)\r";
+      lines += line + "\n";
+    }
+    std::ofstream(table, std::ios::binary | std::ios::trunc) << lines;
   }
 
   // The last frame of the last run.

@@ -155,4 +155,35 @@ TEST_F(SampleTower, TheTowerIsClimbedPlayedInAndLeft) {
   EXPECT_FALSE(KeyOnTheWall(tower)) << std::hex << tower.At(703, 499);
 }
 
+// The tower's script carries the lantern, a sprite of the scene, then
+// hides it: the scene deletes it at its next drawing, and the drag lets it
+// go first. The click that follows, on the stair door, drops nothing.
+TEST_F(SampleTower, ALanternCarriedThenHiddenIsDroppedFromTheDrag) {
+  ReplaceScript("Tower.scp", ReadText(fs::path(ORVEX_SAMPLE_SOURCES) / "Scp" / "Tower.scp") + R"(
+TOWER_UPDATES = 0
+TOWER_UPDATE = TOWER.Update
+function TOWER.Update(elapsed)
+  TOWER_UPDATES = TOWER_UPDATES + 1
+  if TOWER_UPDATES == 100 then
+    SetDraggedItem("Lantern")
+    Log("Sample: the lantern is carried (" .. (GetDraggedItemName() or "nothing") .. ").\n")
+  elseif TOWER_UPDATES == 110 then
+    AddIgnoredItem("Lantern")
+    Log("Sample: the lantern is hidden.\n")
+  elseif TOWER_UPDATES == 120 then
+    Log("Sample: the drag holds " .. (GetDraggedItemName() or "nothing") .. ".\n")
+  end
+  return TOWER_UPDATE(elapsed)
+end
+)");
+  const std::string input = std::string(kUpToTheTower) + "520 move 200 450\n522 down left\n524 up left\n";
+  ASSERT_EQ(Play(input, 700), 0) << Report();
+  const std::string report = Report();
+  EXPECT_TRUE(InOrder(report, "Sample: the lantern is carried (Lantern).", "Sample: the lantern is hidden."))
+      << report;
+  EXPECT_TRUE(InOrder(report, "Sample: the lantern is hidden.", "Sample: the drag holds nothing.")) << report;
+  EXPECT_TRUE(InOrder(report, "Sample: the drag holds nothing.", "Sample: the tower's DoorStudy was clicked."))
+      << report;
+}
+
 }  // namespace
