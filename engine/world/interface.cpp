@@ -351,6 +351,9 @@ bool CInterface::HasItem(CItem* item) {
 void CInterface::ForgetItem(const CItem* item) {
   if (!item) return;
   std::erase(m_inventory, item);
+  // A drag that carried the item ends, as RemDraggedItem ends it: an empty
+  // drag left behind would refuse the next one.
+  if (m_dragged && m_dragged->GetItem() == item) DropDragged();
   if (m_dragged) m_dragged->ForgetItem(item);
   if (m_root) m_root->ForgetItem(item);
 }

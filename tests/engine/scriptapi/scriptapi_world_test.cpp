@@ -579,6 +579,9 @@ TEST_F(ScriptWorld, ASceneItemHeldElsewhereIsLetGoWhenItsSceneIsLeft) {
   EXPECT_EQ(Number("IsItemInInventory('Door')"), 0);
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   Frames(3);
+  // The drag ended with its item: the next one starts at once.
+  EXPECT_EQ(Number("SetDraggedItem('view')"), 0);
+  EXPECT_EQ(Text("GetDraggedItemName() or 'nil'"), "view");
 }
 
 // However a scene's item is deleted (hidden and the scene's items built
@@ -642,7 +645,7 @@ TEST_F(ScriptWorld, AnItemHeldElsewhereIsLetGoWhicheverWayItsSceneDeletesIt) {
     EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
     Frames(2);
     // The emptied drag ends before the next case.
-    Run("DisplayMenu(0) RemDraggedItem('') DestroyAllLevel() RemoveIgnoredItem('" + item + "')");
+    Run("DisplayMenu(0) DestroyAllLevel() RemoveIgnoredItem('" + item + "')");
     Frames(2);
     EXPECT_EQ(TestSceneItem::Alive(), alive) << "every item of the level deleted once";
   }
