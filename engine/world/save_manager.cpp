@@ -478,8 +478,10 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t userValue) {
   const std::string path = SaveFilePath(slot, userValue, true);
   if (path.empty()) return false;
   // The save goes to a file beside the target and replaces it only once it
-  // is complete, so a failed save leaves the previous one as it was.
-  const std::string temporary = path + ".new";
+  // is complete, so a failed save leaves the previous one as it was; the
+  // temporary carries the writer's process id, so that a start can tell one
+  // a killed writer left.
+  const std::string temporary = win32::TemporaryFor(path);
   win32::FILE* file = win32::fopen(temporary.c_str(), "wb");
   if (!file) return false;
   bool ok = WriteBytes(file, kMagic, 3) && WriteBytes(file, &kVersion, 1);
@@ -505,61 +507,93 @@ bool CSaveManager::WriteHeaderTail(win32::FILE* file, int32_t slot, int32_t /*us
 
 bool CSaveManager::ReadHeaderTail(win32::FILE* file, int32_t slot) { return slot < 0 || ReadThumbnail(file); }
 
-// The variables come first in a save; the look ahead stops at the first
-// entry it cannot pass over without running it (a script array, a subclass's
-// entry). A name that the save sets takes the saved text, unless the global
-// holds another kind of value, which the load keeps; the others keep what
-// they hold. Only four texts, none empty, name a place a move could go to.
-bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place) {
+// What one of the warp state's globals will hold once a load is through:
+// its Lua kind, and its text when it is one.
+struct PlaceValue {
+  int kind = LUA_TNIL;
+  std::string text;
+  std::string Describe() const {
+    if (kind == LUA_TSTRING) return "\"" + text + "\"";
+    return kind == LUA_TNIL ? std::string("rien") : std::string("une valeur de type ") + lua_typename(nullptr, kind);
+  }
+};
+
+bool CSaveManager::SkipEntry(win32::FILE* /*file*/, int32_t /*type*/) { return false; }
+
+// The look ahead passes over every entry it can without setting anything: the
+// variables and the inventory, and a subclass's entries (SkipEntry). A script
+// array is read by the scripts alone, so the walk stops there; the load then
+// looks again once the array is read. A variable the save sets takes the
+// saved value, unless the global holds another kind of value, which the load
+// keeps (a flag is a number); the others keep what they hold. A save that
+// sets none of the four leads nowhere new and is not checked; four that hold
+// nothing or empty texts (a save made while the warp state held nothing)
+// name no place either. Otherwise the four must be texts that name a scene
+// of a level file: an empty one, a number or a missing scene is refused.
+bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place, int32_t* passed) {
   static constexpr const char* kPlaceGlobals[4] = {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"};
+  *passed = 0;
   const long start = win32::ftell(file);
   if (start < 0) return false;
-  std::string saved[4];
+  PlaceValue saved[4];
   bool isSaved[4] = {false, false, false, false};
-  for (int32_t i = 0; i < count; ++i) {
+  for (; *passed < count; ++*passed) {
     uint8_t type = 0;
     std::string name, text;
     float number = 0.0f;
     uint8_t flag = 0;
     if (!ReadBytes(file, &type, 1)) break;
     bool read = false;
+    int kind = LUA_TNIL;
     switch (type) {
       case kEntryNumber:
         read = ReadText(file, &name, false) && ReadFloat(file, &number);
+        kind = LUA_TNUMBER;
         break;
       case kEntryText:
         read = ReadText(file, &name, false) && ReadText(file, &text, true);
-        for (int k = 0; read && k < 4; ++k) {
-          if (name != kPlaceGlobals[k]) continue;
-          saved[k] = text;
-          isSaved[k] = true;
-        }
+        kind = LUA_TSTRING;
         break;
       case kEntryFlag:
         read = ReadText(file, &name, false) && ReadBytes(file, &flag, 1);
+        kind = LUA_TNUMBER;
         break;
       case kEntryInventory:
         read = ReadText(file, &name, false);
         break;
+      case kEntryArray:
+        break;
       default:
+        read = SkipEntry(file, type);
         break;
     }
     if (!read) break;
+    for (int k = 0; kind != LUA_TNIL && k < 4; ++k) {
+      if (name != kPlaceGlobals[k]) continue;
+      saved[k] = PlaceValue{kind, text};
+      isSaved[k] = true;
+    }
   }
   if (win32::fseek(file, start, SEEK_SET) != 0) return false;
   if (!isSaved[0] && !isSaved[1] && !isSaved[2] && !isSaved[3]) return false;
-  std::string names[4];
+  PlaceValue names[4];
+  bool nowhere = true;
   for (int k = 0; k < 4; ++k) {
     const int held = GetScriptVarType(kPlaceGlobals[k]);
-    if (isSaved[k] && (held == LUA_TNIL || held == LUA_TSTRING))
+    if (isSaved[k] && (held == LUA_TNIL || held == saved[k].kind)) {
       names[k] = saved[k];
-    else if (held != LUA_TSTRING || !GetScriptVarString(kPlaceGlobals[k], &names[k]))
-      return false;
-    // An empty text (a variable saved while it held nothing) names no place.
-    if (names[k].empty()) return false;
+    } else {
+      names[k].kind = held == LUA_TNONE ? LUA_TNIL : held;
+      if (held == LUA_TSTRING) GetScriptVarString(kPlaceGlobals[k], &names[k].text);
+    }
+    nowhere = nowhere && (names[k].kind == LUA_TNIL || (names[k].kind == LUA_TSTRING && names[k].text.empty()));
   }
-  if (CLevel::HoldsPlace(names[0], names[1], names[2], names[3])) return false;
-  *place = "level " + names[1] + ", decor " + names[2] + ", scene " + names[3] + " (" + names[0] + ")";
+  if (nowhere) return false;
+  bool texts = true;
+  for (const PlaceValue& value : names) texts = texts && value.kind == LUA_TSTRING && !value.text.empty();
+  if (texts && CLevel::HoldsPlace(names[0].text, names[1].text, names[2].text, names[3].text)) return false;
+  *place = "level " + names[1].Describe() + ", decor " + names[2].Describe() + ", scene " + names[3].Describe() +
+           " (" + names[0].Describe() + ")";
   return true;
 }
 
@@ -575,14 +609,23 @@ bool CSaveManager::Load(int32_t slot, int32_t userValue) {
   bool ok = ReadHeader(file, &name, &count) && count >= 0 && ReadHeaderTail(file, slot);
   // A save that would take the player to a place that does not exist is
   // refused before anything of it is set: the game goes on where it is.
-  std::string place;
-  if (ok && LeadsToMissingPlace(file, count, &place)) {
-    LogMessage("Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant, %.900s : elle n'est pas "
-               "chargee !\n",
-               place.c_str());
-    return false;
+  // The place is looked at again after each script array the look ahead
+  // could not pass, before the entries that follow it are set.
+  int32_t checkAt = 0;
+  for (int32_t i = 0; ok && i < count; ++i) {
+    std::string place;
+    int32_t passed = 0;
+    if (i == checkAt) {
+      if (LeadsToMissingPlace(file, count - i, &place, &passed)) {
+        LogMessage("Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant, %.900s : elle n'est "
+                   "pas chargee !\n",
+                   place.c_str());
+        return false;
+      }
+      checkAt = i + passed + 1;
+    }
+    ok = ReadEntry(file) >= 1;
   }
-  for (int32_t i = 0; ok && i < count; ++i) ok = ReadEntry(file) >= 1;
   if (!ok) LogMessage("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet !\n");
   return ok;
 }

@@ -103,11 +103,16 @@ class CSaveManager {
   bool ReadHeader(win32::FILE* file, std::string* name, int32_t* count);
   // "Save.%03d" with the number, in the folder.
   static std::string NumberedSavePath(const std::string& folder, int32_t number);
-  // Whether the variables at the start of the entries would make the warp
-  // state's globals (CurLevelFile, CurLevel, CurDecor, CurScene) name a place
-  // that no level file holds; `place` then tells it. Reads ahead from the
-  // file's position and goes back there.
-  bool LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place);
+  // Whether the next `count` entries would leave the warp state's globals
+  // (CurLevelFile, CurLevel, CurDecor, CurScene) naming a place that no level
+  // file holds, or holding no text where a place is named; `place` then
+  // tells it. Reads ahead from the file's position and goes back there;
+  // `passed` is the number of entries read ahead before the first one the
+  // walk could not pass (a script array, a damaged entry).
+  bool LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place, int32_t* passed);
+  // Passes over one entry of a subclass's own type (its type byte read)
+  // without setting anything; false when it cannot. The base has none.
+  virtual bool SkipEntry(win32::FILE* file, int32_t type);
   bool WriteThumbnail(win32::FILE* file);
   // Reads a thumbnail into the shown surface, scaled to the manager's size
   // when it was made at another size.

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/base/log.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/interface.h"
 #include "engine/world/world_host.h"
+#include "platform/win32/durable_file.h"
 #include "game/core/combi_manager.h"
 #include "game/core/game_dialog_manager.h"
 
@@ -61,14 +63,20 @@ bool WriteBlock(win32::FILE* file, Writer&& write) {
          CSaveManager::WriteBytes(file, bytes.data(), bytes.size());
 }
 
+// The size of the counted block at the file's position, read; false when
+// it does not fit the file.
+bool ReadBlockSize(win32::FILE* file, int32_t* size) {
+  if (!CSaveManager::ReadInt32(file, size) || *size < 0 || *size > CGameSaveManager::kMaxCombinationBlock)
+    return false;
+  const long left = Remaining(file);
+  return left >= 0 && *size <= left;
+}
+
 // Reads a counted block; `read` sees its bytes unless the block is empty.
 template <typename Reader>
 bool ReadBlock(win32::FILE* file, Reader&& read) {
   int32_t size = 0;
-  if (!CSaveManager::ReadInt32(file, &size) || size < 0 || size > CGameSaveManager::kMaxCombinationBlock)
-    return false;
-  const long left = Remaining(file);
-  if (left < 0 || size > left) return false;
+  if (!ReadBlockSize(file, &size)) return false;
   std::vector<char> bytes(static_cast<size_t>(size));
   if (!CSaveManager::ReadBytes(file, bytes.data(), bytes.size())) return false;
   if (size == 0) return true;
@@ -79,6 +87,26 @@ bool ReadBlock(win32::FILE* file, Reader&& read) {
   ok = ok && read(buffer);
   std::fclose(buffer);
   return ok;
+}
+
+// Digits from `at` up to `end` (at least `least` of them), with a sign
+// when `sign` allows one; the position after them, or npos.
+size_t SkipNumber(const std::string& name, size_t at, size_t least, bool sign) {
+  if (sign && at < name.size() && name[at] == '-') ++at;
+  const size_t start = at;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+  return at - start >= least ? at : std::string::npos;
+}
+
+// A temporary numbered save ("Save%03d.tmp", the game's "Save%03d_%02d.tmp")
+// or a save a writer of an earlier build left ("Save.%03d.new").
+bool IsLeftSaveName(const std::string& name) {
+  auto endsAt = [&name](size_t at, const char* tail) { return at != std::string::npos && name.substr(at) == tail; };
+  if (name.compare(0, 5, "Save.") == 0) return endsAt(SkipNumber(name, 5, 3, false), ".new");
+  if (name.compare(0, 4, "Save") != 0) return false;
+  size_t at = SkipNumber(name, 4, 3, false);
+  if (at != std::string::npos && at < name.size() && name[at] == '_') at = SkipNumber(name, at + 1, 2, true);
+  return endsAt(at, ".tmp");
 }
 
 CGameSaveManager::WorkshopChunk g_workshopSaver = nullptr;
@@ -220,4 +248,36 @@ int32_t CGameSaveManager::ReadEntry(win32::FILE* file) {
     return (m_dialogManager ? m_dialogManager : &scratch)->Load(file) ? tag : -1;
   }
   return tag;
+}
+
+bool CGameSaveManager::SkipEntry(win32::FILE* file, int32_t type) {
+  if (type == kTagCombinations) {
+    for (int block = 0; block < 2; ++block) {
+      int32_t size = 0;
+      if (!ReadBlockSize(file, &size) || win32::fseek(file, size, SEEK_CUR) != 0) return false;
+    }
+    return true;
+  }
+  // The memories are read into a manager of their own, which is dropped.
+  return type == kTagDialogs && CGameDialogManager().Load(file);
+}
+
+void CGameSaveManager::RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder,
+                                             bool onlyInstance) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  win32::RemoveDeadWritersTemporaries(installFolder, "Save.tmp", true);
+  if (onlyInstance) fs::remove(fs::path(installFolder) / "Save.tmp", error);
+  for (fs::directory_iterator it(usersFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (!it->is_directory(kind)) continue;
+    win32::RemoveDeadWritersTemporaries(it->path().string(), "Save", false);
+    if (!onlyInstance) continue;
+    std::error_code inner;
+    for (fs::directory_iterator file(it->path(), inner), last; !inner && file != last; file.increment(inner)) {
+      std::error_code ignored;
+      if (IsLeftSaveName(file->path().filename().string()) && file->is_regular_file(ignored))
+        fs::remove(file->path(), ignored);
+    }
+  }
 }

@@ -46,6 +46,17 @@ class CGameSaveManager : public CSaveManager {
   void UpdateList(const char* profile) override;
   int32_t WriteEntries(win32::FILE* file) override;
   int32_t ReadEntry(win32::FILE* file) override;
+  // The workshop's two counted blocks and the dialogue memories, passed over.
+  bool SkipEntry(win32::FILE* file, int32_t type) override;
+
+  // At the game's start: removes the save temporaries writers left in the
+  // install folder and the players' folders (host paths). A save being
+  // written carries its writer's process id and is removed once that
+  // process has ended; the quick save and the numbered temporary saves
+  // carry none and belong to the run that made them: they are removed only
+  // when `onlyInstance` says no other run of the game can be using them.
+  static void RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder,
+                                    bool onlyInstance);
 
   const std::vector<int32_t>& GetUserValues() const { return m_userValues; }
   // The area of the save whose thumbnail is shown; -1 when none.

@@ -14,6 +14,8 @@
 #include "game/core/game_core.h"
 #include "game/core/game_dialog_manager.h"
 #include "game/core/game_save_manager.h"
+#include "platform/win32/durable_file.h"
+#include "platform/win32/path.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/window.h"
 
@@ -121,6 +123,11 @@ bool GameStartupWith(CGameCore* core) {
     LogMessage("Erreur( GameStartup ) : dossier du profil %s impossible a creer !\n", kFirstProfile);
     return false;
   }
+  // Saves a run left half written, and the temporary saves of a run that
+  // has ended, go before any save is listed.
+  const std::string install = win32::ResolvePath(core->GetInstallPath().c_str());
+  CGameSaveManager::RemoveLeftTemporaries(install, win32::ResolvePath(core->GetUsersFolder().c_str()),
+                                          win32::IsOnlyInstance(install));
   core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
   core->BuildMenu();
   SetMessageBoxLook();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,16 +70,21 @@ bool ReplaceFileDurably(const std::string& temporary, const std::string& target)
 std::string TemporaryFor(const std::string& target) { return target + ".tmp" + std::to_string(::getpid()); }
 
 void RemoveDeadWritersTemporaries(const std::string& target) {
+  const std::filesystem::path path(target);
+  RemoveDeadWritersTemporaries(path.parent_path().string(), path.filename().string(), true);
+}
+
+void RemoveDeadWritersTemporaries(const std::string& folderName, const std::string& stem, bool whole) {
   namespace fs = std::filesystem;
-  const fs::path path(target);
-  const std::string stem = path.filename().string() + ".tmp";
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
+  const fs::path folder = folderName.empty() ? fs::path(".") : fs::path(folderName);
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
-    const std::string digits = name.substr(stem.size());
+    const size_t mark = name.rfind(".tmp");
+    if (mark == std::string::npos || mark + 4 >= name.size()) continue;
+    const std::string target = name.substr(0, mark);
+    if (whole ? target != stem : target.compare(0, stem.size(), stem) != 0) continue;
+    const std::string digits = name.substr(mark + 4);
     if (digits.size() > 9 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::stol(digits);
     if (pid <= 0 || pid == ::getpid()) continue;
@@ -87,6 +93,20 @@ void RemoveDeadWritersTemporaries(const std::string& target) {
     struct stat st;
     if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
   }
+}
+
+bool IsOnlyInstance(const std::string& folder) {
+  // One lock a process: a second call (a restart in one process) lets go of
+  // the first before it asks again, so that it does not see itself.
+  static int held = -1;
+  if (held >= 0) ::close(held);
+  held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0) return false;
+  const bool alone = ::flock(held, LOCK_EX | LOCK_NB) == 0;
+  // Shared from here on: every running instance holds it so.
+  while (::flock(held, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  return alone;
 }
 
 }  // namespace win32

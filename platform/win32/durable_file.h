@@ -21,6 +21,15 @@ std::string TemporaryFor(const std::string& target);
 // a writer killed before its rename leaves its temporary behind. Those of
 // running processes, this one included, are left alone.
 void RemoveDeadWritersTemporaries(const std::string& target);
+// The same for every target in `folder` whose name is `stem` (whole) or
+// starts with it (not whole).
+void RemoveDeadWritersTemporaries(const std::string& folder, const std::string& stem, bool whole);
+
+// Whether no other process holds the instance lock of `folder` (a host
+// folder): the lock is taken, shared, for the rest of the process, and this
+// answers true when it could first be taken alone. False when the folder
+// cannot be opened.
+bool IsOnlyInstance(const std::string& folder);
 
 // Opens a host path with open(2) flags, but only when it is a regular file
 // (or, with O_CREAT, does not exist yet): a folder, a named pipe or a device

@@ -87,6 +87,13 @@ class WorldSaveManagerTest : public WorldFixture {
   }
 
   std::filesystem::path Profile() const { return dir_.path() / "Users" / "Alice"; }
+  // Files of the profile that are no save: a writer's temporary left behind.
+  int LeftTemporaries() const {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Profile()))
+      left += entry.path().filename().string().find(".tmp") != std::string::npos ? 1 : 0;
+    return left;
+  }
   std::vector<uint8_t> Bytes(const std::filesystem::path& path) const {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -277,7 +284,7 @@ TEST_F(WorldSaveManagerTest, OverwritingAListedSlotReplacesItInPlace) {
   ASSERT_TRUE(saves_.Save(3, "Nouveau", 0));
   saves_.UpdateList("Alice");
   EXPECT_EQ(saves_.GetSaveNames(), (std::vector<std::string>{"", "S1", "S2", "Nouveau"}));
-  EXPECT_FALSE(std::filesystem::exists(Profile() / "Save.003.new"));
+  EXPECT_EQ(LeftTemporaries(), 0) << "the temporary the save was written to";
 }
 
 TEST_F(WorldSaveManagerTest, AFailedSaveKeepsThePreviousOne) {
@@ -292,7 +299,7 @@ TEST_F(WorldSaveManagerTest, AFailedSaveKeepsThePreviousOne) {
   EXPECT_FALSE(saves_.Save(1, "Mauvais", 0));
   EXPECT_EQ(CountLogged("Erreur ( CSaveManager \\ Save )"), 1u) << Log();
   EXPECT_EQ(Bytes(Profile() / "Save.001"), before);
-  EXPECT_FALSE(std::filesystem::exists(Profile() / "Save.001.new"));
+  EXPECT_EQ(LeftTemporaries(), 0) << "the temporary the save was written to";
   // A type of no one's is refused as well.
   ASSERT_TRUE(saves_.AddVariable("Odd", 9));
   EXPECT_FALSE(saves_.AddVariable("Odd", 1));

@@ -35,12 +35,15 @@
 #include "tests/support/program_run.h"
 #include "tests/engine/files/test_util.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/panorama_level.h"
 #include "tests/support/pointer_input.h"
 #include "tools/files/install_writer.h"
 #include "tools/files/strtable_writer.h"
+#include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
@@ -146,6 +149,51 @@ TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
 // and what is wrong with the configuration when something is), the log has
 // the step's line when the log is on, and the exit status tells the start
 // failed.
+// Saves a killed writer left half written carry its process id and go at
+// the next start, those of a running process stay. The quick save and the
+// numbered temporary saves (and the half-written saves of an earlier
+// build) carry none: they go only when no other run of the game holds the
+// installation, never the numbered saves themselves.
+TEST_F(GameStartupTest, TheStartRemovesTheSaveTemporariesOfRunsThatEnded) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getpid());
+  fs::create_directories(Profile());
+  const std::vector<fs::path> written = {Profile() / ("Save.000.tmp" + dead), Home() / ("Save.tmp.tmp" + dead)};
+  const std::vector<fs::path> running = {Profile() / ("Save.000.tmp" + alive), Home() / ("Save.tmp.tmp" + alive)};
+  const std::vector<fs::path> temporary = {Home() / "Save.tmp", Profile() / "Save002.tmp",
+                                           Profile() / "Save002_05.tmp", Profile() / "Save.001.new"};
+  const std::vector<fs::path> saves = {Profile() / "Save.000", Profile() / "Save.001", Profile() / "Save.tmp.txt"};
+  for (const auto* group : {&written, &running, &temporary, &saves})
+    for (const fs::path& path : *group) std::ofstream(path) << "SAV";
+  auto exist = [](const std::vector<fs::path>& paths) {
+    std::string out;
+    for (const fs::path& path : paths) out += fs::exists(path) ? "1" : "0";
+    return out;
+  };
+
+  // Another run holds the installation: only the dead writer's files go.
+  {
+    const int other = open(Home().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    ASSERT_EQ(RunProgram(), 0);
+    close(other);
+  }
+  EXPECT_EQ(exist(written), "00");
+  EXPECT_EQ(exist(running), "11");
+  EXPECT_EQ(exist(temporary), "1111");
+  EXPECT_EQ(exist(saves), "111");
+
+  // Alone: the temporary saves go too.
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_EQ(exist(running), "11");
+  EXPECT_EQ(exist(temporary), "0000");
+  EXPECT_EQ(exist(saves), "111");
+  for (const fs::path& path : running) fs::remove(path);
+}
+
 TEST_F(GameStartupTest, AStartThatCannotGoOnSaysWhyAndExitsWithAnError) {
   const std::string datas = (dir_.path() / "Datas").string();
   const std::string installed = "[OPTION]\r\nLOG=1\r\n[INSTALL]\r\nPATH=" + datas + "\r\nLANGUAGE=UK\r\n";
@@ -430,6 +478,138 @@ TEST_F(GameStartupInProcess, ANewGameKeepsNothingOfThePlayedOne) {
   EXPECT_EQ(told("1042") + told("Gate"), "00");
   EXPECT_TRUE(dialogs->GetHistory().empty());
   EXPECT_TRUE(core->GetCombiManager().GetPendingCombinations().empty());
+}
+
+// Saves through the game's save manager and a menu's "Load game" as a game's
+// scripts write it: load, then go where the warp state says (a save without
+// a place opens the first room). Each damaged save either loads into a room
+// that is drawn, or is refused with one line while the menus stay (no level
+// is current); none leaves a level without a scene.
+TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWritten) {
+  InstallScriptApi();
+  for (const auto& [name, tga] : panorama_level::TgaCube("Pano/Room")) PutData(name, tga);
+  level_tool::Scene room;
+  room.name = "Room";
+  room.script = "scp\\room.scp";
+  room.items = {panorama_level::Panorama("pano", "Pano\\Roomft_000.tga")};
+  level_tool::Level level;
+  level.name = "Town";
+  level.decors.push_back(level_tool::Decor{"Harbour", {room}, {}, {}, {}});
+  PutData("Lvl/town.lvl", level_tool::Write(level));
+  PutData("Scp/ROOM.scp", "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM:UnInitialize() return 1 end\n");
+  PutData("Scp/Global.scp",
+          "started = 1\n"
+          "function LoadGame()\n"
+          "  CurLevelFile = nil\n"
+          "  if RestaureGameSav(0) ~= 0 then loaded = 'refused' return end\n"
+          "  loaded = 'loaded'\n"
+          "  if not CurLevelFile or CurLevelFile == '' then\n"
+          "    CurLevelFile, CurLevel, CurDecor, CurScene = 'Lvl\\\\town.lvl', 'Town', 'Harbour', 'Room'\n"
+          "  end\n"
+          "  LoadLevel(CurLevelFile)\n"
+          "  SetStateLevel(CurLevel, CurDecor, CurScene, '')\n"
+          "end\n");
+  auto* core = new CProbeGameCore();
+  ASSERT_TRUE(GameStartupWith(core));
+  auto* saves = dynamic_cast<CGameSaveManager*>(core->GetSaveManager());
+  ASSERT_NE(saves, nullptr);
+  CScriptManager& scripts = core->GetScriptManager();
+  const fs::path save = Profile() / "Save.000";
+  const std::string good = "CurLevelFile, CurLevel, CurDecor, CurScene = 'Lvl\\\\town.lvl', 'Town', 'Harbour', 'Room'";
+  // The entry of a text variable as a save holds it.
+  auto entry = [](const std::string& variable, const std::string& text) {
+    std::string bytes(1, char(CSaveManager::kEntryText));
+    for (const std::string& part : {variable, text})
+      bytes += std::string{char(part.size()), 0, 0, 0} + part;
+    return bytes;
+  };
+
+  struct Case {
+    const char* what;
+    const char* values;  // the globals as the game is saved
+    std::vector<std::pair<const char*, int32_t>> saved;
+    // A variable taken from its place and written, with this text, after
+    // the game's blocks.
+    const char* moved;
+    const char* movedText;
+    bool loads;
+  };
+  const std::vector<std::pair<const char*, int32_t>> place = {{"CurLevelFile", CSaveManager::kEntryText},
+                                                              {"CurLevel", CSaveManager::kEntryText},
+                                                              {"CurDecor", CSaveManager::kEntryText},
+                                                              {"CurScene", CSaveManager::kEntryText}};
+  auto with = [&place](const char* name, int32_t type) {
+    auto entries = place;
+    for (auto& e : entries)
+      if (std::string(e.first) == name) e.second = type;
+    return entries;
+  };
+  const Case cases[] = {
+      {"the room", "", place, nullptr, nullptr, true},
+      {"a scene that does not exist", "CurScene = 'Attic'", place, nullptr, nullptr, false},
+      {"an empty scene", "CurScene = ''", place, nullptr, nullptr, false},
+      {"an empty level file", "CurLevelFile = ''", place, nullptr, nullptr, false},
+      {"a scene saved as a number", "CurScene = 5", with("CurScene", CSaveManager::kEntryNumber), nullptr, nullptr,
+       false},
+      {"a scene saved as a flag", "CurScene = 1", with("CurScene", CSaveManager::kEntryFlag), nullptr, nullptr, false},
+      {"a level file saved as a number", "CurLevelFile = 3", with("CurLevelFile", CSaveManager::kEntryNumber),
+       nullptr, nullptr, false},
+      {"the room's scene after the game's blocks", "", place, "CurScene", "Room", true},
+      {"a missing scene after the game's blocks", "", place, "CurScene", "Attic", false},
+      {"an empty scene after the game's blocks", "", place, "CurScene", "", false},
+      {"a missing level file after the game's blocks", "", place, "CurLevelFile", "Lvl\\gown.lvl", false},
+      {"no place at all", "", {}, nullptr, nullptr, true},
+      {"a place that held nothing", "CurLevelFile, CurLevel, CurDecor, CurScene = nil, nil, nil, nil", place, nullptr,
+       nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The game as it is saved; the entries come in the variables' order.
+    saves->ClearVariables();
+    ASSERT_EQ(scripts.DoString((good + "\nscore = 7\n" + c.values).c_str()), 0);
+    for (const auto& [variable, type] : c.saved) ASSERT_TRUE(saves->AddVariable(variable, type));
+    ASSERT_TRUE(saves->AddVariable("score", CSaveManager::kEntryNumber));
+    saves->RefreshList();
+    ASSERT_TRUE(saves->Save(0, "Case", 0));
+    if (c.moved) {
+      std::string bytes = Read(save);
+      const std::string original = entry(c.moved, std::string(c.moved) == "CurScene" ? "Room" : "Lvl\\town.lvl");
+      const size_t at = bytes.find(original);
+      ASSERT_NE(at, std::string::npos);
+      bytes.erase(at, original.size());
+      bytes += entry(c.moved, c.movedText);
+      std::ofstream(save, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // The menus: no level, nothing of a game, then "Load game".
+    core->QueueDestroyAllLevels();
+    core->RunFrames(2);
+    ASSERT_FALSE(core->HasCurLevel());
+    ASSERT_EQ(scripts.DoString("CurLevelFile, CurLevel, CurDecor, CurScene, score, loaded = nil, nil, nil, nil, 0, nil"),
+              0);
+    const size_t logged = Read(Home() / "report.log").size();
+    ASSERT_EQ(scripts.DoString("LoadGame()"), 0);
+    core->RunFrames(4);
+    const std::string log = Read(Home() / "report.log").substr(logged);
+    std::string loaded;
+    float score = 0.0f;
+    GetScriptVarString("loaded", &loaded);
+    GetScriptVarFloat("score", &score);
+    EXPECT_EQ(Count(log, "iterateur de scene invalide"), 0u) << log;
+    if (c.loads) {
+      EXPECT_EQ(loaded, "loaded") << log;
+      EXPECT_EQ(score, 7.0f);
+      ASSERT_NE(core->GetCurScenePtr(), nullptr) << log;
+      EXPECT_STREQ(core->GetCurSceneName(), "Room");
+      EXPECT_EQ(Count(log, "Erreur ( CSaveManager"), 0u) << log;
+    } else {
+      EXPECT_EQ(loaded, "refused") << log;
+      EXPECT_EQ(score, 0.0f) << "nothing of the save is set";
+      EXPECT_FALSE(core->HasCurLevel());
+      EXPECT_EQ(Count(log, "Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant"), 1u) << log;
+      EXPECT_EQ(Count(log, "Erreur"), 1u) << log;
+    }
+  }
 }
 
 // A player's options that cannot be read (a folder in place of the file)

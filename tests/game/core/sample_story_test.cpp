@@ -179,4 +179,53 @@ TEST_F(SampleStory, ADamagedSaveLeavesTheGamePlayable) {
   EXPECT_EQ(LastFrame().At(385, 514), 0xD8C090u) << "the menus' Load game button";
 }
 
+// A save that names no place of the sample, neither by the warp state nor
+// by the room's name, is not loaded: the menus say so in the game's message
+// box, the program goes on and nothing logs an error of the scripts or a
+// missing scene.
+TEST_F(SampleStory, ASaveThatNamesNoRoomIsSaidOnScreenAndTheMenusStay) {
+  ASSERT_EQ(Play("200 move 512 444\n205 down left\n207 up left\n300 key space\n", 330), 0);
+  ASSERT_NE(Report().find("Sample: the game was saved in the Hall."), std::string::npos) << Report();
+  const std::filesystem::path save = Profile() / "Save.000";
+  const std::string good = sampletest::ReadText(save);
+  // The warp state's names, made names of nothing the sample reads.
+  auto withoutWarpState = [&save, &good] {
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << good;
+    for (const char* name : {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"}) {
+      std::string other = name;
+      other.back() = '_';
+      if (!Damage(save, Counted(name), Counted(other))) return false;
+    }
+    return true;
+  };
+  const struct {
+    const char* what;
+    std::string from, to;
+  } cases[] = {
+      {"no room's name either", Counted("SAMPLE_PLACE"), Counted("SAMPLE_PLAC_")},
+      {"a room's name the sample does not have", Counted("SAMPLE_PLACE") + Counted("Hall"),
+       Counted("SAMPLE_PLACE") + Counted("Hxll")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(withoutWarpState());
+    ASSERT_TRUE(Damage(save, c.from, c.to));
+    ASSERT_EQ(Play("190 shot " + (dir_.path() / "menus.ppm").string() + "\n200 move 512 514\n205 down left\n207 up left\n",
+                   280),
+              0);
+    const std::string report = Report();
+    EXPECT_NE(report.find("Sample: the saved game cannot be loaded."), std::string::npos) << report;
+    EXPECT_EQ(report.find("table index is nil"), std::string::npos) << report;
+    EXPECT_EQ(report.find("iterateur de scene invalide"), std::string::npos) << report;
+    EXPECT_EQ(report.find("the saved game was loaded"), std::string::npos) << report;
+    // The box lies over the middle of the menus.
+    const Picture menus = Kept("menus.ppm");
+    const Picture last = LastFrame();
+    int changed = 0;
+    for (int y = 300; y < 470; ++y)
+      for (int x = 312; x < 712; ++x) changed += Near(menus.At(x, y), last.At(x, y), 8) ? 0 : 1;
+    EXPECT_GT(changed, 400 * 170 / 4) << "the message box";
+  }
+}
+
 }  // namespace
