@@ -625,6 +625,9 @@ class CCore : public CCoreConfig {
   void SetUpCamera(CCamera& camera, int32_t width, int32_t height) const;
   // The root, stacked, top and active interfaces, each once.
   std::vector<CInterface*> HeldInterfaces() const;
+  // Whether the screen that follows the pointer is rebuilt with the items:
+  // there is one and it is none of those interfaces.
+  bool OwnsCursorScreenRefresh() const;
   // Whether one of them shows the message box in its tree.
   static bool HoldsMessageBox(const std::vector<CInterface*>& interfaces);
 

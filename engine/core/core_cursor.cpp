@@ -345,12 +345,19 @@ CItem* CCore::FindAnyItem(const char* name) {
 
 void CCore::RefreshItems() {
   for (CItem* item : m_runtimeItems) item->Refresh();
-  if (m_cursorScreen) m_cursorScreen->Refresh();
+  if (OwnsCursorScreenRefresh()) m_cursorScreen->Refresh();
 }
 
 void CCore::PreRefreshItems() {
   for (CItem* item : m_runtimeItems) item->PreRefresh();
-  if (m_cursorScreen) m_cursorScreen->PreRefresh();
+  if (OwnsCursorScreenRefresh()) m_cursorScreen->PreRefresh();
+}
+
+bool CCore::OwnsCursorScreenRefresh() const {
+  // An interface the core holds is rebuilt with the screens, once.
+  if (!m_cursorScreen) return false;
+  const std::vector<CInterface*> held = HeldInterfaces();
+  return std::find(held.begin(), held.end(), dynamic_cast<CInterface*>(m_cursorScreen)) == held.end();
 }
 
 void CCore::AttachItemToCursor(CItem* item, float dx, float dy) {

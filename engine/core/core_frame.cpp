@@ -288,7 +288,8 @@ void CCore::GfxEngineUpdate(int32_t hardware, int32_t sprites32, int32_t screen3
 std::vector<CInterface*> CCore::HeldInterfaces() const {
   // A screen over others shows its interface: the interfaces, the stacked
   // ones included, hold every screen's widgets and items. Each is listed
-  // once, its display objects must be released and made once.
+  // once, its display objects must be released and made once: this list is
+  // what reaches them, none passes the rebuild on to another.
   std::vector<CInterface*> interfaces;
   const auto add = [&interfaces](CScreen* screen) {
     auto* interface = dynamic_cast<CInterface*>(screen);

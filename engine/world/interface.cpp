@@ -487,6 +487,17 @@ void CInterface::SetMessageBoxShown(bool shown) {
   }
 }
 
+void CInterface::EnableSceneInput() {
+  if (g_boxHolder) {
+    g_boxHolder->m_zonesBeforeBox = true;
+    g_boxHolder->m_spritesBeforeBox = true;
+    return;
+  }
+  CWorldHost* host = GetWorldHost();
+  host->EnableZones(true);
+  host->EnableSprites(true);
+}
+
 void CInterface::ShowMessageBox(const CMessageBoxRequest& request) {
   CWorldHost* host = GetWorldHost();
   // There is one box: opening it rebuilds it, so another interface that

@@ -104,6 +104,9 @@ class CInterface : public CScreen {
   // The interface whose tree shows the program's one message box; null
   // while no box shows. The box is modal for the whole game meanwhile.
   static CInterface* GetMessageBoxHolder();
+  // Lets the scene's zones and sprites take the mouse again; while a box
+  // shows they wait for it to close.
+  static void EnableSceneInput();
 
   CWidgetBase* GetRoot() const { return m_root; }
   CWidgetBase* GetHoveredWidget() const { return m_hovered; }

@@ -345,16 +345,6 @@ void CAtelierInterface::Draw() {
   Books().Draw();
 }
 
-void CAtelierInterface::PreRefresh() {
-  if (CGameInterface* root = Root()) root->PreRefresh();
-  CInterface::PreRefresh();
-}
-
-void CAtelierInterface::Refresh() {
-  if (CGameInterface* root = Root()) root->Refresh();
-  CInterface::Refresh();
-}
-
 void CAtelierInterface::StopDialog() {
   if (m_previous)
     m_previous->StopDialog();

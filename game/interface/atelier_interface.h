@@ -39,8 +39,6 @@ class CAtelierInterface : public CInterface {
   void Draw() override;
   // Also the workshop's background.
   void ForgetItem(const CItem* item) override;
-  void PreRefresh() override;
-  void Refresh() override;
   bool Create(const char* scriptFile) override;
   bool PlayDialog(const char*, int32_t, int32_t, const CColor32*, CSoundManagerEx*) override { return false; }
   void StopDialog() override;

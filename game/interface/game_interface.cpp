@@ -336,8 +336,8 @@ void CGameInterface::Refresh() {
 bool CGameInterface::Reload() {
   const bool reloaded = CInterface::Reload();
   CWarpItem::UnlockWarp();
-  CSpwItem::EnableSprites(true);
-  CZoneItem::EnableZones(true);
+  // A box another interface still shows keeps the scene until it closes.
+  EnableSceneInput();
   ClearItems();
   return reloaded;
 }

@@ -14,9 +14,12 @@
 
 #include "engine/base/input.h"
 #include "engine/core/core.h"
+#include "engine/items/spw_item.h"
 #include "engine/items/warp_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
+#include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/widget.h"
 #include "game/core/combi_manager.h"
@@ -156,6 +159,22 @@ class AtelierScreenTest : public coretest::CoreDataFixture {
   void ClickScissors() { Click(122, 187); }
   void ClickZoomObject() { Click(371, 375); }
   void ClickBin() { Click(247, 72); }
+  // The menus screen, which scripts open over the workshop.
+  void PutMenus() {
+    PutData("Scp/Interface/Menus.scp", "MENUS = {}\nfunction MENUS:Initialize() return 1 end\n");
+    PutData("Scp/Interface/MenusInterface.scp",
+            "MENUSINTERFACE = {}\nfunction MENUSINTERFACE:Initialize() return 1 end\n"
+            "function MENUSINTERFACE:UnInitialize() return 1 end\n");
+  }
+  // A display rebuild asked by a script. The settings are remembered for
+  // the whole process: each rebuild passes a value of its own.
+  void Rebuild() {
+    static int32_t extra = 5120;
+    ++extra;
+    const std::string call = "GfxEngineUpdate(1, 1, 1, 2, " + std::to_string(extra) + ")";
+    ASSERT_EQ(core_->GetScriptManager().DoString(call.c_str()), 0);
+    core_->RunFrames(2);
+  }
 
   CWidget* Window(const char* name) { return atelier_ ? atelier_->FindWindow(name) : nullptr; }
   static const CAtelierState& State() { return GetAtelierState(); }
@@ -420,10 +439,7 @@ TEST_F(AtelierScreenTest, ANewGameWithTheWorkshopOpenTakesThePlayWindowsBackFirs
 // sprites the rebuild lets go. The covered workshop lets go of them too and
 // loads its own, and draws them once the menus close.
 TEST_F(AtelierScreenTest, TheDisplayRebuiltUnderTheMenusGivesTheCoveredWorkshopItsPicturesBack) {
-  PutData("Scp/Interface/Menus.scp", "MENUS = {}\nfunction MENUS:Initialize() return 1 end\n");
-  PutData("Scp/Interface/MenusInterface.scp",
-          "MENUSINTERFACE = {}\nfunction MENUSINTERFACE:Initialize() return 1 end\n"
-          "function MENUSINTERFACE:UnInitialize() return 1 end\n");
+  PutMenus();
   Start();
   Take("Ail");
   Take("Moustaches");
@@ -439,12 +455,7 @@ TEST_F(AtelierScreenTest, TheDisplayRebuiltUnderTheMenusGivesTheCoveredWorkshopI
   core_->RunFrames(3);
   ASSERT_NE(core_->GetActiveInterface(), atelier_);
   ASSERT_FALSE(core_->GetScreenStack().empty()) << "the workshop lies under the menus";
-  // The settings are remembered for the whole process: a value of its own.
-  static int32_t extra = 5120;
-  ++extra;
-  const std::string rebuild = "GfxEngineUpdate(1, 1, 1, 2, " + std::to_string(extra) + ")";
-  ASSERT_EQ(core_->GetScriptManager().DoString(rebuild.c_str()), 0);
-  core_->RunFrames(2);
+  Rebuild();
   ASSERT_EQ(core_->GetScriptManager().DoString("StopPuzzle()"), 0);
   core_->RunFrames(3);
   ASSERT_EQ(core_->GetActiveInterface(), atelier_);
@@ -455,6 +466,66 @@ TEST_F(AtelierScreenTest, TheDisplayRebuiltUnderTheMenusGivesTheCoveredWorkshopI
     EXPECT_GT(window->GetItem()->GetW(), 0.0f) << name << " shows its own picture";
   }
   EXPECT_EQ(Captured().find("Erreur( CSprItem \\ Refresh )"), std::string::npos) << Captured();
+}
+
+// The display rebuilt in play and while the root interface is held more
+// than one way: as the screen that follows the pointer, under the open workshop, under
+// the workshop and the menus over it. Each interface lets go of its
+// display objects once and makes them again once: a picture in one of the
+// root's windows comes back where it was.
+TEST_F(AtelierScreenTest, TheDisplayRebuiltRemakesTheRootOnceHoweverItIsHeld) {
+  PutMenus();
+  const std::vector<uint8_t> grey(size_t(64) * 48 * 3, 0x60);
+  PutData("Jpg/Marque.jpg", hnm_tools::EncodeJpeg(grey.data(), 64, 48));
+  Start();
+  auto* picture = new CJpegItem();
+  ASSERT_TRUE(picture->Create("JPG_Marque", "Jpg\\Marque.jpg", nullptr, 0.25f, 0.5f)) << Captured();
+  auto* window = new CWidget("Marque", 0.25f, 0.5f, -1.0f, -1.0f, 0, -1, true, false);
+  window->SetItem(picture, kPlacementDefault, false);
+  root_->GetRootContainer()->AddChild(window, false);
+  const auto rebuildKeepsThePicture = [&](const char* held) {
+    picture->SetPosition(0.25f, 0.5f);
+    Rebuild();
+    EXPECT_FLOAT_EQ(picture->GetX(), 0.25f) << held;
+    EXPECT_FLOAT_EQ(picture->GetY(), 0.5f) << held;
+    EXPECT_GT(picture->GetW(), 0.0f) << held;
+  };
+
+  rebuildKeepsThePicture("in play");
+  core_->AttachScreenToCursor(root_, 0.0f, 0.0f);
+  rebuildKeepsThePicture("following the pointer");
+  core_->DetachCursorItems();
+  Open();
+  rebuildKeepsThePicture("under the workshop");
+  core_->CreateScreen("Menus");
+  core_->RunFrames(3);
+  ASSERT_FALSE(core_->GetScreenStack().empty()) << "the workshop lies under the menus";
+  rebuildKeepsThePicture("under the workshop and the menus");
+}
+
+// A new game while the workshop shows a box: the scene's zones and sprites
+// stay off while the box shows and are on once it closes, even when they
+// were off before the box came.
+TEST_F(AtelierScreenTest, ANewGameUnderTheWorkshopsBoxLeavesTheSceneOffUntilTheBoxCloses) {
+  PutData("SPR/Box.SPR", Sprite(1, 400, 300, 0, 0, 0x808080));
+  Start();
+  Open();
+  CScriptManager& scripts = core_->GetScriptManager();
+  const auto sceneTakesTheMouse = [](bool on) {
+    return CZoneItem::AreZonesEnabled() == on && CSpwItem::AreSpritesEnabled() == on;
+  };
+  ASSERT_EQ(scripts.DoString("SendCommand('SetGlobalCollision', '0')"), 0);
+  ASSERT_TRUE(sceneTakesTheMouse(false));
+  ASSERT_EQ(scripts.DoString("ShowMessageTBox(0, 'SPR\\\\Box.SPR', 'Sure?', 1, 1)"), 0);
+  core_->RunFrames(1);
+  ASSERT_TRUE(atelier_->IsMessageBoxShown()) << Captured();
+  ASSERT_EQ(scripts.DoString("newGame = ReInitGame()"), 0);
+  core_->RunFrames(2);
+  ASSERT_TRUE(atelier_->IsMessageBoxShown());
+  EXPECT_TRUE(sceneTakesTheMouse(false)) << "the box is still there";
+  ASSERT_EQ(scripts.DoString("CloseMessageBox()"), 0);
+  core_->RunFrames(1);
+  EXPECT_TRUE(sceneTakesTheMouse(true)) << "the new game gives the scene the mouse";
 }
 
 // The journal's tab opens the notebook at the first day's pages; the close
