@@ -345,12 +345,19 @@ int32_t CJpegItem::Update(int32_t ms) {
 }
 
 void CJpegItem::PreRefresh() {
-  m_rememberedX = m_x * ScreenWidth();
-  m_rememberedY = m_y * ScreenHeight();
+  // More than one holder may reach the item during one rebuild (the core's
+  // run-time items and an interface's inventory): the first call remembers
+  // the place, before the release clears it.
+  if (!m_awaitingRefresh) {
+    m_rememberedX = m_x * ScreenWidth();
+    m_rememberedY = m_y * ScreenHeight();
+    m_awaitingRefresh = true;
+  }
   Release();
 }
 
 void CJpegItem::Refresh() {
+  m_awaitingRefresh = false;
   const std::string name = m_name, file = m_fileName;
   Halvane::CSurface* target = GetWorldHost()->GetScreenSurface();
   const float sw = ScreenWidth(), sh = ScreenHeight();

@@ -76,6 +76,8 @@ class CJpegItem : public CItem {
   int32_t m_form = kNatural;
   float m_rememberedX = 0.0f;
   float m_rememberedY = 0.0f;
+  // Between a PreRefresh and its Refresh: the place is already remembered.
+  bool m_awaitingRefresh = false;
   float m_sourceX = 0.0f;
   float m_sourceY = 0.0f;
   uint32_t m_displayedWidth = 0;

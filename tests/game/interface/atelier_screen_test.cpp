@@ -503,6 +503,25 @@ TEST_F(AtelierScreenTest, TheDisplayRebuiltRemakesTheRootOnceHoweverItIsHeld) {
   rebuildKeepsThePicture("under the workshop and the menus");
 }
 
+// A script's picture that the core keeps among its run-time items and the
+// root lists in its inventory is reached twice by a rebuild: it comes back
+// where it was.
+TEST_F(AtelierScreenTest, TheDisplayRebuiltGivesAScriptsPictureHeldTwiceItsPlaceBack) {
+  const std::vector<uint8_t> grey(size_t(64) * 48 * 3, 0x60);
+  PutData("Jpg/Marque.jpg", hnm_tools::EncodeJpeg(grey.data(), 64, 48));
+  Start();
+  CScriptManager& scripts = core_->GetScriptManager();
+  ASSERT_EQ(scripts.DoString("CreateJpegItem('Marque', 'Jpg\\\\Marque.jpg', 0.25, 0.5, 0, 0)"), 0);
+  auto* picture = dynamic_cast<CJpegItem*>(core_->FindItem("Marque"));
+  ASSERT_NE(picture, nullptr) << Captured();
+  ASSERT_EQ(scripts.DoString("AddInventoryItem('Marque')"), 0);
+  ASSERT_TRUE(root_->HasItem(picture));
+  Rebuild();
+  EXPECT_FLOAT_EQ(picture->GetX(), 0.25f);
+  EXPECT_FLOAT_EQ(picture->GetY(), 0.5f);
+  EXPECT_GT(picture->GetW(), 0.0f);
+}
+
 // A new game while the workshop shows a box: the scene's zones and sprites
 // stay off while the box shows and are on once it closes, even when they
 // were off before the box came.
