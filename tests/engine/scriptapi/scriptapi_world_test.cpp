@@ -6,6 +6,7 @@
 // foreign or of another kind answered without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -566,6 +567,42 @@ TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   g_mouse.x = 100, g_mouse.y = 100;
   Frames(3);
+}
+
+// A link text keeps a private surface for its text item; whatever size the
+// script gives, it never holds more than the screen can show.
+TEST_F(ScriptWorld, LinkTextsOfAnySizeKeepASurfaceNoLargerThanTheScreen) {
+  const int32_t sw = core_->GetScreenWidth(), sh = core_->GetScreenHeight();
+  struct Case {
+    const char* call;
+    int32_t links;  // entries laid out; -1: at least one (a one-pixel column has one per letter)
+  } cases[] = {
+      {"CreateLinkTextItem('Tall', '@1[north]\\r\\n@2[south]', 0, 0.1, 0.1, 0.5, 40)", 2},
+      {"CreateLinkTextItem('Wide', '@1[north]\\r\\n@2[south]', 0, 0, 0, 30, 0.2)", 2},
+      {"CreateLinkTextItem('Links', '@1[north]', 0, 1e9, 1e9, -1e9, 1e9)", -1},
+      {"CreateLinkTextItem('Vast', '@1[north]', 0, -1e9, -1e9, 1e9, 1e9)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Run(c.call);
+    const std::string name = std::string(c.call).substr(20, std::string(c.call).find('\'', 20) - 20);
+    auto* item = dynamic_cast<CLinkTextItem*>(core_->FindItem(name.c_str()));
+    ASSERT_NE(item, nullptr) << Captured();
+    if (c.links < 0)
+      EXPECT_GE(item->GetLinkCount(), 1);
+    else
+      EXPECT_EQ(item->GetLinkCount(), c.links);
+    const Halvane::CSurface* surface = item->GetTextItem().GetTargetSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_GE(surface->width, 1);
+    EXPECT_GE(surface->height, 1);
+    EXPECT_LE(surface->width, sw);
+    EXPECT_LE(surface->height, sh);
+    // The layout keeps the item's own size: a tall item still scrolls over
+    // its whole height.
+    EXPECT_GE(item->GetTextHeight(), std::min<int64_t>(int64_t(item->GetH() * float(sh)), INT32_MAX) - 1);
+    item->OnPaint();
+  }
 }
 
 TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
