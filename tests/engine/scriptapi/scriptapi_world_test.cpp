@@ -605,6 +605,34 @@ TEST_F(ScriptWorld, LinkTextsOfAnySizeKeepASurfaceNoLargerThanTheScreen) {
   }
 }
 
+// A scaled picture's displayed size is whole pixels in 32 bits: past that
+// range it stops at the range's end, below one pixel it is 0.
+TEST_F(ScriptWorld, ScaledPicturesKeepTheirDisplayedSizeInRange) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run(R"(m = GetMenuPtr() CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  struct Case {
+    const char* name;
+    const char* size;
+    uint32_t width, height;
+  } const cases[] = {
+      {"Half", "0.5, 0.5", 320, 240},
+      {"Vast", "1e9, 1e30", UINT32_MAX, UINT32_MAX},
+      {"Back", "-1e9, -0.5", 0, 0},
+      {"Void", "0/0, 1e9", 0, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(std::string("CreateJpegItem('") + c.name + "', 'Pic\\\\White.jpg', 0.1, 0.1, " + c.size + ")");
+    auto* picture = dynamic_cast<CJpegItem*>(core_->FindItem(c.name));
+    ASSERT_NE(picture, nullptr) << Captured();
+    EXPECT_EQ(picture->GetDisplayedWidth(), c.width);
+    EXPECT_EQ(picture->GetDisplayedHeight(), c.height);
+    Run(std::string("AddItemMenu(m, 'Main', '") + c.name + "')");
+  }
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  Frames(2);
+}
+
 TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
   EnterTown();
   // Scene items are found after the run-time ones; level items are not the
