@@ -219,12 +219,15 @@ bool CLinkTextItem::BuildTextLink(const char* text, int32_t horizontalAlignment,
     return false;
   }
 
-  // 4. The width on whole pixels; the private surface.
+  // 4. The width on whole pixels; the private surface. It never holds more
+  // than the screen can show of the text, whatever size the script gave.
   CItem::SetSize(sw ? float(pixelWidth) / float(sw) : 0.0f, m_height);
   ReleaseSurface();
   try {
     const CPixelFormat format = work ? work->format : CPixelFormat(CPixelFormat::X8R8G8B8);
-    m_privateSurface.Create(std::max(pixelWidth, 1), std::max(m_textHeight, 1), format);
+    const int32_t surfaceWidth = std::clamp(pixelWidth, 1, std::max(sw, 1));
+    const int32_t surfaceHeight = std::clamp(m_textHeight, 1, std::max(sh, 1));
+    m_privateSurface.Create(surfaceWidth, surfaceHeight, format);
   } catch (const std::bad_alloc&) {
     m_privateSurface.Free();
   }

@@ -34,6 +34,13 @@ constexpr int32_t kOpSelectArg1 = 1;
 float ScreenWidth() { return float(GetWorldHost()->GetScreenWidth()); }
 float ScreenHeight() { return float(GetWorldHost()->GetScreenHeight()); }
 
+// A displayed size in whole pixels: a size below 1 (or not a number) shows
+// nothing, one past the 32-bit range stops at its end.
+uint32_t DisplayedPixels(float size) {
+  if (!(size >= 1.0f)) return 0;
+  return size >= 4294967296.0f ? UINT32_MAX : uint32_t(size);
+}
+
 // The picture's 24-bit pixels into the texture's format: dithered for the
 // 16-bit formats, by the row converters when the rows suit their step, by
 // the general conversion otherwise.
@@ -211,8 +218,8 @@ bool CJpegItem::Create(const char* name, const char* file, Halvane::CSurface* ta
 bool CJpegItem::Create(const char* name, const char* file, Halvane::CSurface* target, float x, float y, float width,
                        float height) {
   if (!StartCreate(kScaled, file)) return false;
-  m_displayedWidth = uint32_t(std::max(width, 0.0f));
-  m_displayedHeight = uint32_t(std::max(height, 0.0f));
+  m_displayedWidth = DisplayedPixels(width);
+  m_displayedHeight = DisplayedPixels(height);
   m_sourceX = m_sourceY = 0.0f;
   const float sw = ScreenWidth(), sh = ScreenHeight();
   m_fullScreen = x == 0.0f && y == 0.0f && width == sw && height == sh;
@@ -225,8 +232,8 @@ bool CJpegItem::Create(const char* name, const char* file, Halvane::CSurface* ta
                        float height, float sourceX, float sourceY) {
   if (!StartCreate(kWindow, file)) return false;
   SetSourceOrigin(sourceX, sourceY);
-  m_displayedWidth = uint32_t(std::max(width, 0.0f));
-  m_displayedHeight = uint32_t(std::max(height, 0.0f));
+  m_displayedWidth = DisplayedPixels(width);
+  m_displayedHeight = DisplayedPixels(height);
   const float sw = ScreenWidth(), sh = ScreenHeight();
   m_fullScreen = x == 0.0f && y == 0.0f && width == sw && height == sh;
   if (!Finish(name, x, y, width / sw, height / sh)) return false;

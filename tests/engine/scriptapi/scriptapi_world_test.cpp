@@ -6,6 +6,7 @@
 // foreign or of another kind answered without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -698,6 +699,70 @@ TEST_F(ScriptWorld, ItemsFarOutsideTheScreenAreMadeAndDrawnWithoutOverflow) {
   EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
   g_mouse.x = 100, g_mouse.y = 100;
   Frames(3);
+}
+
+// A link text keeps a private surface for its text item; whatever size the
+// script gives, it never holds more than the screen can show.
+TEST_F(ScriptWorld, LinkTextsOfAnySizeKeepASurfaceNoLargerThanTheScreen) {
+  const int32_t sw = core_->GetScreenWidth(), sh = core_->GetScreenHeight();
+  struct Case {
+    const char* call;
+    int32_t links;  // entries laid out; -1: at least one (a one-pixel column has one per letter)
+  } cases[] = {
+      {"CreateLinkTextItem('Tall', '@1[north]\\r\\n@2[south]', 0, 0.1, 0.1, 0.5, 40)", 2},
+      {"CreateLinkTextItem('Wide', '@1[north]\\r\\n@2[south]', 0, 0, 0, 30, 0.2)", 2},
+      {"CreateLinkTextItem('Links', '@1[north]', 0, 1e9, 1e9, -1e9, 1e9)", -1},
+      {"CreateLinkTextItem('Vast', '@1[north]', 0, -1e9, -1e9, 1e9, 1e9)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Run(c.call);
+    const std::string name = std::string(c.call).substr(20, std::string(c.call).find('\'', 20) - 20);
+    auto* item = dynamic_cast<CLinkTextItem*>(core_->FindItem(name.c_str()));
+    ASSERT_NE(item, nullptr) << Captured();
+    if (c.links < 0)
+      EXPECT_GE(item->GetLinkCount(), 1);
+    else
+      EXPECT_EQ(item->GetLinkCount(), c.links);
+    const Halvane::CSurface* surface = item->GetTextItem().GetTargetSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_GE(surface->width, 1);
+    EXPECT_GE(surface->height, 1);
+    EXPECT_LE(surface->width, sw);
+    EXPECT_LE(surface->height, sh);
+    // The layout keeps the item's own size: a tall item still scrolls over
+    // its whole height.
+    EXPECT_GE(item->GetTextHeight(), std::min<int64_t>(int64_t(item->GetH() * float(sh)), INT32_MAX) - 1);
+    item->OnPaint();
+  }
+}
+
+// A scaled picture's displayed size is whole pixels in 32 bits: past that
+// range it stops at the range's end, below one pixel it is 0.
+TEST_F(ScriptWorld, ScaledPicturesKeepTheirDisplayedSizeInRange) {
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run(R"(m = GetMenuPtr() CreatePageMenu(m, "Main", "Pic\\main.jpg", "Scp\\Extra.scp", ""))");
+  struct Case {
+    const char* name;
+    const char* size;
+    uint32_t width, height;
+  } const cases[] = {
+      {"Half", "0.5, 0.5", 320, 240},
+      {"Vast", "1e9, 1e30", UINT32_MAX, UINT32_MAX},
+      {"Back", "-1e9, -0.5", 0, 0},
+      {"Void", "0/0, 1e9", 0, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(std::string("CreateJpegItem('") + c.name + "', 'Pic\\\\White.jpg', 0.1, 0.1, " + c.size + ")");
+    auto* picture = dynamic_cast<CJpegItem*>(core_->FindItem(c.name));
+    ASSERT_NE(picture, nullptr) << Captured();
+    EXPECT_EQ(picture->GetDisplayedWidth(), c.width);
+    EXPECT_EQ(picture->GetDisplayedHeight(), c.height);
+    Run(std::string("AddItemMenu(m, 'Main', '") + c.name + "')");
+  }
+  EXPECT_EQ(Number("ActivatePage(m, 'Main') + DisplayMenu(1)"), 0);
+  Frames(2);
 }
 
 TEST_F(ScriptWorld, SceneItemsInventoryDragAndWidgets) {
