@@ -22,7 +22,9 @@
 -- f<frame>: Name(arguments)", so the log of a failed run names the sequence.
 -- Global.scp runs again at each new game: the walk keeps its state.
 
--- A game script never ends the program: the walk replaces the quit.
+-- A game script never ends the program: the walk replaces the quit (and
+-- keeps it for the sweep's end).
+if not WALKER_QUIT then WALKER_QUIT = ExitGame end
 ExitGame = function()
   Log("Walker: the game asked to quit; the walk goes on.\n")
   return 0
@@ -254,6 +256,7 @@ end
 function WalkerFrame()
   WALKER.frame = WALKER.frame + 1
   if WALKER.frame == 1 then WalkerCheckRegistration() end
+  if WALKER_SWEEP then return WalkerSweepFrame() end
   if WalkerRandom(6) == 0 then
     local path = WalkerPick(WALKER_PATH_NAMES)
     if not WALKER_EXCLUDED[path] then
@@ -289,4 +292,144 @@ function WalkerHook(name)
     WalkerStep()
     return result
   end
+end
+
+-- The sweep (WALKER_SWEEP set by the header to the count of places, 1 to
+-- 3): instead of the random walk,
+-- every registered function is called with the extremes of a number
+-- (+-2^31, +-2^31 +- 1, +-1e300, +-infinity, NaN) in each numeric argument
+-- (and in each component of a vector or rotation argument), with names
+-- of the place's items, states and views in its string arguments, in each
+-- place of WALKER_SWEEP_PLACES in turn. A function's argument kinds are
+-- learnt from the binding's own report of the first argument that does not
+-- fit ("argument #n is 'x'; 'y' expected").
+WALKER_EXTREMES = { 2147483648, -2147483648, 2147483649, 2147483647, -2147483647, -2147483649, 1e300, -1e300,
+                    1e309, -1e309, 1e309 - 1e309 }
+WALKER_SWEEP_PLACES = {
+  { place = { "Lvl\\Tower.lvl", "Tower", "Top", "Tower", "Ahead" }, script = "TOWER",
+    names = { "Lantern", "Loop", "Bird", "NoSuchThing", "Window", "Ahead" } },
+  { place = { "Lvl\\House.lvl", "House", "Ground", "Room3D", "View" }, script = "ROOM3D",
+    names = { "MusicBox", "Closed", "View", "Open", "DoorHall", "NoSuchThing" } },
+  { place = { "Lvl\\House.lvl", "House", "Ground", "Hall", "North" }, script = "HALL",
+    names = { "Portrait", "Pano", "North", "Clock", "NoSuchThing", "Spr\\Cursor.spr" } },
+}
+
+function WalkerSweepError(message) WALKER.sweepError = message or "" end
+
+-- The argument kinds of a function, as the binding names them ("number",
+-- "string", "bool", "userdata", "CScript", "C3DVector" ...); nil when its
+-- check never passes.
+function WalkerShapeOf(name)
+  local f = getglobal(name)
+  local args, kinds = { n = 0 }, {}
+  for attempt = 1, 10 do
+    WALKER.sweepError = nil
+    Log(format("Walk %d probe %s(%d arguments)\n", WALKER_SEED, name, args.n))
+    call(f, args, "x", WalkerSweepError)
+    if not WALKER.sweepError then return kinds end
+    local _, _, at, given, expected = strfind(WALKER.sweepError, "argument #(%d+) is '([^']*)'; '([^']*)' expected")
+    at = tonumber(at)
+    if not at or expected == "no value" or (kinds[at] == expected and at <= args.n) then return nil end
+    kinds[at] = expected
+    args[at] = WalkerSweepValue(expected, 0, 1, {}, 0)
+    if at > args.n then args.n = at end
+  end
+  return nil
+end
+
+-- A value of a kind: `number` in numbers and in vectors' components, the
+-- fill-th name of the place (shifted by the string's position) in strings.
+function WalkerSweepValue(kind, number, fill, names, position)
+  if kind == "number" then return number end
+  if kind == "bool" then return 1 end
+  if kind == "string" then
+    if getn(names) == 0 then return "NoSuchThing" end
+    return names[mod(fill + position - 1, getn(names)) + 1]
+  end
+  if kind == "CScript" then return WALKER.sweepThis end
+  if strfind(kind, "Vector") then return Vector3D:new(number, number, number) end
+  if strfind(kind, "Quaternion") then
+    local q = Quaternion3D:new()
+    q.x, q.y, q.z, q.w = number, number, number, number
+    return q
+  end
+  return nil
+end
+
+function WalkerSweepNumeric(kind)
+  return kind == "number" or strfind(kind, "Vector") or strfind(kind, "Quaternion")
+end
+
+-- Every call of one function in the place: each numeric position at each
+-- extreme, with every fill of the names.
+function WalkerSweepFunction(name, kinds, names)
+  local f = getglobal(name)
+  local count = 0
+  for i, _ in kinds do if i > count then count = i end end
+  for p = 1, count do
+    if kinds[p] and WalkerSweepNumeric(kinds[p]) then
+      for e = 1, getn(WALKER_EXTREMES) do
+        local extreme = WALKER_EXTREMES[e]
+        Log(format("Walk %d f%d: %s argument %d = %s\n", WALKER_SEED, WALKER.frame, name, p, WalkerText(extreme)))
+        for fill = 1, getn(names) do
+          local args, strings = { n = count }, 0
+          for i = 1, count do
+            local number = 0
+            if i == p then number = extreme end
+            if kinds[i] == "string" then strings = strings + 1 end
+            if kinds[i] then args[i] = WalkerSweepValue(kinds[i], number, fill, names, strings) end
+          end
+          WALKER.count = WALKER.count + 1
+          call(f, args, "x", WalkerQuiet)
+        end
+      end
+    end
+  end
+end
+
+-- One function a frame; a place is entered again whenever a call left it.
+function WalkerSweepFrame()
+  local s = WALKER.sweep
+  if not s then
+    s = { place = 1, next = 1, shapes = {}, swept = 0 }
+    WALKER.sweep = s
+    for i = 1, getn(WALKER_FUNCTIONS) do
+      local name = WALKER_FUNCTIONS[i]
+      if not WALKER_EXCLUDED[name] and type(getglobal(name)) == "function" then s.shapes[name] = WalkerShapeOf(name) end
+    end
+  end
+  local here = WALKER_SWEEP_PLACES[s.place]
+  if s.place > WALKER_SWEEP then here = nil end
+  if not here then
+    if not s.done then
+      s.done = 1
+      Log(format("Walker: sweep done, %d functions in %d places, %d calls\n", s.swept, s.place - 1, WALKER.count))
+      WALKER_QUIT()
+    end
+    return
+  end
+  if GetCurSceneName() ~= here.place[4] or GetPuzzle() ~= "" then
+    call(StopPuzzleIm, {}, "x", WalkerQuiet)
+    call(CloseMessageBox, {}, "x", WalkerQuiet)
+    if GetCurLevelName() ~= here.place[2] then call(LoadLevel, { here.place[1] }, "x", WalkerQuiet) end
+    call(SetStateLevel, { here.place[2], here.place[3], here.place[4], here.place[5] }, "x", WalkerQuiet)
+    return
+  end
+  local table = getglobal(here.script)
+  WALKER.sweepThis = nil
+  if type(table) == "table" then WALKER.sweepThis = table.this end
+  -- Functions until a few hundred calls are made, the place's last
+  -- function ending the frame.
+  local first = WALKER.count
+  while WALKER.count - first < 400 and s.next <= getn(WALKER_FUNCTIONS) do
+    local name = WALKER_FUNCTIONS[s.next]
+    if s.shapes[name] then
+      local started = clock and clock()
+      WalkerSweepFunction(name, s.shapes[name], here.names)
+      if started and WALKER_SWEEP_TIMES then Log(format("Walker: %s took %.3f s\n", name, clock() - started)) end
+      s.swept = s.swept + 1
+    end
+    s.next = s.next + 1
+  end
+  if s.next > getn(WALKER_FUNCTIONS) then s.place, s.next = s.place + 1, 1 end
 end
