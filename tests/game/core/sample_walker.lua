@@ -32,7 +32,7 @@ end
 
 if not WALKER then
   WALKER = { state = mod(WALKER_SEED, 2147483646) + 1, frame = 0, count = 0, busy = nil, lastTime = -1,
-             order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 } }
+             order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 }, scripts = {} }
 
   -- What exists in the sample.
   WALKER.strings = {
@@ -56,7 +56,8 @@ if not WALKER then
   WALKER.strange = { "", "NoSuchThing", "Spr\\Missing.spr", "Lvl\\Missing.lvl", "..\\..\\x", "\\", "%s%s%n",
                      strrep("W", 300), strrep("Huge", 20000) }
   WALKER.numbers = { 0, 1, -1, 2, 3, 7, 0.5, -0.5, 100, 255, 1024, 65535, 2147483647, -2147483648, 4294967295,
-                     1e9, -1e9, 1e300, -1e300, 1e309, -1e309 }
+                     2147483648, 2147483649, -2147483647, -2147483649, 1e9, -1e9, 1e300, -1e300, 1e309, -1e309,
+                     1e309 - 1e309 }
 end
 
 -- 0 .. n - 1, from the walk's own generator (the game's Random is one of
@@ -192,6 +193,38 @@ WALKER_PLACES = {
   { "Lvl\\Tower.lvl", "Tower", "Top", "Tower", "Ahead" },
 }
 WALKER_SCREENS = { "Menus", "Credits", "Atelier", "Comics", "Galerie", "Logos", "Avatar", "MsgBox" }
+-- The scene items of the sample, of every kind: panoramas, the fixed 3D
+-- view and its 3D item, sprite worlds, zones and views.
+WALKER_SCENE_ITEMS = { "Pano", "View", "MusicBox", "Bird", "Lantern", "Window", "Stars", "DoorStudy", "Ahead", "Sky",
+                       "Portrait", "Clock", "NotesBoard", "DoorHall", "North", "Rope", "Plan", "DoorRoom3D" }
+
+-- A scene item, now and then one of the names the calls handed back.
+function WalkerSceneItem()
+  if WalkerRandom(4) == 0 and getn(WALKER.names) > 0 then return WalkerPick(WALKER.names) end
+  return WalkerPick(WALKER_SCENE_ITEMS)
+end
+
+-- A number for a size or a position: ordinary, or one of the extremes.
+function WalkerSize()
+  local r = WalkerRandom(4)
+  if r == 0 then return WalkerPick(WALKER.numbers) end
+  if r == 1 then return -WalkerRandom(1000) end
+  return WalkerRandom(700)
+end
+
+-- What may become of a scene after one of its items went elsewhere: the
+-- scene made again, cached, flushed, left, or its level destroyed.
+function WalkerSceneAfter()
+  local r = WalkerRandom(7)
+  local level, decor, scene = GetCurLevelName(), GetCurDecorName(), GetCurSceneName()
+  if r == 0 then WalkerCall("SetStateLevel", { level, decor, scene, "" })
+  elseif r == 1 then WalkerCall("CacheScene", { scene }); WALKER_PATHS.scene()
+  elseif r == 2 then WalkerCall("FlushScene", { scene })
+  elseif r == 3 then WalkerCall("CacheScene", { scene })
+  elseif r == 4 then WALKER_PATHS.level()
+  elseif r == 5 then WalkerCall("DestroyLevel", { level })
+  end
+end
 
 WALKER_PATHS = {
   level = function()
@@ -239,9 +272,65 @@ WALKER_PATHS = {
     if WalkerRandom(2) == 0 then WalkerCall("RestaureGameSav", { WalkerRandom(3) }) else WalkerCall("QuickLoadSav", {}) end
   end,
   newgame = function() WalkerCall("ReInitGame", {}) end,
+  -- A scene item hidden, dragged, held under the pressed button, put in the
+  -- inventory, on a menu page or under the cursor; then its scene goes on,
+  -- is made again, cached or left.
+  hold = function()
+    local item, r = WalkerSceneItem(), WalkerRandom(7)
+    if r == 0 then WalkerCall("AddIgnoredItem", { item })
+    elseif r == 1 then WalkerCall("SetDraggedItem", { item })
+    elseif r == 2 then
+      WalkerCall("SetDraggedItem", { item })
+      WalkerCall("SetMousePos", { WalkerRandom(640), WalkerRandom(480) })
+      WalkerCall("SendCommand", { "SendLeftClick", "" })
+    elseif r == 3 then WalkerCall("AddInventoryItem", { item })
+    elseif r == 4 then WalkerCall("AddItemMenu", { GetMenuPtr(), WalkerPick({ "Main", "NoSuchPage" }), item })
+    elseif r == 5 then WalkerCall("SetCursor", { WalkerRandom(8), WalkerPick({ "Spr\\Cursor.spr", "Spr\\CursorGo.spr" }) })
+    else
+      local undo = { "RemoveIgnoredItem", "RemDraggedItem", "SupInventoryItem", "DestroyItemByName" }
+      WalkerCall(WalkerPick(undo), { item })
+      WalkerCall(WalkerPick({ "UndoDrag", "ResetIgnoredItemsList", "ReleaseCursor" }), {})
+    end
+    if WalkerRandom(2) == 0 then WalkerSceneAfter() end
+  end,
+  -- Screens stacked (the workshop, menus and boxes over it), and the
+  -- display rebuilt under them.
+  stack = function()
+    if WalkerRandom(2) == 0 then WalkerCall("SendCommandInterface", { "OpenInventory", "" })
+    else WalkerCall("StartPuzzle", { "Atelier" }) end
+    for i = 0, WalkerRandom(3) do
+      local r = WalkerRandom(4)
+      if r == 0 then WalkerCall("ShowMessageTBox", { 0, nil, "Walker", 1, 1; n = 5 })
+      elseif r == 1 then WalkerCall("DisplayMenu", { WalkerRandom(2) })
+      else WalkerCall("StartPuzzle", { WalkerPick(WALKER_SCREENS) }) end
+    end
+    WALKER_PATHS.rebuild()
+  end,
+  rebuild = function()
+    local args = {}
+    for i = 1, 5 do
+      if WalkerRandom(4) == 0 then args[i] = WalkerPick(WALKER.numbers) else args[i] = WalkerRandom(3) - 1 end
+    end
+    WalkerCall("GfxEngineUpdate", args)
+  end,
+  -- Items created at run time with sizes and places of every magnitude.
+  sizes = function()
+    local name, r = format("WalkSize%d", WalkerRandom(8)), WalkerRandom(6)
+    local x, y, w, h = WalkerSize(), WalkerSize(), WalkerSize(), WalkerSize()
+    if r == 0 then WalkerCall("CreateJpegItem", { name, "Pic\\Menu.jpg", x, y, w, h })
+    elseif r == 1 then WalkerCall("CreateTgaItem", { name, "Pic\\Menu.jpg", x, y, w, h, WalkerRandom(256) })
+    elseif r == 2 then WalkerCall("CreateSprItem", { name, "Spr\\Strip.spr", x, y, w, h })
+    elseif r == 3 then WalkerCall("CreateButtonItem", { name, "Spr\\Strip.spr", x, y, w, h, WalkerSize(), WalkerSize(), 0, 1 })
+    elseif r == 4 then
+      WalkerCall("CreateTextItem", { name, x, y, w, h, WalkerSize(), 0, 0, 1, 1, "Walker", "" })
+    else
+      WalkerCall("CreateLinkTextItem", { name, "Walker", x, y, w, h, WalkerSize() })
+    end
+    WalkerKeep(name)
+  end,
 }
 WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "msgbox", "workshop", "notebook",
-                      "save", "load", "newgame" }
+                      "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes" }
 
 -- Once a frame, from the first Update hook of the frame.
 function WalkerStep()
@@ -289,6 +378,11 @@ function WalkerHook(name)
   t.Update = function(elapsed)
     local result = 1
     if %t.walkerUpdate then result = %t.walkerUpdate(elapsed) end
+    -- The table's script object, for the functions that take one.
+    if type(%t.this) == "userdata" and not WALKER.scripts[%t.this] then
+      WALKER.scripts[%t.this] = 1
+      WalkerKeep(%t.this)
+    end
     WalkerStep()
     return result
   end
