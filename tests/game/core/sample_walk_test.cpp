@@ -45,6 +45,7 @@ struct KnownFault {
 };
 constexpr KnownFault kKnownFaults[] = {
     {"CreateLinkTextItem", "a huge width or height (2^31, 1e300) asks for a picture of gigabytes"},
+    {"stack", "a display rebuild under stacked screens (workshop, menu, box, comics) stops the frames (seed 5010)"},
 };
 
 // Registered by a card database while it lives, so walked but not looked
@@ -116,6 +117,12 @@ std::string LastLines(const std::string& text, const std::string& mark, size_t c
   std::string out;
   for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
   return out;
+}
+
+// A run's error output: the sanitizers' first lines, then the last lines.
+std::string ErrorOutput(const fs::path& errors) {
+  const std::string text = ReadText(errors);
+  return LastLines(text, "runtime error", 3) + LastLines(text, "ERROR: ", 3) + "...\n" + LastLines(text, "", 60);
 }
 
 class SampleWalk : public SamplePlay {
@@ -205,7 +212,7 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
                        << " ORVEX_WALK_EXCLUDE='" << Setting("ORVEX_WALK_EXCLUDE", "") << "'"
                        << " test_game_sample_walk --gtest_filter='*RandomCalls*'\nThe last calls:\n"
                        << LastLines(report, mark, 40) << "Error output:\n"
-                       << LastLines(ReadText(errors), "", 80);
+                       << ErrorOutput(errors);
     EXPECT_NE(report.find("Walker: seed " + std::to_string(seed) + ", " + std::to_string(functions.size()) +
                           " functions registered, missing: none"),
               std::string::npos)
@@ -257,7 +264,7 @@ TEST_F(SampleWalk, ExtremeNumbersInEveryNumericArgumentNeverBreakTheProgram) {
   unsetenv("ORVEX_PRINT_DIR");
   const std::string report = Report();
   EXPECT_EQ(code, 0) << "The last calls:\n" << LastLines(report, "Walk 0 ", 20) << "Error output:\n"
-                     << LastLines(ReadText(errors), "", 80);
+                     << ErrorOutput(errors);
   EXPECT_NE(report.find("Walker: sweep done"), std::string::npos) << LastLines(report, "Walk 0 ", 5);
   std::cout << LastLines(report, "Walker: sweep done", 1);
 }

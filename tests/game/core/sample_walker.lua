@@ -455,21 +455,29 @@ function WalkerSweepNumeric(kind)
 end
 
 -- Every call of one function in the place: each numeric position at each
--- extreme, with every fill of the names.
+-- extreme, with every fill of the names; then (position 0) every numeric
+-- position at once at each extreme, with two fills.
 function WalkerSweepFunction(name, kinds, names)
   local f = getglobal(name)
-  local count = 0
-  for i, _ in kinds do if i > count then count = i end end
-  for p = 1, count do
-    if kinds[p] and WalkerSweepNumeric(kinds[p]) then
+  local count, numeric = 0, 0
+  for i, kind in kinds do
+    if i > count then count = i end
+    if WalkerSweepNumeric(kind) then numeric = numeric + 1 end
+  end
+  for at = 1, count + 1 do
+    local p = at
+    if p > count then p = 0 end
+    if (p == 0 and numeric > 1) or (kinds[p] and WalkerSweepNumeric(kinds[p])) then
+      local fills = getn(names)
+      if p == 0 then fills = min(fills, 2) end
       for e = 1, getn(WALKER_EXTREMES) do
         local extreme = WALKER_EXTREMES[e]
         Log(format("Walk %d f%d: %s argument %d = %s\n", WALKER_SEED, WALKER.frame, name, p, WalkerText(extreme)))
-        for fill = 1, getn(names) do
+        for fill = 1, fills do
           local args, strings = { n = count }, 0
           for i = 1, count do
             local number = 0
-            if i == p then number = extreme end
+            if i == p or p == 0 then number = extreme end
             if kinds[i] == "string" then strings = strings + 1 end
             if kinds[i] then args[i] = WalkerSweepValue(kinds[i], number, fill, names, strings) end
           end
