@@ -11,6 +11,8 @@
 #                    the seeds first + j, first + j + WALK_JOBS, ...
 #   WALK_EXCLUDE     functions or paths left alone, separated by commas
 #   WALK_ALL=1       walks the known faults too (see kKnownFaults)
+#   WALK_SWEEP=<n>   first sweeps every function with the extremes of a
+#                    number in n places (1 to 3), its output in sweep.txt
 # Each seed's output is kept in build/asan/walk/seed-<n>.txt, the log and the
 # error output of a failed run as failed/seed-<n>.log and .err; a failure
 # replays with ORVEX_WALK_SEEDS=<n> and the same frames and calls.
@@ -43,6 +45,15 @@ walk() {
     seed=$(( seed + jobs ))
   done
 }
+swept=0
+if [ -n "${WALK_SWEEP:-}" ]; then
+  if ORVEX_SWEEP_PLACES="$WALK_SWEEP" "$program" --gtest_filter='*ExtremeNumbers*' >"$out/sweep.txt" 2>&1; then
+    echo "sweep: clean in $WALK_SWEEP places"
+  else
+    echo "sweep failed: $out/sweep.txt"
+    swept=1
+  fi
+fi
 : >"$out/clean.txt"
 : >"$out/failures.txt"
 for (( j = 0; j < jobs; ++j )); do walk $(( first + j )) & done
@@ -50,4 +61,4 @@ wait
 clean=$(wc -l <"$out/clean.txt")
 failed=$(wc -l <"$out/failures.txt")
 echo "walk: $clean seeds clean ($(( clean * ORVEX_WALK_FRAMES )) frames), $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$swept" -eq 0 ]

@@ -46,7 +46,8 @@ int PlayAnim(lua_State* L, bool resetTime) {
   const char* state = GetString(L, 3);
   if (!item || !state) return PushNumber(L, -1);
   int32_t frame = GetInt(L, 4);
-  if (frame != -1) frame += AnimStartIndex(*item, state);
+  // The sum wraps in 32 bits, as the engine's integers always did.
+  if (frame != -1) frame = int32_t(uint32_t(frame) + uint32_t(AnimStartIndex(*item, state)));
   if (resetTime)
     item->PlayAnim(state, frame, true);
   else

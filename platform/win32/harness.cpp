@@ -255,8 +255,10 @@ void Push(Harness& h, const ScriptEvent& s, uint32_t windowId) {
       e.motion.state = h.buttons;
       e.motion.x = s.a;
       e.motion.y = s.b;
-      e.motion.xrel = s.a - h.x;
-      e.motion.yrel = s.b - h.y;
+      // The step wraps in 32 bits: the program may have put its pointer
+      // anywhere (a script's SetMousePos).
+      e.motion.xrel = int32_t(uint32_t(s.a) - uint32_t(h.x));
+      e.motion.yrel = int32_t(uint32_t(s.b) - uint32_t(h.y));
       h.x = s.a;
       h.y = s.b;
       break;

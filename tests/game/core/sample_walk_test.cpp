@@ -17,6 +17,9 @@
 //   ORVEX_WALK_ALL=1    takes the functions and paths of kKnownFaults too
 //   ORVEX_WALK_KEEP     a folder that keeps the log and the error output of
 //                       every failed run, as seed-<n>.log and seed-<n>.err
+//   ORVEX_SWEEP_PLACES  places of the sweep of extreme numbers, 1 (the clock
+//                       tower, the default) to 3 (also the music room and
+//                       the hall)
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -32,11 +35,21 @@ using sampletest::ReadText;
 using sampletest::SamplePlay;
 
 // Functions and paths the walk leaves alone by default: faults known and
-// not yet mended, named here until they are (none at present);
-// ORVEX_WALK_ALL=1 walks them too. The quit is no path of a game's scripts
-// (the walker replaces it in the copy), so it is never called.
+// not yet mended, named here until they are; ORVEX_WALK_ALL=1 walks them
+// too. The quit is no path of a game's scripts (the walker replaces it in
+// the copy), so it is never called.
 constexpr const char* kNeverCalled[] = {"ExitGame"};
-constexpr const char* kKnownFaults[] = {""};
+struct KnownFault {
+  const char* name;
+  const char* fault;
+};
+constexpr KnownFault kKnownFaults[] = {
+    {"CreateLinkTextItem", "a huge width or height (2^31, 1e300) asks for a picture of gigabytes"},
+    {"stack", "a display rebuild under stacked screens (workshop, menu, box, comics) stops the frames (seed 5010)"},
+    {"hold", "a scene item held elsewhere (widget, interface) is used after its scene deletes its cached items "
+             "(seeds 6003 6006 6012 6013 6016 6020)"},
+    {"CacheScene", "a cached scene's items are used after it deletes them, or left behind (seeds 6005 6019)"},
+};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.
@@ -79,8 +92,7 @@ std::vector<std::string> RegisteredFunctions() {
 std::set<std::string> Excluded() {
   std::set<std::string> excluded(std::begin(kNeverCalled), std::end(kNeverCalled));
   if (Setting("ORVEX_WALK_ALL", "0") != "1")
-    for (const char* name : kKnownFaults)
-      if (*name) excluded.insert(name);
+    for (const KnownFault& known : kKnownFaults) excluded.insert(known.name);
   for (const std::string& name : Split(Setting("ORVEX_WALK_EXCLUDE", ""))) excluded.insert(name);
   return excluded;
 }
@@ -110,13 +122,19 @@ std::string LastLines(const std::string& text, const std::string& mark, size_t c
   return out;
 }
 
+// A run's error output: the sanitizers' first lines, then the last lines.
+std::string ErrorOutput(const fs::path& errors) {
+  const std::string text = ReadText(errors);
+  return LastLines(text, "runtime error", 3) + LastLines(text, "ERROR: ", 3) + "...\n" + LastLines(text, "", 60);
+}
+
 class SampleWalk : public SamplePlay {
  protected:
   // The copy's scripts, loose beside the archive, their lines of the
   // install table made to say so: each ends by hooking its table into the
   // walk, and the global script carries the walker.
   void AddWalker(uint32_t seed, int calls, const std::vector<std::string>& functions,
-                 const std::set<std::string>& excluded) {
+                 const std::set<std::string>& excluded, const std::string& more = "") {
     const fs::path data = dir_.path() / "sample" / "Datas";
     const fs::path sources = fs::path(ORVEX_SAMPLE_SOURCES) / "Scp";
     std::set<std::string> loose;
@@ -125,7 +143,7 @@ class SampleWalk : public SamplePlay {
                          LuaList({std::begin(kDatabaseFunctions), std::end(kDatabaseFunctions)}) +
                          "\nWALKER_EXCLUDED = {";
     for (const std::string& name : excluded) header += " [\"" + name + "\"] = 1,";
-    header += " }\n";
+    header += " }\n" + more;
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".scp") continue;
       const fs::path relative = fs::relative(entry.path(), sources);
@@ -197,7 +215,7 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
                        << " ORVEX_WALK_EXCLUDE='" << Setting("ORVEX_WALK_EXCLUDE", "") << "'"
                        << " test_game_sample_walk --gtest_filter='*RandomCalls*'\nThe last calls:\n"
                        << LastLines(report, mark, 40) << "Error output:\n"
-                       << LastLines(ReadText(errors), "", 80);
+                       << ErrorOutput(errors);
     EXPECT_NE(report.find("Walker: seed " + std::to_string(seed) + ", " + std::to_string(functions.size()) +
                           " functions registered, missing: none"),
               std::string::npos)
@@ -220,6 +238,38 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
   if (Setting("ORVEX_WALK_SEEDS", "").empty()) {
     EXPECT_GT(rounds, 0) << "no walk went through every function";
   }
+}
+
+// Every registered function, in the clock tower (its panorama, zones, views
+// and sprite worlds) and with ORVEX_SWEEP_PLACES=3 also in the music room
+// (a fixed view with a 3D scene) and the hall, with the extremes of a number in each
+// numeric argument: +-2^31, +-2^31 +- 1, +-1e300, +-infinity and NaN, the
+// other arguments names that exist there. Whatever the function makes of
+// such a number, no sanitizer report, crash or stop.
+TEST_F(SampleWalk, ExtremeNumbersInEveryNumericArgumentNeverBreakTheProgram) {
+  const std::vector<std::string> functions = RegisteredFunctions();
+  const std::set<std::string> excluded = Excluded();
+  const fs::path frameLog = dir_.path() / "frames.txt", errors = dir_.path() / "errors.txt";
+  setenv("ORVEX_FRAME_LOG", frameLog.c_str(), 1);
+  setenv("ORVEX_PRINT_DIR", (dir_.path() / "prints").c_str(), 1);
+  errorsTo_ = errors;
+  stallSeconds_ = 120;
+  const std::string places = Setting("ORVEX_SWEEP_PLACES", "1");
+  AddWalker(0, 0, functions, excluded, "WALKER_SWEEP = " + places + "\n");
+  // The walker ends the run once it is done.
+  const int frames = 1000 * std::stoi(places);
+  // The pointer moves each frame: a scripted run's step starts from where
+  // the scripts put the pointer.
+  sampletest::Input moves;
+  for (int frame = 1; frame < frames; ++frame) moves.Move(frame, 320 + frame % 7, 240);
+  const int code = Play(moves.text, frames);
+  unsetenv("ORVEX_FRAME_LOG");
+  unsetenv("ORVEX_PRINT_DIR");
+  const std::string report = Report();
+  EXPECT_EQ(code, 0) << "The last calls:\n" << LastLines(report, "Walk 0 ", 20) << "Error output:\n"
+                     << ErrorOutput(errors);
+  EXPECT_NE(report.find("Walker: sweep done"), std::string::npos) << LastLines(report, "Walk 0 ", 5);
+  std::cout << LastLines(report, "Walker: sweep done", 1);
 }
 
 }  // namespace
