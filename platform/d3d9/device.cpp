@@ -469,6 +469,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
     if (!screenshot_due_) WriteScreenshot(shot);
   }
   if (const char* shot = win32::GetScriptShot(win32::GetPresentedFrameCount() + 1)) WriteScreenshot(shot);
+  if (in_scene_) presented_in_scene_ = true;
   win32::OnFramePresented();
   return D3D_OK;
 }
@@ -611,12 +612,16 @@ void Device::WriteScreenshot(const char* path) {
 HRESULT Device::BeginScene() {
   if (in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = true;
+  presented_in_scene_ = false;
   return D3D_OK;
 }
 
 HRESULT Device::EndScene() {
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
+  // The engine presents inside its frame's scene: one without a present is
+  // a frame it ended early.
+  if (!presented_in_scene_) win32::OnSceneEndedUnpresented();
   return D3D_OK;
 }
 

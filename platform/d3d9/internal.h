@@ -401,6 +401,7 @@ class Device final : public win32::CRefCounted<IDirect3DDevice9> {
   bool gamma_identity_ = true;
 
   bool in_scene_ = false;
+  bool presented_in_scene_ = false;  // a Present between BeginScene and EndScene
   GLuint attached_colour_ = ~0u, attached_depth_ = ~0u;
   GLenum attached_target_ = 0;
   GLint attached_level_ = -1;

@@ -89,6 +89,12 @@ struct FrameClock {
     if (++readings > kSpinReadings) last += kSpinStep;
     return last;
   }
+  // A frame ended without a present: the task loop's wait that follows ends
+  // at its first reading.
+  void Step() {
+    std::lock_guard<std::mutex> hold(lock);
+    last += kSpinStep;
+  }
   void Presented() {
     std::lock_guard<std::mutex> hold(lock);
     waited += last - atPresent;
@@ -342,6 +348,10 @@ void win32::OnFramePresented() {
     std::fflush(h.frameLog);
   }
   if (h.quitAfter && h.presented == h.quitAfter) PostQuitMessage(0);
+}
+
+void win32::OnSceneEndedUnpresented() {
+  if (Loaded().frameClock) Clock().Step();
 }
 
 uint64_t win32::GetPresentedFrameCount() { return H().presented; }

@@ -46,7 +46,11 @@
 //                            hundred thousand times is waiting for it to move: each
 //                            further reading moves it by a microsecond, so
 //                            that the wait ends, after as many readings on
-//                            any machine.
+//                            any machine. A frame the game ends without a
+//                            present (its scene ends unpresented) is always
+//                            followed by such a wait: the clock moves by that
+//                            microsecond at once, and the task loop does not
+//                            poll it a hundred thousand times first.
 //   ORVEX_SLOW_FRAMES=N      each present waits up to N more milliseconds (a
 //                            different wait each frame, N <= 1000): a slow
 //                            or loaded machine, for the tests of the frame
@@ -61,6 +65,11 @@
 namespace win32 {
 // The device calls it after each present.
 void OnFramePresented();
+// The device calls it at the end of a scene that presented nothing: a frame
+// the game ended early (a level change, a skipped frame), which its task loop
+// follows by waiting for the clock to move. In a scripted run the clock moves
+// by the waits' step at once (see ORVEX_INPUT_SCRIPT above).
+void OnSceneEndedUnpresented();
 uint64_t GetPresentedFrameCount();
 // The frame limit of ORVEX_FRAMES; 0 when there is none.
 uint64_t GetFrameLimit();

@@ -503,3 +503,31 @@ TEST(FrameClock, HooksRunAtAScriptedRunsPresents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame the game ends without presenting it (a level change, a skipped
+// frame) is a scene with no present inside, and the task loop then waits for
+// the clock: the scene's end moves it by the wait's microsecond at once,
+// instead of after a hundred thousand readings of the loop. A scene that
+// presented leaves the clock to its present.
+class UnpresentedScene : public d3d9_test::DeviceTest {};
+
+TEST_F(UnpresentedScene, MovesAScriptedRunsClockByTheWaitsStep) {
+  constexpr int64_t kStep = 1000, kFrame = 1000000000 / 60;
+  platformtest::CScriptedRun scripted;
+  const int64_t start = Counter();
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  EXPECT_EQ(Counter(), start);
+  ASSERT_EQ(dev_->EndScene(), D3D_OK);
+  EXPECT_EQ(Counter() - start, kStep) << "the wait ends at its first reading";
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(dev_->EndScene(), D3D_OK);
+  EXPECT_EQ(Counter() - start, kStep + kFrame) << "a presented frame moves it by a frame alone";
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  ASSERT_EQ(dev_->EndScene(), D3D_OK);
+  EXPECT_EQ(Counter() - start, 2 * kStep + kFrame);
+}
+
+}  // namespace
