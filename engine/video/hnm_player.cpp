@@ -202,6 +202,9 @@ int32_t CHnmPlayer::Open(const char* path, int32_t pixelFormat) {
     }
     m_channelOrder = m_header.channelOrder;
     m_frameRate = m_header.FrameRate();
+    // A damaged header would have the caller make a frame buffer of up to
+    // 65535 x 65535 pixels for pictures no decoder gives.
+    if (code == hnm::kOk && (m_width > kLargestPicture || m_height > kLargestPicture)) code = hnm::kErrOutOfMemory;
     if (code == hnm::kOk) code = SetPixelFormat(pixelFormat);
   }
   m_lastError = code;
@@ -764,8 +767,7 @@ void CHnmPlayer::FreeFrames() {
 }
 
 void CHnmPlayer::AllocatePlanes(int32_t width, int32_t height) {
-  constexpr int32_t kLargest = 4096;
-  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) {
+  if (width <= 0 || height <= 0 || width > kLargestPicture || height > kLargestPicture) {
     m_planes.clear();
     m_planeWidth = m_planeHeight = 0;
     m_output = OutputImage();

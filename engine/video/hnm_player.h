@@ -71,6 +71,9 @@ class CHnmPlayer {
  public:
   static constexpr int32_t kInterfaceVersion = 10000;
   static constexpr int32_t kMaxSlots = 16;
+  // The largest picture side the decoders take: a header asking for more
+  // gets no frame buffer (out of memory), whatever the file holds.
+  static constexpr int32_t kLargestPicture = 4096;
   // Flags of the movie's sound stream: own segments, goes on past its size.
   static constexpr DWORD kStreamFlags = 0x2A;
 

@@ -56,6 +56,14 @@ TEST(HnmPlayerOpen, ResultCodes) {
   EXPECT_EQ(player.Open(TempPath("missing.hnm").c_str(), 0), 2);
   EXPECT_EQ(player.Open(WriteBytes("ten.hnm", std::vector<uint8_t>(10, 0)).c_str(), 0), 3);
   EXPECT_FALSE(player.IsOpened());
+  // Junk read as a header asks for a 30840 x 30840 picture: no frame buffer
+  // is made for it; the largest one the decoders take opens.
+  EXPECT_EQ(player.Open(WriteBytes("junk.hnm", std::vector<uint8_t>(4096, 'x')).c_str(), 0), 1);
+  EXPECT_FALSE(player.IsOpened());
+  const std::string largest = WritePatternMovie("largest.hnm", Picture::Jpeg, 1, CHnmPlayer::kLargestPicture, 8);
+  ASSERT_EQ(player.Open(largest.c_str(), 0), 0);
+  EXPECT_EQ(player.GetWidth(), CHnmPlayer::kLargestPicture);
+  player.Close();
   EXPECT_EQ(player.Play(nullptr, 16), 3);  // nothing open
 
   const std::string good = WritePatternMovie("open.hnm", Picture::Jpeg, 2, kW, kH);
