@@ -89,24 +89,14 @@ bool ReadBlock(win32::FILE* file, Reader&& read) {
   return ok;
 }
 
-// Digits from `at` up to `end` (at least `least` of them), with a sign
-// when `sign` allows one; the position after them, or npos.
-size_t SkipNumber(const std::string& name, size_t at, size_t least, bool sign) {
-  if (sign && at < name.size() && name[at] == '-') ++at;
-  const size_t start = at;
-  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
-  return at - start >= least ? at : std::string::npos;
-}
-
-// A temporary numbered save ("Save%03d.tmp", the game's "Save%03d_%02d.tmp")
-// or a save a writer of an earlier build left ("Save.%03d.new").
+// A save a writer of an earlier build left half written ("Save.%03d.new"):
+// this build writes its saves through a temporary named after its process.
 bool IsLeftSaveName(const std::string& name) {
-  auto endsAt = [&name](size_t at, const char* tail) { return at != std::string::npos && name.substr(at) == tail; };
-  if (name.compare(0, 5, "Save.") == 0) return endsAt(SkipNumber(name, 5, 3, false), ".new");
-  if (name.compare(0, 4, "Save") != 0) return false;
-  size_t at = SkipNumber(name, 4, 3, false);
-  if (at != std::string::npos && at < name.size() && name[at] == '_') at = SkipNumber(name, at + 1, 2, true);
-  return endsAt(at, ".tmp");
+  constexpr size_t kStart = 5, kDigits = 3;
+  if (name.compare(0, kStart, "Save.") != 0 || name.size() <= kStart + kDigits) return false;
+  size_t at = kStart;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+  return at - kStart >= kDigits && name.substr(at) == ".new";
 }
 
 CGameSaveManager::WorkshopChunk g_workshopSaver = nullptr;
@@ -262,17 +252,14 @@ bool CGameSaveManager::SkipEntry(win32::FILE* file, int32_t type) {
   return type == kTagDialogs && CGameDialogManager().Load(file);
 }
 
-void CGameSaveManager::RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder,
-                                             bool onlyInstance) {
+void CGameSaveManager::RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder) {
   namespace fs = std::filesystem;
   std::error_code error;
   win32::RemoveDeadWritersTemporaries(installFolder, "Save.tmp", true);
-  if (onlyInstance) fs::remove(fs::path(installFolder) / "Save.tmp", error);
   for (fs::directory_iterator it(usersFolder, error), end; !error && it != end; it.increment(error)) {
     std::error_code kind;
     if (!it->is_directory(kind)) continue;
     win32::RemoveDeadWritersTemporaries(it->path().string(), "Save", false);
-    if (!onlyInstance) continue;
     std::error_code inner;
     for (fs::directory_iterator file(it->path(), inner), last; !inner && file != last; file.increment(inner)) {
       std::error_code ignored;

@@ -52,11 +52,10 @@ class CGameSaveManager : public CSaveManager {
   // At the game's start: removes the save temporaries writers left in the
   // install folder and the players' folders (host paths). A save being
   // written carries its writer's process id and is removed once that
-  // process has ended; the quick save and the numbered temporary saves
-  // carry none and belong to the run that made them: they are removed only
-  // when `onlyInstance` says no other run of the game can be using them.
-  static void RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder,
-                                    bool onlyInstance);
+  // process has ended; a save an earlier build left half written
+  // ("Save.%03d.new") goes too. The quick save and the numbered temporary
+  // saves are whole saves that a load reads back: they stay.
+  static void RemoveLeftTemporaries(const std::string& installFolder, const std::string& usersFolder);
 
   const std::vector<int32_t>& GetUserValues() const { return m_userValues; }
   // The area of the save whose thumbnail is shown; -1 when none.

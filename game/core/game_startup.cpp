@@ -123,11 +123,9 @@ bool GameStartupWith(CGameCore* core) {
     LogMessage("Erreur( GameStartup ) : dossier du profil %s impossible a creer !\n", kFirstProfile);
     return false;
   }
-  // Saves a run left half written, and the temporary saves of a run that
-  // has ended, go before any save is listed.
+  // Saves a run left half written go before any save is listed.
   const std::string install = win32::ResolvePath(core->GetInstallPath().c_str());
-  CGameSaveManager::RemoveLeftTemporaries(install, win32::ResolvePath(core->GetUsersFolder().c_str()),
-                                          win32::IsOnlyInstance(install));
+  CGameSaveManager::RemoveLeftTemporaries(install, win32::ResolvePath(core->GetUsersFolder().c_str()));
   core->EnableFilters(CGameCore::kDefaultFilterColour, CGameCore::kDefaultFilterColour);
   core->BuildMenu();
   SetMessageBoxLook();

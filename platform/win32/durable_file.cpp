@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,20 +92,6 @@ void RemoveDeadWritersTemporaries(const std::string& folderName, const std::stri
     struct stat st;
     if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
   }
-}
-
-bool IsOnlyInstance(const std::string& folder) {
-  // One lock a process: a second call (a restart in one process) lets go of
-  // the first before it asks again, so that it does not see itself.
-  static int held = -1;
-  if (held >= 0) ::close(held);
-  held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held < 0) return false;
-  const bool alone = ::flock(held, LOCK_EX | LOCK_NB) == 0;
-  // Shared from here on: every running instance holds it so.
-  while (::flock(held, LOCK_SH) != 0 && errno == EINTR) {
-  }
-  return alone;
 }
 
 }  // namespace win32

@@ -25,12 +25,6 @@ void RemoveDeadWritersTemporaries(const std::string& target);
 // starts with it (not whole).
 void RemoveDeadWritersTemporaries(const std::string& folder, const std::string& stem, bool whole);
 
-// Whether no other process holds the instance lock of `folder` (a host
-// folder): the lock is taken, shared, for the rest of the process, and this
-// answers true when it could first be taken alone. False when the folder
-// cannot be opened.
-bool IsOnlyInstance(const std::string& folder);
-
 // Opens a host path with open(2) flags, but only when it is a regular file
 // (or, with O_CREAT, does not exist yet): a folder, a named pipe or a device
 // in place of a data file is refused at once, never waited on, with one line

@@ -43,7 +43,6 @@
 #include "tools/sprite/sprite_writer.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
@@ -150,10 +149,9 @@ TEST_F(GameStartupTest, TheProgramStartsTheGameAndMakesTheFirstProfileOnce) {
 // the step's line when the log is on, and the exit status tells the start
 // failed.
 // Saves a killed writer left half written carry its process id and go at
-// the next start, those of a running process stay. The quick save and the
-// numbered temporary saves (and the half-written saves of an earlier
-// build) carry none: they go only when no other run of the game holds the
-// installation, never the numbered saves themselves.
+// the next start, those of a running process stay; so do the half-written
+// saves of an earlier build. The saves themselves stay, the quick save and
+// the numbered temporary saves among them.
 TEST_F(GameStartupTest, TheStartRemovesTheSaveTemporariesOfRunsThatEnded) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
@@ -162,10 +160,12 @@ TEST_F(GameStartupTest, TheStartRemovesTheSaveTemporariesOfRunsThatEnded) {
   fs::create_directories(Profile());
   const std::vector<fs::path> written = {Profile() / ("Save.000.tmp" + dead), Home() / ("Save.tmp.tmp" + dead)};
   const std::vector<fs::path> running = {Profile() / ("Save.000.tmp" + alive), Home() / ("Save.tmp.tmp" + alive)};
-  const std::vector<fs::path> temporary = {Home() / "Save.tmp", Profile() / "Save002.tmp",
-                                           Profile() / "Save002_05.tmp", Profile() / "Save.001.new"};
+  // The quick save and the numbered temporary saves are whole saves a load
+  // reads back; a save an earlier build left half written is not.
+  const std::vector<fs::path> kept = {Home() / "Save.tmp", Profile() / "Save002.tmp", Profile() / "Save002_05.tmp"};
+  const std::vector<fs::path> halfWritten = {Profile() / "Save.001.new"};
   const std::vector<fs::path> saves = {Profile() / "Save.000", Profile() / "Save.001", Profile() / "Save.tmp.txt"};
-  for (const auto* group : {&written, &running, &temporary, &saves})
+  for (const auto* group : {&written, &running, &kept, &halfWritten, &saves})
     for (const fs::path& path : *group) std::ofstream(path) << "SAV";
   auto exist = [](const std::vector<fs::path>& paths) {
     std::string out;
@@ -173,23 +173,11 @@ TEST_F(GameStartupTest, TheStartRemovesTheSaveTemporariesOfRunsThatEnded) {
     return out;
   };
 
-  // Another run holds the installation: only the dead writer's files go.
-  {
-    const int other = open(Home().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_SH), 0);
-    ASSERT_EQ(RunProgram(), 0);
-    close(other);
-  }
+  ASSERT_EQ(RunProgram(), 0);
   EXPECT_EQ(exist(written), "00");
   EXPECT_EQ(exist(running), "11");
-  EXPECT_EQ(exist(temporary), "1111");
-  EXPECT_EQ(exist(saves), "111");
-
-  // Alone: the temporary saves go too.
-  ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(exist(running), "11");
-  EXPECT_EQ(exist(temporary), "0000");
+  EXPECT_EQ(exist(kept), "111");
+  EXPECT_EQ(exist(halfWritten), "0");
   EXPECT_EQ(exist(saves), "111");
   for (const fs::path& path : running) fs::remove(path);
 }
