@@ -1,6 +1,7 @@
 #include "engine/script/lua_debug_bridge.h"
 
 #include "engine/base/log.h"
+#include "engine/script/script_binding.h"
 #include "lua40/lua.h"
 #include "lua40/luadebug.h"
 #include "platform/win32/codepage.h"
@@ -483,7 +484,7 @@ void CLuaDebugBridge::ReadVariable(uint8_t* answer, const std::string& name) {
   uint8_t* value = answer + luadebug::kValueOffset;
   switch (lua_type(L, -1)) {
     case LUA_TNUMBER: {
-      const float f = static_cast<float>(lua_tonumber(L, -1));
+      const float f = script_binding::ToFloat(lua_tonumber(L, -1));
       PutLe32(answer, 4);
       PutLe32(answer + luadebug::kLengthOffset, 4);
       uint32_t bits;

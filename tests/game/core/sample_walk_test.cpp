@@ -43,13 +43,8 @@ struct KnownFault {
   const char* name;
   const char* fault;
 };
-constexpr KnownFault kKnownFaults[] = {
-    {"CreateLinkTextItem", "a huge width or height (2^31, 1e300) asks for a picture of gigabytes"},
-    {"stack", "a display rebuild under stacked screens (workshop, menu, box, comics) stops the frames (seed 5010)"},
-    {"hold", "a scene item held elsewhere (widget, interface) is used after its scene deletes its cached items "
-             "(seeds 6003 6006 6012 6013 6016 6020)"},
-    {"CacheScene", "a cached scene's items are used after it deletes them, or left behind (seeds 6005 6019)"},
-};
+// None is known today: the empty entry keeps the list a list.
+constexpr KnownFault kKnownFaults[] = {{"", ""}};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.
