@@ -62,9 +62,20 @@ std::string WarpFrameName(const std::string& sceneName) {
   return name;
 }
 
-std::map<std::string, CItem*>& CScene::ItemCache() {
-  static std::map<std::string, CItem*> cache;
+std::map<std::string, CScene::CachedItem>& CScene::ItemCache() {
+  static std::map<std::string, CachedItem> cache;
   return cache;
+}
+
+CScene::CachedItem* CScene::OwnCacheEntry(const CItemRecord& record) const {
+  if (!m_itemsCached || IsWarp(record)) return nullptr;
+  auto it = ItemCache().find(CacheKey(record));
+  return it != ItemCache().end() && it->second.owner == this ? &it->second : nullptr;
+}
+
+bool CScene::IsCachedItem(const CItemRecord& record, const CItem* item) const {
+  const CachedItem* entry = OwnCacheEntry(record);
+  return entry && entry->item == item;
 }
 
 CScene::CScene() = default;
@@ -145,7 +156,7 @@ bool CScene::CreateItems() {
     if (host->IsIgnoredItem(record->name.c_str())) {
       if (record->item) {
         CItem* item = record->item;
-        const bool deleted = !m_itemsCached || IsWarp(*record);
+        const bool deleted = !IsCachedItem(*record, item);
         if (deleted) ReleaseSceneItem(item);
         EraseItem(item);
         if (deleted) DeleteWorldItem(item);
@@ -153,8 +164,15 @@ bool CScene::CreateItems() {
       }
     } else if (!record->item) {
       CItem* item = nullptr;
+      CachedItem* entry = nullptr;
       if (m_itemsCached && !IsWarp(*record)) {
-        item = ItemCache()[CacheKey(*record)];
+        // An absent key is entered with no item; a key another scene holds
+        // leaves the record to build its own.
+        auto [it, entered] = ItemCache().try_emplace(CacheKey(*record), CachedItem{nullptr, this});
+        if (entered || it->second.owner == this) entry = &it->second;
+      }
+      if (entry) {
+        item = entry->item;
         if (auto* character = As<I3DSceneItem>(item)) character->CreateSounds();
       } else if (record->creater) {
         item = record->creater(record->data, this);
@@ -231,22 +249,24 @@ void CScene::Deactivate() {
 
 bool CScene::DestroyItems(bool keep3DItems) {
   const bool keep = keep3DItems && !m_itemsCached;
-  auto deleted = [&](CItem* item) {
+  auto deleted = [&](const CItemRecord& record) {
+    CItem* item = record.item;
     if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) return false;
-    return !m_itemsCached || item->GetKind() == kItemWarp;
+    return item->GetKind() == kItemWarp || !IsCachedItem(record, item);
   };
   // The cached items, the kept 3D items and the run-time sprites outlive
   // the panoramas and fixed views deleted here; they let them go while
   // every item of the lists still lives.
   for (CItemRecord* record : m_records)
-    if (record->item && deleted(record->item)) ReleaseSceneItem(record->item);
+    if (record->item && deleted(*record)) ReleaseSceneItem(record->item);
   LetRuntimeSpritesGo();
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
     if (!item) continue;
-    record->item = nullptr;
     // A cached panorama is built again at each activation.
-    if (deleted(item)) DeleteWorldItem(item);
+    const bool gone = deleted(*record);
+    record->item = nullptr;
+    if (gone) DeleteWorldItem(item);
   }
   m_spriteItems.clear();
   if (keep && m_decor) m_decor->KeepItems(m_3dItems);
@@ -349,10 +369,14 @@ void CScene::CacheItems() {
   CWorldHost* host = GetWorldHost();
   for (CItemRecord* record : m_records) {
     if (host->IsIgnoredItem(record->name.c_str()) || IsWarp(*record)) continue;
-    CItem*& slot = ItemCache()[CacheKey(*record)];
+    CachedItem& entry = ItemCache()[CacheKey(*record)];
+    // A key another scene of the same name holds stays its own.
+    if (entry.owner && entry.owner != this) continue;
+    entry.owner = this;
     // A live item of an active scene becomes the cached one rather than
     // building a second copy beside it.
-    if (!slot) slot = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
+    if (!entry.item)
+      entry.item = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
   }
 }
 
@@ -363,8 +387,8 @@ void CScene::FlushCachedItems() {
   for (CItemRecord* record : m_records) {
     if (IsWarp(*record)) continue;
     auto it = ItemCache().find(CacheKey(*record));
-    if (it == ItemCache().end()) continue;
-    CItem* item = it->second;
+    if (it == ItemCache().end() || it->second.owner != this) continue;
+    CItem* item = it->second.item;
     ItemCache().erase(it);
     // While the scene is active its records still hold the cached items:
     // they return to the records, which delete them at the deactivation.

@@ -92,8 +92,14 @@ class CScene : public CScreen {
   // The sound entities of the scene's items enter their sound names here.
   std::map<std::string, std::string>& GetSoundNames() { return m_soundNames; }
 
-  // The process-wide cache of scene items kept across activations.
-  static std::map<std::string, CItem*>& ItemCache();
+  // The process-wide cache of scene items kept across activations. An entry
+  // belongs to the scene that cached it: another scene of the same name
+  // (the same level loaded again, another level) builds its own items.
+  struct CachedItem {
+    CItem* item = nullptr;
+    const CScene* owner = nullptr;
+  };
+  static std::map<std::string, CachedItem>& ItemCache();
 
  protected:
   // The rebuild of the items that the core asks for when its ignored items
@@ -114,6 +120,11 @@ class CScene : public CScreen {
   void LetRuntimeSpritesGo();
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
+  // This scene's cache entry of the record; null when the scene is not
+  // cached, for a warp, or when another scene holds the key.
+  CachedItem* OwnCacheEntry(const CItemRecord& record) const;
+  // Whether the record's item belongs to the cache rather than the record.
+  bool IsCachedItem(const CItemRecord& record, const CItem* item) const;
 
   std::vector<CItemRecord*> m_records;
   std::vector<CItem*> m_spriteItems;

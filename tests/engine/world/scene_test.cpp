@@ -193,6 +193,32 @@ TEST_F(SceneTest, ACachedSceneKeepsItsItemsAcrossActivationsUntilFlushed) {
   EXPECT_EQ(TestSceneItem::Alive(), 0);
 }
 
+// The cache's keys are names: the same level loaded twice has two scenes
+// "A" under the same keys. Each entry stays with the scene that cached it;
+// the other scene builds, and deletes, its own items, cached or not.
+TEST_F(SceneTest, AnotherSceneOfTheSameNameKeepsItsOwnItemsBesideTheCachedOnes) {
+  CLevel* first = Start(OneDecor({Scene("A", 0, {Item("pano", kItemWarp), Item("door", kItemZone)}),
+                                  Scene("B", 0, {})}));
+  ASSERT_NE(first, nullptr);
+  first->GetCurDecor()->CacheScene("A");
+  CLevel* second = Load("lvl\\town.lvl");
+  ASSERT_NE(second, nullptr) << Log();
+  ASSERT_TRUE(second->SetCurDecor("Harbour"));
+  CDecor* decor = second->GetCurDecor();
+  ASSERT_TRUE(Select(second, "A"));
+  decor->CacheScene("A");
+  ASSERT_TRUE(Select(second, "B"));
+  EXPECT_EQ(TestSceneItem::Alive(), 1) << "the first level's cached door alone";
+  ASSERT_TRUE(Select(second, "A"));
+  EXPECT_EQ(TestSceneItem::Alive(), 3) << "its panorama and a door of its own beside the cached one";
+  delete first;
+  EXPECT_TRUE(CScene::ItemCache().empty());
+  ASSERT_TRUE(Select(second, "B"));
+  decor->FlushScene("A");
+  delete second;
+  EXPECT_EQ(TestSceneItem::Alive(), 0);
+}
+
 TEST_F(SceneTest, AFailingSceneScriptLogsAndTheSceneRunsOn) {
   PutScript("scp\\bad.scp", "BAD = {}\nfunction BAD:Initialize() error('broken') end\n"
                              "function BAD.Update(t) error('broken again') end\n");
