@@ -1,5 +1,6 @@
 #include "engine/world/decor.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -247,6 +248,15 @@ CCamera* CDecor::FindCamera(const std::string& name) {
   for (CCamera& camera : m_cameras)
     if (camera.m_name == name) return &camera;
   return nullptr;
+}
+
+void CDecor::KeepItems(const std::vector<CItem*>& items) {
+  // Items still kept from an earlier deactivation that no scene took over
+  // are the decor's own: a scene deactivated again (its items already
+  // handed over) would otherwise drop them unfreed.
+  for (CItem*& item : m_keptItems)
+    if (item && std::find(items.begin(), items.end(), item) == items.end()) DeleteWorldItem(item);
+  m_keptItems = items;
 }
 
 CItem* CDecor::TakeKeptItem(const std::string& name) {

@@ -53,7 +53,7 @@ class CDecor {
   std::pair<bool, CFrame> GetFrame(const std::string& name) const;
   void GetCurrentWarpFrame(CFrame& frame) const;
   CCamera* FindCamera(const std::string& name);
-  void KeepItems(const std::vector<CItem*>& items) { m_keptItems = items; }
+  void KeepItems(const std::vector<CItem*>& items);
   CItem* TakeKeptItem(const std::string& name);
   void DeleteKeptItems();
   void CacheScene(const char* name);

@@ -587,7 +587,8 @@ TEST_F(ScriptWorld, ASceneItemHeldElsewhereIsLetGoWhenItsSceneIsLeft) {
 
 // However a scene's item is deleted (hidden and the scene's items built
 // again, flushed from the cache, left behind by its scene, kept by the decor
-// for the next scene, with its level), whatever else held it lets it go
+// for the next scene, with its level, or kept and its scene deactivated
+// again), whatever else held it lets it go
 // first, and it is deleted exactly once.
 TEST_F(ScriptWorld, AnItemHeldElsewhereIsLetGoWhicheverWayItsSceneDeletesIt) {
   struct Case {
@@ -613,6 +614,8 @@ TEST_F(ScriptWorld, AnItemHeldElsewhereIsLetGoWhicheverWayItsSceneDeletesIt) {
       {"a 3D item kept for the next scene of the decor", "Warp_1", "Crate", {"SetStateDecor('Quay', 'Cabin', '')"}},
       {"a 3D item kept, the decor changed, the level unloaded", "Warp_1", "Crate",
        {"SetStateLevel('Port', 'Hold', 'Warp_2', '')", "DestroyAllLevel()"}},
+      {"a 3D item kept, its scene deactivated again before another took it", "Warp_1", "Crate",
+       {"RestaureWarpStateSceneUnactivate()", "SetStateDecor('Quay', 'Cabin', '')"}},
   };
   level_test::RegisterTestLoaders();
   ASSERT_TRUE(core_->BuildMenu()) << Captured();
