@@ -92,7 +92,9 @@ void CSpw::Draw(Halvane::CSurface*, int32_t frame, int32_t) {
     const SprTarget faceClip = FaceClip(face);
     if (!hardware) {
       Halvane::CSurface* surface = CWarpItem::GetFaceTable().faces[face];
-      if (!surface) continue;
+      // Faces loaded under another display format wait for the panorama's
+      // next load.
+      if (!surface || !SprLibraryWrites(*surface)) continue;
       surface->flags |= kWriteLock;
       surface->VirtualLock(0);
       if (surface->data && !items::DeveloperKeyDown("t")) {

@@ -323,6 +323,11 @@ bool CSpr::Collision(Halvane::CSurface*, int32_t pointX, int32_t pointY, int32_t
   return Spr_Collision(m_data.get(), SprPoint{pointX, pointY}, x, y, frame) == 1;
 }
 
+bool SprLibraryWrites(const Halvane::CSurface& surface) {
+  const uint32_t layoutBytes = g_description.bytes[0] == 2 ? 4 : 2;
+  return surface.BytesPerPixel() == layoutBytes;
+}
+
 SprTarget CSpr::ClipTarget(const Halvane::CSurface& surface) const {
   SprTarget t;
   t.top = std::max(m_clip[kClipTop], 0);
@@ -339,10 +344,7 @@ void CSpr::Draw(Halvane::CSurface* surface, int32_t x, int32_t y, int32_t frame,
 }
 
 void CSpr::DrawSoftware(Halvane::CSurface& surface, int32_t x, int32_t y, int32_t frame, bool locked) const {
-  // The library packs pixels in the layout it was started with; a surface of
-  // another pixel size would be written past its rows.
-  const uint32_t layoutBytes = g_description.bytes[0] == 2 ? 4 : 2;
-  if (surface.BytesPerPixel() != layoutBytes) return;
+  if (!SprLibraryWrites(surface)) return;
   if (!locked) {
     surface.flags |= Halvane::CSurface::kLockWrite;
     surface.VirtualLock(0);

@@ -95,6 +95,10 @@ SprPixelDescription MakeSprPixelDescription(CPixelFormat format);
 void InitializeSprLib();
 // Stops a started library.
 void ReleaseSprLib();
+// Whether the library, in the pixel layout it was started with, writes
+// pixels of the surface's size: a surface made under another display
+// format (before a rebuild changed it) would be written past its rows.
+bool SprLibraryWrites(const Halvane::CSurface& surface);
 bool IsSprLibStarted();
 
 class CSpr {

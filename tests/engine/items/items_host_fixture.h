@@ -44,11 +44,13 @@ class TestItemsHost : public FilesItemsHost {
   std::vector<std::string> jumps;
   CScriptManager* scripts = nullptr;
   std::map<int32_t, Halvane::CDirectDrawSurface*> work;  // by side
+  CPixelFormat textureFormat = CPixelFormat::X8R8G8B8;  // of the software faces
 
   int32_t GetScreenWidth() override { return width; }
   int32_t GetScreenHeight() override { return height; }
   int32_t GetDataSet() override { return dataSet; }
   bool IsHardware() override { return hardware; }
+  CPixelFormat GetTextureFormat() override { return textureFormat; }
   double GetGameTime() override { return gameTime; }
   CScriptManager* GetScriptManager() override { return scripts; }
   void GetMousePosition(int32_t& x, int32_t& y) override { x = mouseX, y = mouseY; }

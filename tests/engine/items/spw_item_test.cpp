@@ -321,6 +321,62 @@ TEST_F(Sprites, SpriteWorldDrawsOnSoftwareFacesAndIsPutBack) {
   EXPECT_FALSE(item->HitTest(5, 5));
 }
 
+// The display rebuilt with another screen depth starts the library again
+// with the new pixel layout while the faces keep the one they were loaded
+// with: drawn in the new size, the sprite world would land on other rows
+// of the face, never put back, and past its end. It waits for the faces of
+// the next load.
+TEST_F(Sprites, SpriteWorldLeavesFacesOfAnotherPixelSizeAlone) {
+  host_.hardware = false;
+  spriteHost_.hardware = false;
+  OpenDisplay();
+  PutTgaCube("Warp\\Room", 512, 32);
+  struct Case {
+    CPixelFormat::Id faces, library;
+  } cases[] = {{CPixelFormat::R5G6B5, CPixelFormat::X8R8G8B8}, {CPixelFormat::X8R8G8B8, CPixelFormat::R5G6B5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.faces));
+    host_.textureFormat = c.faces;
+    auto pano = std::make_unique<CWarpItem>();
+    ASSERT_TRUE(pano->Create("Pano", "Warp\\Roomft_000.tga", 0, 0, 320, 240));
+    scene_.panorama = pano.get();
+    pano->ShowWholeFaces();
+    ReleaseSprLib();
+    spriteHost_.format = c.library;
+    InitializeSprLib();
+    // Far down the face, where rows of the other size reach past its end.
+    spriteFiles_.Write("KLaF01.spw", tools::BuildWorld({tools::WorldFrame{{tools::WorldPart{
+                                                           0, 300, 480, {16, 16, std::vector<uint32_t>(256, kMark)}}}}},
+                                                       512));
+    CSpwItem* item = Make("Fish", "KLaF01.spw", {{"Swim", Loop(0, 0, -1, true)}}, "Swim");
+    Halvane::CSurface& face = pano->GetFace(0).Memory();
+    ASSERT_EQ(face.format, CPixelFormat(c.faces));
+    const auto pixels = [&face] {
+      const uint8_t* data = face.data;
+      return std::vector<uint8_t>(data, data + size_t(face.pitch) * size_t(face.height) * face.BytesPerPixel());
+    };
+    const std::vector<uint8_t> before = pixels();
+    item->PrePaint();
+    pano->SaveFacePixels();
+    item->OnPaint();
+    EXPECT_TRUE(pixels() == before);
+    pano->RestoreFacePixels();
+    // Started again in the faces' own layout, it draws.
+    ReleaseSprLib();
+    spriteHost_.format = c.faces;
+    InitializeSprLib();
+    item->PrePaint();
+    pano->SaveFacePixels();
+    item->OnPaint();
+    EXPECT_FALSE(pixels() == before);
+    pano->RestoreFacePixels();
+    EXPECT_TRUE(pixels() == before);
+    scene_.sprites.clear();
+    items_.clear();
+    scene_.panorama = nullptr;
+  }
+}
+
 TEST_F(Sprites, SpriteWorldDrawsAsAQuadOnTheHardwareFace) {
   spriteHost_.hardware = true;
   OpenDisplay();
