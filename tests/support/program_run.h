@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +39,13 @@ inline int WaitForProgram(pid_t child, const std::filesystem::path& frameLog, in
     } else {
       ++still;
     }
+  }
+  // Where it hangs, for the test's output, when a debugger is at hand.
+  if (std::filesystem::exists("/usr/bin/gdb", none)) {
+    const std::string where = "/usr/bin/gdb -p " + std::to_string(child) +
+                              " -batch -nx -ex 'thread apply all bt 30' </dev/null 1>&2 2>/dev/null";
+    fprintf(stderr, "The program presented no frame for %d s; its threads:\n", stallSeconds);
+    if (std::system(where.c_str()) != 0) fprintf(stderr, "(no stacks)\n");
   }
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
