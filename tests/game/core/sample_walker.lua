@@ -142,6 +142,13 @@ function WalkerCall(name, args)
   Log(format("Walk %d #%d f%d: %s(%s)\n", WALKER_SEED, WALKER.count, WALKER.frame, name, text))
   local errors = WALKER.errors
   local results = { call(f, args, "x", WalkerQuiet) }
+  -- Frames skipped are drawn but not presented, as many as the script
+  -- asks: tens of thousands would leave the run without a frame for as
+  -- long as the test waits before it calls the program hung.
+  if name == "SkipFlips" then
+    local n = tonumber(args[1])
+    if not n or not (n >= 0 and n <= 100) then SkipFlips(0) end
+  end
   if WALKER.errors ~= errors then return nil end
   -- It ran: its shape is kept, so later calls reach past its argument check.
   local shape = ""
