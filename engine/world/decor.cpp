@@ -254,7 +254,7 @@ void CDecor::KeepItems(const std::vector<CItem*>& items) {
   // Items still kept from an earlier deactivation that no scene took over
   // are the decor's own: a scene deactivated again (its items already
   // handed over) would otherwise drop them unfreed.
-  for (CItem*& item : m_keptItems)
+  for (CItem* item : m_keptItems)
     if (item && std::find(items.begin(), items.end(), item) == items.end()) DeleteWorldItem(item);
   m_keptItems = items;
 }

@@ -67,15 +67,10 @@ std::map<std::string, CScene::CachedItem>& CScene::ItemCache() {
   return cache;
 }
 
-CScene::CachedItem* CScene::OwnCacheEntry(const CItemRecord& record) const {
-  if (!m_itemsCached || IsWarp(record)) return nullptr;
-  auto it = ItemCache().find(CacheKey(record));
-  return it != ItemCache().end() && it->second.owner == this ? &it->second : nullptr;
-}
-
 bool CScene::IsCachedItem(const CItemRecord& record, const CItem* item) const {
-  const CachedItem* entry = OwnCacheEntry(record);
-  return entry && entry->item == item;
+  if (!m_itemsCached || IsWarp(record)) return false;
+  auto it = ItemCache().find(CacheKey(record));
+  return it != ItemCache().end() && it->second.owner == this && it->second.item == item;
 }
 
 CScene::CScene() = default;

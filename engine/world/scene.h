@@ -120,10 +120,8 @@ class CScene : public CScreen {
   void LetRuntimeSpritesGo();
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
-  // This scene's cache entry of the record; null when the scene is not
-  // cached, for a warp, or when another scene holds the key.
-  CachedItem* OwnCacheEntry(const CItemRecord& record) const;
-  // Whether the record's item belongs to the cache rather than the record.
+  // Whether the record's item belongs to the cache rather than the record:
+  // this scene is cached and holds the record's key (a warp never is).
   bool IsCachedItem(const CItemRecord& record, const CItem* item) const;
 
   std::vector<CItemRecord*> m_records;
