@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/base/log.h"
@@ -67,10 +68,31 @@ std::map<std::string, CScene::CachedItem>& CScene::ItemCache() {
   return cache;
 }
 
-bool CScene::IsCachedItem(const CItemRecord& record, const CItem* item) const {
-  if (!m_itemsCached || IsWarp(record)) return false;
-  auto it = ItemCache().find(CacheKey(record));
-  return it != ItemCache().end() && it->second.owner == this && it->second.item == item;
+CItem** CScene::CacheSlot(const CItemRecord& record, bool enter) {
+  if (!m_itemsCached || IsWarp(record)) return nullptr;
+  auto& cache = ItemCache();
+  auto it = cache.find(CacheKey(record));
+  if (it == cache.end()) {
+    if (!enter) return nullptr;
+    it = cache.emplace(CacheKey(record), CachedItem{{}, this}).first;
+  }
+  CachedItem& entry = it->second;
+  if (entry.owner != this) return nullptr;
+  // The records of one name share the key; each has the slot of its rank
+  // among them.
+  size_t rank = 0, count = 0;
+  for (const CItemRecord* other : m_records) {
+    if (other->name != record.name) continue;
+    if (other == &record) rank = count;
+    ++count;
+  }
+  if (entry.items.size() < count) entry.items.resize(count, nullptr);
+  return &entry.items[rank];
+}
+
+bool CScene::IsCachedItem(const CItemRecord& record, const CItem* item) {
+  CItem** slot = CacheSlot(record, false);
+  return slot && item && *slot == item;
 }
 
 CScene::CScene() = default;
@@ -159,15 +181,10 @@ bool CScene::CreateItems() {
       }
     } else if (!record->item) {
       CItem* item = nullptr;
-      CachedItem* entry = nullptr;
-      if (m_itemsCached && !IsWarp(*record)) {
-        // An absent key is entered with no item; a key another scene holds
-        // leaves the record to build its own.
-        auto [it, entered] = ItemCache().try_emplace(CacheKey(*record), CachedItem{nullptr, this});
-        if (entered || it->second.owner == this) entry = &it->second;
-      }
-      if (entry) {
-        item = entry->item;
+      // An absent key is entered with no item; a key another scene holds
+      // leaves the record to build its own.
+      if (CItem** slot = CacheSlot(*record, true)) {
+        item = *slot;
         if (auto* character = As<I3DSceneItem>(item)) character->CreateSounds();
       } else if (record->creater) {
         item = record->creater(record->data, this);
@@ -364,14 +381,12 @@ void CScene::CacheItems() {
   CWorldHost* host = GetWorldHost();
   for (CItemRecord* record : m_records) {
     if (host->IsIgnoredItem(record->name.c_str()) || IsWarp(*record)) continue;
-    CachedItem& entry = ItemCache()[CacheKey(*record)];
     // A key another scene of the same name holds stays its own.
-    if (entry.owner && entry.owner != this) continue;
-    entry.owner = this;
+    CItem** slot = CacheSlot(*record, true);
+    if (!slot || *slot) continue;
     // A live item of an active scene becomes the cached one rather than
     // building a second copy beside it.
-    if (!entry.item)
-      entry.item = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
+    *slot = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
   }
 }
 
@@ -379,18 +394,21 @@ void CScene::FlushCachedItems() {
   if (!m_itemsCached) return;
   // A record hidden since it was cached left its item to the cache: the
   // cache deletes it too.
+  std::vector<CItem*> gone;
   for (CItemRecord* record : m_records) {
-    if (IsWarp(*record)) continue;
-    auto it = ItemCache().find(CacheKey(*record));
-    if (it == ItemCache().end() || it->second.owner != this) continue;
-    CItem* item = it->second.item;
-    ItemCache().erase(it);
+    CItem** slot = CacheSlot(*record, false);
+    if (!slot) continue;
+    CItem* item = std::exchange(*slot, nullptr);
     // While the scene is active its records still hold the cached items:
-    // they return to the records, which delete them at the deactivation.
-    if (item && record->item == item) continue;
-    DeleteWorldItem(item);
+    // each returns to its record, which deletes it at the deactivation.
+    if (item && record->item != item) gone.push_back(item);
+  }
+  for (CItemRecord* record : m_records) {
+    auto it = ItemCache().find(CacheKey(*record));
+    if (!IsWarp(*record) && it != ItemCache().end() && it->second.owner == this) ItemCache().erase(it);
   }
   m_itemsCached = false;
+  for (CItem* item : gone) DeleteWorldItem(item);
 }
 
 bool CScene::AddSpriteItem(CItem* item) {

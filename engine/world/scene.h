@@ -94,9 +94,11 @@ class CScene : public CScreen {
 
   // The process-wide cache of scene items kept across activations. An entry
   // belongs to the scene that cached it: another scene of the same name
-  // (the same level loaded again, another level) builds its own items.
+  // (the same level loaded again, another level) builds its own items. Its
+  // key is shared by the records of one name in that scene: each of them has
+  // a slot of its own, in record order, so no two records hold one item.
   struct CachedItem {
-    CItem* item = nullptr;
+    std::vector<CItem*> items;
     const CScene* owner = nullptr;
   };
   static std::map<std::string, CachedItem>& ItemCache();
@@ -120,9 +122,13 @@ class CScene : public CScreen {
   void LetRuntimeSpritesGo();
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
+  // The record's slot in the cache while this scene is cached and holds the
+  // record's key (a warp never has one); `enter` enters an absent key, with
+  // empty slots. Null when another scene holds the key.
+  CItem** CacheSlot(const CItemRecord& record, bool enter);
   // Whether the record's item belongs to the cache rather than the record:
-  // this scene is cached and holds the record's key (a warp never is).
-  bool IsCachedItem(const CItemRecord& record, const CItem* item) const;
+  // it is the one in the record's slot.
+  bool IsCachedItem(const CItemRecord& record, const CItem* item);
 
   std::vector<CItemRecord*> m_records;
   std::vector<CItem*> m_spriteItems;

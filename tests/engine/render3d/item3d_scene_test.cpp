@@ -20,6 +20,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/engine/world/scene_cache_orders.h"
 #include "tests/support/panorama_level.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
@@ -126,7 +127,7 @@ class Item3DScene : public scriptapi_test::ScriptApi {
     PutData("Spr/Patch.spr", tools::BuildSprite({tools::SpriteFrame{{64, 64, std::vector<uint32_t>(64 * 64, 0xFFFF0000)}}}));
 
     // Each scene's script keeps the notifications of its 3D items.
-    for (const char* table : {"HALL", "YARD", "PORCH", "SKY"})
+    for (const char* table : {"HALL", "YARD", "PORCH", "SKY", "TWINS"})
       PutData(std::string("Scp/") + table + ".scp",
               std::string(table) + " = {}\nfunction " + table + ":Initialize() return 1 end\nfunction " + table +
                   ":UnInitialize() return 1 end\nfunction " + table + ".Anim3DNotify(n, e, s) notes = (notes or '') .. '" +
@@ -149,7 +150,12 @@ class Item3DScene : public scriptapi_test::ScriptApi {
         Scene("Sky", 0,
               {panorama_level::Panorama("pano", "Warp\\Skyft_000.tga"),
                Character("Front", "Models\\wall.db", "NoGravity"),
-               Character("Behind", "Models\\wall.db", "nogravity BEFORESCENE")})};
+               Character("Behind", "Models\\wall.db", "nogravity BEFORESCENE")}),
+        // Two records of one name for each kind the cache keeps.
+        Scene("Twins", 2,
+              {View("view"), View("view"), Character("Hero", "Models\\hero.db", "NoGravity"),
+               Character("Hero", "Models\\wall.db", "NoGravity"), panorama_level::Zone("Gate", "Castle", "Keep", "Hall"),
+               panorama_level::Zone("Gate", "Castle", "Keep", "Hall")})};
     level.decors = {decor};
     PutData("lvl/castle.lvl", level_tool::Write(level));
   }
@@ -330,6 +336,21 @@ TEST_F(Item3DScene, ACachedSceneCreatesItsItemsSoundsAgain) {
   EXPECT_TRUE(core_->GetCurDecorPtr()->GetSoundManager()->HasSound("hum.wav"));
   EXPECT_TRUE(Plays("hum.wav")) << Captured();
   EXPECT_EQ(Captured().find("Son introuvable"), std::string::npos) << Captured();
+}
+
+// Records of one name in one fixed-view scene each hold an item of their
+// own through the scene cache, and the 3D items handed between the scenes
+// of the decor are each deleted once.
+TEST_F(Item3DScene, TwinRecordsKeepAnItemEachThroughTheSceneCache) {
+  // The level is loaded once, then its scenes are changed to.
+  auto go = [this](const char* scene) {
+    if (!core_->GetCurLevel()) return Enter(scene);
+    ASSERT_EQ(Number(std::string(R"(SetStateLevel("Castle", "Keep", ")") + scene + R"(", ""))"), 0);
+    core_->RunFrames(3);
+    ASSERT_EQ(core_->GetCurScenePtr()->GetName(), scene) << Captured();
+  };
+  scene_cache_orders::Play(*core_, "Hall", 6, go, [this](const std::string& chunk) { Run(chunk); });
+  EXPECT_EQ(Captured().find("Erreur( CScene"), std::string::npos) << Captured();
 }
 
 // "centeroncamera" keeps the item where the current camera stands.

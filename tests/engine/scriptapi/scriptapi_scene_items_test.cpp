@@ -26,6 +26,7 @@
 #include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
+#include "tests/engine/world/scene_cache_orders.h"
 #include "tests/support/panorama_level.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -114,6 +115,13 @@ class SceneItemsOnCore : public scriptapi_test::ScriptApi {
                                     Sprite("Bird", "Spr\\BiRd01.spw", "Fly", 0, 3)},
                                    "Scp\\Room.scp"),
                  level_test::Scene("Warp_2", 0, {Panorama("pano", pano), View("Ahead", ahead, kAheadFov)},
+                                   "Scp\\Room.scp"),
+                 // Two records of one name for each kind the cache keeps.
+                 level_test::Scene("Twins", 0,
+                                   {Panorama("pano", pano), Zone("Door", "Town", "Harbour", "Warp_2"),
+                                    Zone("Door", "Town", "Harbour", "Warp_2"), View("Ahead", ahead, kAheadFov),
+                                    View("Ahead", right, kRightFov), Sprite("Bird", "Spr\\BiRd01.spw", "Fly", 0, 3),
+                                    Sprite("Bird", "Spr\\BiRd01.spw", "Fly", 0, 3)},
                                    "Scp\\Room.scp")})));
   }
   void SetUp() override {
@@ -244,6 +252,14 @@ TEST_F(SceneItemsOnCore, ACachedSceneEnteredAgainGivesItsKeptItemsTheNewPanorama
   }
   Run("FlushScene('Warp_1')");
   Enter("Warp_2");
+}
+
+// Records of one name in one scene each hold an item of their own, whatever
+// the order of caching, entering, leaving and flushing: none is deleted
+// twice or left behind when the level goes.
+TEST_F(SceneItemsOnCore, TwinRecordsKeepAnItemEachThroughTheSceneCache) {
+  scene_cache_orders::Play(
+      *core_, "Warp_2", 7, [this](const char* scene) { Enter(scene); }, [this](const std::string& chunk) { Run(chunk); });
 }
 
 TEST_F(SceneItemsOnCore, MaskAndScriptPicturesLeaveTheirKeyColourOut) {
