@@ -4,10 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "bench/support/compare.h"
 
 namespace bench {
 
@@ -17,12 +18,6 @@ inline double ThreadCpuMilliseconds() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-inline double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Runs ours and the anchor once each an iteration on this thread's CPU
 // clock, their order alternating so that a load that comes and goes weighs
 // on both alike, and sets the counters ours_<unit>, anchor_<unit> (unit "ms"
@@ -30,7 +25,7 @@ inline double Median(std::vector<double> v) {
 template <class Ours, class Anchor>
 void SideBySide(benchmark::State& state, const std::string& unit, Ours ours, Anchor anchor) {
   const double scale = unit == "us" ? 1e3 : 1;
-  std::vector<double> oursTimes, anchorTimes, ratios;
+  std::vector<double> oursTimes, anchorTimes;
   bool anchorFirst = true;
   for (auto _ : state) {
     double o = 0, a = 0;
@@ -45,11 +40,10 @@ void SideBySide(benchmark::State& state, const std::string& unit, Ours ours, Anc
     anchorFirst = !anchorFirst;
     oursTimes.push_back(o);
     anchorTimes.push_back(a);
-    ratios.push_back(a > 0 ? o / a : 0);
   }
   state.counters["ours_" + unit] = Median(oursTimes);
   state.counters["anchor_" + unit] = Median(anchorTimes);
-  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio"] = MedianRatio(oursTimes, anchorTimes);
 }
 
 }  // namespace bench

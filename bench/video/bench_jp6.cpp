@@ -195,7 +195,7 @@ void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
   std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
   CBufferSurface screen(kSide, kSide, CPixelFormat::A8R8G8B8);
   SideBySide sideBySide;
-  std::vector<double> anchor, panorama, ratio, wall, critical;
+  std::vector<double> anchor, panorama, wall, critical;
   bool anchorFirst = true;
   for (auto _ : state) {
     double a = 0, p = 0;
@@ -215,13 +215,12 @@ void BM_Jp6PanoramaAgainstTheAnchor(benchmark::State& state) {
     if (w < 0) state.SkipWithError("cannot open the panorama");
     anchor.push_back(a);
     panorama.push_back(p);
-    ratio.push_back(a > 0 ? p / a : 0);
     wall.push_back(w);
     critical.push_back(path6);
   }
   state.counters["anchor_ms"] = Median(anchor);
   state.counters["panorama_ms"] = Median(panorama);
-  state.counters["ratio"] = Median(ratio);
+  state.counters["ratio"] = bench::MedianRatio(panorama, anchor);
   state.counters["side_by_side_ms"] = Median(wall);
   state.counters["side_by_side_critical_ms"] = Median(critical);
   std::filesystem::remove(path);
