@@ -149,6 +149,12 @@ bool SetScriptVarString(const char* name, const char* text);
 bool RestoreScriptVarBool(const char* name, bool flag);
 bool RestoreScriptVarFloat(const char* name, float value);
 bool RestoreScriptVarString(const char* name, const char* text);
+// The Lua type a global would hold once a value of type `saved` (a number,
+// a text or nil) is read back from a save into it by the three above: that
+// type, or the global's own when the restore keeps it. A look at a save
+// before it is loaded asks this, so that it judges what the load leaves.
+// LUA_TNONE while no state is open.
+int GetRestoredScriptVarType(const char* name, int saved);
 
 // Saved arrays: call the game's Lua functions "SaveGlobalArray" (file, table
 // name) and "LoadGlobalArray" (file) with an open save file.

@@ -26,34 +26,48 @@ bool WithGlobal(const char* name, Read read) {
   }
 }
 
+// The type of the value a global holds, read without running a tag method.
+int HeldType(lua_State* L, const char* name) {
+  lua_getglobals(L);
+  lua_pushstring(L, name);
+  lua_rawget(L, -2);
+  const int held = lua_type(L, -1);
+  lua_settop(L, -3);
+  return held;
+}
+
+// The type of what a global holding a value of type `held` holds once a
+// value of type `saved` is read back from a save into it. A value read back
+// goes only where a number, a text or nothing was: Lua converts numbers and
+// numeric texts freely, so any of them may take another's place, while a
+// function, a table or a userdata (which only the scripts make) is kept.
+int TypeAfterRestore(int held, int saved) {
+  return held == LUA_TNIL || held == LUA_TNUMBER || held == LUA_TSTRING ? saved : held;
+}
+
 // Writes a global from the value `push` leaves on the stack. A global that
 // holds a function (the engine's script functions, the standard library, the
 // scripts' own) is never replaced from outside the scripts, so a damaged or
 // hostile save cannot silence them: the value is skipped with a log line.
-// A value read back from a save (`restoring`) goes only where a number, a
-// text or nothing was: Lua converts numbers and numeric texts freely, so any
-// of them may take another's place, while a table or a userdata (which only
-// the scripts make) is kept, with a log line.
+// A value read back from a save (`restoring`) that TypeAfterRestore does
+// not let in is skipped with a log line.
 template <typename Push>
 bool SetGlobal(const char* name, bool restoring, Push push) {
   lua_State* L = GetCurrentLuaState();
   if (!L || !name) return false;
   CLuaStackGuard guard(L);
   try {
-    lua_getglobals(L);
-    lua_pushstring(L, name);
-    lua_rawget(L, -2);
-    const int held = lua_type(L, -1);
-    lua_settop(L, -3);
+    const int held = HeldType(L, name);
     if (held == LUA_TFUNCTION) {
       LogMessage("Erreur ( SetScriptVar ) : la variable %s est une fonction, elle n'est pas remplacee !\n", name);
       return true;
     }
     push(L);
-    if (restoring && held != LUA_TNIL && held != LUA_TNUMBER && held != LUA_TSTRING) {
+    const int saved = lua_type(L, -1);
+    if (restoring && TypeAfterRestore(held, saved) != saved) {
       LogMessage("Erreur ( SetScriptVar ) : la variable %s contient une valeur de type %s, la valeur de type %s "
                  "sauvegardee n'y est pas mise !\n",
-                 name, lua_typename(L, held), lua_typename(L, lua_type(L, -1)));
+                 name, lua_typename(L, held), lua_typename(L, saved));
       return true;
     }
     lua_setglobal(L, name);
@@ -105,6 +119,17 @@ int GetScriptVarType(const char* name) {
   int type = LUA_TNONE;
   WithGlobal(name, [&](lua_State* L) { type = lua_type(L, -1); });
   return type;
+}
+
+int GetRestoredScriptVarType(const char* name, int saved) {
+  lua_State* L = GetCurrentLuaState();
+  if (!L || !name) return LUA_TNONE;
+  CLuaStackGuard guard(L);
+  try {
+    return TypeAfterRestore(HeldType(L, name), saved);
+  } catch (...) {
+    return LUA_TNONE;
+  }
 }
 
 namespace {

@@ -523,13 +523,14 @@ bool CSaveManager::SkipEntry(win32::FILE* /*file*/, int32_t /*type*/) { return f
 // The look ahead passes over every entry it can without setting anything: the
 // variables and the inventory, and a subclass's entries (SkipEntry). A script
 // array is read by the scripts alone, so the walk stops there; the load then
-// looks again once the array is read. A variable the save sets takes the
-// saved value, unless the global holds another kind of value, which the load
-// keeps (a flag is a number); the others keep what they hold. A save that
-// sets none of the four leads nowhere new and is not checked; four that hold
-// nothing or empty texts (a save made while the warp state held nothing)
-// name no place either. Otherwise the four must be texts that name a scene
-// of a level file: an empty one, a number or a missing scene is refused.
+// looks again once the array is read. A variable the save sets is judged as
+// the load will leave it (GetRestoredScriptVarType): the saved value (a flag
+// is a number), unless the global holds what the load keeps; the others keep
+// what they hold. A save that sets none of the four leads nowhere new and is
+// not checked; four that hold nothing or empty texts (a save made while the
+// warp state held nothing) name no place either. Otherwise the four must be
+// texts that name a scene of a level file: an empty one, a number or a
+// missing scene is refused.
 bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place, int32_t* passed) {
   static constexpr const char* kPlaceGlobals[4] = {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"};
   *passed = 0;
@@ -579,12 +580,13 @@ bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::st
   PlaceValue names[4];
   bool nowhere = true;
   for (int k = 0; k < 4; ++k) {
-    const int held = GetScriptVarType(kPlaceGlobals[k]);
-    if (isSaved[k] && (held == LUA_TNIL || held == saved[k].kind)) {
+    const int holds = isSaved[k] ? GetRestoredScriptVarType(kPlaceGlobals[k], saved[k].kind)
+                                 : GetScriptVarType(kPlaceGlobals[k]);
+    if (isSaved[k] && holds == saved[k].kind) {
       names[k] = saved[k];
     } else {
-      names[k].kind = held == LUA_TNONE ? LUA_TNIL : held;
-      if (held == LUA_TSTRING) GetScriptVarString(kPlaceGlobals[k], &names[k].text);
+      names[k].kind = holds == LUA_TNONE ? LUA_TNIL : holds;
+      if (holds == LUA_TSTRING) GetScriptVarString(kPlaceGlobals[k], &names[k].text);
     }
     nowhere = nowhere && (names[k].kind == LUA_TNIL || (names[k].kind == LUA_TSTRING && names[k].text.empty()));
   }

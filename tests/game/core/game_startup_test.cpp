@@ -521,6 +521,9 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
     const char* moved;
     const char* movedText;
     bool loads;
+    // The globals as "Load game" is chosen, after the menus emptied them;
+    // in play they hold the place the game was last saved in.
+    const char* held = "";
   };
   const std::vector<std::pair<const char*, int32_t>> place = {{"CurLevelFile", CSaveManager::kEntryText},
                                                               {"CurLevel", CSaveManager::kEntryText},
@@ -549,6 +552,10 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
       {"no place at all", "", {}, nullptr, nullptr, true},
       {"a place that held nothing", "CurLevelFile, CurLevel, CurDecor, CurScene = nil, nil, nil, nil", place, nullptr,
        nullptr, true},
+      {"a scene saved as a number, loaded while the place holds texts", "CurScene = 7",
+       with("CurScene", CSaveManager::kEntryNumber), nullptr, nullptr, false, good.c_str()},
+      {"the room, loaded while the place holds numbers", "", place, nullptr, nullptr, true,
+       "CurLevel, CurDecor, CurScene = 1, 2, 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -575,6 +582,10 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
     ASSERT_FALSE(core->HasCurLevel());
     ASSERT_EQ(scripts.DoString("CurLevelFile, CurLevel, CurDecor, CurScene, score, loaded = nil, nil, nil, nil, 0, nil"),
               0);
+    ASSERT_EQ(scripts.DoString(c.held), 0);
+    const int heldScene = GetScriptVarType("CurScene");
+    std::string heldSceneText;
+    GetScriptVarString("CurScene", &heldSceneText);
     const size_t logged = Read(Home() / "report.log").size();
     ASSERT_EQ(scripts.DoString("LoadGame()"), 0);
     core->RunFrames(4);
@@ -593,6 +604,10 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
     } else {
       EXPECT_EQ(loaded, "refused") << log;
       EXPECT_EQ(score, 0.0f) << "nothing of the save is set";
+      std::string sceneText;
+      GetScriptVarString("CurScene", &sceneText);
+      EXPECT_EQ(GetScriptVarType("CurScene"), heldScene);
+      EXPECT_EQ(sceneText, heldSceneText);
       EXPECT_FALSE(core->HasCurLevel());
       EXPECT_EQ(Count(log, "Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant"), 1u) << log;
       EXPECT_EQ(Count(log, "Erreur"), 1u) << log;

@@ -25,7 +25,24 @@ constexpr char kAskAboutTheClock[] =
     "380 move 300 652\n390 down left\n392 up left\n"
     "430 key space\n460 key space\n";
 
-class SampleStory : public SamplePlay {};
+class SampleStory : public SamplePlay {
+ protected:
+  // A run that clicks "Load game" on the menus, kept ten frames before the
+  // click; its exit code.
+  int LoadGameFromTheMenus() {
+    return Play(KeepFrame(190, "menus.ppm") + "200 move 512 514\n205 down left\n207 up left\n", 280);
+  }
+  // Whether the game's message box lies over the middle of the menus at the
+  // end of that run: most pixels there changed since the menus were kept.
+  bool ShowsTheBoxOverTheMenus() const {
+    const Picture menus = Kept("menus.ppm");
+    const Picture last = LastFrame();
+    int changed = 0;
+    for (int y = 300; y < 470; ++y)
+      for (int x = 312; x < 712; ++x) changed += Near(menus.At(x, y), last.At(x, y), 8) ? 0 : 1;
+    return changed > 400 * 170 / 4;
+  }
+};
 
 TEST_F(SampleStory, ThePortraitGreetsInItsColourThenWaitsForARetortOrARightClick) {
   // One run, its steps kept on the way: the greeting (frame 272), the
@@ -147,10 +164,9 @@ bool Damage(const std::filesystem::path& path, const std::string& from, const st
   return true;
 }
 
-std::string Counted(const std::string& text) {
-  const uint32_t n = uint32_t(text.size());
-  return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)} + text;
-}
+std::string Int32(uint32_t n) { return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
+
+std::string Counted(const std::string& text) { return Int32(uint32_t(text.size())) + text; }
 
 TEST_F(SampleStory, ADamagedSaveLeavesTheGamePlayable) {
   // A new game saved in the hall.
@@ -210,21 +226,50 @@ TEST_F(SampleStory, ASaveThatNamesNoRoomIsSaidOnScreenAndTheMenusStay) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(withoutWarpState());
     ASSERT_TRUE(Damage(save, c.from, c.to));
-    ASSERT_EQ(Play("190 shot " + (dir_.path() / "menus.ppm").string() + "\n200 move 512 514\n205 down left\n207 up left\n",
-                   280),
-              0);
+    ASSERT_EQ(LoadGameFromTheMenus(), 0);
     const std::string report = Report();
     EXPECT_NE(report.find("Sample: the saved game cannot be loaded."), std::string::npos) << report;
     EXPECT_EQ(report.find("table index is nil"), std::string::npos) << report;
     EXPECT_EQ(report.find("iterateur de scene invalide"), std::string::npos) << report;
     EXPECT_EQ(report.find("the saved game was loaded"), std::string::npos) << report;
     // The box lies over the middle of the menus.
-    const Picture menus = Kept("menus.ppm");
-    const Picture last = LastFrame();
-    int changed = 0;
-    for (int y = 300; y < 470; ++y)
-      for (int x = 312; x < 712; ++x) changed += Near(menus.At(x, y), last.At(x, y), 8) ? 0 : 1;
-    EXPECT_GT(changed, 400 * 170 / 4) << "the message box";
+    EXPECT_TRUE(ShowsTheBoxOverTheMenus());
+  }
+}
+
+// A save file that is there but whose header cannot be read is a save that
+// cannot be loaded, said in the message box over the menus like any other;
+// only when there is no file at all do the menus say nothing (see the first
+// "Load game" above).
+TEST_F(SampleStory, ASaveFileWhoseHeaderCannotBeReadIsSaidOnScreen) {
+  // The header as the game writes it: mark, version, entry count, name,
+  // date, then the game's user value.
+  const std::string name = "The clockmaker's house - Hall";
+  const std::string header = "SAV\x01" + Int32(0) + Counted(name) + Counted("01/02/2026 10:20:30") + "USR" + Int32(0);
+  const size_t dateAt = 12 + name.size();
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"an empty file", ""},
+      {"a file cut within its first bytes", header.substr(0, 6)},
+      {"a wrong mark", "SAW" + header.substr(3)},
+      {"a damaged name length", header.substr(0, 8) + Int32(0x7FFFFFFFu) + header.substr(12)},
+      {"a damaged date length", header.substr(0, dateAt) + Int32(0xFFFFFFF0u) + header.substr(dateAt + 4)},
+  };
+  const std::filesystem::path save = Profile() / "Save.000";
+  std::filesystem::create_directories(Profile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << c.bytes;
+    ASSERT_EQ(LoadGameFromTheMenus(), 0);
+    const std::string report = Report();
+    EXPECT_NE(report.find("Sample: the saved game cannot be loaded."), std::string::npos) << report;
+    EXPECT_EQ(report.find("Sample: there is no saved game to load."), std::string::npos) << report;
+    EXPECT_NE(report.find("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(ShowsTheBoxOverTheMenus());
   }
 }
 
