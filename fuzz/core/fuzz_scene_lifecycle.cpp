@@ -28,6 +28,8 @@
 #include "platform/win32/win32.h"
 #include "tests/engine/render3d/scene_fixtures.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/hand_clock.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/panorama_level.h"
 #include "tests/support/sprite_level.h"
 #include "tools/level/level_writer.h"
@@ -71,11 +73,14 @@ enum Operation {
   kDestroyCopy,    // an item name
   kFindItem,       // an item name and what to do with it
   kDestroyItem,    // an item name
-  kUnload,         //
+  kUnload,         // the whole level, by its name, or an unknown one
   kReload,         // decor and scene
   kRebuild,        // display settings
   kFrames,         // how many
   kWarpState,      // save or restore the place
+  kPointer,        // a point of the screen and a button clicked there
+  kSceneHook,      // a call the scene's script makes at its next activation,
+                   // deactivation or update
   kOperations
 };
 
@@ -178,8 +183,13 @@ void WriteData() {
                                                        sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}}));
   PutData("Spr/Patch.spr",
           tools::BuildSprite(std::vector<tools::SpriteFrame>(2, tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)}})));
+  // The scenes' script runs the calls an input gives it, as a scene's own
+  // script would, while its scene changes.
   PutData("Scp/Room.scp",
-          "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM:UnInitialize() return 1 end\n");
+          "ROOM = {}\n"
+          "function ROOM:Initialize() if onEnter then dostring(onEnter) end return 1 end\n"
+          "function ROOM:UnInitialize() if onLeave then dostring(onLeave) end return 1 end\n"
+          "function ROOM.Update(t) if onUpdate then local u = onUpdate onUpdate = nil dostring(u) end return 1 end\n");
   PutData("Scp/Extra.scp", "EXTRA = {}\nfunction EXTRA:Initialize() return 1 end\n");
   PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
 }
@@ -250,12 +260,16 @@ coretest::CProbeCore* StartCore() {
   win32::SetDebugOutputSink([](const char* text) { StartLog() += text; });
   WriteData();
   std::atexit([] { std::filesystem::remove_all(Home()); });
+  // The clocks move at each reading, so that frames come due at once
+  // rather than at the display's rate; kept to the end of the process.
+  static coretest::CHandClock* clock = new coretest::CHandClock();
+  (void)clock;
   InstallScriptApi();
   auto* core = new coretest::CProbeCore();
   core->keepPixels = false;
   SetCoreInstance(core);
   static coretest::CCoreFixtureParams params;
-  CCoreCreateParams create = params.Make(Home(), new coretest::CLabelInterface());
+  CCoreCreateParams create = params.Make(Home(), new CInterface(640, 480));
   if (!core->Create(&create) || !core->BuildMenu()) {
     std::fprintf(stderr, "the core does not start:\n%s\n", StartLog().c_str());
     std::abort();
@@ -279,11 +293,16 @@ class Session {
     Enter(true, 0);
     for (int n = 0; n < kMaxOperations && !in_.Done(); ++n) Step(Operation(in_.Next() % kOperations));
     // Everything the level made is deleted: nothing holds its items any
-    // longer, the hidden names are forgotten.
-    std::string end = "RemDraggedItem('') DisplayMenu(0) ResetIgnoredItemsList() DestroyAllLevel()";
+    // longer, the hidden names are forgotten. The scene's script still runs
+    // its calls as its scene leaves; then nothing it did stays for the next
+    // input.
+    std::string end = "RemDraggedItem('') DisplayMenu(0) ResetIgnoredItemsList()";
     for (const std::string& name : AllItemNames()) end += " SupInventoryItem('" + name + "')";
-    Lua(end);
+    Lua(end + " DestroyAllLevel()");
     core_.RunFrames(2);
+    Lua("onEnter = nil onLeave = nil onUpdate = nil " + end);
+    coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
+    core_.RunFrames(1);
   }
 
  private:
@@ -369,9 +388,11 @@ class Session {
       }
       case kDestroyItem:
         return Lua("DestroyItemByName(" + Quote(ItemName(in_.Next())) + ")");
-      case kUnload:
-        Lua("DestroyAllLevel()");
+      case kUnload: {
+        const uint8_t b = in_.Next() % 3;
+        Lua(b == 0 ? "DestroyAllLevel()" : b == 1 ? "DestroyLevel('Castle')" : "DestroyLevel('Nowhere')");
         return core_.RunFrames(2);
+      }
       case kReload:
         return Enter(true, in_.Next());
       case kRebuild: {
@@ -384,6 +405,33 @@ class Session {
         return core_.RunFrames(1 + in_.Next() % 4);
       case kWarpState:
         return Lua(in_.Next() & 1 ? "SaveWarpState()" : "RestaureWarpStateSceneUnactivate()");
+      case kPointer: {
+        // In a space of 16 x 16 cells; no button, the left or the right one.
+        const uint8_t at = in_.Next(), button = in_.Next() % 3;
+        coretest::PointerAt(core_, at % 16, at / 16, 16, 16, button, true);
+        core_.RunFrames(1);
+        if (button) coretest::PointerAt(core_, at % 16, at / 16, 16, 16, button, false);
+        return core_.RunFrames(1);
+      }
+      case kSceneHook: {
+        static const char* const kHooks[] = {"onEnter", "onLeave", "onUpdate"};
+        const std::string hook = kHooks[in_.Next() % 3];
+        const uint8_t call = in_.Next();
+        const std::string name = Quote(ItemName(in_.Next()));
+        const std::string calls[] = {"CacheScene(GetCurSceneName() or '')",
+                                     "FlushScene(GetCurSceneName() or '')",
+                                     "AddIgnoredItem(" + name + ")",
+                                     "RemoveIgnoredItem(" + name + ")",
+                                     "SetDraggedItem(" + name + ")",
+                                     "AddInventoryItem(" + name + ")",
+                                     "CreateSpwItemInstance(" + name + ", 'Copy_0')",
+                                     "DestroySpwItemInstance(" + name + ")",
+                                     "DestroyAllLevel()",
+                                     "nil"};
+        const std::string text = calls[call % (sizeof calls / sizeof *calls)];
+        // Set as a Lua string: the call is run by the scene's script.
+        return Lua(hook + " = \"" + text + "\"");
+      }
       case kOperations:
         break;
     }
@@ -480,6 +528,28 @@ void OrvexFuzzSeeds(FuzzSeeds& seeds) {
     s.operations = {Op(kCache, {0}),       Op(kCache, {2}),     Op(kEnter, {2}),         Op(kChangeDecor, {1}),
                     Op(kFlush, {0}),       Op(kChangeDecor, {0}), Op(kIgnore, {ItemArg("Hero")}),
                     Op(kEnter, {0}),       Op(kFrames, {3}),    Op(kUnload)};
+    AddSeed(seeds, Encode(s));
+  }
+  // The scene's own script caching, flushing, hiding and holding items as
+  // its scene comes and goes; a click on a zone that leads elsewhere; the
+  // level unloaded by its name.
+  {
+    InputSpec s;
+    s.decors = {{{false, 0, {{kPanorama, Name("pano")}, {kZone, Name("Gate")}, {kSprite, Name("Bird")}}},
+                 {true, 1, {{kFixedView, Name("view")}, {kSprite, Name("Bird")}, {k3D, Name("Hero")}}}}};
+    s.operations = {Op(kSceneHook, {1, 4, ItemArg("Bird")}),
+                    Op(kSceneHook, {0, 0, 0}),
+                    Op(kEnter, {2}),
+                    Op(kSceneHook, {2, 1, 0}),
+                    Op(kFrames, {1}),
+                    Op(kSceneHook, {0, 2, ItemArg("Hero")}),
+                    Op(kEnter, {0}),
+                    Op(kPointer, {8 + 16 * 8, 1}),
+                    Op(kPointer, {0, 0}),
+                    Op(kSceneHook, {1, 8, 0}),
+                    Op(kEnter, {2}),
+                    Op(kReload, {0}),
+                    Op(kUnload, {1})};
     AddSeed(seeds, Encode(s));
   }
 }
