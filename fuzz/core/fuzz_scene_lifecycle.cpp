@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/world/scene.h"
 #include "engine/scriptapi/script_api.h"
 #include "fuzz/seeds.h"
 #include "platform/jpeg/jpeg.h"
@@ -285,7 +286,8 @@ coretest::CProbeCore* StartCore() {
 // Runs the operations of one input on the core.
 class Session {
  public:
-  Session(coretest::CProbeCore& core, const InputSpec& spec, Reader& in) : core_(core), spec_(spec), in_(in) {}
+  Session(coretest::CProbeCore& core, const InputSpec& spec, Reader& in)
+      : core_(core), spec_(spec), in_(in), runtimeItems_(core.GetRuntimeItems().size()) {}
 
   void Run() {
     for (int i = 0; i < kItemNameCount; ++i)
@@ -303,6 +305,19 @@ class Session {
     Lua("onEnter = nil onLeave = nil onUpdate = nil " + end);
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
     core_.RunFrames(1);
+    // The sprite copies belong to the core and outlive their scene: the
+    // script destroys them, so that none reaches the next input.
+    std::string destroy;
+    for (const std::string& name : AllItemNames()) destroy += "DestroyItemByName('" + name + "') ";
+    Lua(destroy);
+    core_.RunFrames(1);
+    // No scene left, nothing cached, no copy.
+    if (core_.GetCurScenePtr() || !CScene::ItemCache().empty() || core_.GetRuntimeItems().size() != runtimeItems_) {
+      std::fprintf(stderr, "left after the level was unloaded: %s%zu cached items, %zu run-time items (%zu before)\n",
+                   core_.GetCurScenePtr() ? "the current scene, " : "", CScene::ItemCache().size(),
+                   core_.GetRuntimeItems().size(), runtimeItems_);
+      std::abort();
+    }
   }
 
  private:
@@ -326,15 +341,15 @@ class Session {
     if (pick == kSceneNameCount + 1) return "'Nowhere'";
     return Quote(kSceneNames[pick]);
   }
-  // Enters a scene of the level (or, now and then, one it does not have),
-  // loading the level first when asked.
+  // Enters a scene of the level (or, now and then, a scene or a decor it
+  // does not have), loading the level first when asked.
   void Enter(bool load, uint8_t b) {
     const size_t decor = b % spec_.decors.size();
     const auto& scenes = spec_.decors[decor];
     const std::string scene = (b & 0xE0) == 0xE0 ? "Nowhere" : kSceneNames[scenes[(b >> 1) % scenes.size()].name];
     Lua(std::string(load ? "LoadLevel('lvl\\\\fuzz.lvl') " : "") + "SetStateLevel('" + kLevelName + "', " +
-        Quote(kDecorNames[decor]) + ", " + Quote(scene) + ", '')");
-    core_.RunFrames(3);
+        Quote((b & 0xE0) == 0xC0 ? "Nowhere" : kDecorNames[decor]) + ", " + Quote(scene) + ", '')");
+    core_.RunFrames(2);
   }
 
   void Step(Operation op) {
@@ -440,6 +455,7 @@ class Session {
   coretest::CProbeCore& core_;
   const InputSpec& spec_;
   Reader& in_;
+  const size_t runtimeItems_;
 };
 
 // ---- Seeds -------------------------------------------------------------------
