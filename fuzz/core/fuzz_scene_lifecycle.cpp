@@ -306,9 +306,11 @@ class Session {
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
     core_.RunFrames(1);
     // The sprite copies belong to the core and outlive their scene: the
-    // script destroys them, so that none reaches the next input.
+    // script destroys them, so that none reaches the next input. Copies may
+    // share a name; each call destroys one.
     std::string destroy;
-    for (const std::string& name : AllItemNames()) destroy += "DestroyItemByName('" + name + "') ";
+    for (const std::string& name : AllItemNames())
+      destroy += "n_ = 0 while n_ < 64 and DestroyItemByName('" + name + "') == 0 do n_ = n_ + 1 end ";
     Lua(destroy);
     core_.RunFrames(1);
     // No scene left, nothing cached, no copy.
