@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -496,12 +497,8 @@ class CCore : public CCoreConfig {
   // Runs the operation on each registered sound manager. A script told of a
   // sound may end the screen that owns another manager, which then leaves the
   // registry and is deleted: the walk goes over a watched copy and skips it.
-  template <typename Operation>
-  void ForEachSoundManager(Operation operation) {
-    const std::vector<CWatch<CSoundManagerEx>> managers(m_soundManagers.begin(), m_soundManagers.end());
-    for (const CWatch<CSoundManagerEx>& watch : managers)
-      if (CSoundManagerEx* manager = watch; manager && m_soundManagers.count(manager)) operation(manager);
-  }
+  // Defined beside the registry, where the manager's class is complete.
+  void ForEachSoundManager(const std::function<void(CSoundManagerEx*)>& operation);
   // The category volumes (0 to 100) of every registered manager.
   void SetVolumeSfx(int32_t volume);
   void SetVolumeVoice(int32_t volume);

@@ -37,6 +37,12 @@ void CCore::SetVolumeSfx3d(int32_t volume) {
   for (CSoundManagerEx* manager : m_soundManagers) manager->SetSfx3dVolume(float(volume));
 }
 
+void CCore::ForEachSoundManager(const std::function<void(CSoundManagerEx*)>& operation) {
+  const std::vector<CWatch<CSoundManagerEx>> managers(m_soundManagers.begin(), m_soundManagers.end());
+  for (const CWatch<CSoundManagerEx>& watch : managers)
+    if (CSoundManagerEx* manager = watch; manager && m_soundManagers.count(manager)) operation(manager);
+}
+
 bool CCore::StopAllSounds() {
   ForEachSoundManager([](CSoundManagerEx* manager) { manager->StopAllSounds(); });
   return true;
