@@ -220,6 +220,10 @@ bool CScene::CreateItems() {
     SendToRoot("UpdateProgressBar", "1");
   }
   SendToRoot("CloseProgressBar", count.c_str());
+  // A fixed view hidden or built again takes the cameras it holds with it:
+  // the camera is looked up again.
+  m_camera = nullptr;
+  m_cameraKnown = false;
   return true;
 }
 

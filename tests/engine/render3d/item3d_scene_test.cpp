@@ -353,6 +353,24 @@ TEST_F(Item3DScene, TwinRecordsKeepAnItemEachThroughTheSceneCache) {
   EXPECT_EQ(Captured().find("Erreur( CScene"), std::string::npos) << Captured();
 }
 
+// The camera of a fixed-view scene is its fixed view's: hidden, the view
+// takes its cameras with it, and shown again it answers with the new view's.
+TEST_F(Item3DScene, AHiddenFixedViewTakesItsCameraWithIt) {
+  Enter("Hall");
+  CScene* hall = core_->GetCurScenePtr();
+  ASSERT_NE(hall->GetCamera(), nullptr);
+  Run("AddIgnoredItem('view')");
+  core_->RunFrames(2);
+  EXPECT_EQ(hall->GetSceneItem(), nullptr);
+  EXPECT_EQ(hall->GetCamera(), &GetPanoramaView().camera);
+  Run("RemoveIgnoredItem('view')");
+  core_->RunFrames(2);
+  auto* view = dynamic_cast<CFixedView3DItem*>(hall->GetSceneItem());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(hall->GetCamera(), view->FindCamera("Hall"));
+  EXPECT_NE(hall->GetCamera(), nullptr);
+}
+
 // "centeroncamera" keeps the item where the current camera stands.
 TEST_F(Item3DScene, AnItemCentredOnTheCameraFollowsIt) {
   Enter("Hall");
