@@ -390,7 +390,19 @@ void CScene::CacheItems() {
     if (!slot || *slot) continue;
     // A live item of an active scene becomes the cached one rather than
     // building a second copy beside it.
-    *slot = record->item ? record->item : (record->creater ? record->creater(record->data, this) : nullptr);
+    if (record->item) {
+      *slot = record->item;
+      continue;
+    }
+    // One built here is the cache's: it is shown, and handed the scene item,
+    // only when an activation takes it. A panorama or fixed view registers
+    // itself as the scene's as it is built: the scene goes on showing what it
+    // showed.
+    CItem* shown = m_sceneItem;
+    CItem* item = record->creater ? record->creater(record->data, this) : nullptr;
+    m_sceneItem = shown;
+    if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(nullptr);
+    *slot = item;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -323,7 +324,12 @@ class Session {
   }
 
  private:
-  void Lua(const std::string& text) { core_.GetScriptManager().DoString(text.c_str()); }
+  // ORVEX_FUZZ_TRACE=1 prints each call, to replay an input by hand.
+  void Lua(const std::string& text) {
+    static const bool trace = std::getenv("ORVEX_FUZZ_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "lua: %s\n", text.c_str());
+    core_.GetScriptManager().DoString(text.c_str());
+  }
   static std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
   std::vector<std::string> AllItemNames() const {

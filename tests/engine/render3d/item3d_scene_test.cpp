@@ -353,6 +353,29 @@ TEST_F(Item3DScene, TwinRecordsKeepAnItemEachThroughTheSceneCache) {
   EXPECT_EQ(Captured().find("Erreur( CScene"), std::string::npos) << Captured();
 }
 
+// A scene cached from another one builds its fixed view for the cache
+// alone: the scene does not show it, so flushing it leaves the scene nothing
+// to reach, and entered afterwards the scene builds its own.
+TEST_F(Item3DScene, AFixedViewBuiltForTheCacheIsNotShownUntilTheSceneIsEntered) {
+  Enter("Hall");
+  CScene* yard = core_->GetCurDecorPtr()->FindScene("Yard");
+  ASSERT_NE(yard, nullptr);
+  Run("CacheScene('Yard')");
+  EXPECT_EQ(yard->GetSceneItem(), nullptr);
+  Run("FlushScene('Yard')");
+  EXPECT_EQ(yard->GetSceneItem(), nullptr);
+  Run("CacheScene('Yard')");
+  ASSERT_EQ(Number(R"(SetStateLevel("Castle", "Keep", "Yard", ""))"), 0);
+  core_->RunFrames(3);
+  ASSERT_EQ(core_->GetCurScenePtr(), yard);
+  auto* view = dynamic_cast<CFixedView3DItem*>(yard->GetSceneItem());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(yard->GetCamera(), view->FindCamera("Yard"));
+  ASSERT_NE(Item("Hero"), nullptr);
+  Run("FlushScene('Yard')");
+  core_->RunFrames(2);
+}
+
 // The camera of a fixed-view scene is its fixed view's: hidden, the view
 // takes its cameras with it, and shown again it answers with the new view's.
 TEST_F(Item3DScene, AHiddenFixedViewTakesItsCameraWithIt) {
