@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/watch.h"
 #include "engine/render/surface.h"
 
 class CRecordReader;
@@ -64,7 +65,9 @@ struct CItemRecord {
   CItem* item = nullptr;
 };
 
-class CItem {
+// Whatever keeps an item it does not own keeps a CWatch<CItem> (or of a
+// subclass): the item's destruction clears it, whichever path deletes it.
+class CItem : public CWatchTarget {
  public:
   explicit CItem(int32_t kind);
   virtual ~CItem();
