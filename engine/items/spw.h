@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/watch.h"
 #include "engine/math3d/camera.h"
 #include "engine/render/spr.h"
 #include "platform/sprite/sprite.h"
@@ -76,7 +77,7 @@ class CSpw {
   SprTarget FaceClip(int32_t face) const;
   void DrawPiece(const Piece& piece, int32_t frame, int32_t face, int32_t faceSide);
 
-  CWarpItem* m_target = nullptr;
+  CWatch<CWarpItem> m_target;  // the panorama drawn onto; null once it is gone
   std::unique_ptr<uint8_t[]> m_data;
   char m_path[kMaxPath] = {};
   int32_t m_frameCount = 0;

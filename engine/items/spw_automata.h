@@ -157,7 +157,7 @@ class CSpwAnimationAutomataState {
   CSpwAnimationAutomata* GetAutomaton() const { return automaton_; }
 
  private:
-  CSpwItem* owner_ = nullptr;
+  CSpwItem* owner_ = nullptr;  // the item this cursor is a member of
   CSpwAnimationAutomata::State* current_ = nullptr;
   CSpwAnimationAutomata* automaton_ = nullptr;
   int32_t event_ = 0;

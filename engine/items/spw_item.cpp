@@ -16,6 +16,7 @@
 #include "engine/render/debug_draw3d.h"
 #include "engine/render/display.h"
 #include "engine/render/render_state.h"
+#include "engine/world/scene.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/decor.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/frame.h"
+#include "engine/base/watch.h"
 #include "engine/base/vector.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/spw.h"
@@ -224,10 +225,13 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   uint8_t m_hasState = 0;
   CFrame m_anchorFrame;
   CAnimationTrack m_dummyTrack;
-  CScene* m_scene = nullptr;
+  // The scene that built the item (its records or its item cache own it),
+  // or the scene a script's copy was made in; null for cursors and
+  // scene-less items, and once the scene is gone.
+  CWatch<CScene> m_scene;
   // The panorama this item's sprite world draws onto; the copies sharing
-  // the sprite world each have their own.
-  CWarpItem* m_panorama = nullptr;
+  // the sprite world each have their own. Null once it is deleted.
+  CWatch<CWarpItem> m_panorama;
   uint8_t m_hasAutomaton = 0;
   std::string m_pendingEvent;
   std::string m_pendingScript;

@@ -11,6 +11,7 @@
 #include "engine/items/items_seams.h"
 #include "engine/math3d/intersect.h"
 #include "engine/render/debug_draw3d.h"
+#include "engine/world/scene.h"
 #include "engine/script/script_manager.h"
 
 namespace {
@@ -123,21 +124,20 @@ bool CZoneItem::Create(const char* name, const float (*corners)[3], const std::s
 
 void CZoneItem::Release() { m_corners = nullptr; }
 
+void CZoneItem::SetScene(CScene* scene) { m_scene = scene; }
+
 bool CZoneItem::SetSceneItem(CSceneItem* item) {
   if (!item) return false;
   m_sceneItem = item;
   return true;
 }
 
-void CZoneItem::ForgetSceneItem(CItem* gone) {
-  if (gone && static_cast<CItem*>(m_sceneItem) == gone) m_sceneItem = nullptr;
-}
-
 bool CZoneItem::HitTest(int32_t x, int32_t y) { return m_enabled && HitTestExact(x, y); }
 
 bool CZoneItem::HitTestExact(int32_t x, int32_t y) {
-  if (!m_sceneItem || !m_corners || m_unusable) return false;
-  if (typeid(*m_sceneItem) == typeid(CWarpItem)) {
+  const CSceneItem* sceneItem = m_sceneItem;
+  if (!sceneItem || !m_corners || m_unusable) return false;
+  if (typeid(*sceneItem) == typeid(CWarpItem)) {
     CCamera& camera = CWarpItem::GetCamera();
     const C3DVector p = camera.Unproject(float(x), float(y), 0.0001f);
     CQuaternion q;

@@ -10,8 +10,11 @@
 #include <string>
 
 #include "engine/items/warp_item.h"
+#include "engine/base/watch.h"
 #include "engine/world/item.h"
 #include "engine/world/scene_items.h"
+
+class CScene;
 
 class CZoneItem : public CItem, public ISceneItemUser {
  public:
@@ -44,11 +47,8 @@ class CZoneItem : public CItem, public ISceneItemUser {
   bool SetSceneItem(CSceneItem* item);
   // The scene's hand-over: its panorama or fixed view, as above.
   void SetSceneItem(CItem* item) override { SetSceneItem(dynamic_cast<CSceneItem*>(item)); }
-  // The scene deletes its panorama or fixed view: a zone over it is never
-  // hit until the scene hands it the next one.
-  void ForgetSceneItem(CItem* gone) override;
   CSceneItem* GetSceneItem() const { return m_sceneItem; }
-  void SetScene(CScene* scene) { m_scene = scene; }
+  void SetScene(CScene* scene);
   std::string GetKey() const { return "ZCN" + m_name; }
 
   static void EnableZones(bool on) { s_enabled = on; }
@@ -61,14 +61,18 @@ class CZoneItem : public CItem, public ISceneItemUser {
   void ClickRoad();
 
   const float (*m_corners)[3] = nullptr;
-  CSceneItem* m_sceneItem = nullptr;
+  // Null once the panorama or fixed view is deleted: the zone is then never
+  // hit until it is handed the next one.
+  CWatch<CSceneItem> m_sceneItem;
   const std::string* m_level = nullptr;
   const std::string* m_decor = nullptr;
   const std::string* m_sceneTarget = nullptr;
   const uint8_t* m_extra = nullptr;
   const std::string* m_extra1 = nullptr;
   const std::string* m_extra2 = nullptr;
-  CScene* m_scene = nullptr;
+  // The scene that built the zone; its records or its item cache own the
+  // zone. Watched all the same: a zone held elsewhere reads null.
+  CWatch<CScene> m_scene;
   // A corner that is no number: the zone is never hit.
   bool m_unusable = false;
 

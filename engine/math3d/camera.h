@@ -5,6 +5,7 @@
 
 #include "engine/base/frame.h"
 #include "engine/base/vector.h"
+#include "engine/base/watch.h"
 #include "engine/math3d/box.h"
 #include "engine/math3d/matrix.h"
 #include "engine/math3d/relative.h"
@@ -35,7 +36,9 @@ enum : int {
 
 // A viewpoint: camera space is the space of its frame, x to the right, y
 // downwards and z forwards. Screen points are (x, y, 1/z).
-class CCamera {
+// A scene keeps the camera it found in a fixed view or a decor as a watch:
+// the camera goes with the item or decor that holds it.
+class CCamera : public CWatchTarget {
 public:
     CCamera();
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/watch.h"
 #include "engine/render/pixel_format.h"
 #include "platform/sprite/sprite.h"
 
@@ -147,8 +148,15 @@ class CSpr {
   const void* GetData() const { return m_data.get(); }
   const char* GetPath() const { return m_path; }
   int32_t GetFrameCount() const { return m_frameCount; }
-  CItem* GetSceneItem() const { return m_sceneItem; }
-  void SetSceneItem(CItem* item) { m_sceneItem = item; }
+  // The scene item (panorama or fixed view) the sprite is shown in; null
+  // once that item is gone.
+  CItem* GetSceneItem() const { return m_sceneItemWatch.Get() ? m_sceneItem : nullptr; }
+  // Item is CItem, complete where this is called.
+  template <class Item>
+  void SetSceneItem(Item* item) {
+    m_sceneItem = item;
+    m_sceneItemWatch = item;
+  }
 
   // The library's file callbacks; the user value is the installed file access.
   static intptr_t OpenSpriteCB(const char* name, void* user);
@@ -175,7 +183,9 @@ class CSpr {
   char m_path[kMaxPath] = {};
   int32_t m_frameCount = 0;
   int32_t m_transparency = kOpaque;
+  // Answered only while the watch on the same item holds.
   CItem* m_sceneItem = nullptr;
+  CWatch<CWatchTarget> m_sceneItemWatch;
   int32_t m_clip[4] = {-1, -1, -1, -1};
   uint64_t m_content = 0;  // see Renew; never reused in a run
 };

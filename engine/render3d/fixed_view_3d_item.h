@@ -96,7 +96,7 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   std::map<std::string, CCamera> cameras;
   // The camera named like the scene with "_Projector", null without one,
   // and its picture; the picture under which shadows may fall.
-  CCamera* projectorCamera = nullptr;
+  CCamera* projectorCamera = nullptr;  // in this view's own cameras
   CNamedTexture projectorTexture;
   CNamedTexture shadowMask;
   uint8_t shadowMaskLoaded = 0;
@@ -127,7 +127,9 @@ class CFixedView3DItem : public CFixedViewItem, public IFixedViewSceneItem {
   std::vector<std::unique_ptr<CSceneLight>> m_lights;
   std::vector<CSceneLight*> m_lightList;
   std::vector<std::unique_ptr<CSceneLight>> m_shadowLights;
-  CScene* m_scene = nullptr;  // the scene that created the view
+  // The scene that built the view (its records or item cache own it); null
+  // once that scene is gone.
+  CWatch<CScene> m_scene;
   std::string m_mirrorName;
   const CRenderNode* m_mirror = nullptr;  // in the render model's scene
   std::unique_ptr<Halvane::CDirectDrawSurface> m_projectorDevice;

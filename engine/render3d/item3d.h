@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/quaternion.h"
+#include "engine/base/watch.h"
 #include "engine/base/vector.h"
 #include "engine/math3d/ground_mesh.h"
 #include "engine/render3d/render_model.h"
@@ -66,7 +67,7 @@ bool AreRotationsClose(const CQuaternion& a, const CQuaternion& b, float eps);
 class C3DItemAnimationAutomataState final : public CAnimationAutomataState {
 public:
     void OnChangeState(const std::string& from, const std::string& to) override;
-    C3DItem* item = nullptr;
+    C3DItem* item = nullptr;  // the item this state is a member of
 };
 
 // What a scene file holds of a 3D item: its name, its model file, its flag
@@ -173,8 +174,10 @@ public:
     // Reports the trigger volumes entered, stayed in and left.
     void UpdateTriggers();
 
-    // The fixed view the item stands in; null in a scene without one.
-    CFixedView3DItem* owner = nullptr;
+    // The fixed view the item stands in; null in a scene without one, and
+    // once that view is deleted (the item may be cached, kept by the decor
+    // or held elsewhere).
+    CWatch<CFixedView3DItem> owner;
 
     CSceneDatabase model;
     CRenderModel renderModel;
@@ -198,10 +201,13 @@ public:
     CQuaternion rotationTarget;
     uint32_t flags = k3DItemShadow;
     std::string interpolationNotifyName;
+    // In the record of the scene that built the item or last took it over,
+    // which outlives it: a scene deletes its items (its records' and its
+    // cache's) before its records, a decor its kept items before its scenes.
     CSoundEntity* currentSoundEntity = nullptr;
     std::map<std::string, CSoundEntity*>* soundEntities = nullptr;
     // The scene that created the item (or took it over from the decor).
-    CScene* scene = nullptr;
+    CWatch<CScene> scene;
 
     // The entity of the state in the item's table; null when it has none.
     CSoundEntity* FindSoundEntity(const std::string& state) const;

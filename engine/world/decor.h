@@ -80,10 +80,10 @@ class CDecor {
  private:
   void DeleteSoundManager();
 
-  std::vector<CItem*> m_keptItems;
+  std::vector<CItem*> m_keptItems;  // owned until a scene takes one over
   std::map<std::string, std::string> m_soundNames;
   CSpwStateMemory m_spwStates;
-  CLevel* m_level = nullptr;
+  CLevel* m_level = nullptr;  // the level that owns the decor and deletes it
   std::map<std::string, CScene*> m_scenes;
   std::map<std::string, CScene*>::iterator m_curScene;
   bool m_hasCurScene = false;

@@ -32,10 +32,6 @@ void SendToRoot(const char* command, const char* argument) {
 
 bool IsWarp(const CItemRecord& record) { return record.typeName == "CWarpItem"; }
 
-bool IsSceneItem(const CItem* item) {
-  return item && (item->GetKind() == kItemWarp || item->GetKind() == kItemFixedView);
-}
-
 // The world position of a frame.
 C3DVector WorldPosition(CFrame* frame) {
   C3DVector position;
@@ -173,10 +169,8 @@ bool CScene::CreateItems() {
     if (host->IsIgnoredItem(record->name.c_str())) {
       if (record->item) {
         CItem* item = record->item;
-        const bool deleted = !IsCachedItem(*record, item);
-        if (deleted) ReleaseSceneItem(item);
         EraseItem(item);
-        if (deleted) DeleteWorldItem(item);
+        if (!IsCachedItem(*record, item)) DeleteWorldItem(item);
         record->item = nullptr;
       }
     } else if (!record->item) {
@@ -235,13 +229,6 @@ void CScene::EraseItem(CItem* item) {
   if (m_sceneItem == item) m_sceneItem = nullptr;
 }
 
-void CScene::ReleaseSceneItem(CItem* gone) {
-  if (!IsSceneItem(gone)) return;
-  for (const std::vector<CItem*>* list : {&m_spriteItems, &m_otherItems, &m_3dItems})
-    for (CItem* item : *list)
-      if (auto* user = As<ISceneItemUser>(item)) user->ForgetSceneItem(gone);
-}
-
 void CScene::LetRuntimeSpritesGo() {
   for (CItem* item : m_spriteItems) {
     const bool own = std::any_of(m_records.begin(), m_records.end(),
@@ -270,11 +257,6 @@ bool CScene::DestroyItems(bool keep3DItems) {
     if (keep && std::find(m_3dItems.begin(), m_3dItems.end(), item) != m_3dItems.end()) return false;
     return item->GetKind() == kItemWarp || !IsCachedItem(record, item);
   };
-  // The cached items, the kept 3D items and the run-time sprites outlive
-  // the panoramas and fixed views deleted here; they let them go while
-  // every item of the lists still lives.
-  for (CItemRecord* record : m_records)
-    if (record->item && deleted(*record)) ReleaseSceneItem(record->item);
   LetRuntimeSpritesGo();
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
@@ -364,7 +346,6 @@ void CScene::Destroy() {
     m_scriptManager = nullptr;
   }
   // Run-time sprite items outlive the scene.
-  for (CItemRecord* record : m_records) ReleaseSceneItem(record->item);
   LetRuntimeSpritesGo();
   m_spriteItems.clear();
   m_otherItems.clear();
@@ -449,7 +430,8 @@ CItem* CScene::FindItem(const char* name) {
 }
 
 CCamera* CScene::GetCamera() {
-  if (m_cameraKnown) return m_camera;
+  // A camera known but cleared went with the item or decor that held it.
+  if (m_cameraKnown && m_camera) return m_camera;
   m_camera = nullptr;
   if (m_type == 2 && m_sceneItem) {
     if (auto* fixed = As<IFixedViewSceneItem>(m_sceneItem)) {

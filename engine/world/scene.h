@@ -15,6 +15,7 @@
 
 #include "engine/audio/ambiance.h"
 #include "engine/base/frame.h"
+#include "engine/base/watch.h"
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/world/item.h"
@@ -78,7 +79,7 @@ class CScene : public CScreen {
   CDecor* GetDecor() const { return m_decor; }
   bool IsActive() const { return m_active; }
   bool IsCached() const { return m_itemsCached; }
-  CItem* GetSceneItem() const { return m_sceneItem; }
+  CItem* GetSceneItem() const { return m_sceneItem.Get(); }
   // The panorama or fixed view that the scene draws; its creating callback
   // registers it, and takes it back when its creation fails.
   void SetSceneItem(CItem* item) { m_sceneItem = item; }
@@ -114,9 +115,6 @@ class CScene : public CScreen {
   // Removes every occurrence of the item from the lists, the views and the
   // scene item.
   void EraseItem(CItem* item);
-  // A panorama or fixed view about to be deleted: the items of the lists
-  // that hold it let it go.
-  void ReleaseSceneItem(CItem* gone);
   // The sprites of the list that no record holds (scripts' copies) stay
   // alive after the scene drops its items: they leave the scene.
   void LetRuntimeSpritesGo();
@@ -131,15 +129,25 @@ class CScene : public CScreen {
   bool IsCachedItem(const CItemRecord& record, const CItem* item);
 
   std::vector<CItemRecord*> m_records;
+  // The lists and the views hold items that the records, the item cache or
+  // (run-time sprites) the core own. Every path that deletes one while it
+  // is listed takes it out first: a hidden record's item (EraseItem), a
+  // destroyed sprite copy (RemoveSpriteItem, asked by the core), all of them
+  // at a deactivation (DestroyItems). They are emptied whenever the scene
+  // drops its items.
   std::vector<CItem*> m_spriteItems;
   std::vector<CItem*> m_otherItems;
   std::map<std::string, CItem*> m_views;
   std::vector<CItem*> m_3dItems;
   std::map<std::string, std::string> m_soundNames;
   int32_t m_type = 0;
+  // The decor that owns the scene and deletes it before it goes.
   CDecor* m_decor = nullptr;
-  CItem* m_sceneItem = nullptr;
-  CCamera* m_camera = nullptr;
+  // Built by a record or taken from the cache; cleared when deleted.
+  CWatch<CItem> m_sceneItem;
+  // In the fixed view, the decor or the panorama view; cleared when its
+  // holder goes, and then looked up again.
+  CWatch<CCamera> m_camera;
   bool m_cameraKnown = false;
   int32_t m_lastScriptUpdate = -1;
   bool m_active = false;

@@ -60,16 +60,15 @@ class IViewSceneItem {
 };
 
 // Zones (kind 18), sprites and 3D items take the scene item built before
-// them. Items that outlive their scene's panorama (cached items, run-time
-// sprites, 3D items kept for the next scene) are told when it goes, so no
-// item keeps a pointer to a deleted panorama.
+// them. They keep it as a watch: items that outlive their scene's panorama
+// or fixed view (cached items, items held elsewhere, run-time sprites, 3D
+// items kept for the next scene) find it null once it is deleted, whichever
+// path deleted it.
 class ISceneItemUser {
  public:
   virtual ~ISceneItemUser() = default;
   // Null is handed over when the scene has no scene item (yet).
   virtual void SetSceneItem(CItem* sceneItem) = 0;
-  // The scene item is about to be deleted: an item holding it lets it go.
-  virtual void ForgetSceneItem(CItem* /*gone*/) { SetSceneItem(nullptr); }
 };
 
 // An animated sprite (kind 11).

@@ -24,6 +24,7 @@
 #include "lua40/lua.h"
 #include "engine/video/jp6_loader.h"
 #include "engine/video/video_files.h"
+#include "engine/world/scene.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/window.h"
 #include "tests/engine/items/items_fixture.h"
@@ -82,9 +83,9 @@ class TestItemsHost : public FilesItemsHost {
   }
 };
 
-// A stand-in scene: its type, script, panorama, camera, sprite items and
-// its decor's sprite-state memory and named frames.
-struct TestScene {
+// What a test scene answers the items: its type, script, panorama, camera,
+// sprite items and its decor's sprite-state memory and named frames.
+struct TestSceneAnswers {
   int32_t type = 0;
   int32_t script = -1;
   CSceneItem* panorama = nullptr;
@@ -94,11 +95,22 @@ struct TestScene {
   std::map<std::string, C3DVector> frames;
 };
 
+// A real scene object (items watch the scene they belong to) whose answers
+// the test sets and the host below gives; assigning one takes the other's
+// answers.
+struct TestScene : CPanoramaScene, TestSceneAnswers {
+  TestScene() = default;
+  TestScene& operator=(const TestScene& other) {
+    static_cast<TestSceneAnswers&>(*this) = other;
+    return *this;
+  }
+};
+
 class TestSceneHost : public CItemSceneHost {
  public:
   CScene* current = nullptr;
-  static TestScene& Of(CScene* scene) { return *reinterpret_cast<TestScene*>(scene); }
-  static CScene* Handle(TestScene& scene) { return reinterpret_cast<CScene*>(&scene); }
+  static TestScene& Of(CScene* scene) { return static_cast<TestScene&>(*scene); }
+  static CScene* Handle(TestScene& scene) { return &scene; }
 
   CScene* GetCurScene() override { return current; }
   int32_t GetSceneType(CScene* s) override { return s ? Of(s).type : 0; }

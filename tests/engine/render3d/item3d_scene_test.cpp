@@ -11,6 +11,7 @@
 
 #include "engine/audio/sound_entity.h"
 #include "engine/audio/sound_manager_ex.h"
+#include "engine/items/zone_item.h"
 #include "engine/core/core.h"
 #include "engine/render3d/fixed_view_3d_item.h"
 #include "engine/render3d/item3d.h"
@@ -126,12 +127,15 @@ class Item3DScene : public scriptapi_test::ScriptApi {
     // A red sprite over the top left corner of the screen.
     PutData("Spr/Patch.spr", tools::BuildSprite({tools::SpriteFrame{{64, 64, std::vector<uint32_t>(64 * 64, 0xFFFF0000)}}}));
 
-    // Each scene's script keeps the notifications of its 3D items.
-    for (const char* table : {"HALL", "YARD", "PORCH", "SKY", "TWINS"})
+    // Each scene's script keeps the notifications of its 3D items, and at
+    // its update flushes the scene FLUSH_AT_UPDATE names, once.
+    for (const char* table : {"HALL", "YARD", "PORCH", "SKY", "TWINS", "LODGE", "GATEHOUSE", "SHED"})
       PutData(std::string("Scp/") + table + ".scp",
               std::string(table) + " = {}\nfunction " + table + ":Initialize() return 1 end\nfunction " + table +
                   ":UnInitialize() return 1 end\nfunction " + table + ".Anim3DNotify(n, e, s) notes = (notes or '') .. '" +
-                  table + ":' .. n .. ':' .. e .. ':' .. s .. ' ' return 1 end\n");
+                  table + ":' .. n .. ':' .. e .. ':' .. s .. ' ' return 1 end\nfunction " + table +
+                  ":Update(t) if FLUSH_AT_UPDATE then local s = FLUSH_AT_UPDATE FLUSH_AT_UPDATE = nil FlushScene(s) end "
+                  "return 1 end\n");
 
     level_tool::Level level;
     level.name = "Castle";
@@ -155,7 +159,16 @@ class Item3DScene : public scriptapi_test::ScriptApi {
         Scene("Twins", 2,
               {View("view"), View("view"), Character("Hero", "Models\\hero.db", "NoGravity"),
                Character("Hero", "Models\\wall.db", "NoGravity"), panorama_level::Zone("Gate", "Castle", "Keep", "Hall"),
-               panorama_level::Zone("Gate", "Castle", "Keep", "Hall")})};
+               panorama_level::Zone("Gate", "Castle", "Keep", "Hall")}),
+        // A fixed view with a 3D item and a zone standing in it; the zone
+        // listed before the view; the view and a zone alone.
+        Scene("Lodge", 2,
+              {View("view"), Character("Hero", "Models\\hero.db", "NoGravity"),
+               panorama_level::Zone("Gate", "Castle", "Keep", "Hall")}),
+        Scene("Gatehouse", 2,
+              {panorama_level::Zone("Gate", "Castle", "Keep", "Hall"), View("view"),
+               Character("Hero", "Models\\hero.db", "NoGravity")}),
+        Scene("Shed", 2, {View("view"), panorama_level::Zone("Gate", "Castle", "Keep", "Hall")})};
     level.decors = {decor};
     PutData("lvl/castle.lvl", level_tool::Write(level));
   }
@@ -392,6 +405,47 @@ TEST_F(Item3DScene, AHiddenFixedViewTakesItsCameraWithIt) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(hall->GetCamera(), view->FindCamera("Hall"));
   EXPECT_NE(hall->GetCamera(), nullptr);
+}
+
+// A fixed view hidden while its scene is cached stays the cache's. Flushed
+// while the scene is current (by a script, or by the scene's own update just
+// before the frame's drawing), it is deleted: the 3D item and the zone that
+// stood in it find no fixed view from then on, whatever the order of the
+// records, and shown again the scene builds a new one.
+TEST_F(Item3DScene, AFixedViewFlushedWhileHiddenLeavesItsItemsStandingInNone) {
+  struct Case {
+    const char* scene;
+    const char* flush;
+  } cases[] = {{"Lodge", "FlushScene('Lodge')"},
+               {"Gatehouse", "FlushScene('Gatehouse')"},
+               {"Shed", "FlushScene('Shed')"},
+               {"Lodge", "FLUSH_AT_UPDATE = 'Lodge'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + ", " + c.flush);
+    Enter(c.scene);
+    if (HasFatalFailure()) return;
+    CScene* scene = core_->GetCurScenePtr();
+    Run(std::string("CacheScene('") + c.scene + "') AddIgnoredItem('view')");
+    core_->RunFrames(1);
+    EXPECT_EQ(scene->GetSceneItem(), nullptr);
+    Run(c.flush);
+    core_->RunFrames(2);
+    for (CItem* item : scene->Get3DItems()) EXPECT_EQ(dynamic_cast<C3DItem&>(*item).GetOwner(), nullptr);
+    size_t zones = 0;
+    for (CItem* item : scene->GetOtherItems())
+      if (auto* zone = dynamic_cast<CZoneItem*>(item)) {
+        ++zones;
+        EXPECT_EQ(zone->GetSceneItem(), nullptr);
+      }
+    EXPECT_EQ(zones, 1u);
+    Run("RemoveIgnoredItem('view')");
+    core_->RunFrames(2);
+    EXPECT_NE(dynamic_cast<CFixedView3DItem*>(scene->GetSceneItem()), nullptr);
+    Run("DestroyAllLevel()");
+    core_->RunFrames(3);
+    ASSERT_EQ(core_->GetCurLevel(), nullptr);
+  }
+  EXPECT_TRUE(CScene::ItemCache().empty());
 }
 
 // "centeroncamera" keeps the item where the current camera stands.

@@ -14,6 +14,7 @@
 #include "engine/core/core.h"
 #include "engine/items/spw_item.h"
 #include "engine/items/warp_item.h"
+#include "engine/items/zone_item.h"
 #include "engine/world/decor.h"
 #include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
@@ -100,7 +101,12 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
                 {level_test::Scene("Warp_1", 0, {Panorama("pano", pano), lampItem, birdItem, fishItem}, "Scp\\Room.scp"),
                  level_test::Scene("Warp_2", 0, {Panorama("pano", pano), birdItem}, "Scp\\Room.scp"),
                  level_test::Scene("Warp_3", 0, {Panorama("pano", pano), ringItem}, "Scp\\Room.scp"),
-                 level_test::Scene("Warp_4", 0, {Panorama("pano", pano), armItem, headItem}, "Scp\\Room.scp")},
+                 level_test::Scene("Warp_4", 0, {Panorama("pano", pano), armItem, headItem}, "Scp\\Room.scp"),
+                 // A zone beside the bird; a zone listed before its panorama.
+                 level_test::Scene("Warp_5", 0, {Panorama("pano", pano), birdItem, Zone("Gate", "Town", "Harbour", "Warp_1")},
+                                   "Scp\\Room.scp"),
+                 level_test::Scene("Warp_6", 0, {Zone("Gate", "Town", "Harbour", "Warp_1"), Panorama("pano", pano)},
+                                   "Scp\\Room.scp")},
                 "Quay")));
   }
   void SetUp() override {
@@ -504,6 +510,77 @@ TEST_F(SpriteWorlds, PanoramaFacesNarrowToWhatTheCameraSees) {
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(Pano()->GetFaceZone(0).enabled, 1);
   EXPECT_GT(Pano()->GetFaceZone(0).rect.left, 200);
+}
+
+// A record's sprite world held by the inventory, a menu page and the drag,
+// then taken out of the scene's sprites by DestroySpwItemInstance (which
+// leaves a record's item alive), lives on in the cache when its scene is
+// left. Its panorama is deleted there: the drag goes on painting it onto
+// none, and entered again the scene hands it the new one.
+TEST_F(SpriteWorlds, ASpriteWorldHeldElsewhereOutlivesItsPanorama) {
+  Enter("Warp_5");
+  CSpwItem* bird = Sprite("Bird");
+  ASSERT_NE(bird, nullptr);
+  Run(R"(m = GetMenuPtr() CreatePageMenu(m, "Main", "Pic\\main.jpg", "", "") AddItemMenu(m, "Main", "Bird"))");
+  Run("CacheScene('Warp_5') AddInventoryItem('Bird') SetDraggedItem('Bird') DestroySpwItemInstance('Bird')");
+  EXPECT_EQ(Sprite("Bird"), nullptr);
+  Enter("Warp_2");
+  core_->RunFrames(2);
+  EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), nullptr);
+  Run(R"(ActivatePage(m, "Main") DisplayMenu(1))");
+  core_->RunFrames(2);
+  Run("DisplayMenu(0) RemDraggedItem('')");
+  Enter("Warp_5");
+  ASSERT_EQ(Sprite("Bird"), bird);
+  EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), Pano());
+  Run("FlushScene('Warp_5')");
+  core_->RunFrames(2);
+}
+
+// A zone refuses to be handed no panorama and keeps the one it has, but
+// never one that was deleted: built by the cache while its record had no
+// item, then its panorama hidden; or listed before its panorama, hidden
+// while cached and shown again elsewhere, then taken from the cache before
+// the scene's new panorama exists. Either way it is never hit until the
+// scene hands it a panorama again.
+TEST_F(SpriteWorlds, AZoneKeepsNoPanoramaThatWasDeleted) {
+  struct Step {
+    const char* scene;  // entered first, when not null
+    const char* script;
+    int frames;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"built by the cache",
+       {{"Warp_5", "AddIgnoredItem('Gate')", 1},
+        {nullptr, "RemoveIgnoredItem('Gate') CacheScene('Warp_5')", 0},
+        {nullptr, "AddIgnoredItem('pano')", 2}}},
+      {"listed before its panorama",
+       {{"Warp_6", "AddIgnoredItem('Gate')", 1},
+        {nullptr, "RemoveIgnoredItem('Gate')", 1},
+        {nullptr, "CacheScene('Warp_6') AddIgnoredItem('Gate')", 1},
+        {"Warp_2", "RemoveIgnoredItem('Gate')", 1},
+        {"Warp_6", "", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Step& step : c.steps) {
+      if (step.scene) Enter(step.scene);
+      if (HasFatalFailure()) return;
+      Run(step.script);
+      core_->RunFrames(step.frames);
+    }
+    auto* zone = dynamic_cast<CZoneItem*>(Scene()->FindItem("Gate"));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->GetSceneItem(), nullptr);
+    EXPECT_EQ(Number("IsMouseCollision('Gate')"), 0);
+    core_->RunFrames(2);
+    Run("RemoveIgnoredItem('pano') FlushScene('" + std::string(Scene()->GetName()) + "')");
+    core_->RunFrames(2);
+    Enter("Warp_1");
+  }
 }
 
 }  // namespace
