@@ -234,7 +234,7 @@ std::string CSaveManager::GetProfileFolder() const {
   if (!IsSafeProfile(m_profile)) return std::string();
   CFileManager* files = GetWorldHost()->GetFileManager();
   const std::string root = files ? files->GetRootFolder() : std::string();
-  return JoinFolder(root, "..\\Users\\") + m_profile;
+  return JoinFolder(root, kUsersFolder) + m_profile;
 }
 
 std::string CSaveManager::GetSlotPath(int32_t slot, bool forSave) const {
