@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lua_State;
@@ -149,6 +150,13 @@ bool SetScriptVarString(const char* name, const char* text);
 bool RestoreScriptVarBool(const char* name, bool flag);
 bool RestoreScriptVarFloat(const char* name, float value);
 bool RestoreScriptVarString(const char* name, const char* text);
+// The name or the text of a saved variable as a save holds it (any bytes)
+// and what of it the restore takes: the part before the first zero byte,
+// since globals are named and set from C texts. The load reads each saved
+// name and text through this, and so does a look at a save before it is
+// loaded, so that it judges the variables and values the load will set.
+// A part of `saved`.
+std::string_view RestoredScriptText(std::string_view saved);
 // The Lua type a global would hold once a value of type `saved` (a number,
 // a text or nil) is read back from a save into it by the three above: that
 // type, or the global's own when the restore keeps it. A look at a save

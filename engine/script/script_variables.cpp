@@ -152,6 +152,8 @@ bool RestoreScriptVarBool(const char* name, bool flag) { return SetNumberGlobal(
 bool RestoreScriptVarFloat(const char* name, float value) { return SetNumberGlobal(name, true, value); }
 bool RestoreScriptVarString(const char* name, const char* text) { return SetTextGlobal(name, true, text); }
 
+std::string_view RestoredScriptText(std::string_view saved) { return saved.substr(0, saved.find('\0')); }
+
 bool CScriptManager::SetValueWithName(const char* name, int kind, const void* value) {
   if (!name || (!value && kind != 0)) {
     LogMessage("Erreur ( CScriptManager \\ SetValueWithName ) : Argument invalide !");

@@ -9,9 +9,12 @@
 #include "engine/world/interface.h"
 #include "engine/world/item.h"
 #include "engine/world/menu.h"
+#include "engine/world/save_manager.h"
 #include "platform/win32/path.h"
 #include "platform/win32/win32.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -121,11 +124,27 @@ int ShowCursor(lua_State* L) {
   return PushNumber(L, 0);
 }
 
+// Whether a script may ask after the file: a name under the data root, or
+// under the players' folder beside it (their profiles and saves, which the
+// scripts save and load); a name that leaves both is refused.
+bool IsAskableName(const char* name) {
+  if (IsContainedName(name)) return true;
+  const size_t users = std::strlen(CSaveManager::kUsersFolder);
+  if (!name || std::strlen(name) < users) return false;
+  for (size_t i = 0; i < users; ++i) {
+    const char c = name[i] == '/' ? '\\' : name[i];
+    if (std::tolower(static_cast<unsigned char>(c)) !=
+        std::tolower(static_cast<unsigned char>(CSaveManager::kUsersFolder[i])))
+      return false;
+  }
+  return IsContainedName(name + users);
+}
+
 int IsFileExist(lua_State* L) {
   SCRIPT_ARGS("IsFileExist", S);
   CCore* core = Core();
   const char* name = GetString(L, 1);
-  if (!core || !IsContainedName(name)) return PushNumber(L, 0);
+  if (!core || !IsAskableName(name)) return PushNumber(L, 0);
   const std::string path = core->GetFileManager().GetRootFolder() + name;
   std::error_code error;
   return PushNumber(L, std::filesystem::exists(win32::ResolvePath(path.c_str()), error) ? 1 : 0);

@@ -234,7 +234,7 @@ std::string CSaveManager::GetProfileFolder() const {
   if (!IsSafeProfile(m_profile)) return std::string();
   CFileManager* files = GetWorldHost()->GetFileManager();
   const std::string root = files ? files->GetRootFolder() : std::string();
-  return JoinFolder(root, "..\\Users\\") + m_profile;
+  return JoinFolder(root, kUsersFolder) + m_profile;
 }
 
 std::string CSaveManager::GetSlotPath(int32_t slot, bool forSave) const {
@@ -420,6 +420,15 @@ int32_t CSaveManager::WriteEntries(win32::FILE* file) {
   return count;
 }
 
+// A saved variable's name or text value as the load sets it: what the
+// restore takes of the bytes (RestoredScriptText). The look ahead of a load
+// reads them so too.
+static bool ReadRestoredText(win32::FILE* file, std::string* text, bool allowEmpty) {
+  if (!CSaveManager::ReadText(file, text, allowEmpty)) return false;
+  text->resize(RestoredScriptText(*text).size());
+  return true;
+}
+
 // A variable goes back only into a global that holds nothing, a number or a
 // text; any other is kept with a log line and the load goes on.
 int32_t CSaveManager::ReadEntry(win32::FILE* file) {
@@ -429,20 +438,22 @@ int32_t CSaveManager::ReadEntry(win32::FILE* file) {
   switch (type) {
     case kEntryNumber: {
       float value = 0.0f;
-      if (!ReadText(file, &name, false) || !ReadFloat(file, &value) || !RestoreScriptVarFloat(name.c_str(), value))
+      if (!ReadRestoredText(file, &name, false) || !ReadFloat(file, &value) ||
+          !RestoreScriptVarFloat(name.c_str(), value))
         return -1;
       break;
     }
     case kEntryText: {
       std::string value;
-      if (!ReadText(file, &name, false) || !ReadText(file, &value, true) ||
+      if (!ReadRestoredText(file, &name, false) || !ReadRestoredText(file, &value, true) ||
           !RestoreScriptVarString(name.c_str(), value.c_str()))
         return -1;
       break;
     }
     case kEntryFlag: {
       uint8_t flag = 0;
-      if (!ReadText(file, &name, false) || !ReadBytes(file, &flag, 1) || !RestoreScriptVarBool(name.c_str(), flag == 1))
+      if (!ReadRestoredText(file, &name, false) || !ReadBytes(file, &flag, 1) ||
+          !RestoreScriptVarBool(name.c_str(), flag == 1))
         return -1;
       break;
     }
@@ -526,11 +537,12 @@ bool CSaveManager::SkipEntry(win32::FILE* /*file*/, int32_t /*type*/) { return f
 // looks again once the array is read. A variable the save sets is judged as
 // the load will leave it (GetRestoredScriptVarType): the saved value (a flag
 // is a number), unless the global holds what the load keeps; the others keep
-// what they hold. A save that sets none of the four leads nowhere new and is
-// not checked; four that hold nothing or empty texts (a save made while the
-// warp state held nothing) name no place either. Otherwise the four must be
-// texts that name a scene of a level file: an empty one, a number or a
-// missing scene is refused.
+// what they hold. Names and texts are read as the load sets them: up to a
+// zero byte (ReadRestoredText). A save that sets none of the four leads
+// nowhere new and is not checked; four that hold nothing or empty texts (a
+// save made while the warp state held nothing) name no place either.
+// Otherwise the four must be texts that name a scene of a level file: an
+// empty one, a number or a missing scene is refused.
 bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::string* place, int32_t* passed) {
   static constexpr const char* kPlaceGlobals[4] = {"CurLevelFile", "CurLevel", "CurDecor", "CurScene"};
   *passed = 0;
@@ -548,15 +560,15 @@ bool CSaveManager::LeadsToMissingPlace(win32::FILE* file, int32_t count, std::st
     int kind = LUA_TNIL;
     switch (type) {
       case kEntryNumber:
-        read = ReadText(file, &name, false) && ReadFloat(file, &number);
+        read = ReadRestoredText(file, &name, false) && ReadFloat(file, &number);
         kind = LUA_TNUMBER;
         break;
       case kEntryText:
-        read = ReadText(file, &name, false) && ReadText(file, &text, true);
+        read = ReadRestoredText(file, &name, false) && ReadRestoredText(file, &text, true);
         kind = LUA_TSTRING;
         break;
       case kEntryFlag:
-        read = ReadText(file, &name, false) && ReadBytes(file, &flag, 1);
+        read = ReadRestoredText(file, &name, false) && ReadBytes(file, &flag, 1);
         kind = LUA_TNUMBER;
         break;
       case kEntryInventory:

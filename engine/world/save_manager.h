@@ -30,6 +30,9 @@ class CSaveManager {
   static constexpr int32_t kMaxText = 255;
   // Thumbnails larger than this on either side are refused.
   static constexpr int32_t kMaxThumbnailSide = 2048;
+  // The players' folder, from the data root: a folder for each profile,
+  // which holds its saves.
+  static constexpr char kUsersFolder[] = "..\\Users\\";
 
   CSaveManager();
   virtual ~CSaveManager();

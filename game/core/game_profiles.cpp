@@ -17,6 +17,7 @@
 #include "engine/audio/sound_system.h"
 #include "engine/base/log.h"
 #include "engine/items/warp_item.h"
+#include "engine/world/save_manager.h"
 #include "game/core/game_core.h"
 #include "platform/win32/durable_file.h"
 #include "platform/win32/msvcrt_stdio.h"
@@ -74,7 +75,9 @@ bool CGameCore::IsValidProfileName(const char* name) {
   return text.find_first_not_of('.') != std::string::npos;
 }
 
-std::string CGameCore::GetUsersFolder() const { return m_fileManager.GetRootFolder() + "..\\Users\\"; }
+std::string CGameCore::GetUsersFolder() const {
+  return m_fileManager.GetRootFolder() + CSaveManager::kUsersFolder;
+}
 
 std::string CGameCore::GetProfileFolder(const char* name) const { return GetUsersFolder() + (name ? name : ""); }
 

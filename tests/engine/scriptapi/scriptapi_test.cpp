@@ -3,6 +3,7 @@
 // each family on the running services and the values the scripts receive,
 // and every registered function refusing wrong arguments with its error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -89,11 +90,20 @@ TEST_F(ScriptApi, GameControlTimeRandomnessMouseAndCursors) {
   EXPECT_EQ(g_mouse.y, 240);
   EXPECT_EQ(Number("IsMouseCollision('Nothing')"), -1);
 
-  // Loose files under the data root only; names that leave it are refused.
+  // Loose files under the data root, and the players' folder beside it
+  // (their saves: a named pipe is seen without being opened); names that
+  // leave both are refused.
   EXPECT_EQ(Number("IsFileExist('CMN\\\\CMN\\\\Scp\\\\Global.scp')"), 1);
   EXPECT_EQ(Number("IsFileExist('CMN\\\\CMN\\\\Scp\\\\Missing.scp')"), 0);
   EXPECT_EQ(Number("IsFileExist('..\\\\home\\\\config.ini')"), 0);
   EXPECT_EQ(Number("IsFileExist(nil)"), 0);
+  std::filesystem::create_directories(dir_.path() / "Users" / "Visitor");
+  ASSERT_EQ(mkfifo((dir_.path() / "Users" / "Visitor" / "Save.000").c_str(), 0600), 0);
+  EXPECT_EQ(Number("IsFileExist('..\\\\Users\\\\Visitor\\\\Save.000')"), 1);
+  EXPECT_EQ(Number("IsFileExist('../Users/Visitor/Save.000')"), 1);
+  EXPECT_EQ(Number("IsFileExist('..\\\\Users\\\\Visitor\\\\Save.001')"), 0);
+  EXPECT_EQ(Number("IsFileExist('..\\\\Users\\\\..\\\\home\\\\config.ini')"), 0);
+  EXPECT_EQ(Number("IsFileExist('..\\\\Users\\\\')"), 0);
 
   Captured().clear();
   Run("Log('100%s done %d')");

@@ -516,14 +516,17 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
     const char* what;
     const char* values;  // the globals as the game is saved
     std::vector<std::pair<const char*, int32_t>> saved;
-    // A variable taken from its place and written, with this text, after
-    // the game's blocks.
-    const char* moved;
-    const char* movedText;
+    // A variable taken from its place and written after the game's blocks,
+    // under this name and with this text (either may hold a zero byte: the
+    // variable is the name's part before it).
+    std::string moved;
+    std::string movedText;
     bool loads;
     // The globals as "Load game" is chosen, after the menus emptied them;
     // in play they hold the place the game was last saved in.
     const char* held = "";
+    // A refusal names the place it judged: a part of its line.
+    const char* judged = nullptr;
   };
   const std::vector<std::pair<const char*, int32_t>> place = {{"CurLevelFile", CSaveManager::kEntryText},
                                                               {"CurLevel", CSaveManager::kEntryText},
@@ -535,26 +538,31 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
       if (std::string(e.first) == name) e.second = type;
     return entries;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
-      {"the room", "", place, nullptr, nullptr, true},
-      {"a scene that does not exist", "CurScene = 'Attic'", place, nullptr, nullptr, false},
-      {"an empty scene", "CurScene = ''", place, nullptr, nullptr, false},
-      {"an empty level file", "CurLevelFile = ''", place, nullptr, nullptr, false},
-      {"a scene saved as a number", "CurScene = 5", with("CurScene", CSaveManager::kEntryNumber), nullptr, nullptr,
+      {"the room", "", place, {}, {}, true},
+      {"a scene that does not exist", "CurScene = 'Attic'", place, {}, {}, false},
+      {"an empty scene", "CurScene = ''", place, {}, {}, false},
+      {"an empty level file", "CurLevelFile = ''", place, {}, {}, false},
+      {"a scene saved as a number", "CurScene = 5", with("CurScene", CSaveManager::kEntryNumber), {}, {}, false},
+      {"a scene saved as a flag", "CurScene = 1", with("CurScene", CSaveManager::kEntryFlag), {}, {}, false},
+      {"a level file saved as a number", "CurLevelFile = 3", with("CurLevelFile", CSaveManager::kEntryNumber), {}, {},
        false},
-      {"a scene saved as a flag", "CurScene = 1", with("CurScene", CSaveManager::kEntryFlag), nullptr, nullptr, false},
-      {"a level file saved as a number", "CurLevelFile = 3", with("CurLevelFile", CSaveManager::kEntryNumber),
-       nullptr, nullptr, false},
       {"the room's scene after the game's blocks", "", place, "CurScene", "Room", true},
       {"a missing scene after the game's blocks", "", place, "CurScene", "Attic", false},
       {"an empty scene after the game's blocks", "", place, "CurScene", "", false},
       {"a missing level file after the game's blocks", "", place, "CurLevelFile", "Lvl\\gown.lvl", false},
-      {"no place at all", "", {}, nullptr, nullptr, true},
-      {"a place that held nothing", "CurLevelFile, CurLevel, CurDecor, CurScene = nil, nil, nil, nil", place, nullptr,
-       nullptr, true},
+      // A text is set up to its first zero byte: the room, or nothing.
+      {"the room's scene and a zero byte", "", place, "CurScene", "Room\0"s, true},
+      {"the room's scene, a zero byte and more", "", place, "CurScene", "Room\0junk"s, true},
+      {"a zero byte before the room's scene", "", place, "CurScene", "\0Room"s, false, "", "scene \"\" ("},
+      {"the room's scene under a name with a zero byte and more", "", place, "CurScene\0junk"s, "Room", true},
+      {"no place at all", "", {}, {}, {}, true},
+      {"a place that held nothing", "CurLevelFile, CurLevel, CurDecor, CurScene = nil, nil, nil, nil", place, {}, {},
+       true},
       {"a scene saved as a number, loaded while the place holds texts", "CurScene = 7",
-       with("CurScene", CSaveManager::kEntryNumber), nullptr, nullptr, false, good.c_str()},
-      {"the room, loaded while the place holds numbers", "", place, nullptr, nullptr, true,
+       with("CurScene", CSaveManager::kEntryNumber), {}, {}, false, good.c_str()},
+      {"the room, loaded while the place holds numbers", "", place, {}, {}, true,
        "CurLevel, CurDecor, CurScene = 1, 2, 3"},
   };
   for (const Case& c : cases) {
@@ -566,9 +574,10 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
     ASSERT_TRUE(saves->AddVariable("score", CSaveManager::kEntryNumber));
     saves->RefreshList();
     ASSERT_TRUE(saves->Save(0, "Case", 0));
-    if (c.moved) {
+    if (!c.moved.empty()) {
       std::string bytes = Read(save);
-      const std::string original = entry(c.moved, std::string(c.moved) == "CurScene" ? "Room" : "Lvl\\town.lvl");
+      const std::string variable = c.moved.c_str();
+      const std::string original = entry(variable, variable == "CurScene" ? "Room" : "Lvl\\town.lvl");
       const size_t at = bytes.find(original);
       ASSERT_NE(at, std::string::npos);
       bytes.erase(at, original.size());
@@ -611,6 +620,9 @@ TEST_F(GameStartupInProcess, ASaveLoadsIntoARoomOrIsRefusedWhereverItsPlaceIsWri
       EXPECT_FALSE(core->HasCurLevel());
       EXPECT_EQ(Count(log, "Erreur ( CSaveManager \\ Load ) : La sauvegarde mene a un lieu inexistant"), 1u) << log;
       EXPECT_EQ(Count(log, "Erreur"), 1u) << log;
+      if (c.judged) {
+        EXPECT_EQ(Count(log, c.judged), 1u) << log;
+      }
     }
   }
 }

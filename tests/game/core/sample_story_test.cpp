@@ -3,6 +3,8 @@
 // cinematic that follows it, and a save made in play and loaded in a new
 // run. Lines of a conversation end on the space bar here, well before
 // their time runs out, so that each step falls on a known frame.
+#include <sys/stat.h>
+
 #include "tests/game/core/sample_fixture.h"
 
 namespace {
@@ -240,7 +242,8 @@ TEST_F(SampleStory, ASaveThatNamesNoRoomIsSaidOnScreenAndTheMenusStay) {
 // A save file that is there but whose header cannot be read is a save that
 // cannot be loaded, said in the message box over the menus like any other;
 // only when there is no file at all do the menus say nothing (see the first
-// "Load game" above).
+// "Load game" above). A named pipe in place of the save, which no one
+// writes, is such a file too: the game is not held waiting for a writer.
 TEST_F(SampleStory, ASaveFileWhoseHeaderCannotBeReadIsSaidOnScreen) {
   // The header as the game writes it: mark, version, entry count, name,
   // date, then the game's user value.
@@ -250,25 +253,40 @@ TEST_F(SampleStory, ASaveFileWhoseHeaderCannotBeReadIsSaidOnScreen) {
   const struct {
     const char* what;
     std::string bytes;
+    bool pipe = false;  // a named pipe instead of a file of the bytes
   } cases[] = {
       {"an empty file", ""},
       {"a file cut within its first bytes", header.substr(0, 6)},
       {"a wrong mark", "SAW" + header.substr(3)},
       {"a damaged name length", header.substr(0, 8) + Int32(0x7FFFFFFFu) + header.substr(12)},
       {"a damaged date length", header.substr(0, dateAt) + Int32(0xFFFFFFF0u) + header.substr(dateAt + 4)},
+      {"a named pipe", "", true},
   };
   const std::filesystem::path save = Profile() / "Save.000";
   std::filesystem::create_directories(Profile());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(save, std::ios::binary | std::ios::trunc) << c.bytes;
-    ASSERT_EQ(LoadGameFromTheMenus(), 0);
+    std::filesystem::remove(save);
+    if (c.pipe)
+      ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
+    else
+      std::ofstream(save, std::ios::binary) << c.bytes;
+    // The program's error output, for the pipe's line.
+    errorsTo_ = c.pipe ? dir_.path() / "errors.txt" : std::filesystem::path();
+    // The run ends on its last frame: one that stops presenting frames is
+    // stopped and answers -1.
+    ASSERT_EQ(LoadGameFromTheMenus(), 0) << (c.pipe ? sampletest::ReadText(errorsTo_) : "");
     const std::string report = Report();
     EXPECT_NE(report.find("Sample: the saved game cannot be loaded."), std::string::npos) << report;
     EXPECT_EQ(report.find("Sample: there is no saved game to load."), std::string::npos) << report;
-    EXPECT_NE(report.find("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet"),
-              std::string::npos)
-        << report;
+    // Why: the header does not read, or the pipe is not opened.
+    if (c.pipe)
+      EXPECT_NE(sampletest::ReadText(errorsTo_).find("is not a regular file; it is not opened"), std::string::npos)
+          << sampletest::ReadText(errorsTo_);
+    else
+      EXPECT_NE(report.find("Erreur ( CSaveManager \\ Load ) : Fichier de sauvegarde endommage ou incomplet"),
+                std::string::npos)
+          << report;
     EXPECT_TRUE(ShowsTheBoxOverTheMenus());
   }
 }
