@@ -58,10 +58,11 @@ class CCoreHost;
 class CInputRecorder;
 
 // One cursor of the table: a plain picture item or an animated item, and the
-// file it was made from.
+// file it was made from. The items are the core's run-time items (or an
+// item handed to SetHeldCursor); the entry only watches them.
 struct CCursorEntry {
-  CItem* item = nullptr;
-  CItem* animatedItem = nullptr;
+  CWatch<CItem> item;
+  CWatch<CItem> animatedItem;
   std::string file;
 };
 
@@ -451,7 +452,8 @@ class CCore : public CCoreConfig {
   }
   void RegisterItem(CItem* item);
   bool DestroyItem(CItem* item);
-  // Takes the item out of everything the core reaches that may hold it.
+  // Takes the item out of every list the core reaches that may hold it
+  // (inventories, drags, menu pages), as their readers would.
   void ForgetItem(CItem* item);
   bool DestroyItemByName(const char* name);
   CItem* FindItem(const char* name);
@@ -674,6 +676,8 @@ class CCore : public CCoreConfig {
   int32_t m_ambianceSet = 0;
   uint8_t m_bUpdateAmbianceDuringVideo = 1;
   float m_subtitleBaseTime = 100.0f;
+  // Owned: by the core when it made it (m_bOwnSubtitleItem), else by the
+  // game's core, which gave it and deletes it.
   CItem* m_subtitleItem = nullptr;
   uint8_t m_bOwnSubtitleItem = 0;
   uint16_t m_screenWidth = 640;
@@ -701,10 +705,16 @@ class CCore : public CCoreConfig {
   CMovieItem* m_videoItem = nullptr;
   uint8_t m_bVideoPlaying = 0;
   CScreenTransition* m_transition = nullptr;
-  CItem* m_maskItem = nullptr;
-  CInterface* m_activeInterface = nullptr;
-  CInterface* m_rootInterface = nullptr;
+  CItem* m_maskItem = nullptr;  // owned
+  // The root one or the interface of a screen, which owns it and may delete
+  // it: watched.
+  CWatch<CInterface> m_activeInterface;
+  CInterface* m_rootInterface = nullptr;  // owned
+  // Owned: only PopScreen and Destroy end it, and they move on from it.
   CScreen* m_topScreen = nullptr;
+  // The screens under the top one (owned), each followed by the interface
+  // that was active with it: the root one, or the screen's own, which that
+  // screen owns and keeps while it is stacked.
   std::vector<CScreen*> m_screenStack;
   // Screens ended while screen code runs (a screen's load, the frame's
   // updates and drawing): a script may end the screen whose update or load
@@ -727,7 +737,7 @@ class CCore : public CCoreConfig {
    private:
     CCore& m_core;
   };
-  CMenu* m_menu = nullptr;
+  CMenu* m_menu = nullptr;  // owned
   CSaveManager* m_saveManager = nullptr;
   CPrintManager* m_printManager = nullptr;
   CInputRecorder* m_inputRecorder = nullptr;
@@ -757,13 +767,15 @@ class CCore : public CCoreConfig {
   CStringManager m_stringManager{&m_fileManager};
   int32_t m_dataSet = 1;
   int32_t m_languageIndex = 0;
-  std::vector<CItem*> m_runtimeItems;
+  std::vector<CItem*> m_runtimeItems;  // owned
   C3DSceneManager* m_sceneManager = nullptr;
   CLoader* m_sceneFiles = nullptr;  // the game files as the scene manager opens them
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
-  CItem* m_cursorItem = nullptr;
-  CScreen* m_cursorScreen = nullptr;
+  // The item and the screen that follow the pointer, watched: the item is a
+  // run-time item and a script may delete it; the screen may be another's.
+  CWatch<CItem> m_cursorItem;
+  CWatch<CScreen> m_cursorScreen;
   float m_cursorOffsetX = 0.0f;
   float m_cursorOffsetY = 0.0f;
   std::string m_hoverItemName;
@@ -794,6 +806,7 @@ class CCore : public CCoreConfig {
   uint8_t m_bRestoreCamera = 0;
   uint8_t m_bStopVideoRequested = 0;
   uint8_t m_bMenuMusicPaused = 0;
+  // One of m_levels: a level is deleted only after this is cleared of it.
   CLevel* m_levelToRelease = nullptr;
   CCoreHost* m_host = nullptr;
   uint8_t m_soundSystemStarted = 0;

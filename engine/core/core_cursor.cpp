@@ -22,7 +22,8 @@
 
 namespace {
 // The item that drew the cursor in the last frame; other code reads it.
-CItem* g_frameCursorItem = nullptr;
+// Watched: a cursor's item may go before the next frame.
+CWatch<CItem> g_frameCursorItem;
 constexpr int32_t kCursorCount = 16;
 constexpr int32_t kDefaultCursor = 8;
 constexpr int32_t kHeldCursor = 15;
@@ -307,11 +308,11 @@ bool CCore::DestroyItem(CItem* item) {
 
 void CCore::ForgetItem(CItem* item) {
   if (!item) return;
-  // Nothing the core reaches keeps the item: the root, the active screen,
+  // Nothing the core reaches lists the item: the root, the active screen,
   // every screen stacked under it and every ended screen whose own code is
   // still running (an interface's inventory, which may list it more than
-  // once, its drag and its widgets; what a game screen keeps of its own),
-  // the menu pages, the cursor entries.
+  // once, and its drag, which ends), the menu pages. A holder that keeps
+  // one item watches it instead.
   for (CScreen* holder : {static_cast<CScreen*>(m_rootInterface), static_cast<CScreen*>(m_activeInterface),
                           m_topScreen})
     if (holder) holder->ForgetItem(item);
@@ -320,12 +321,7 @@ void CCore::ForgetItem(CItem* item) {
       if (holder) holder->ForgetItem(item);
   if (m_menu)
     for (const auto& [name, page] : m_menu->GetPages()) page->ForgetItem(item);
-  for (int32_t i = 0; m_cursorTable && i < m_cursorCount; ++i) {
-    if (m_cursorTable[i].item == item) m_cursorTable[i].item = nullptr;
-    if (m_cursorTable[i].animatedItem == item) m_cursorTable[i].animatedItem = nullptr;
-  }
-  if (g_frameCursorItem == item) g_frameCursorItem = nullptr;
-  if (m_cursorItem == item) m_cursorItem = nullptr;
+  // The cursor entries and the item at the pointer watch theirs.
 }
 
 bool CCore::DestroyItemByName(const char* name) { return DestroyItem(FindItem(name)); }
@@ -357,7 +353,7 @@ bool CCore::OwnsCursorScreenRefresh() const {
   // An interface the core holds is rebuilt with the screens, once.
   if (!m_cursorScreen) return false;
   const std::vector<CInterface*> held = HeldInterfaces();
-  return std::find(held.begin(), held.end(), dynamic_cast<CInterface*>(m_cursorScreen)) == held.end();
+  return std::find(held.begin(), held.end(), dynamic_cast<CInterface*>(m_cursorScreen.Get())) == held.end();
 }
 
 void CCore::AttachItemToCursor(CItem* item, float dx, float dy) {

@@ -45,7 +45,7 @@ CItem* LookupItem(const char* name) {
 bool IsKnownItem(const CItem* item) {
   CCore* core = Core();
   if (!core || !item) return false;
-  auto holds = [item](const std::vector<CItem*>& items) {
+  auto holds = [item](const auto& items) {
     return std::find(items.begin(), items.end(), item) != items.end();
   };
   if (holds(core->GetRuntimeItems())) return true;
@@ -64,7 +64,7 @@ bool DestroyRuntimeItem(CItem* item) {
   // The core's deletion takes it from the inventories and the scene too.
   if (CMenu* menu = core->GetMenu())
     for (const auto& [name, page] : menu->GetPages()) {
-      const std::vector<CItem*>& items = page->GetItems();
+      const std::vector<CWatch<CItem>>& items = page->GetItems();
       // A page holds one item of a name; letting go of it deletes it
       // through the core.
       if (std::find(items.begin(), items.end(), item) != items.end()) return page->SupItem(item->GetName().c_str());

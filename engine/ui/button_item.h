@@ -57,6 +57,7 @@ class CButtonBase : public CItem {
   bool SetHovered(bool hovered);
   void PostFocus() { PostNotify("Focus", m_userData, m_hovered ? 1 : 0); }
 
+  // The parts below are owned: made and deleted by the button.
   CItem* m_sprite = nullptr;
   CTxtItem* m_text = nullptr;
   CColor32 m_normal{kNormalColour};

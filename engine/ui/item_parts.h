@@ -34,5 +34,5 @@ class CPanelReceiverItem : public CKeyboardReceiverItem {
 
   float m_margins[4] = {};  // left, top, right, bottom
   float m_innerLeft = 0.0f, m_innerRight = 0.0f, m_innerTop = 0.0f, m_innerBottom = 0.0f;
-  CItem* m_sprite = nullptr;
+  CItem* m_sprite = nullptr;  // owned
 };

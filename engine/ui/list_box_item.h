@@ -82,6 +82,6 @@ class CLstBoxItem : public CPanelReceiverItem {
   CColor32 m_normal{0xFFFFFFFF};
   CColor32 m_disabled{0xFFFFFFFF};
   CColor32 m_hoverColour{0xFFFFFFFF};
-  CSliderItem* m_scrollBar = nullptr;
+  CSliderItem* m_scrollBar = nullptr;  // owned
   int32_t m_mouseX = 0, m_mouseY = 0;
 };

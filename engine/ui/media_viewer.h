@@ -41,9 +41,10 @@ class CMediaViewer : public CScreen {
  private:
   std::string m_viewerScriptFile;
   std::string m_interfaceScriptFile;
-  CInterface* m_previous = nullptr;
+  // The interface active at the load, watched: it is another's.
+  CWatch<CInterface> m_previous;
   bool m_hasPrevious = false;
-  CMediaViewerInterface* m_interface = nullptr;
+  CMediaViewerInterface* m_interface = nullptr;  // owned
 };
 
 struct CMediaViewerPage {
@@ -144,6 +145,6 @@ class CMediaViewerInterface : public CInterface {
            m_listFocus = 0xffffffffu;
   CMediaViewerElement* m_draggedSlider = nullptr;
   int32_t m_dragLine = -1;
-  std::vector<CWidget*> m_retired;
+  std::vector<CWidget*> m_retired;  // owned, deleted at the next update
   std::string m_answer;
 };

@@ -120,7 +120,7 @@ class CMediaViewerElement {
  private:
   CItem* CreateItem(int32_t scriptHandle, CMediaViewerInterface* owner, float rect[4], bool& autoPlace);
 
-  CWidget* widget = nullptr;
+  CWidget* widget = nullptr;  // owned
 };
 
 // The Enter callback of text-entry elements: hands the item and its text

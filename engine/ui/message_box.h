@@ -71,14 +71,14 @@ class CMsgBox {
     std::string file;
   };
 
-  CWidgetContainer* m_box = nullptr;
+  CWidgetContainer* m_box = nullptr;  // owned
   std::string m_background;
   SlotSetting m_slots[4];
   int32_t m_owner = 0;
   int32_t m_script = 0;
   ResultFunction m_result;
   int32_t m_value = 0;
-  CItem* m_buttons[3] = {};
+  CItem* m_buttons[3] = {};  // the items of the box's button widgets, which own them
   CColor32 m_textColour{0xFF000000};
   CColor32 m_buttonColours[3] = {CColor32(0xFFFFFFFF), CColor32(0xFFC4544B), CColor32(0xFFC0C0C0)};
 };

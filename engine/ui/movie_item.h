@@ -74,7 +74,9 @@ class CMovieItem : public CItem {
   std::unique_ptr<CHnmMovie> m_movie;
   CSubtitles* m_subtitles = nullptr;
   bool m_ownsSubtitles = false;
-  CTxtItem* m_subtitleItem = nullptr;
+  // The text item given, or the core's subtitle item, which the game's core
+  // may delete before the movie: watched.
+  CWatch<CTxtItem> m_subtitleItem;
   char m_fileName[260] = {};
   HWND m_window = nullptr;
   uint8_t m_state = kNotCreated;

@@ -42,7 +42,7 @@ class CVerticalSliderItem : public CItem {
   bool m_dragging = false;
   float m_dragStartY = -1.0f;
   float m_dragStartValue = 0.0f;
-  CItem* m_thumb = nullptr;
+  CItem* m_thumb = nullptr;  // owned
 };
 
 class CSliderItem : public CItem {
@@ -89,6 +89,7 @@ class CSliderItem : public CItem {
   uint32_t m_repeat = 0;
   bool m_dragging = false;
   float m_grabOffset = 0.0f;
+  // Owned parts.
   CItem* m_up = nullptr;
   CItem* m_down = nullptr;
   CItem* m_thumb = nullptr;

@@ -88,6 +88,6 @@ class CTextListBoxItem : public CItem {
   int32_t m_lineOffset = 0;
   CLinkZoneList m_zones;
   bool m_keepAtBottom = false;
-  CSliderItem* m_scrollBar = nullptr;
+  CSliderItem* m_scrollBar = nullptr;  // owned
   bool m_dirty = false;
 };

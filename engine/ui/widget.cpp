@@ -29,7 +29,7 @@ CWidget::CWidget(const char* name, float x, float y, float width, float height, 
   SetTextId(textId);
 }
 
-CWidget::~CWidget() { delete m_item; }
+CWidget::~CWidget() { delete m_item.Get(); }
 
 void CWidget::SetTextId(int32_t id) {
   if (id == m_textId) return;
@@ -64,9 +64,11 @@ void CWidget::SetItem(CItem* item, int32_t placement, bool autoPlace) {
   m_autoPlace = autoPlace;
 }
 
+void CWidget::SetItem(CItem* item) { m_item = item; }
+
 bool CWidget::DestroyItem() {
   if (!m_item) return false;
-  delete m_item;
+  delete m_item.Get();
   m_item = nullptr;
   return true;
 }
@@ -347,11 +349,6 @@ bool CWidgetContainer::RemoveChild(CWidgetBase* child) {
   if (it == m_children.end()) return false;
   m_children.erase(it);
   return true;
-}
-
-void CWidgetContainer::ForgetItem(const CItem* item) {
-  CWidget::ForgetItem(item);
-  for (CWidget* child : m_children) child->ForgetItem(item);
 }
 
 bool CWidgetContainer::SetLayout(int32_t kind) {

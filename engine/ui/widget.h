@@ -46,7 +46,7 @@ class CWidget : public CWidgetBase {
 
   CWidget(const char* name, float x, float y, float width, float height, int32_t anchor, int32_t textId,
           bool sizable, bool frame);
-  // Deletes the attached item.
+  // Deletes the attached item, unless it went first.
   ~CWidget() override;
   CWidget(const CWidget&) = delete;
   CWidget& operator=(const CWidget&) = delete;
@@ -76,7 +76,8 @@ class CWidget : public CWidgetBase {
   int32_t GetTextId() const { return m_textId; }
 
   // Attaches an item (owned from then on) with its placement; the previous
-  // item is neither deleted nor touched.
+  // item is neither deleted nor touched. The widget watches the item: one
+  // deleted elsewhere (a world item the widget only shows) leaves it empty.
   void SetItem(CItem* item, int32_t placement, bool autoPlace);
   // Deletes the attached item; false when there is none.
   bool DestroyItem();
@@ -110,7 +111,7 @@ class CWidget : public CWidgetBase {
   void SetName(const char* name) { m_name = name ? name : ""; }
   const char* GetText() const override { return m_hintText.c_str(); }
   CItem* GetItem() const override { return m_item; }
-  void SetItem(CItem* item) override { m_item = item; }
+  void SetItem(CItem* item) override;
   bool IsDrawn() const override { return m_drawn; }
   bool IsEnabled() const override { return m_enabled; }
   void SetEnabled(bool enabled) override { Enable(enabled); }
@@ -139,7 +140,11 @@ class CWidget : public CWidgetBase {
   bool m_sizable;
   float m_x, m_y, m_width, m_height;
   int32_t m_anchor;
-  CItem* m_item = nullptr;
+  // Owned (deleted with the widget) when the widget was handed it to keep; a
+  // world item it only shows (a dragged sprite, an object in a frame) is let
+  // go before the widget goes. Watched: one deleted elsewhere leaves the
+  // widget without an item.
+  CWatch<CItem> m_item;
   int32_t m_itemPlacement = kPlacementDefault;
   float m_itemOffsetX = 0.0f;
   float m_itemOffsetY = 0.0f;
@@ -185,7 +190,6 @@ class CWidgetContainer : public CWidget {
   // The interface's form: widgets of this tree only.
   bool AddChild(CWidgetBase* child) override;
   bool RemoveChild(CWidgetBase* child) override;
-  void ForgetItem(const CItem* item) override;
 
   const std::vector<CWidget*>& GetChildren() const { return m_children; }
   float GetSpacing() const { return m_spacing; }
@@ -199,7 +203,7 @@ class CWidgetContainer : public CWidget {
   template <class Operation>
   void Transformed(CWidget& child, Operation&& operation);
 
-  std::vector<CWidget*> m_children;
+  std::vector<CWidget*> m_children;  // owned
   float m_spacing = 0.0f;
 };
 

@@ -109,6 +109,17 @@ void CInterface::DropDragged() {
   m_dragged = nullptr;
 }
 
+std::vector<CWatch<CItem>>& CInterface::Inventory() {
+  std::erase_if(m_inventory, [](const CWatch<CItem>& entry) { return !entry; });
+  return m_inventory;
+}
+
+CWidgetBase* CInterface::LiveDrag() {
+  // A drag always carries an item: an empty one lost it.
+  if (m_dragged && !m_dragged->GetItem()) DropDragged();
+  return m_dragged;
+}
+
 void CInterface::SendEvent(const char* widget, const char* event, CItem* item, const char* text) {
   CWorldHost* host = GetWorldHost();
   CScriptManager* scripts = host->GetScriptManager();
@@ -186,7 +197,7 @@ void CInterface::Update(int32_t ms) {
 
   const bool left = host->IsButtonDown(0, false), leftBefore = host->IsButtonDown(0, true);
   if (left != leftBefore && widget) {
-    if (left && m_dragged) {
+    if (left && LiveDrag()) {
       CItem* dropped = m_dragged->GetItem();
       CItem* target = widget->GetItem();
       const std::string targetName = target ? target->GetName() : "";
@@ -235,7 +246,7 @@ void CInterface::Update(int32_t ms) {
 
 void CInterface::Draw() {
   if (m_root) m_root->Draw();
-  if (m_dragged && m_dragged->IsDrawn()) {
+  if (LiveDrag() && m_dragged->IsDrawn()) {
     CWorldHost* host = GetWorldHost();
     int32_t px = 0, py = 0;
     host->GetMousePosition(px, py);
@@ -250,12 +261,12 @@ void CInterface::Draw() {
 
 void CInterface::PreRefresh() {
   if (m_root) m_root->PreRefresh();
-  for (CItem* item : m_inventory) item->PreRefresh();
+  for (CItem* item : Inventory()) item->PreRefresh();
 }
 
 void CInterface::Refresh() {
   if (m_root) m_root->Refresh();
-  for (CItem* item : m_inventory) item->Refresh();
+  for (CItem* item : Inventory()) item->Refresh();
   if (m_documentShown) ShowBaseDoc(m_documentKind, m_documentId);
 }
 
@@ -315,15 +326,16 @@ bool CInterface::AddItemByName(const char* name) { return AddItem(GetWorldHost()
 
 bool CInterface::AddItem(CItem* item) {
   if (!item || FindItem(item->GetName().c_str())) return false;
-  if (static_cast<int32_t>(m_inventory.size()) >= m_inventoryLimit) return false;
-  m_inventory.push_back(item);
+  if (static_cast<int32_t>(Inventory().size()) >= m_inventoryLimit) return false;
+  m_inventory.emplace_back(item);
   return true;
 }
 
 bool CInterface::RemoveItem(const char* name) {
-  for (auto it = m_inventory.begin(); it != m_inventory.end(); ++it) {
+  std::vector<CWatch<CItem>>& inventory = Inventory();
+  for (auto it = inventory.begin(); it != inventory.end(); ++it) {
     if (SameName((*it)->GetName(), name)) {
-      m_inventory.erase(it);
+      inventory.erase(it);
       return true;
     }
   }
@@ -331,35 +343,34 @@ bool CInterface::RemoveItem(const char* name) {
 }
 
 CItem* CInterface::FindItem(const char* name) {
-  for (CItem* item : m_inventory)
+  for (CItem* item : Inventory())
     if (SameName(item->GetName(), name)) return item;
   return nullptr;
 }
 
 const char* CInterface::GetNextItemName(bool restart) {
   if (restart) g_nextItem = 0;
-  if (g_nextItem >= m_inventory.size()) return nullptr;
-  return m_inventory[g_nextItem++]->GetName().c_str();
+  const std::vector<CWatch<CItem>>& inventory = Inventory();
+  if (g_nextItem >= inventory.size()) return nullptr;
+  return inventory[g_nextItem++]->GetName().c_str();
 }
 
 bool CInterface::HasItem(CItem* item) {
-  for (CItem* held : m_inventory)
+  for (CItem* held : Inventory())
     if (held == item) return true;
   return false;
 }
 
 void CInterface::ForgetItem(const CItem* item) {
   if (!item) return;
-  std::erase(m_inventory, item);
+  std::erase_if(m_inventory, [item](const CWatch<CItem>& entry) { return entry == item; });
   // A drag that carried the item ends, as RemDraggedItem ends it: an empty
   // drag left behind would refuse the next one.
   if (m_dragged && m_dragged->GetItem() == item) DropDragged();
-  if (m_dragged) m_dragged->ForgetItem(item);
-  if (m_root) m_root->ForgetItem(item);
 }
 
 CWidgetBase* CInterface::Dragged(CItem* item) {
-  if (m_dragged) {
+  if (LiveDrag()) {
     if (!item) DropDragged();
   } else if (item) {
     m_dragged = GetWorldHost()->CreateWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, false);
@@ -369,10 +380,10 @@ CWidgetBase* CInterface::Dragged(CItem* item) {
   return m_dragged;
 }
 
-CItem* CInterface::GetDraggedItem() { return m_dragged ? m_dragged->GetItem() : nullptr; }
+CItem* CInterface::GetDraggedItem() { return LiveDrag() ? m_dragged->GetItem() : nullptr; }
 
 void CInterface::UndoDrag() {
-  if (!m_dragged) return;
+  if (!LiveDrag()) return;
   if (m_dragSource && m_dragSource->GivesUpItemWhileDragged()) {
     CWidgetBase* source = m_dragSource;
     source->SetItem(m_dragged->GetItem());
@@ -397,7 +408,7 @@ bool CInterface::CloseBaseDoc() {
 }
 
 void CInterface::OnShowCursor(bool show) {
-  if (m_dragged) m_dragged->SetDrawn(show);
+  if (LiveDrag()) m_dragged->SetDrawn(show);
   if (m_hovered) Leave(m_hovered);
 }
 

@@ -70,8 +70,9 @@ class CInterface : public CScreen {
   virtual const char* GetNextItemName(bool restart);
   virtual bool HasItem(CItem* item);
   // The item is about to be deleted: every entry of it leaves the
-  // inventory and a drag of it goes on without it.
-  // The inventory, the drag and every widget of the tree let go of it.
+  // inventory and a drag of it ends. An item deleted without this call
+  // leaves the same way: the inventory and the drag watch their items, and
+  // what reads them drops the entries and the drag that lost theirs.
   void ForgetItem(const CItem* item) override;
   virtual CWidgetBase* Dragged(CItem* item);
   virtual CItem* GetDraggedItem();
@@ -111,12 +112,14 @@ class CInterface : public CScreen {
   CWidgetBase* GetRoot() const { return m_root; }
   CWidgetBase* GetHoveredWidget() const { return m_hovered; }
   void ClearHoveredWidget() { m_hovered = nullptr; }
-  CWidgetBase* GetDraggedWidget() const { return m_dragged; }
+  // Null also once the dragged item went (the drag then ends).
+  CWidgetBase* GetDraggedWidget() { return LiveDrag(); }
   CWidgetBase* GetDragSource() const { return m_dragSource; }
   CWidgetBase* GetHintWidget() const { return m_hint; }
   bool IsHintDue() const { return m_hintDue; }
   bool IsDocumentShown() const { return m_documentShown; }
-  const std::vector<CItem*>& GetInventory() const { return m_inventory; }
+  // The entries whose items are still there, in order.
+  const std::vector<CWatch<CItem>>& GetInventory() { return Inventory(); }
   const char* GetDialogSoundName() const { return m_dialogSound; }
   void SetHintDelay(int32_t ms) { m_hintDelay = ms; }
   void SetHintWithoutItem(bool on) { m_hintWithoutItem = on; }
@@ -145,20 +148,28 @@ class CInterface : public CScreen {
   bool Leave(CWidgetBase* widget);
   void DeleteHint();
   void DropDragged();
+  // The inventory without the entries of items deleted meanwhile, which
+  // leave it as ForgetItem takes them out.
+  std::vector<CWatch<CItem>>& Inventory();
+  // The dragged widget; a drag whose item was deleted meanwhile ends first,
+  // as ForgetItem ends it.
+  CWidgetBase* LiveDrag();
 
-  CWidgetBase* m_root = nullptr;
+  CWidgetBase* m_root = nullptr;  // owned
   // Widgets of the tree, watched: a script may delete any of them.
   CWatch<CWidgetBase> m_hovered;
   CWatch<CWidgetBase> m_leftPressed;
   CWatch<CWidgetBase> m_rightPressed;
   CSoundManagerEx** m_decorSounds = nullptr;
-  std::vector<CItem*> m_inventory;
+  // Items the interface shows and does not own, an item possibly more than
+  // once (the game's inventory lists it as often as it is taken).
+  std::vector<CWatch<CItem>> m_inventory;
   int32_t m_inventoryLimit = 8;
   int32_t m_hintDelay = 1000;
   int32_t m_hoverStart = 0;
   bool m_hintDue = false;
-  CWidgetBase* m_hint = nullptr;
-  CItem* m_hintText = nullptr;  // the hint widget's item, owned with it
+  CWidgetBase* m_hint = nullptr;  // owned
+  CItem* m_hintText = nullptr;    // the hint widget's item, owned with it
   uint32_t m_hintTextColour = 0xFFFFFFFF;
   uint32_t m_hintBackground = 0x80000000;
   void SetMessageBoxShown(bool shown);
@@ -174,6 +185,7 @@ class CInterface : public CScreen {
   bool m_dialogPlaying = false;
   bool m_rootEnabled = true;
   char m_dialogSound[26] = {};
+  // Owned; its item is a watched world item that the drag does not own.
   CWidgetBase* m_dragged = nullptr;
   CWatch<CWidgetBase> m_dragSource;
   std::string m_interfaceScript;

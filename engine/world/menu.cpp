@@ -12,25 +12,37 @@
 
 CPage::~CPage() { Clear(); }
 
+std::vector<CWatch<CItem>>& CPage::Items() {
+  std::erase_if(m_items, [](const CWatch<CItem>& entry) { return !entry; });
+  return m_items;
+}
+
+void CPage::ForgetItem(const CItem* item) {
+  std::erase_if(m_items, [item](const CWatch<CItem>& entry) { return entry == item; });
+}
+
 void CPage::Update(int32_t ms) {
-  // An item's update may empty the page (a script that leaves it).
-  for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->Update(ms);
+  // An item's update may empty the page (a script that leaves it) or
+  // delete another of its items.
+  Items();
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (CItem* item = m_items[i]) item->Update(ms);
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(ms));
 }
 
 void CPage::Draw() {
   if (m_background) m_background->OnPaint();
-  for (CItem* item : m_items) item->OnPaint();
+  for (CItem* item : Items()) item->OnPaint();
 }
 
 void CPage::Refresh() {
   if (m_background) m_background->Refresh();
-  for (CItem* item : m_items) item->Refresh();
+  for (CItem* item : Items()) item->Refresh();
 }
 
 void CPage::PreRefresh() {
   if (m_background) m_background->PreRefresh();
-  for (CItem* item : m_items) item->PreRefresh();
+  for (CItem* item : Items()) item->PreRefresh();
 }
 
 void CPage::Rebuild() {
@@ -48,9 +60,11 @@ void CPage::DestroyScript() {
 }
 
 void CPage::RemoveItems() {
-  std::vector<CItem*> items;
-  items.swap(m_items);
-  for (CItem* item : items) GetWorldHost()->DestroyRuntimeItem(item);
+  std::vector<CWatch<CItem>> items;
+  items.swap(Items());
+  // Deleting one may delete another: each is looked at when its turn comes.
+  for (CItem* item : items)
+    if (item) GetWorldHost()->DestroyRuntimeItem(item);
 }
 
 void CPage::Clear() {
@@ -119,21 +133,22 @@ void CPage::Deactivate() {
 
 bool CPage::AddItem(const char* name, CItem* item) {
   if (!name || !item) return false;
-  for (CItem* existing : m_items) {
+  for (CItem* existing : Items()) {
     if (existing->GetName() == name) {
       LogMessage("Erreur( CPage \\ AddItem ) : Erreur item existant !");
       return false;
     }
   }
-  m_items.push_back(item);
+  m_items.emplace_back(item);
   return true;
 }
 
 bool CPage::SupItem(const char* name) {
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+  std::vector<CWatch<CItem>>& items = Items();
+  for (auto it = items.begin(); it != items.end(); ++it) {
     if (name && (*it)->GetName() == name) {
       CItem* item = *it;
-      m_items.erase(it);
+      items.erase(it);
       // A run-time item: the core forgets it before deleting it.
       GetWorldHost()->DestroyRuntimeItem(item);
       return true;
@@ -144,7 +159,7 @@ bool CPage::SupItem(const char* name) {
 }
 
 CItem* CPage::FindItemPtr(const char* name) {
-  for (CItem* item : m_items)
+  for (CItem* item : Items())
     if (name && item->GetName() == name) return item;
   LogMessage("Erreur( CPage \\ FindItemPtr ) : Erreur item %.200s introuvable !", name ? name : "");
   return nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/watch.h"
 #include "engine/render/surface.h"
 #include "engine/world/screen.h"
 
@@ -35,8 +36,10 @@ class CPage {
   void Clear();
   bool AddItem(const char* name, CItem* item);
   bool SupItem(const char* name);
-  // The item is deleted elsewhere: the page only lets go of it.
-  void ForgetItem(const CItem* item) { std::erase(m_items, item); }
+  // The item is deleted elsewhere: the page only lets go of it. An item
+  // deleted without this call leaves the page all the same (the page
+  // watches its items and drops the entries that lost theirs).
+  void ForgetItem(const CItem* item);
   CItem* FindItemPtr(const char* name);
   void ChangeScript(const char* scriptFile);
   int32_t GetScriptHandle() const { return m_scriptHandle; }
@@ -46,17 +49,22 @@ class CPage {
   const std::string& GetName() const { return m_name; }
   bool IsActivated() const { return m_activated; }
   CItem* GetBackground() const { return m_background; }
-  const std::vector<CItem*>& GetItems() const { return m_items; }
+  // The items still there, in order.
+  const std::vector<CWatch<CItem>>& GetItems() { return Items(); }
   const std::string& GetPageScript() const { return m_pageScript; }
 
  private:
   void DestroyScript();
   // Removes every item, each deleted through the core.
   void RemoveItems();
+  // The items without the entries of items deleted meanwhile.
+  std::vector<CWatch<CItem>>& Items();
 
   std::string m_backgroundFile;
-  CItem* m_background = nullptr;
-  std::vector<CItem*> m_items;
+  CItem* m_background = nullptr;  // owned, while the page is activated
+  // Run-time items that scripts put on the page: the core's run-time list
+  // owns them.
+  std::vector<CWatch<CItem>> m_items;
   void* m_owner = nullptr;
   std::string m_name;
   int32_t m_scriptHandle = -1;
@@ -94,7 +102,8 @@ class CMenu : public CScreen {
   const std::map<std::string, CPage*>& GetPages() const { return m_pages; }
 
  private:
-  std::map<std::string, CPage*> m_pages;
+  std::map<std::string, CPage*> m_pages;  // owned
   std::string m_activePageName;
+  // One of the pages, which SupPage never deletes while it is active.
   CPage* m_activePage = nullptr;
 };

@@ -2,8 +2,9 @@
 // the user interface (a name, a rectangle in screen fractions, a text, an
 // optional attached item and flags), seen through an abstract base so that
 // the interfaces can drive the widget tree that the user-interface layer
-// builds. Widgets are made through the world host's factory. A widget never
-// owns its attached item; a container owns its children.
+// builds. Widgets are made through the world host's factory. A container
+// owns its children. A widget watches its attached item: an item deleted
+// elsewhere leaves the widget without one.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +51,4 @@ class CWidgetBase : public CWatchTarget {
   // Containers: children in order; a removed child is not deleted.
   virtual bool AddChild(CWidgetBase*) { return false; }
   virtual bool RemoveChild(CWidgetBase*) { return false; }
-  // An item deleted elsewhere: the widget (and a container's whole tree)
-  // lets go of it without touching it.
-  virtual void ForgetItem(const CItem* item) {
-    if (item && GetItem() == item) SetItem(nullptr);
-  }
 };

@@ -161,7 +161,7 @@ void CGameCore::Resume() {
 void CGameCore::SetCursorLoops() {
   if (!m_cursorTable) return;
   for (int32_t i = 0; i + 1 < m_cursorCount; ++i)
-    if (auto* sprite = dynamic_cast<CSprItem*>(m_cursorTable[i].item)) sprite->SetLoop(true);
+    if (auto* sprite = dynamic_cast<CSprItem*>(m_cursorTable[i].item.Get())) sprite->SetLoop(true);
 }
 
 void CGameCore::Pause() {

@@ -16,9 +16,9 @@ using atelier::Root;
 namespace {
 
 // The picture of the object in hand (owned) and the one whose description
-// the workshop last showed (not owned).
+// the workshop last showed (not owned, watched).
 CSprItem* g_heldSprite = nullptr;
-CSprItem* g_lastDescribed = nullptr;
+CWatch<CSprItem> g_lastDescribed;
 
 // Pointer offset of the carried picture: 50 pixels of the 1024 x 768 space.
 constexpr float kCursorOffsetX = 50.0f / 1024.0f;

@@ -85,10 +85,12 @@ void CAtelierModule::Unload() {
     if (CTxtItem* text = root->GetAreaText()) text->SetText("");
     if (CWidget* area = root->GetCurrentDialogArea()) area->SetDrawn(false);
   }
-  if (!m_previous) return;
+  if (!m_interface) return;
   delete m_interface;
   m_interface = nullptr;
-  if (CCore* core = GetCore()) core->SetActiveInterface(m_previous);
+  // The core watches its active interface: without a previous one (gone
+  // meanwhile, or none at Load) it is left with none.
+  if (CCore* core = GetCore(); core && m_previous) core->SetActiveInterface(m_previous);
   m_previous = nullptr;
 }
 
@@ -332,11 +334,6 @@ void CAtelierInterface::Destroy() {
   char line[48];
   std::snprintf(line, sizeof(line), "SetVolumeSfx3d(%d)", m_savedSfxVolume);
   RunScript(line);
-}
-
-void CAtelierInterface::ForgetItem(const CItem* item) {
-  CInterface::ForgetItem(item);
-  if (item && m_background == item) m_background = nullptr;
 }
 
 void CAtelierInterface::Draw() {

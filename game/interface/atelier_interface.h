@@ -37,8 +37,6 @@ class CAtelierInterface : public CInterface {
   void Destroy() override;
   void Update(int32_t ms) override;
   void Draw() override;
-  // Also the workshop's background.
-  void ForgetItem(const CItem* item) override;
   bool Create(const char* scriptFile) override;
   bool PlayDialog(const char*, int32_t, int32_t, const CColor32*, CSoundManagerEx*) override { return false; }
   void StopDialog() override;
@@ -141,10 +139,13 @@ class CAtelierInterface : public CInterface {
   CWidget* CreateBookTabButton(const char* button, const char* file, const char* window);
   void ShowWindow(CWidget* window, bool drawn, bool enabled);
 
-  CInterface* m_previous = nullptr;
+  // The interface active below the workshop (the root one), watched.
+  CWatch<CInterface> m_previous;
   bool m_backgroundBuilt = false;
   bool m_pageTabsBuilt = false;
-  CJpegItem* m_background = nullptr;
+  // Made here but a run-time item of the core's, which a script may delete.
+  CWatch<CJpegItem> m_background;
+  // The windows below are children of the root, which owns them.
   CWidget* m_menu = nullptr;
   CWidget* m_quit = nullptr;
   CWidget* m_storageTop = nullptr;
@@ -203,7 +204,9 @@ class CAtelierModule : public CScreen {
   CAtelierInterface* GetInterface() const { return m_interface; }
 
  private:
-  CInterface* m_previous = nullptr;
+  // The interface that was active at Load, watched; the workshop's own is
+  // owned.
+  CWatch<CInterface> m_previous;
   CAtelierInterface* m_interface = nullptr;
 };
 

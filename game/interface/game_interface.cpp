@@ -218,7 +218,7 @@ void CGameInterface::Teardown() {
     CWidget* windows[32];
     const int count = CollectHudWindows(windows);
     for (CWidgetContainer* borrower : m_hudBorrowers)
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < count && borrower; ++i)
         if (windows[i]) borrower->RemoveChild(windows[i]);
     m_hudBorrowers.clear();
   }
@@ -254,7 +254,7 @@ void CGameInterface::EnableRoot(bool enabled) {
   if (enabled && root) {
     for (const auto& [child, on] : m_enabledBeforeDisable) {
       const auto& children = root->GetChildren();
-      if (std::find(children.begin(), children.end(), child) != children.end()) child->SetEnabled(on);
+      if (child && std::find(children.begin(), children.end(), child) != children.end()) child->SetEnabled(on);
     }
     m_enabledBeforeDisable.clear();
   }
@@ -344,7 +344,7 @@ bool CGameInterface::Reload() {
 
 bool CGameInterface::AddItem(CItem* item) {
   if (!item) return false;
-  m_inventory.push_back(item);
+  m_inventory.emplace_back(item);
   return true;
 }
 
@@ -442,7 +442,7 @@ bool CGameInterface::IsHudWindow(const CWidget* window) const {
 void CGameInterface::SaveHudState(CWidgetContainer* container, HudState& state) {
   if (!container || !m_root) return;
   if (std::find(m_hudBorrowers.begin(), m_hudBorrowers.end(), container) == m_hudBorrowers.end())
-    m_hudBorrowers.push_back(container);
+    m_hudBorrowers.emplace_back(container);
   CWidget* windows[32];
   const int count = CollectHudWindows(windows);
   // The current area is also one of the three: it goes in once.

@@ -84,9 +84,6 @@ class CGameInterface : public CInterface {
   void ClearItems() override { CInterface::ClearItems(); }
   CItem* FindItem(const char* name) override;
   void UndoDrag() override;
-  // Also the held, taken and linked objects and the object frames, even
-  // while another screen has borrowed them.
-  void ForgetItem(const CItem* item) override;
   const char* Command(const char* command, const char* argument) override { return ExecuteCommand(command, argument); }
   void OnShowCursor(bool show) override { SetCursorVisible(show); }
   bool OnSave() override { return OnSaveEvent(); }
@@ -211,7 +208,7 @@ class CGameInterface : public CInterface {
   void Notify(CItem* item);
   // The containers the heads-up windows are lent to (SaveHudState), each
   // until RestoreHudState takes them back from it.
-  std::vector<CWidgetContainer*> m_hudBorrowers;
+  std::vector<CWatch<CWidgetContainer>> m_hudBorrowers;
   // The windows SaveHudState lends, in its order.
   int CollectHudWindows(CWidget** windows) const;
   // One of the heads-up windows: the free text-window commands leave them
@@ -238,6 +235,8 @@ class CGameInterface : public CInterface {
   static std::string VoiceFile(const std::string& stored);
   bool CreateVoice(CSoundManagerEx* sounds, const char* name, const std::string& stored);
 
+  // The heads-up windows: children of the root, which owns them (lent to a
+  // borrower's container, they come back before either goes).
   CDialogAreaWindow* m_currentArea = nullptr;
   CDialogAreaWindow* m_dialogues[3] = {};
   CWidget* m_backToGame = nullptr;
@@ -254,8 +253,10 @@ class CGameInterface : public CInterface {
   int32_t m_dialogAreaKind = -1;
   bool m_inMultipleChoice = false;
   bool m_choicesShown = false;
-  CItem* m_heldObject = nullptr;
-  CItem* m_lastTaken = nullptr;
+  // Items of others (the workshop's pictures, the core's run-time items, the
+  // linked copy below): watched.
+  CWatch<CItem> m_heldObject;
+  CWatch<CItem> m_lastTaken;
   bool m_cursorVisible = true;
   bool m_sceneLocked = false;
   bool m_voiceStopped = false;
@@ -267,7 +268,7 @@ class CGameInterface : public CInterface {
   int32_t m_timedTextDuration = -1;
   int32_t m_timedInfoStart = -1;
   int32_t m_timedInfoDuration = -1;
-  CItem* m_linkedItem = nullptr;
+  CItem* m_linkedItem = nullptr;  // owned: the copy LinkItemToCursor made
   CObjectEntry m_linkedObject;
   std::string m_hiddenItemName;
   std::string m_hiddenItemText;
@@ -279,7 +280,8 @@ class CGameInterface : public CInterface {
   int32_t m_scrollMaxLines = 7;
   int32_t m_backupScore = -1;
   std::string m_scrollBuffer;
-  std::vector<std::pair<CWidget*, bool>> m_enabledBeforeDisable;
+  // Windows of the root; a script may delete one meanwhile.
+  std::vector<std::pair<CWatch<CWidget>, bool>> m_enabledBeforeDisable;
   std::string m_builtAnswer;
 };
 

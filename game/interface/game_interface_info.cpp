@@ -113,16 +113,6 @@ void CGameInterface::SetHeldObject(CItem* item, bool noFrame) {
   }
 }
 
-void CGameInterface::ForgetItem(const CItem* item) {
-  CInterface::ForgetItem(item);
-  if (!item) return;
-  for (CObjectFrameWindow* frame : {m_inHand, m_taken})
-    if (frame) frame->ForgetItem(item);
-  if (m_heldObject == item) m_heldObject = nullptr;
-  if (m_lastTaken == item) m_lastTaken = nullptr;
-  if (m_linkedItem == item) m_linkedItem = nullptr;
-}
-
 void CGameInterface::DisplayTakenObject(bool hideInfo) {
   if (m_taken) {
     if (m_lastTaken) m_taken->ShowObject(m_lastTaken, false);

@@ -94,13 +94,13 @@ CSprItem* MakeFrameSprite(const char* window, const char* suffix, const char* fi
 
 // A frame sprite lives in the core's item list when there is a core, and
 // the core deletes its whole list before the root interface when it ends:
-// then the sprite is already gone and is only forgotten here.
-void DropFrameSprite(CSprItem*& sprite) {
+// then the sprite is already gone and its watch is empty.
+void DropFrameSprite(CWatch<CSprItem>& sprite) {
   if (!sprite) return;
   if (CCore* core = GetCore())
     core->DestroyItem(sprite);
   else
-    delete sprite;
+    delete sprite.Get();
   sprite = nullptr;
 }
 
@@ -117,13 +117,6 @@ CObjectFrameWindow::~CObjectFrameWindow() {
   DropFrameSprite(m_holdSprite);
   DropFrameSprite(m_takeSprite);
   DetachObject();
-}
-
-void CObjectFrameWindow::ForgetItem(const CItem* item) {
-  CWidget::ForgetItem(item);
-  if (!item) return;
-  if (m_holdSprite == item) m_holdSprite = nullptr;
-  if (m_takeSprite == item) m_takeSprite = nullptr;
 }
 
 CItem* CObjectFrameWindow::DetachObject() {
@@ -183,7 +176,7 @@ void CObjectFrameWindow::Update(int32_t ms) {
 
 void CObjectFrameWindow::Draw() {
   if (!m_drawn || !m_item) return;
-  auto* object = dynamic_cast<CSprItem*>(m_item);
+  auto* object = dynamic_cast<CSprItem*>(m_item.Get());
   CSpr* sprite = object ? object->GetSprite() : nullptr;
   const int32_t savedTransparency = sprite ? sprite->GetTransparency() : CSpr::kOpaque;
   const int32_t savedFrame = object ? object->GetFrame() : 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/base/watch.h"
 #include "engine/ui/widget.h"
 
 class CSprItem;
@@ -58,13 +59,11 @@ class CObjectFrameWindow : public CWidget {
   void Update(int32_t ms) override;
 
   // Shows an object: held (opaque, no time limit) or for the three-second
-  // display; the frame does not own it.
+  // display; the frame does not own it and shows nothing once it is gone.
   void ShowObject(CItem* object, bool hold);
   // Lets go of the object without showing anything else.
   void ResetObject(bool hold);
   CItem* DetachObject();
-  // Also the frame's own sprites.
-  void ForgetItem(const CItem* item) override;
 
   int32_t GetTransparency() const { return m_transparency; }
   int32_t GetRemaining() const { return m_remaining; }
@@ -80,7 +79,9 @@ class CObjectFrameWindow : public CWidget {
   int32_t m_transparency = 0;
   bool m_shown = false;
   bool m_expired = true;
-  CSprItem* m_holdSprite = nullptr;
-  CSprItem* m_takeSprite = nullptr;
+  // The frame's pictures: the frame made them, but they are the core's
+  // run-time items (a script may delete them), so it watches them.
+  CWatch<CSprItem> m_holdSprite;
+  CWatch<CSprItem> m_takeSprite;
   bool m_hold = false;
 };

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/watch.h"
 #include "platform/win32/msvcrt_stdio.h"
 
 class CBookPage;
 class CWidget;
 class CWidgetContainer;
 
-// Two pages, left then right; either may be absent.
+// Two pages, left then right; either may be absent. The book owns its pages.
 struct CBookSpread {
   CBookPage* left = nullptr;
   CBookPage* right = nullptr;
@@ -102,7 +103,8 @@ class CBook {
   template <class Visit>
   void ForEnabledPages(Visit&& visit);
 
-  CWidgetContainer* m_parent;
+  // The workshop's root while the workshop is open, watched.
+  CWatch<CWidgetContainer> m_parent;
   bool m_open = false;
   std::vector<CBookSpread> m_spreads;
   int32_t m_current = 0;

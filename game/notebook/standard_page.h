@@ -29,7 +29,7 @@ class CStandardPage : public CBookPage {
   int32_t GetNumber() const { return m_number; }
 
  protected:
-  CBookPage* m_partner = nullptr;
+  CBookPage* m_partner = nullptr;  // a page of the same book, which owns both
 
  private:
   CNotebookKind m_kind;

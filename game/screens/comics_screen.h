@@ -115,7 +115,7 @@ class CComicsInterface : public CGameScreenInterface<CComicsModule> {
   void StartPanelText();
 
   bool m_savedCursorVisible = true;
-  CSprItem* m_page = nullptr;
+  CSprItem* m_page = nullptr;  // owned
   int32_t m_currentPanel = -1;
   uint32_t m_panelStart = 0;
   bool m_started = false;
@@ -124,6 +124,7 @@ class CComicsInterface : public CGameScreenInterface<CComicsModule> {
   int32_t m_fadeAccumulator = 0;
   bool m_panelsShown = false;
   bool m_transitionRunning = true;
+  // The core's root interface, which outlives every screen.
   CInterface* m_rootInterface = nullptr;
   int32_t m_currentLine = -1;
   bool m_recreated = false;

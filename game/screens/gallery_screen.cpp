@@ -523,11 +523,6 @@ void CGalleryManagerInterface::Update(int32_t ms) {
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, uint32_t(ms));
 }
 
-void CGalleryManagerInterface::ForgetItem(const CItem* item) {
-  CInterface::ForgetItem(item);
-  if (item && m_background == item) m_background = nullptr;
-}
-
 void CGalleryManagerInterface::Draw() {
   if (m_background) m_background->OnPaint();
   if (m_backPicture) m_backPicture->OnPaint();

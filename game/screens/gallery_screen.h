@@ -65,8 +65,6 @@ class CGalleryManagerInterface : public CInterface {
   void Destroy() override;
   void Update(int32_t ms) override;
   void Draw() override;
-  // Also the gallery's background.
-  void ForgetItem(const CItem* item) override;
   // The interface's, then the playing movie's.
   void PreRefresh() override;
   void Refresh() override;
@@ -119,6 +117,7 @@ class CGalleryManagerInterface : public CInterface {
   uint32_t m_page = 0;
   uint32_t m_currentMedia = 0;
   uint32_t m_slotsPerPage = kSlotsPerPage;
+  // The windows are children of the root, which owns them.
   CWidget* m_mediaWidgets[9] = {};
   CWidget* m_fullScreen = nullptr;
   CWidget* m_start = nullptr;
@@ -128,10 +127,12 @@ class CGalleryManagerInterface : public CInterface {
   bool m_moviePlaying = false;
   bool m_comicPending = false;
   CMovieItem m_movie;
+  // The items of the frame windows, which own them.
   CSprItem* m_frameSprites[9] = {};
   CWidget* m_frameWidgets[9] = {};
-  CJpegItem* m_background = nullptr;
-  CSprItem* m_backPicture = nullptr;
+  // A run-time item of the core's, which a script may delete: watched.
+  CWatch<CJpegItem> m_background;
+  CSprItem* m_backPicture = nullptr;  // owned
   int32_t m_cursor = kDefaultCursor;
   bool m_created = false;
   CHudLoan m_hud;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/base/watch.h"
 #include "engine/render/color.h"
 #include "engine/world/interface.h"
 #include "game/interface/game_interface.h"
@@ -43,6 +44,7 @@ class CHudLoan {
   bool IsLent() const { return m_root != nullptr; }
 
  private:
+  // The core's root interface, which outlives every screen that borrows.
   CGameInterface* m_root = nullptr;
   HudState m_state;
 };
@@ -69,9 +71,10 @@ class CGameScreenModule : public CScreen {
   void PreRefreshPrevious();
   void RefreshPrevious();
 
-  CInterface* m_previous = nullptr;
+  // The interface active at the load, watched: it is another's.
+  CWatch<CInterface> m_previous;
   bool m_hasPrevious = false;
-  CInterface* m_interface = nullptr;
+  CInterface* m_interface = nullptr;  // owned
 };
 
 // A screen interface that knows its module and the interface that was
@@ -87,6 +90,6 @@ class CGameScreenInterface : public CInterface {
   }
 
  protected:
-  Module* m_module = nullptr;
-  CInterface* m_previous = nullptr;
+  Module* m_module = nullptr;  // the module, which owns this interface
+  CWatch<CInterface> m_previous;
 };

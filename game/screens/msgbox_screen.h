@@ -57,6 +57,7 @@ class CMsgBoxInterface : public CGameScreenInterface<CMsgBoxModule> {
  private:
   bool IsButton(CWidgetBase* widget) const;
 
+  // Windows of the root, which owns them.
   CWidget* m_background = nullptr;
   CWidget* m_buttons[3] = {nullptr, nullptr, nullptr};
   CWidget* m_text = nullptr;

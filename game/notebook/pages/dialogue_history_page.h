@@ -43,8 +43,9 @@ class CDialogueHistoryPage : public CBookPage {
   void AttachBackgrounds();
   void WriteLocators();
 
+  // Windows in the page widget m_window, which owns them.
   CWidgetContainer* m_columns[2] = {};
-  // Left and right, then the second pair shown on odd sub-pages.
+  // Left and right, then the second pair shown on odd sub-pages; owned.
   CSprItem* m_backgrounds[4] = {};
   CWidget* m_locators[2] = {};
   int32_t m_count = 0;

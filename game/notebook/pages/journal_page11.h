@@ -14,6 +14,7 @@ class CJournalPage11 : public CStandardPage {
   void OnEvent(CWidget* widget, int32_t kind, int32_t arg) override;
 
  private:
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_zone = nullptr;
   CWidget* m_fingerprint = nullptr;
 };

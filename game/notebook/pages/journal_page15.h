@@ -30,6 +30,7 @@ class CJournalPage15 : public CStandardPage {
 
  private:
   struct Disc {
+    // Windows in the page widget m_window, which owns them.
     CWidget* picture = nullptr;
     CWidget* grip = nullptr;
     const char* var;

@@ -37,6 +37,7 @@ class CJournalPage16 : public CStandardPage {
   int32_t m_revealed[kPieces] = {};
   bool m_leave = false;
   notebook::CPageWait m_wait;
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_latin = nullptr;
   CWidget* m_runes = nullptr;
   CWidget* m_runicText = nullptr;

@@ -15,5 +15,6 @@ class CJournalPage18 : public CStandardPage {
   void OnEvent(CWidget* widget, int32_t kind, int32_t arg) override;
 
  private:
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_door = nullptr;
 };

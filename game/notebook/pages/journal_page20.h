@@ -18,6 +18,7 @@ class CJournalPage20 : public CStandardPage {
  private:
   struct Part {
     const char* zoomVar;
+    // Windows in the page widget m_window, which owns them.
     CWidget* zone = nullptr;
     CWidget* zoom = nullptr;
   };

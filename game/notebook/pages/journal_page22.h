@@ -17,6 +17,7 @@ class CJournalPage22 : public CStandardPage {
  private:
   void OnPageWidgetMade() override;
 
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_hand = nullptr;
   CWidget* m_face = nullptr;
 };

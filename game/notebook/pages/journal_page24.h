@@ -54,11 +54,12 @@ class CJournalPage24 : public CStandardPage {
   bool m_digitsRunning = false;
   notebook::CPageWait m_wait;  // the two-second waits of the wipe and the fade
   int32_t m_underlined[kLetters] = {};
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_sheet = nullptr;
   CWidget* m_digits = nullptr;
   CWidget* m_letters[kLetters] = {};
   CWidget* m_underlines[kLetters] = {};
-  CSprItem* m_underlineTemplate = nullptr;
+  CSprItem* m_underlineTemplate = nullptr;  // owned
   CWidget* m_dashes[5] = {};
   CWidget* m_buttons[kButtons] = {};
   CWidget* m_blanks = nullptr;

@@ -39,6 +39,7 @@ class CJournalPage5 : public CStandardPage {
   // place of the arcs and the compass goes back to the tool box.
   void CloseCircles();
 
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_symbols[kSymbols] = {};
   CWidget* m_theme = nullptr;
   CWidget* m_planetLines = nullptr;

@@ -53,6 +53,7 @@ class CJournalPage6 : public CStandardPage {
   int32_t m_targets[kSignRows];
   int32_t m_signs[kSignRows];
   int32_t m_signTexts[kSignRows];
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_potar = nullptr;
   CWidget* m_arrow = nullptr;
   CWidget* m_moon = nullptr;

@@ -15,6 +15,7 @@ class CJournalPage8 : public CStandardPage {
   void OnEvent(CWidget* widget, int32_t kind, int32_t arg) override;
 
  private:
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_book = nullptr;
   CWidget* m_blood = nullptr;
   CWidget* m_sawdust = nullptr;

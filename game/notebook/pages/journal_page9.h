@@ -22,6 +22,7 @@ class CJournalPage9 : public CStandardPage {
   void SheetCursor(int32_t kind);
   void Scrape();
 
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_sheet = nullptr;
   bool m_sheetAdded = false;
   bool m_noteAdded = false;

@@ -44,12 +44,13 @@ class CMapPage : public CStandardPage {
   void HintLine(const char* text);
 
   bool m_hoverShown = false;
+  // Windows in the page widget m_window, which owns them.
   CWidget* m_plan = nullptr;
   CWidget* m_switchGround = nullptr;
   CWidget* m_switchUpper = nullptr;
   CWidget* m_labelA = nullptr;
   CWidget* m_labelB = nullptr;
-  CSprItem* m_rooms[kRooms] = {};
+  CSprItem* m_rooms[kRooms] = {};  // owned
   bool m_known[kRooms] = {};
   bool m_timerRunning = false;
   uint32_t m_timerStart = 0;

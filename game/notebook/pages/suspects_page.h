@@ -43,5 +43,6 @@ class CSuspectsPage : public CStandardPage {
   int32_t m_suspectCount;
   std::vector<CSuspectText> m_texts;
   char m_textPrefix[16];
+  // Windows in the page widget m_window, which owns them.
   std::vector<CWidget*> m_signs;
 };

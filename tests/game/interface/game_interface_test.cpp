@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
+#include "engine/world/menu.h"
 #include "engine/script/script_manager.h"
 #include "engine/scriptapi/script_api.h"
 #include "game/core/game_core.h"
@@ -29,6 +31,7 @@
 #include "tools/files/strtable_writer.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
+#include "tools/video/hnm_writer.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ std::vector<uint8_t> Sprite(int w, int h, uint32_t argb, int frames = 1) {
 class TestWorkshop : public CWorkshopLink {
  public:
   CItem* AddObject(const std::string& name, int32_t) override {
-    CItem* item = GetCore()->FindItem(name.c_str());
+    CItem* item = taken ? taken : GetCore()->FindItem(name.c_str());
     if (item) ++count;
     return item;
   }
@@ -60,6 +63,8 @@ class TestWorkshop : public CWorkshopLink {
   }
   int32_t CountObject(const std::string&) override { return count; }
   int count = 0;
+  // When set, the item that every object taken gives.
+  CItem* taken = nullptr;
 };
 
 class GameInterfaceTest : public coretest::CoreDataFixture {
@@ -186,6 +191,7 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
     const int32_t start = core_->GetCurrentTime();
     for (int i = 0; i < 1000 && (i < 3 || core_->GetCurrentTime() - start < ms); ++i) core_->RunFrames(1);
   }
+  void Run(const std::string& lines) { ASSERT_EQ(core_->GetScriptManager().DoString(lines.c_str()), 0) << lines; }
   std::string Command(const char* name, const char* argument) {
     const char* answer = root_->Command(name, argument);
     return answer ? answer : "<none>";
@@ -359,6 +365,85 @@ TEST_F(GameInterfaceTest, AnItemListedTwiceLeavesTheInventoryWhenItIsDestroyed) 
   ASSERT_EQ(scripts.DoString("r = SupInventoryItem('Key') .. '/' .. IsItemInInventory('Key')"), 0);
   EXPECT_EQ(Take("r"), "-1/0");
   core_->RunFrames(2);
+}
+
+// An item deleted by a path that tells no one (its owner's plain delete)
+// leaves whatever showed it or listed it without it: the frames that follow
+// update and draw the interface, its windows and frames, the menu's page and
+// the cursor, and what scripts and the game read of them answers "none".
+TEST_F(GameInterfaceTest, AnItemDeletedUnannouncedIsGoneFromEveryHolder) {
+  struct Holder {
+    const char* what;
+    std::function<void(CItem*)> hold;
+  };
+  const Holder holders[] = {
+      {"the inventory, twice",
+       [&](CItem* item) {
+         root_->AddItem(item);
+         root_->AddItem(item);
+       }},
+      {"the drag", [&](CItem* item) { root_->Dragged(item); }},
+      {"a menu page",
+       [&](CItem* item) {
+         core_->GetMenu()->FindPagePtr("Main")->AddItem("Coin", item);
+         Run("ActivatePage(GetMenuPtr(), 'Main') DisplayMenu(1)");
+       }},
+      {"the held cursor", [&](CItem* item) { core_->SetHeldCursor(item); }},
+      {"the object in hand and its frame", [&](CItem* item) { root_->SetHeldObject(item, false); }},
+      {"the object last taken and its frame",
+       [&](CItem* item) {
+         workshop_.taken = item;
+         EXPECT_EQ(Command("AddItemToInventory", "Coin"), "1");
+         EXPECT_EQ(Command("DisplayTakenObject", "1"), "1");
+         workshop_.taken = nullptr;
+       }},
+      {"a window of the root",
+       [&](CItem* item) {
+         CWidgetBase* shelf = NewInterfaceWidget("Shelf", 0.4f, 0.4f, 0.2f, 0.2f, false);
+         shelf->SetItem(item);
+         root_->GetRootContainer()->AddChild(shelf);
+       }},
+  };
+  PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
+  const std::vector<uint8_t> black(size_t(64) * 48 * 3, 0);
+  PutData("Pic/main.jpg", hnm_tools::EncodeJpeg(black.data(), 64, 48));
+  Start();
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run(R"(CreatePageMenu(GetMenuPtr(), "Main", "Pic\\main.jpg", "", ""))");
+  ASSERT_NE(core_->GetMenu()->FindPagePtr("Main"), nullptr) << Captured();
+  core_->RunUntilNoTransition();
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    auto* coin = new CSprItem();
+    ASSERT_TRUE(coin->Create("Coin", "Spr\\Key.spr", -1, 0.5f, 0.5f, 1024, 768, false, true)) << Captured();
+    holder.hold(coin);
+    core_->RunFrames(2);
+    delete coin;
+    core_->RunFrames(3);
+    EXPECT_EQ(Command("DisplayTakenObject", "1"), "1");
+    core_->RunFrames(1);
+    EXPECT_TRUE(root_->GetInventory().empty());
+    EXPECT_EQ(root_->GetNextItemName(true), nullptr);
+    EXPECT_EQ(root_->GetDraggedWidget(), nullptr);
+    EXPECT_EQ(root_->GetHeldObject(), nullptr);
+    EXPECT_EQ(root_->GetLastTakenObject(), nullptr);
+    EXPECT_EQ(root_->GetInHandFrame()->GetItem(), nullptr);
+    EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
+    EXPECT_EQ(core_->GetCurCursorItem(), nullptr);
+    EXPECT_TRUE(core_->GetMenu()->FindPagePtr("Main")->GetItems().empty());
+    Run("r = (GetDraggedItemName() or 'nil') .. '/' .. HasDraggedItem() .. '/' .. SupInventoryItem('Coin') .. '/' .. "
+        "GetWidgetItem('Shelf') .. '/' .. ShowItemMenu('Menu', 'Main', 'Coin', 1)");
+    EXPECT_EQ(Take("r"), "nil/0/-1//-1");
+    // Back to nothing held anywhere for the next holder.
+    Run("DisplayMenu(0)");
+    core_->SetHeldCursor(nullptr);
+    root_->SetHeldObject(nullptr, false);
+    if (CWidget* shelf = root_->GetRootContainer()->FindByName("Shelf")) {
+      root_->GetRootContainer()->RemoveChild(shelf);
+      delete shelf;
+    }
+    core_->RunFrames(1);
+  }
 }
 
 TEST_F(GameInterfaceTest, TheHeadsUpWindowsAreLentAndGivenBack) {
