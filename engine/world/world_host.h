@@ -129,8 +129,9 @@ class CWorldHost {
   virtual void FlushSpriteCache() {}
   virtual bool DestroyRuntimeItem(CItem* item);
   // An item about to be deleted by its owner (a scene leaving its items):
-  // whatever else holds it (an inventory, a drag, a menu page, a cursor
-  // entry) lets it go first.
+  // the lists that scripts read (an inventory, a drag, a menu page) let it
+  // go first, as scripts see them do. A holder of one item keeps a watch,
+  // which the deletion clears whichever path deletes it.
   virtual void ForgetItem(CItem* /*item*/) {}
   // Menus: a screen transition of the kind and the fixed cursor entry.
   virtual void StartTransition(int32_t /*kind*/) {}
@@ -161,7 +162,7 @@ CWorldHost* GetWorldHost();
 void SetWorldHost(CWorldHost* host);
 
 // The one way the world's owners of items (a scene, its records, the item
-// cache, a decor's kept items) delete one: whatever else holds it lets it go
+// cache, a decor's kept items) delete one: the lists that hold it let it go
 // first (CWorldHost::ForgetItem), as the core's own run-time items do in
 // CCore::DestroyItem. Null is ignored.
 void DeleteWorldItem(CItem* item);
