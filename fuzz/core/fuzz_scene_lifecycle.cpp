@@ -12,7 +12,8 @@
 // clicked, frames run. A change of place asks for it: its frames run when
 // the input says, so that other operations may come between. The scenes'
 // own script runs any of these operations (one or two, set by the input) as
-// its scene is entered, left or updated, nested at most twice.
+// its scene is entered, left or updated, nested at most twice and at most
+// 16 times an input.
 //
 // Each input ends with frames that update and draw everything the last
 // operations left: the place (after the change asked last and its
@@ -81,8 +82,11 @@ const char* const kLevelFiles[] = {"lvl\\fuzz.lvl", "lvl\\tower.lvl"};
 const char* const kLevelPaths[] = {"lvl/fuzz.lvl", "lvl/tower.lvl"};
 constexpr int kMaxLevels = 2;
 // How deep the scene's script may run operations from operations it runs
-// (a hook set by a hook), as the input describes them and as they run.
+// (a hook set by a hook), as the input describes them and as they run; and
+// how many times in all its hooks run in one input (a hook that changes the
+// place when its scene is entered or left would change it at every frame).
 constexpr int kMaxHookDepth = 2;
+constexpr int kHookRuns = 16;
 // The frames the end of an input waits at most for the change asked last
 // and its transition.
 constexpr int kSettleFrames = 24;
@@ -258,13 +262,15 @@ void WriteData() {
   PutData("bell.wav", Tone(0.3));
   // The scenes' script runs the calls an input gives it, as a scene's own
   // script would, while its scene changes; calls that make their scene
-  // change again nest at most twice.
+  // change again nest at most twice, and the input's budget of runs ends
+  // a cycle of changes.
   PutData("Scp/Room.scp",
           "ROOM = {}\n"
           "depth_ = depth_ or 0\n"
+          "hooks_ = hooks_ or 0\n"
           "function RunHook_(text)\n"
-          "  if text and depth_ < " + std::to_string(kMaxHookDepth) + " then\n"
-          "    depth_ = depth_ + 1 dostring(text) depth_ = depth_ - 1\n"
+          "  if text and depth_ < " + std::to_string(kMaxHookDepth) + " and hooks_ > 0 then\n"
+          "    hooks_ = hooks_ - 1 depth_ = depth_ + 1 dostring(text) depth_ = depth_ - 1\n"
           "  end\n"
           "end\n"
           "function ROOM:Initialize() RunHook_(onEnter) return 1 end\n"
@@ -471,7 +477,8 @@ class Session {
   // the mouse.
   void Reset() {
     std::string calls =
-        "onEnter = nil onLeave = nil onUpdate = nil depth_ = 0 r_ = nil n_ = nil "
+        "onEnter = nil onLeave = nil onUpdate = nil depth_ = 0 hooks_ = " + std::to_string(kHookRuns) +
+        " r_ = nil n_ = nil "
         "CurLevelFile = nil CurLevel = nil CurDecor = nil CurScene = nil CurViewFOV = nil "
         "CurViewQuaternion0 = nil CurViewQuaternion1 = nil CurViewQuaternion2 = nil CurViewQuaternion3 = nil "
         "CurViewTranslation0 = nil CurViewTranslation1 = nil CurViewTranslation2 = nil "
