@@ -496,7 +496,7 @@ class Session {
       }
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
     Frames(1);
-    core_.RunUntilNoTransition(kSettleFrames);
+    Settle();
   }
 
   // The frames that read what the last operations left: the change asked
@@ -505,12 +505,20 @@ class Session {
   // menu with its page, and the inventory is read through.
   void ReadEverything() {
     Lua("DisplayMenu(0)");
-    for (int n = 0; n < kSettleFrames && (core_.IsLevelChangePending() || core_.IsTransitionRunning()); ++n)
-      Frames(1);
+    Settle();
     Frames(2);
     Lua("DisplayMenu(1)");
     Frames(2);
     Lua("DisplayMenu(0) r_ = IsItemInInventory('Nowhere')");
+  }
+
+  // Frames until the change asked for (a zone's included, which takes a few
+  // steps) and its transition are over, a bounded number.
+  void Settle() {
+    for (int n = 0; n < kSettleFrames && (core_.IsLevelChangePending() || core_.IsSceneChangeRunning() ||
+                                          core_.IsTransitionRunning());
+         ++n)
+      Frames(1);
   }
 
   // Everything the levels made is deleted: nothing holds their items any
@@ -529,6 +537,8 @@ class Session {
     Lua("onEnter = nil onLeave = nil onUpdate = nil " + end);
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
     Frames(1);
+    // A zone's change still under way would go on into the next input.
+    Settle();
     // The sprite copies belong to the core and outlive their scene: the
     // script destroys them, so that none reaches the next input. Copies may
     // share a name; each call destroys one.
