@@ -38,7 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,7 +121,7 @@ enum Operation {
   kFrames,         // how many
   kWarpState,      // save the place, restore it, restore it leaving the scene first
   kPointer,        // a point of the screen and a button clicked there
-  kSceneHook,      // the scene's script runs operations at its next activation, deactivation or update
+  kSceneHook,      // operations the scenes' script runs at each activation or deactivation, or at the next update
   kOperations
 };
 
@@ -674,9 +673,8 @@ class Session {
         return {"LoadLevel(" + Quote(kLevelFiles[in_.Next() % kMaxLevels]) + ")"};
       case kUnload: {
         const uint8_t b = in_.Next();
-        static const char* const kCalls[] = {"DestroyAllLevel()", "DestroyLevel('Castle')", "DestroyLevel('Tower')",
-                                             "DestroyLevel('Nowhere')"};
-        return {kCalls[b % 4], -1, 0, b & 4 ? 2 : 0};
+        const std::string name = b % 4 == 3 ? "Nowhere" : b % 4 ? kLevelNames[b % 4 - 1] : "";
+        return {name.empty() ? "DestroyAllLevel()" : "DestroyLevel(" + Quote(name) + ")", -1, 0, b & 4 ? 2 : 0};
       }
       case kRebuild: {
         const uint8_t b = in_.Next();
