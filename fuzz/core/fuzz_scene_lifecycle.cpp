@@ -1,20 +1,40 @@
-// The life of a level's scene items on a whole core, driven as scripts drive
-// it. The input describes a small level (decors of panorama and fixed-view
-// scenes whose records of every scene-item kind take their names from a
-// small pool, so that names repeat within a scene and across scenes), which
-// the level tool writes, then a sequence of operations run as Lua calls
-// through the core's script manager: places entered and left, scenes cached
-// and flushed, items hidden and shown again, dragged, put in the inventory
-// and on a menu page, sprite copies made and destroyed, items looked up by
-// name, the decor changed, the level unloaded and loaded again, the display
-// rebuilt, frames run. Each input ends with the level unloaded, so that every
-// item it made is deleted; the sanitizers are the oracle (an item read after
-// it is freed, freed twice, or left behind).
+// The life of the scene items of levels on a whole core, driven as scripts
+// drive it. The input describes one or two small levels (decors of panorama
+// and fixed-view scenes whose records of every scene-item kind take their
+// names from a small pool, so that names repeat within a scene, across
+// scenes and across levels; sprites and 3D items with sound entities; zones
+// that lead into either level), which the level tool writes, then a sequence
+// of operations run as Lua calls through the core's script manager: levels
+// loaded, entered and unloaded, places and decors changed, scenes cached and
+// flushed, items hidden and shown again, dragged, put in the inventory and on
+// a menu page, sprite copies made and destroyed, items looked up and tested
+// by name, the place saved and restored, the display rebuilt, the screen
+// clicked, frames run. A change of place asks for it: its frames run when
+// the input says, so that other operations may come between. The scenes'
+// own script runs any of these operations (one or two, set by the input) as
+// its scene is entered, left or updated, nested at most twice and at most
+// 16 times an input.
+//
+// Each input ends with frames that update and draw everything the last
+// operations left: the place (after the change asked last and its
+// transition), the interface with its drag, the menu's page, and the
+// inventory read through. Then every level is unloaded, so that every item
+// it made is deleted, and nothing may be left. The sanitizers are the
+// oracle (an item read after it is freed, freed twice, or left behind).
 //
 // The core is started once per process on a data folder written here, and
-// kept.
+// kept; what an input changes of it (display settings, hidden names, the
+// inventory, the drag, the menu, the scripts' globals, the mouse) is set
+// back at the start of the next one.
+//
+// The seeds include the faults of the scene cache found by hand, one each.
+// ORVEX_FUZZ_SEED=<name>[,<name>...] keeps only those seeds (with -runs=0,
+// the plain driver then runs just them); ORVEX_FUZZ_TRACE=1 prints the
+// script calls of each input and the frames run, with the place they lead to
+// and the engine's log, to replay it by hand.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +43,8 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/world/interface.h"
+#include "engine/world/menu.h"
 #include "engine/world/scene.h"
 #include "engine/scriptapi/script_api.h"
 #include "fuzz/seeds.h"
@@ -34,16 +56,18 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/panorama_level.h"
 #include "tests/support/sprite_level.h"
+#include "tools/audio/sound_files.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
 namespace {
 
-// The names records, scenes and decors take.
+// The names records, scenes, decors and levels take.
 const char* const kItemNames[] = {"Lamp", "Gate", "Hero", "view", "pano", "Bird", "Door"};
 constexpr int kItemNameCount = int(sizeof kItemNames / sizeof *kItemNames);
 // Names the operations use besides: sprite copies and a name no item has.
 const char* const kExtraNames[] = {"Copy_0", "Copy_1", "Nowhere"};
+constexpr int kExtraNameCount = int(sizeof kExtraNames / sizeof *kExtraNames);
 const char* const kSceneNames[] = {"Warp_1", "Warp_2", "Hall", "Yard"};
 constexpr int kSceneNameCount = 4;
 const char* const kDecorNames[] = {"Keep", "Quay"};
@@ -51,15 +75,31 @@ constexpr int kMaxDecors = 2;
 constexpr int kMaxScenes = 3;
 constexpr int kMaxRecords = 6;
 constexpr int kMaxOperations = 64;
-const char kLevelName[] = "Castle";
+// The levels: their names and files (as scripts name them, and on disk).
+const char* const kLevelNames[] = {"Castle", "Tower"};
+const char* const kLevelFiles[] = {"lvl\\fuzz.lvl", "lvl\\tower.lvl"};
+const char* const kLevelPaths[] = {"lvl/fuzz.lvl", "lvl/tower.lvl"};
+constexpr int kMaxLevels = 2;
+// How deep the scene's script may run operations from operations it runs
+// (a hook set by a hook), as the input describes them and as they run; and
+// how many times in all its hooks run in one input (a hook that changes the
+// place when its scene is entered or left would change it at every frame).
+constexpr int kMaxHookDepth = 2;
+constexpr int kHookRuns = 16;
+// The frames the end of an input waits at most for the change asked last
+// and its transition.
+constexpr int kSettleFrames = 24;
 
 // The kinds of records.
 enum RecordKind { kPanorama, kZone, kView, kSprite, kFixedView, k3D, kRecordKinds };
+// A record's byte: its kind, its name and what else it has (a sprite's or 3D
+// item's sound, a zone's destination).
+constexpr int kRecordVariants = kRecordKinds * kItemNameCount;
 
 // The operations.
 enum Operation {
-  kEnter,          // decor and scene (or an unknown scene)
-  kChangeDecor,    // the other decor of the level, at a scene
+  kEnter,          // a place, and whether to load its level's file first and run the frames now
+  kChangeDecor,    // a place of the current level, and whether to run the frames now
   kCache,          // a scene name, the current one or an unknown one
   kFlush,          // the same
   kIgnore,         // an item name
@@ -70,32 +110,43 @@ enum Operation {
   kToInventory,    // an item name
   kFromInventory,  // an item name
   kToPage,         // an item name
-  kShowMenu,       // on or off
+  kMenu,           // shown or not, its page activated again
   kCopySprite,     // source and copy names
   kDestroyCopy,    // an item name
   kFindItem,       // an item name and what to do with it
   kDestroyItem,    // an item name
-  kUnload,         // the whole level, by its name, or an unknown one
-  kReload,         // decor and scene
-  kRebuild,        // display settings
+  kLoad,           // a level's file, loaded without entering it
+  kUnload,         // every level, one by its name or an unknown one, and whether to run the frames now
+  kRebuild,        // display settings, and whether to run the frame now
   kFrames,         // how many
-  kWarpState,      // save or restore the place
+  kWarpState,      // save the place, restore it, restore it leaving the scene first
   kPointer,        // a point of the screen and a button clicked there
-  kSceneHook,      // a call the scene's script makes at its next activation,
-                   // deactivation or update
+  kSceneHook,      // operations the scenes' script runs at each activation or deactivation, or at the next update
   kOperations
 };
 
-// A readable input: the level's decors and scenes, the names hidden before
-// it loads and the operations. Seeds are written from it; the fuzzer's
-// inputs are decoded into it.
+// A readable input: the levels' decors and scenes, the names hidden before
+// the first level loads and the operations. Seeds are written from it; the
+// fuzzer's inputs are decoded into it.
+struct RecordSpec {
+  int kind = kPanorama;
+  int name = 0;
+  int extra = 0;  // 0 to 5 (see SoundOf and DestinationOf)
+};
 struct SceneSpec {
   bool fixed = false;
   int name = 0;
-  std::vector<std::pair<int, int>> records;  // kind, name
+  std::vector<RecordSpec> records;
 };
+struct DecorSpec {
+  std::vector<SceneSpec> scenes;
+  // Two scenes of one name make the level fail to load: the decoder gives a
+  // scene a name of its own unless this is set.
+  bool sameNames = false;
+};
+using LevelSpec = std::vector<DecorSpec>;
 struct InputSpec {
-  std::vector<std::vector<SceneSpec>> decors;
+  std::vector<LevelSpec> levels;
   uint8_t ignoredAtLoad = 0;  // a bit per item name
   std::vector<std::vector<uint8_t>> operations;  // the operation, then its arguments
 };
@@ -103,14 +154,17 @@ struct InputSpec {
 // The bytes of an input.
 std::vector<uint8_t> Encode(const InputSpec& spec) {
   std::vector<uint8_t> out;
-  out.push_back(uint8_t(spec.decors.size() - 1));
-  for (const auto& decor : spec.decors) {
-    out.push_back(uint8_t(decor.size() - 1));
-    for (const SceneSpec& scene : decor) {
-      out.push_back(uint8_t((scene.fixed ? 1 : 0) | scene.name << 1 | scene.records.size() << 3));
-      for (const auto& [kind, name] : scene.records) out.push_back(uint8_t(kind + kRecordKinds * name));
+  const size_t second = spec.levels.size() > 1 ? spec.levels[1].size() - 1 : 0;
+  out.push_back(uint8_t((spec.levels[0].size() - 1) | (spec.levels.size() - 1) << 1 | second << 2));
+  for (const LevelSpec& level : spec.levels)
+    for (const DecorSpec& decor : level) {
+      out.push_back(uint8_t((decor.scenes.size() - 1) | (decor.sameNames ? 0xE0 : 0)));
+      for (const SceneSpec& scene : decor.scenes) {
+        out.push_back(uint8_t((scene.fixed ? 1 : 0) | scene.name << 1 | scene.records.size() << 3));
+        for (const RecordSpec& r : scene.records)
+          out.push_back(uint8_t(r.kind + kRecordKinds * r.name + kRecordVariants * r.extra));
+      }
     }
-  }
   out.push_back(spec.ignoredAtLoad);
   for (const auto& operation : spec.operations) out.insert(out.end(), operation.begin(), operation.end());
   return out;
@@ -127,18 +181,29 @@ struct Reader {
 
 InputSpec Decode(Reader& in) {
   InputSpec spec;
-  spec.decors.resize(1 + in.Next() % kMaxDecors);
-  for (auto& decor : spec.decors) {
-    decor.resize(1 + in.Next() % kMaxScenes);
-    for (SceneSpec& scene : decor) {
-      const uint8_t b = in.Next();
-      scene.fixed = b & 1;
-      scene.name = (b >> 1) % kSceneNameCount;
-      scene.records.resize((b >> 3) % (kMaxRecords + 1));
-      for (auto& [kind, name] : scene.records) {
-        const uint8_t r = in.Next();
-        kind = r % kRecordKinds;
-        name = (r / kRecordKinds) % kItemNameCount;
+  const uint8_t shape = in.Next();
+  spec.levels.resize(1 + (shape >> 1) % kMaxLevels);
+  for (size_t l = 0; l < spec.levels.size(); ++l) {
+    spec.levels[l].resize(1 + (shape >> (l == 0 ? 0 : 2)) % kMaxDecors);
+    for (DecorSpec& decor : spec.levels[l]) {
+      const uint8_t d = in.Next();
+      decor.scenes.resize(1 + (d & 0x1F) % kMaxScenes);
+      decor.sameNames = (d & 0xE0) == 0xE0;
+      bool used[kSceneNameCount] = {};
+      for (SceneSpec& scene : decor.scenes) {
+        const uint8_t b = in.Next();
+        scene.fixed = b & 1;
+        scene.name = (b >> 1) % kSceneNameCount;
+        // With at most three scenes, a name of its own is always left.
+        while (!decor.sameNames && used[scene.name]) scene.name = (scene.name + 1) % kSceneNameCount;
+        used[scene.name] = true;
+        scene.records.resize((b >> 3) % (kMaxRecords + 1));
+        for (RecordSpec& r : scene.records) {
+          const uint8_t v = in.Next();
+          r.kind = v % kRecordKinds;
+          r.name = (v / kRecordKinds) % kItemNameCount;
+          r.extra = v / kRecordVariants;
+        }
       }
     }
   }
@@ -154,17 +219,24 @@ const std::filesystem::path& Home() {
   return home;
 }
 
+std::filesystem::path DataPath(const std::string& name) { return Home() / "CMN" / "CMN" / name; }
+
 void PutData(const std::string& name, const std::vector<uint8_t>& bytes) {
-  coretest::WriteFile(Home() / "CMN" / "CMN" / name, std::string(bytes.begin(), bytes.end()));
+  coretest::WriteFile(DataPath(name), std::string(bytes.begin(), bytes.end()));
 }
-void PutData(const std::string& name, const std::string& bytes) {
-  coretest::WriteFile(Home() / "CMN" / "CMN" / name, bytes);
+void PutData(const std::string& name, const std::string& bytes) { coretest::WriteFile(DataPath(name), bytes); }
+
+// A short tone, as the sound entities play it.
+std::vector<uint8_t> Tone(double step) {
+  std::vector<int16_t> samples(2205);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(6000 * std::sin(double(i) * step));
+  return tools::WavFile(tools::Pcm16(samples), 22050, 16, 1);
 }
 
 // Everything the records refer to: the panorama's faces, a fixed view's
 // picture and database (a camera per scene name), a model with its
-// animations, sprite-world and sprite files, the scenes' script and the
-// menu page's.
+// animations, sprite-world and sprite files, the sounds, the scenes' script
+// and the menu page's.
 void WriteData() {
   coretest::WriteCoreData(Home());
   for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Sky")) PutData(name, tga);
@@ -185,31 +257,69 @@ void WriteData() {
                                                        sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}}));
   PutData("Spr/Patch.spr",
           tools::BuildSprite(std::vector<tools::SpriteFrame>(2, tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)}})));
+  PutData("hum.wav", Tone(0.1));
+  PutData("bell.wav", Tone(0.3));
   // The scenes' script runs the calls an input gives it, as a scene's own
-  // script would, while its scene changes.
+  // script would, while its scene changes; calls that make their scene
+  // change again nest at most twice, and the input's budget of runs ends
+  // a cycle of changes.
   PutData("Scp/Room.scp",
           "ROOM = {}\n"
-          "function ROOM:Initialize() if onEnter then dostring(onEnter) end return 1 end\n"
-          "function ROOM:UnInitialize() if onLeave then dostring(onLeave) end return 1 end\n"
-          "function ROOM.Update(t) if onUpdate then local u = onUpdate onUpdate = nil dostring(u) end return 1 end\n");
+          "depth_ = depth_ or 0\n"
+          "hooks_ = hooks_ or 0\n"
+          "function RunHook_(text)\n"
+          "  if text and depth_ < " + std::to_string(kMaxHookDepth) + " and hooks_ > 0 then\n"
+          "    hooks_ = hooks_ - 1 depth_ = depth_ + 1 dostring(text) depth_ = depth_ - 1\n"
+          "  end\n"
+          "end\n"
+          "function ROOM:Initialize() RunHook_(onEnter) return 1 end\n"
+          "function ROOM:UnInitialize() RunHook_(onLeave) return 1 end\n"
+          "function ROOM.Update(t) local u = onUpdate onUpdate = nil RunHook_(u) return 1 end\n");
   PutData("Scp/Extra.scp", "EXTRA = {}\nfunction EXTRA:Initialize() return 1 end\n");
   PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
 }
 
+// The sound entity of a sprite state or a 3D item's state: none, one of the
+// two sounds for ever or once, or both every second.
+sprite_level::SoundEntity SoundOf(int extra) {
+  switch (extra) {
+    case 1: return {{"hum.wav"}, 0};
+    case 2: return {{"bell.wav"}, 0};
+    case 3: return {{"hum.wav"}, -1};
+    case 4: return {{"hum.wav", "bell.wav"}, 1};
+    case 5: return {{"bell.wav"}, -1};
+    default: return {};
+  }
+}
+
+// Where a zone of a level leads: a scene name of the first decor of its
+// own level or of the other one (which is never loaded beside it: a level
+// loaded unloads the others).
+struct Destination {
+  int level;
+  int scene;
+};
+Destination DestinationOf(int extra, int level) {
+  return {(level + extra % kMaxLevels) % kMaxLevels, extra / kMaxLevels % kSceneNameCount};
+}
+
 // The record of a kind, named `name`; its data as the level tool writes it.
-level_tool::Item Record(int kind, const std::string& name, bool fixedScene) {
-  switch (kind) {
+level_tool::Item Record(const RecordSpec& r, bool fixedScene, int level) {
+  const std::string name = kItemNames[r.name];
+  switch (r.kind) {
     case kPanorama:
       return panorama_level::Panorama(name, "Warp\\Skyft_000.tga");
-    case kZone:
-      return panorama_level::Zone(name, kLevelName, kDecorNames[0], kSceneNames[0]);
+    case kZone: {
+      const Destination to = DestinationOf(r.extra, level);
+      return panorama_level::Zone(name, kLevelNames[to.level], kDecorNames[0], kSceneNames[to.scene]);
+    }
     case kView:
       return panorama_level::View(name, {0.0f, 0.0f, 0.0f, 1.0f}, 1.2f);
     case kSprite:
       // A sprite world paints a panorama's faces; a fixed view shows a sprite.
-      return fixedScene ? panorama_level::Sprite(name, "Spr\\Patch.spr", "Show", 0, 1)
-                        : sprite_level::SpriteWorld(name, "Spr\\KLaA01.spw",
-                                                    {sprite_level::LoopState{"Idle", 0, 1, -1, true}}, "Idle");
+      return sprite_level::SpriteWorld(name, fixedScene ? "Spr\\Patch.spr" : "Spr\\KLaA01.spw",
+                                       {sprite_level::LoopState{"Idle", 0, 1, -1, true, {}, false, SoundOf(r.extra)}},
+                                       "Idle");
     case kFixedView: {
       level_tool::Item item{name, "CFixedViewItem", {}, {}};
       for (const std::string& text : {name, std::string("Pic\\hall.jpg"), std::string("Models\\hall.db")})
@@ -220,25 +330,31 @@ level_tool::Item Record(int kind, const std::string& name, bool fixedScene) {
       level_tool::Item item{name, "C3DItem", {}, {}};
       for (const std::string& text : {name, std::string("Models\\hero.db"), std::string("NoGravity")})
         level_tool::PutText(item.data, text);
-      level_tool::PutInt32(item.data, 0);  // no sound entities
+      // The sound entity of its automaton's state, if any.
+      const sprite_level::SoundEntity sound = SoundOf(r.extra);
+      level_tool::PutInt32(item.data, sound.sounds.empty() ? 0 : 1);
+      if (!sound.sounds.empty()) {
+        level_tool::PutText(item.data, "idle");
+        sprite_level::PutSoundEntity(item.data, sound);
+      }
       return item;
     }
   }
 }
 
-level_tool::Level MakeLevel(const InputSpec& spec) {
+level_tool::Level MakeLevel(const LevelSpec& spec, int index) {
   level_tool::Level level;
-  level.name = kLevelName;
-  for (size_t d = 0; d < spec.decors.size(); ++d) {
+  level.name = kLevelNames[index];
+  for (size_t d = 0; d < spec.size(); ++d) {
     level_tool::Decor decor;
     decor.name = kDecorNames[d];
     decor.database = "KP";
-    for (const SceneSpec& s : spec.decors[d]) {
+    for (const SceneSpec& s : spec[d].scenes) {
       level_tool::Scene scene;
       scene.name = kSceneNames[s.name];
       scene.type = s.fixed ? 2 : 0;
       scene.script = "Scp\\Room.scp";
-      for (const auto& [kind, name] : s.records) scene.items.push_back(Record(kind, kItemNames[name], s.fixed));
+      for (const RecordSpec& r : s.records) scene.items.push_back(Record(r, s.fixed, index));
       decor.scenes.push_back(std::move(scene));
     }
     level.decors.push_back(std::move(decor));
@@ -276,13 +392,36 @@ coretest::CProbeCore* StartCore() {
     std::fprintf(stderr, "the core does not start:\n%s\n", StartLog().c_str());
     std::abort();
   }
-  win32::SetDebugOutputSink([](const char*) {});
+  // Traced, the engine's log goes along with the calls.
+  if (std::getenv("ORVEX_FUZZ_TRACE"))
+    win32::SetDebugOutputSink([](const char* text) { std::fprintf(stderr, "log: %s", text); });
+  else
+    win32::SetDebugOutputSink([](const char*) {});
   StartLog().clear();
   core->GetScriptManager().DoString(
       "m = GetMenuPtr()\nCreatePageMenu(m, 'Main', 'Pic\\\\hall.jpg', 'Scp\\\\Extra.scp', '')\n");
   core->RunFrames(1);
   return core;
 }
+
+// A text as a Lua string: the calls a hook runs are set as one.
+std::string LuaString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// What an operation does: the script calls it makes, then, when it runs
+// from the input rather than from a hook, a click and frames.
+struct Action {
+  std::string calls;
+  int pointer = -1;  // the cell clicked, in a space of 16 x 16
+  int button = 0;    // none, left, right
+  int frames = 0;
+};
 
 // Runs the operations of one input on the core.
 class Session {
@@ -291,21 +430,114 @@ class Session {
       : core_(core), spec_(spec), in_(in), runtimeItems_(core.GetRuntimeItems().size()) {}
 
   void Run() {
+    Reset();
+    std::string hide;
     for (int i = 0; i < kItemNameCount; ++i)
-      if (spec_.ignoredAtLoad >> i & 1) Lua("AddIgnoredItem('" + std::string(kItemNames[i]) + "')");
-    Enter(true, 0);
-    for (int n = 0; n < kMaxOperations && !in_.Done(); ++n) Step(Operation(in_.Next() % kOperations));
-    // Everything the level made is deleted: nothing holds its items any
-    // longer, the hidden names are forgotten. The scene's script still runs
-    // its calls as its scene leaves; then nothing it did stays for the next
-    // input.
+      if (spec_.ignoredAtLoad >> i & 1) hide += "AddIgnoredItem('" + std::string(kItemNames[i]) + "') ";
+    Lua(hide + EnterCalls(0, true));
+    core_.RunFrames(2);
+    for (int n = 0; n < kMaxOperations && !in_.Done(); ++n) Perform(Read(0));
+    ReadEverything();
+    TearDown();
+  }
+
+ private:
+  // ORVEX_FUZZ_TRACE=1 prints each call, to replay an input by hand.
+  void Lua(const std::string& text) {
+    static const bool trace = std::getenv("ORVEX_FUZZ_TRACE") != nullptr;
+    if (text.empty()) return;
+    if (trace) std::fprintf(stderr, "lua: %s\n", text.c_str());
+    core_.GetScriptManager().DoString(text.c_str());
+  }
+  // Traced with the place they lead to.
+  void Frames(int count) {
+    if (count <= 0) return;
+    core_.RunFrames(count);
+    static const bool trace = std::getenv("ORVEX_FUZZ_TRACE") != nullptr;
+    if (!trace) return;
+    std::string decor, shortcut, scene;
+    core_.GetCurrentPlace(decor, shortcut, scene);
+    CLevel* level = core_.GetCurLevel();
+    std::fprintf(stderr, "frames: %d, at %s/%s/%s, %zu levels\n", count, level ? core_.GetCurLevelName() : "-",
+                 decor.c_str(), scene.c_str(), core_.GetLevels().size());
+  }
+  static std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  }
+
+  // What the previous input changed of the core and of the scripts' globals
+  // is set back: the display settings, the hidden names, the drag, the
+  // inventory, the menu and its page, the scenes' hooks, the saved place,
+  // the mouse.
+  void Reset() {
+    std::string calls =
+        "onEnter = nil onLeave = nil onUpdate = nil depth_ = 0 hooks_ = " + std::to_string(kHookRuns) +
+        " r_ = nil n_ = nil "
+        "CurLevelFile = nil CurLevel = nil CurDecor = nil CurScene = nil CurViewFOV = nil "
+        "CurViewQuaternion0 = nil CurViewQuaternion1 = nil CurViewQuaternion2 = nil CurViewQuaternion3 = nil "
+        "CurViewTranslation0 = nil CurViewTranslation1 = nil CurViewTranslation2 = nil "
+        "ResetIgnoredItemsList() RemDraggedItem('') DisplayMenu(0) GfxEngineUpdate(1, 1, 1, 0, 0)";
+    // The page is activated again (which empties it) only when it holds
+    // items or was never activated: the activation starts a transition.
+    CMenu* menu = core_.GetMenu();
+    CPage* page = menu ? menu->FindPagePtr("Main") : nullptr;
+    if (page && (!page->IsActivated() || !page->GetItems().empty())) calls += " ActivatePage(m, 'Main')";
+    Lua(calls);
+    if (CInterface* root = core_.GetRootInterface())
+      while (const char* held = root->GetNextItemName(true)) {
+        const std::string name = held;
+        if (!root->RemoveItem(name.c_str())) break;
+      }
+    coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
+    Frames(1);
+    Settle();
+  }
+
+  // The frames that read what the last operations left: the change asked
+  // last (and the scene's hooks it runs) and its transition play out, then
+  // the place is updated and drawn with the interface and its drag, the
+  // menu with its page, and the inventory is read through.
+  void ReadEverything() {
+    Lua("DisplayMenu(0)");
+    Settle();
+    Frames(2);
+    Lua("DisplayMenu(1)");
+    Frames(2);
+    Lua("DisplayMenu(0) r_ = IsItemInInventory('Nowhere')");
+  }
+
+  // Frames until the change asked for (a zone's included, which takes a few
+  // steps) and its transition are over, a bounded number.
+  void Settle() {
+    for (int n = 0; n < kSettleFrames && (core_.IsLevelChangePending() || core_.IsSceneChangeRunning() ||
+                                          core_.IsTransitionRunning());
+         ++n)
+      Frames(1);
+  }
+
+  // Everything the levels made is deleted: nothing holds their items any
+  // longer, the hidden names are forgotten. The scene's script still runs
+  // its calls as its scene leaves (it may ask for a level again: then that
+  // goes too); then nothing it did stays for the next input.
+  void TearDown() {
     std::string end = "RemDraggedItem('') DisplayMenu(0) ResetIgnoredItemsList()";
     for (const std::string& name : AllItemNames()) end += " SupInventoryItem('" + name + "')";
     Lua(end + " DestroyAllLevel()");
-    core_.RunFrames(2);
+    Frames(2);
+    for (int n = 0; n < 3 && !core_.GetLevels().empty(); ++n) {
+      Lua("onEnter = nil onLeave = nil onUpdate = nil DestroyAllLevel()");
+      Frames(2);
+    }
     Lua("onEnter = nil onLeave = nil onUpdate = nil " + end);
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
-    core_.RunFrames(1);
+    Frames(1);
+    // A zone's change still under way would go on into the next input.
+    Settle();
     // The sprite copies belong to the core and outlive their scene: the
     // script destroys them, so that none reaches the next input. Copies may
     // share a name; each call destroys one.
@@ -313,35 +545,41 @@ class Session {
     for (const std::string& name : AllItemNames())
       destroy += "n_ = 0 while n_ < 64 and DestroyItemByName('" + name + "') == 0 do n_ = n_ + 1 end ";
     Lua(destroy);
-    core_.RunFrames(1);
-    // No scene left, nothing cached, no copy.
-    if (core_.GetCurScenePtr() || !CScene::ItemCache().empty() || core_.GetRuntimeItems().size() != runtimeItems_) {
-      std::fprintf(stderr, "left after the level was unloaded: %s%zu cached items, %zu run-time items (%zu before)\n",
-                   core_.GetCurScenePtr() ? "the current scene, " : "", CScene::ItemCache().size(),
-                   core_.GetRuntimeItems().size(), runtimeItems_);
+    Frames(1);
+    // No level left, no scene, nothing cached, no copy.
+    if (!core_.GetLevels().empty() || core_.GetCurScenePtr() || !CScene::ItemCache().empty() ||
+        core_.GetRuntimeItems().size() != runtimeItems_) {
+      std::fprintf(stderr,
+                   "left after the levels were unloaded: %zu levels, %s%zu cached items, %zu run-time items (%zu "
+                   "before)\n",
+                   core_.GetLevels().size(), core_.GetCurScenePtr() ? "the current scene, " : "",
+                   CScene::ItemCache().size(), core_.GetRuntimeItems().size(), runtimeItems_);
       std::abort();
     }
   }
 
- private:
-  // ORVEX_FUZZ_TRACE=1 prints each call, to replay an input by hand.
-  void Lua(const std::string& text) {
-    static const bool trace = std::getenv("ORVEX_FUZZ_TRACE") != nullptr;
-    if (trace) std::fprintf(stderr, "lua: %s\n", text.c_str());
-    core_.GetScriptManager().DoString(text.c_str());
+  void Perform(const Action& action) {
+    Lua(action.calls);
+    if (action.pointer >= 0) {
+      const int x = action.pointer % 16, y = action.pointer / 16;
+      coretest::PointerAt(core_, x, y, 16, 16, action.button, true);
+      Frames(1);
+      if (action.button) coretest::PointerAt(core_, x, y, 16, 16, action.button, false);
+      Frames(1);
+    }
+    Frames(action.frames);
   }
-  static std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
   std::vector<std::string> AllItemNames() const {
     std::vector<std::string> names(kItemNames, kItemNames + kItemNameCount);
-    names.insert(names.end(), kExtraNames, kExtraNames + 3);
+    names.insert(names.end(), kExtraNames, kExtraNames + kExtraNameCount);
     return names;
   }
   std::string ItemName(uint8_t b) const {
     const std::vector<std::string> names = AllItemNames();
-    return names[b % names.size()];
+    return Quote(names[b % names.size()]);
   }
-  // A scene of the level, the current one or an unknown one, as a Lua
+  // A scene of the levels, the current one or an unknown one, as a Lua
   // expression.
   std::string SceneName(uint8_t b) const {
     const int pick = b % (kSceneNameCount + 2);
@@ -349,115 +587,128 @@ class Session {
     if (pick == kSceneNameCount + 1) return "'Nowhere'";
     return Quote(kSceneNames[pick]);
   }
-  // Enters a scene of the level (or, now and then, a scene or a decor it
-  // does not have), loading the level first when asked.
-  void Enter(bool load, uint8_t b) {
-    const size_t decor = b % spec_.decors.size();
-    const auto& scenes = spec_.decors[decor];
-    const std::string scene = (b & 0xE0) == 0xE0 ? "Nowhere" : kSceneNames[scenes[(b >> 1) % scenes.size()].name];
-    Lua(std::string(load ? "LoadLevel('lvl\\\\fuzz.lvl') " : "") + "SetStateLevel('" + kLevelName + "', " +
-        Quote((b & 0xE0) == 0xC0 ? "Nowhere" : kDecorNames[decor]) + ", " + Quote(scene) + ", '')");
-    core_.RunFrames(2);
+  // A place of a level of the input, or now and then a scene or a decor it
+  // does not have: the level, its decor and scene names. Bit 0 picks the
+  // decor, bits 1 and 2 the scene, bit 3 the level; 6 or 7 in the top three
+  // bits an unknown decor or scene.
+  struct Place {
+    int level;
+    std::string decor;
+    std::string scene;
+  };
+  Place PlaceOf(uint8_t b) const {
+    const int level = (b >> 3) % int(spec_.levels.size());
+    const size_t decor = b % spec_.levels[level].size();
+    const auto& scenes = spec_.levels[level][decor].scenes;
+    return {level, (b & 0xE0) == 0xC0 ? "Nowhere" : kDecorNames[decor],
+            (b & 0xE0) == 0xE0 ? "Nowhere" : kSceneNames[scenes[(b >> 1 & 3) % scenes.size()].name]};
+  }
+  std::string EnterCalls(uint8_t b, bool load) const {
+    const Place place = PlaceOf(b);
+    return std::string(load ? "LoadLevel(" + Quote(kLevelFiles[place.level]) + ") " : "") + "SetStateLevel(" +
+           Quote(kLevelNames[place.level]) + ", " + Quote(place.decor) + ", " + Quote(place.scene) + ", '')";
   }
 
-  void Step(Operation op) {
+  // Reads one operation and its arguments; `depth` counts the hooks it is
+  // set in.
+  Action Read(int depth) {
+    const Operation op = Operation(in_.Next() % kOperations);
     switch (op) {
-      case kEnter:
-        return Enter(false, in_.Next());
+      case kEnter: {
+        const uint8_t place = in_.Next(), how = in_.Next();
+        return {EnterCalls(place, how & 1), -1, 0, how & 2 ? 2 : 0};
+      }
       case kChangeDecor: {
-        const uint8_t b = in_.Next();
-        const auto& scenes = spec_.decors[b % spec_.decors.size()];
-        Lua("SetStateDecor(" + Quote(kDecorNames[b % spec_.decors.size()]) + ", " +
-            Quote(kSceneNames[scenes[(b >> 1) % scenes.size()].name]) + ", '')");
-        return core_.RunFrames(2);
+        const Place place = PlaceOf(in_.Next());
+        const uint8_t how = in_.Next();
+        return {"SetStateDecor(" + Quote(place.decor) + ", " + Quote(place.scene) + ", '')", -1, 0, how & 2 ? 2 : 0};
       }
       case kCache:
-        return Lua("CacheScene(" + SceneName(in_.Next()) + ")");
+        return {"CacheScene(" + SceneName(in_.Next()) + ")"};
       case kFlush:
-        return Lua("FlushScene(" + SceneName(in_.Next()) + ")");
+        return {"FlushScene(" + SceneName(in_.Next()) + ")"};
       case kIgnore:
-        return Lua("AddIgnoredItem(" + Quote(ItemName(in_.Next())) + ")");
+        return {"AddIgnoredItem(" + ItemName(in_.Next()) + ")"};
       case kShowAgain:
-        return Lua("RemoveIgnoredItem(" + Quote(ItemName(in_.Next())) + ")");
+        return {"RemoveIgnoredItem(" + ItemName(in_.Next()) + ")"};
       case kResetIgnored:
-        return Lua("ResetIgnoredItemsList()");
+        return {"ResetIgnoredItemsList()"};
       case kDrag:
-        return Lua("SetDraggedItem(" + Quote(ItemName(in_.Next())) + ")");
+        return {"SetDraggedItem(" + ItemName(in_.Next()) + ")"};
       case kDrop:
-        return Lua("RemDraggedItem('')");
+        return {"RemDraggedItem('')"};
       case kToInventory:
-        return Lua("AddInventoryItem(" + Quote(ItemName(in_.Next())) + ")");
+        return {"AddInventoryItem(" + ItemName(in_.Next()) + ")"};
       case kFromInventory:
-        return Lua("SupInventoryItem(" + Quote(ItemName(in_.Next())) + ")");
+        return {"SupInventoryItem(" + ItemName(in_.Next()) + ")"};
       case kToPage:
-        return Lua("AddItemMenu(m, 'Main', " + Quote(ItemName(in_.Next())) + ")");
-      case kShowMenu:
-        return Lua(in_.Next() & 1 ? "ActivatePage(m, 'Main') DisplayMenu(1)" : "DisplayMenu(0)");
+        return {"AddItemMenu(m, 'Main', " + ItemName(in_.Next()) + ")"};
+      case kMenu: {
+        // Activating the page again hands its items back (a sprite copy is
+        // destroyed).
+        static const char* const kCalls[] = {"DisplayMenu(0)", "DisplayMenu(1)", "ActivatePage(m, 'Main')",
+                                             "ActivatePage(m, 'Main') DisplayMenu(1)"};
+        return {kCalls[in_.Next() % 4]};
+      }
       case kCopySprite: {
         const std::string source = ItemName(in_.Next());
-        return Lua("CreateSpwItemInstance(" + Quote(source) + ", " + Quote(ItemName(in_.Next())) + ")");
+        return {"CreateSpwItemInstance(" + source + ", " + ItemName(in_.Next()) + ")"};
       }
       case kDestroyCopy:
-        return Lua("DestroySpwItemInstance(" + Quote(ItemName(in_.Next())) + ")");
+        return {"DestroySpwItemInstance(" + ItemName(in_.Next()) + ")"};
       case kFindItem: {
         // What scripts read of and do to an item of the scene, by name.
-        const std::string name = Quote(ItemName(in_.Next()));
-        static const char* const kUses[] = {"IsVisibleItem(%s)", "SetVisibleItem(%s, 0)", "SetVisibleItem(%s, 1)",
-                                            "MoveItem(%s, 0.25, 0.5)", "IsSpwInScene(%s)",
-                                            "SetItemLocDescr(%s, 1, 1)"};
-        std::string use = kUses[in_.Next() % 6];
+        const std::string name = ItemName(in_.Next());
+        static const char* const kUses[] = {"IsVisibleItem(%s)",        "SetVisibleItem(%s, 0)",
+                                            "SetVisibleItem(%s, 1)",    "MoveItem(%s, 0.25, 0.5)",
+                                            "IsSpwInScene(%s)",         "SetItemLocDescr(%s, 1, 1)",
+                                            "IsMouseCollision(%s)"};
+        std::string use = kUses[in_.Next() % (sizeof kUses / sizeof *kUses)];
         use.replace(use.find("%s"), 2, name);
-        return Lua("r_ = " + use);
+        return {"r_ = " + use};
       }
       case kDestroyItem:
-        return Lua("DestroyItemByName(" + Quote(ItemName(in_.Next())) + ")");
+        return {"DestroyItemByName(" + ItemName(in_.Next()) + ")"};
+      case kLoad:
+        return {"LoadLevel(" + Quote(kLevelFiles[in_.Next() % kMaxLevels]) + ")"};
       case kUnload: {
-        const uint8_t b = in_.Next() % 3;
-        Lua(b == 0 ? "DestroyAllLevel()" : b == 1 ? "DestroyLevel('Castle')" : "DestroyLevel('Nowhere')");
-        return core_.RunFrames(2);
+        const uint8_t b = in_.Next();
+        const std::string name = b % 4 == 3 ? "Nowhere" : b % 4 ? kLevelNames[b % 4 - 1] : "";
+        return {name.empty() ? "DestroyAllLevel()" : "DestroyLevel(" + Quote(name) + ")", -1, 0, b & 4 ? 2 : 0};
       }
-      case kReload:
-        return Enter(true, in_.Next());
       case kRebuild: {
         const uint8_t b = in_.Next();
-        Lua("GfxEngineUpdate(" + std::to_string(b & 1) + ", 1, 1, " + std::to_string((b >> 1) % 2) + ", " +
-            std::to_string((b >> 2) % 3) + ")");
-        return core_.RunFrames(1);
+        return {"GfxEngineUpdate(" + std::to_string(b & 1) + ", 1, 1, " + std::to_string((b >> 1) % 2) + ", " +
+                    std::to_string((b >> 2) % 3) + ")",
+                -1, 0, b & 8 ? 1 : 0};
       }
       case kFrames:
-        return core_.RunFrames(1 + in_.Next() % 4);
-      case kWarpState:
-        return Lua(in_.Next() & 1 ? "SaveWarpState()" : "RestaureWarpStateSceneUnactivate()");
+        return {"", -1, 0, 1 + in_.Next() % 4};
+      case kWarpState: {
+        static const char* const kCalls[] = {"SaveWarpState()", "RestaureWarpState()",
+                                             "RestaureWarpStateSceneUnactivate()"};
+        return {kCalls[in_.Next() % 3]};
+      }
       case kPointer: {
         // In a space of 16 x 16 cells; no button, the left or the right one.
+        // A hook only moves the mouse there.
         const uint8_t at = in_.Next(), button = in_.Next() % 3;
-        coretest::PointerAt(core_, at % 16, at / 16, 16, 16, button, true);
-        core_.RunFrames(1);
-        if (button) coretest::PointerAt(core_, at % 16, at / 16, 16, 16, button, false);
-        return core_.RunFrames(1);
+        return {"SetMousePos(" + std::to_string(at % 16 * 40) + ", " + std::to_string(at / 16 * 30) + ")", at, button};
       }
       case kSceneHook: {
+        // One or two operations, set as a Lua string that the scene's
+        // script runs; or the hooks cleared.
         static const char* const kHooks[] = {"onEnter", "onLeave", "onUpdate"};
-        const std::string hook = kHooks[in_.Next() % 3];
-        const uint8_t call = in_.Next();
-        const std::string name = Quote(ItemName(in_.Next()));
-        const std::string calls[] = {"CacheScene(GetCurSceneName() or '')",
-                                     "FlushScene(GetCurSceneName() or '')",
-                                     "AddIgnoredItem(" + name + ")",
-                                     "RemoveIgnoredItem(" + name + ")",
-                                     "SetDraggedItem(" + name + ")",
-                                     "AddInventoryItem(" + name + ")",
-                                     "CreateSpwItemInstance(" + name + ", 'Copy_0')",
-                                     "DestroySpwItemInstance(" + name + ")",
-                                     "DestroyAllLevel()",
-                                     "nil"};
-        const std::string text = calls[call % (sizeof calls / sizeof *calls)];
-        // Set as a Lua string: the call is run by the scene's script.
-        return Lua(hook + " = \"" + text + "\"");
+        const uint8_t b = in_.Next();
+        if (b % 4 == 3 || depth >= kMaxHookDepth) return {"onEnter = nil onLeave = nil onUpdate = nil"};
+        std::string calls;
+        for (int n = 1 + (b >> 2) % 2; n > 0; --n) calls += Read(depth + 1).calls + " ";
+        return {std::string(kHooks[b % 4]) + " = " + LuaString(calls)};
       }
       case kOperations:
         break;
     }
+    return {};
   }
 
   coretest::CProbeCore& core_;
@@ -472,56 +723,80 @@ std::vector<uint8_t> Op(Operation op, std::vector<uint8_t> args = {}) {
   args.insert(args.begin(), uint8_t(op));
   return args;
 }
+// A hook's operations: its byte (the hook, one or two operations), then
+// theirs.
+enum Hook : uint8_t { kOnEnter = 0, kOnLeave = 1, kOnUpdate = 2, kClearHooks = 3 };
+std::vector<uint8_t> HookOp(Hook hook, std::vector<std::vector<uint8_t>> operations) {
+  std::vector<uint8_t> out = {uint8_t(kSceneHook), uint8_t(hook | (operations.size() > 1 ? 4 : 0))};
+  for (const auto& operation : operations) out.insert(out.end(), operation.begin(), operation.end());
+  return out;
+}
 // Argument bytes of names.
 uint8_t ItemArg(const std::string& name) {
-  for (int i = 0; i < kItemNameCount + 3; ++i)
+  for (int i = 0; i < kItemNameCount + kExtraNameCount; ++i)
     if (name == (i < kItemNameCount ? kItemNames[i] : kExtraNames[i - kItemNameCount])) return uint8_t(i);
   return 0;
 }
+int Name(const char* name) { return ItemArg(name); }
 constexpr uint8_t kCurrentScene = kSceneNameCount;
 constexpr uint8_t kUnknownScene = kSceneNameCount + 1;
-int Name(const char* name) { return ItemArg(name); }
+// A place's byte: the level, the decor and the scene's rank in it.
+uint8_t PlaceArg(int level, int decor, int scene) { return uint8_t(level << 3 | scene << 1 | decor); }
+// How a change runs: its level's file loaded first, its frames run now.
+constexpr uint8_t kLoadFirst = 1, kFramesNow = 2;
+// Records.
+RecordSpec R(RecordKind kind, const char* name, int extra = 0) { return {kind, Name(name), extra}; }
+SceneSpec Panorama(int name, std::vector<RecordSpec> records) { return {false, name, std::move(records)}; }
+SceneSpec Fixed(int name, std::vector<RecordSpec> records) { return {true, name, std::move(records)}; }
+constexpr int kWarp1 = 0, kWarp2 = 1, kHall = 2, kYard = 3;
 
-}  // namespace
+struct NamedSeed {
+  const char* name;
+  InputSpec spec;
+};
 
-void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+std::vector<NamedSeed> Seeds() {
+  std::vector<NamedSeed> seeds;
   // Two records of one name in one scene: cached while current, left, come
   // back to, flushed while current, left.
   {
     InputSpec s;
-    s.decors = {{{false, 0, {{kPanorama, Name("pano")}, {kSprite, Name("Lamp")}, {kSprite, Name("Lamp")}}},
-                 {false, 1, {{kPanorama, Name("pano")}, {kZone, Name("Gate")}}}}};
-    s.operations = {Op(kCache, {kCurrentScene}), Op(kEnter, {2}), Op(kEnter, {0}), Op(kFlush, {kCurrentScene}),
-                    Op(kEnter, {2}), Op(kFrames, {1})};
-    AddSeed(seeds, Encode(s));
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Lamp"), R(kSprite, "Lamp")}),
+                   Panorama(kWarp2, {R(kPanorama, "pano"), R(kZone, "Gate")})}}}};
+    s.operations = {Op(kCache, {kCurrentScene}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kEnter, {PlaceArg(0, 0, 0), kFramesNow}),
+                    Op(kFlush, {kCurrentScene}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kFrames, {1})};
+    seeds.push_back({"same_names", s});
   }
   // Every kind in a panorama and a fixed-view scene, names repeated across
-  // scenes; the items held elsewhere, then hidden, flushed, the level loaded
-  // again.
+  // scenes, sounds on the sprites and 3D items; the items held elsewhere,
+  // then hidden, flushed, the level loaded again.
   {
     InputSpec s;
-    s.decors = {{{false, 0,
-                  {{kPanorama, Name("pano")}, {kZone, Name("Gate")}, {kView, Name("Door")},
-                   {kSprite, Name("Bird")}, {k3D, Name("Hero")}}},
-                 {true, 2, {{kFixedView, Name("view")}, {k3D, Name("Hero")}, {kZone, Name("Gate")},
-                            {kSprite, Name("Lamp")}}}}};
-    s.operations = {Op(kDrag, {ItemArg("Bird")}),    Op(kToInventory, {ItemArg("Gate")}),
-                    Op(kToPage, {ItemArg("Hero")}),  Op(kShowMenu, {1}),
-                    Op(kFrames, {1}),                Op(kShowMenu, {0}),
-                    Op(kCache, {0}),                 Op(kIgnore, {ItemArg("Hero")}),
-                    Op(kFrames, {0}),                Op(kEnter, {2}),
-                    Op(kDrag, {ItemArg("view")}),    Op(kIgnore, {ItemArg("view")}),
-                    Op(kFrames, {1}),                Op(kShowAgain, {ItemArg("Hero")}),
-                    Op(kFlush, {0}),                 Op(kReload, {0}),
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kZone, "Gate"), R(kView, "Door"),
+                                     R(kSprite, "Bird", 1), R(k3D, "Hero", 4)}),
+                   Fixed(kHall, {R(kFixedView, "view"), R(k3D, "Hero", 3), R(kZone, "Gate"),
+                                 R(kSprite, "Lamp", 2)})}}}};
+    s.operations = {Op(kDrag, {ItemArg("Bird")}),     Op(kToInventory, {ItemArg("Gate")}),
+                    Op(kToPage, {ItemArg("Hero")}),   Op(kMenu, {1}),
+                    Op(kFrames, {1}),                 Op(kMenu, {0}),
+                    Op(kCache, {kWarp1}),             Op(kIgnore, {ItemArg("Hero")}),
+                    Op(kFrames, {0}),                 Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kDrag, {ItemArg("view")}),     Op(kIgnore, {ItemArg("view")}),
+                    Op(kFrames, {1}),                 Op(kShowAgain, {ItemArg("Hero")}),
+                    Op(kFlush, {kWarp1}),             Op(kEnter, {PlaceArg(0, 0, 0), kLoadFirst | kFramesNow}),
                     Op(kFindItem, {ItemArg("Bird"), 3}), Op(kResetIgnored)};
-    AddSeed(seeds, Encode(s));
+    seeds.push_back({"every_kind", s});
   }
   // Sprite copies made and destroyed, items looked up and destroyed by name,
   // the decor changed, the place saved and restored, the display rebuilt.
   {
     InputSpec s;
-    s.decors = {{{false, 0, {{kPanorama, Name("pano")}, {kSprite, Name("Bird")}, {kSprite, Name("Lamp")}}}},
-                {{true, 3, {{kFixedView, Name("view")}, {kSprite, Name("Bird")}, {k3D, Name("Lamp")}}}}};
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird", 5), R(kSprite, "Lamp")})}},
+                 {{Fixed(kYard, {R(kFixedView, "view"), R(kSprite, "Bird"), R(k3D, "Lamp", 1)})}}}};
     s.ignoredAtLoad = 1 << Name("Lamp");
     s.operations = {Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_0")}),
                     Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_1")}),
@@ -529,60 +804,188 @@ void OrvexFuzzSeeds(FuzzSeeds& seeds) {
                     Op(kDestroyCopy, {ItemArg("Copy_1")}),
                     Op(kToInventory, {ItemArg("Copy_0")}),
                     Op(kFrames, {2}),
-                    Op(kWarpState, {1}),
-                    Op(kChangeDecor, {1}),
                     Op(kWarpState, {0}),
+                    Op(kChangeDecor, {PlaceArg(0, 1, 0), kFramesNow}),
+                    Op(kWarpState, {2}),
                     Op(kFrames, {1}),
                     Op(kDestroyItem, {ItemArg("Copy_0")}),
-                    Op(kRebuild, {3}),
+                    Op(kRebuild, {3 | 8}),
                     Op(kCache, {kUnknownScene}),
                     Op(kFlush, {kUnknownScene}),
                     Op(kShowAgain, {ItemArg("Lamp")}),
-                    Op(kChangeDecor, {0}),
-                    Op(kUnload),
-                    Op(kReload, {1})};
-    AddSeed(seeds, Encode(s));
+                    Op(kChangeDecor, {PlaceArg(0, 0, 0), kFramesNow}),
+                    Op(kUnload, {0 | 4}),
+                    Op(kEnter, {PlaceArg(0, 1, 0), kLoadFirst | kFramesNow})};
+    seeds.push_back({"copies_and_decors", s});
   }
   // The same names in both decors, cached in one and flushed from the other.
   {
     InputSpec s;
-    s.decors = {{{false, 0, {{kPanorama, Name("pano")}, {k3D, Name("Hero")}, {k3D, Name("Hero")}}},
-                 {true, 2, {{kFixedView, Name("view")}, {kFixedView, Name("view")}, {k3D, Name("Hero")}}}},
-                {{false, 0, {{kPanorama, Name("pano")}, {kView, Name("Hero")}}}}};
-    s.operations = {Op(kCache, {0}),       Op(kCache, {2}),     Op(kEnter, {2}),         Op(kChangeDecor, {1}),
-                    Op(kFlush, {0}),       Op(kChangeDecor, {0}), Op(kIgnore, {ItemArg("Hero")}),
-                    Op(kEnter, {0}),       Op(kFrames, {3}),    Op(kUnload)};
-    AddSeed(seeds, Encode(s));
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(k3D, "Hero"), R(k3D, "Hero")}),
+                   Fixed(kHall, {R(kFixedView, "view"), R(kFixedView, "view"), R(k3D, "Hero")})}},
+                 {{Panorama(kWarp1, {R(kPanorama, "pano"), R(kView, "Hero")})}}}};
+    s.operations = {Op(kCache, {kWarp1}),
+                    Op(kCache, {kHall}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kChangeDecor, {PlaceArg(0, 1, 0), kFramesNow}),
+                    Op(kFlush, {kWarp1}),
+                    Op(kChangeDecor, {PlaceArg(0, 0, 0), kFramesNow}),
+                    Op(kIgnore, {ItemArg("Hero")}),
+                    Op(kEnter, {PlaceArg(0, 0, 0), kFramesNow}),
+                    Op(kFrames, {3}),
+                    Op(kUnload, {0 | 4})};
+    seeds.push_back({"two_decors", s});
   }
   // The scene's own script caching, flushing, hiding and holding items as
   // its scene comes and goes; a click on a zone that leads elsewhere; the
   // level unloaded by its name.
   {
     InputSpec s;
-    s.decors = {{{false, 0, {{kPanorama, Name("pano")}, {kZone, Name("Gate")}, {kSprite, Name("Bird")}}},
-                 {true, 1, {{kFixedView, Name("view")}, {kSprite, Name("Bird")}, {k3D, Name("Hero")}}}}};
-    s.operations = {Op(kSceneHook, {1, 4, ItemArg("Bird")}),
-                    Op(kSceneHook, {0, 0, 0}),
-                    Op(kEnter, {2}),
-                    Op(kSceneHook, {2, 1, 0}),
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kZone, "Gate"), R(kSprite, "Bird")}),
+                   Fixed(kWarp2, {R(kFixedView, "view"), R(kSprite, "Bird"), R(k3D, "Hero")})}}}};
+    s.operations = {HookOp(kOnLeave, {Op(kDrag, {ItemArg("Bird")})}),
+                    HookOp(kOnEnter, {Op(kCache, {kCurrentScene})}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    HookOp(kOnUpdate, {Op(kFlush, {kCurrentScene})}),
                     Op(kFrames, {1}),
-                    Op(kSceneHook, {0, 2, ItemArg("Hero")}),
-                    Op(kEnter, {0}),
+                    HookOp(kOnEnter, {Op(kIgnore, {ItemArg("Hero")})}),
+                    Op(kEnter, {PlaceArg(0, 0, 0), kFramesNow}),
                     Op(kPointer, {8 + 16 * 8, 1}),
                     Op(kPointer, {0, 0}),
-                    Op(kSceneHook, {1, 8, 0}),
-                    Op(kEnter, {2}),
-                    Op(kReload, {0}),
-                    Op(kUnload, {1})};
-    AddSeed(seeds, Encode(s));
+                    HookOp(kOnLeave, {Op(kUnload, {0})}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kEnter, {PlaceArg(0, 0, 0), kLoadFirst | kFramesNow}),
+                    Op(kUnload, {1 | 4})};
+    seeds.push_back({"scene_hooks", s});
   }
+  // Two levels: the second loaded (which unloads the first) with
+  // operations before the change's frames, the first loaded and entered
+  // again by the scene's own update, which also rebuilds the display; a zone that leads into its own
+  // level; the current level unloaded by its name, the place saved and
+  // restored into an unloaded level.
+  {
+    InputSpec s;
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kZone, "Gate", 1), R(kSprite, "Bird", 4)}),
+                   Fixed(kHall, {R(kFixedView, "view"), R(k3D, "Hero", 1)})}}},
+                {{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird", 3), R(kZone, "Door")}),
+                   Panorama(kYard, {R(kPanorama, "pano"), R(k3D, "Hero", 2)})}}}};
+    s.operations = {Op(kCache, {kCurrentScene}),
+                    Op(kDrag, {ItemArg("Bird")}),
+                    Op(kEnter, {PlaceArg(1, 0, 1), kLoadFirst}),
+                    Op(kFlush, {kCurrentScene}),
+                    Op(kToInventory, {ItemArg("Bird")}),
+                    Op(kFrames, {3}),
+                    HookOp(kOnUpdate, {Op(kRebuild, {1}), Op(kEnter, {PlaceArg(0, 0, 1), kLoadFirst})}),
+                    Op(kEnter, {PlaceArg(1, 0, 0), kFramesNow}),
+                    Op(kFrames, {3}),
+                    HookOp(kClearHooks, {}),
+                    Op(kToPage, {ItemArg("Hero")}),
+                    Op(kEnter, {PlaceArg(1, 0, 0), kLoadFirst | kFramesNow}),
+                    Op(kPointer, {8 + 16 * 8, 1}),
+                    Op(kFrames, {3}),
+                    Op(kWarpState, {0}),
+                    Op(kUnload, {2 | 4}),
+                    Op(kWarpState, {1}),
+                    Op(kFrames, {2})};
+    seeds.push_back({"two_levels", s});
+  }
+
+  // The faults of the scene cache found by hand; the end of the input reads
+  // what they leave.
+  //
+  // A cached fixed view hidden, a frame (the view is the cache's: the items
+  // that hold it keep it), then the scene flushed while it is current.
+  {
+    InputSpec s;
+    s.levels = {{{{Fixed(kHall, {R(kFixedView, "view"), R(k3D, "Hero"), R(kZone, "Gate")}),
+                   Panorama(kWarp1, {R(kPanorama, "pano")})}}}};
+    s.operations = {Op(kCache, {kCurrentScene}), Op(kIgnore, {ItemArg("view")}), Op(kFrames, {0}),
+                    Op(kFlush, {kCurrentScene})};
+    seeds.push_back({"fault_a_flush_current", s});
+  }
+  // The same, the zone listed first, the flush made by the scene's own
+  // update.
+  {
+    InputSpec s;
+    s.levels = {{{{Fixed(kHall, {R(kZone, "Gate"), R(kFixedView, "view"), R(k3D, "Hero")})}}}};
+    s.operations = {Op(kCache, {kCurrentScene}), Op(kIgnore, {ItemArg("view")}), Op(kFrames, {0}),
+                    HookOp(kOnUpdate, {Op(kFlush, {kCurrentScene})})};
+    seeds.push_back({"fault_a_flush_by_update", s});
+  }
+  // A cached panorama scene's sprite-world record held by the inventory, a
+  // menu page and the drag, taken out of the sprites by its own name; the
+  // scene left.
+  {
+    InputSpec s;
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird")}),
+                   Panorama(kWarp2, {R(kPanorama, "pano")})}}}};
+    s.operations = {Op(kCache, {kCurrentScene}),   Op(kToInventory, {ItemArg("Bird")}),
+                    Op(kToPage, {ItemArg("Bird")}), Op(kDrag, {ItemArg("Bird")}),
+                    Op(kDestroyCopy, {ItemArg("Bird")}), Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow})};
+    seeds.push_back({"fault_b_sprite_out_of_list", s});
+  }
+  // A zone hidden, shown again and, with no frame between, built for the
+  // cache of its current scene (it keeps the live panorama, in no list);
+  // the panorama hidden.
+  {
+    InputSpec s;
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kZone, "Gate")})}}}};
+    s.operations = {Op(kIgnore, {ItemArg("Gate")}),    Op(kFrames, {0}),
+                    Op(kShowAgain, {ItemArg("Gate")}), Op(kCache, {kCurrentScene}),
+                    Op(kIgnore, {ItemArg("pano")}),    Op(kFrames, {0}),
+                    Op(kFindItem, {ItemArg("Gate"), 6})};
+    seeds.push_back({"fault_c_cached_while_shown", s});
+  }
+  // A zone listed before its panorama: hidden and shown (the rebuild hands
+  // it the panorama), cached, hidden, the scene left (the panorama goes), the
+  // zone shown, the scene entered again: the zone comes from the cache
+  // before the new panorama exists.
+  {
+    InputSpec s;
+    s.levels = {{{{Panorama(kWarp1, {R(kZone, "Gate"), R(kPanorama, "pano")}),
+                   Panorama(kWarp2, {R(kPanorama, "pano")})}}}};
+    s.operations = {Op(kIgnore, {ItemArg("Gate")}),
+                    Op(kFrames, {0}),
+                    Op(kShowAgain, {ItemArg("Gate")}),
+                    Op(kFrames, {0}),
+                    Op(kCache, {kCurrentScene}),
+                    Op(kIgnore, {ItemArg("Gate")}),
+                    Op(kFrames, {0}),
+                    Op(kEnter, {PlaceArg(0, 0, 1), kFramesNow}),
+                    Op(kShowAgain, {ItemArg("Gate")}),
+                    Op(kEnter, {PlaceArg(0, 0, 0), kFramesNow}),
+                    Op(kFindItem, {ItemArg("Gate"), 6})};
+    seeds.push_back({"fault_c_zone_before_panorama", s});
+  }
+  return seeds;
+}
+
+// The names ORVEX_FUZZ_SEED keeps, or none to keep all.
+bool SeedWanted(const char* name) {
+  const char* wanted = std::getenv("ORVEX_FUZZ_SEED");
+  if (!wanted || !*wanted) return true;
+  const std::string list = std::string(",") + wanted + ",";
+  return list.find("," + std::string(name) + ",") != std::string::npos;
+}
+
+}  // namespace
+
+void OrvexFuzzSeeds(FuzzSeeds& seeds) {
+  for (const NamedSeed& seed : Seeds())
+    if (SeedWanted(seed.name)) AddSeed(seeds, Encode(seed.spec));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static coretest::CProbeCore* core = StartCore();
   Reader in{data, size};
   const InputSpec spec = Decode(in);
-  PutData("lvl/fuzz.lvl", level_tool::Write(MakeLevel(spec)));
+  // A level the input does not have has no file: loading it fails.
+  for (int l = 0; l < kMaxLevels; ++l) {
+    if (l < int(spec.levels.size()))
+      PutData(kLevelPaths[l], level_tool::Write(MakeLevel(spec.levels[l], l)));
+    else
+      std::filesystem::remove(DataPath(kLevelPaths[l]));
+  }
   Session(*core, spec, in).Run();
   return 0;
 }

@@ -21,8 +21,31 @@ struct Tic {
   int32_t period = 0;
 };
 
+// A sound entity as item records hold it (a sprite state's sound set, a 3D
+// item's entity of an automaton state): the sounds, one of which plays at
+// random, by the period code (-2 none, -1 once, 0 for ever, n > 0 every n
+// seconds) and with the probability in percent.
+struct SoundEntity {
+  std::vector<std::string> sounds = {};
+  int32_t periodCode = 0;
+  int32_t volume = 100;
+  int32_t pitch = 0;
+  int32_t probability = 100;
+  float minDistance = 0.0f;
+  float maxDistance = 0.0f;
+};
+
+inline void PutSoundEntity(std::vector<uint8_t>& d, const SoundEntity& entity) {
+  for (int32_t v : {entity.volume, entity.pitch, entity.probability}) level_tool::PutInt32(d, v);
+  level_tool::PutFloat(d, entity.minDistance);
+  level_tool::PutFloat(d, entity.maxDistance);
+  level_tool::PutInt32(d, entity.periodCode);
+  level_tool::PutInt32(d, int32_t(entity.sounds.size()));
+  for (const std::string& sound : entity.sounds) level_tool::PutText(d, sound);
+}
+
 // A state of one loop part over frames first..last, repeated `count` times
-// (-1 for ever), or with `once` an end part played once.
+// (-1 for ever), or with `once` an end part played once; its sound set.
 struct LoopState {
   std::string name;
   int32_t first = 0;
@@ -31,9 +54,11 @@ struct LoopState {
   bool isDefault = false;
   std::vector<Tic> tics = {};
   bool once = false;
+  SoundEntity sound = {};
 };
 
-// The scene-file record of a sprite-world item: its states without sounds.
+// The scene-file record of a sprite-world item (or of a sprite item, for a
+// sprite file): its states and their sound sets.
 inline level_tool::Item SpriteWorld(const std::string& name, const std::string& file,
                                     const std::vector<LoopState>& states, const std::string& defaultState,
                                     int32_t cursorKind = 0) {
@@ -52,8 +77,8 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
     for (int32_t v : {0, 0, loopFirst, loopLast, s.count, s.once ? s.first : 0, s.once ? s.last : 0})
       level_tool::PutInt32(d, v);
     for (int k = 0; k < 3; ++k) d.push_back(0);
-    // A sound set without sounds, then the tics.
-    for (int32_t v : {100, 0, 100, 0, 0, 0, 0}) level_tool::PutInt32(d, v);
+    // The sound set, then the tics.
+    PutSoundEntity(d, s.sound);
     level_tool::PutInt32(d, int32_t(s.tics.size()));
     for (const Tic& tic : s.tics) {
       level_tool::PutText(d, tic.partner);
