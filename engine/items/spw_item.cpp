@@ -9,6 +9,7 @@
 
 #include "engine/audio/sound_entity.h"
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
 #include "engine/items/warp_item.h"
 #include "engine/items/zone_item.h"
 #include "engine/math3d/camera.h"
@@ -382,9 +383,11 @@ CSpwStateMemory* CSpwItem::DecorMemory() const {
   return m_scene ? GetItemSceneHost()->GetSpriteStates(m_scene) : nullptr;
 }
 
-void CSpwItem::Notify(const std::string& state, bool start, bool loop, bool end) {
+bool CSpwItem::Notify(const std::string& state, bool start, bool loop, bool end) {
+  CWatch<CItem> self(this);
   if (CScriptManager* scripts = GetItemsHost()->GetScriptManager())
     scripts->SpriteAnimNotifyScript(m_scriptHandle, m_name.c_str(), state.c_str(), start, loop, end);
+  return self;
 }
 
 void CSpwItem::StopStateSound(const CSpwStateRecord& record) {
@@ -455,9 +458,10 @@ int32_t CSpwItem::StopAnim() {
   const CSpwStateRecord& r = m_current->second;
   const std::string name = m_current->first;
   StopStateSound(r);
-  if (r.notifyStart) Notify(name, true, false, false);
-  if (r.notifyLoop) Notify(name, false, true, false);
-  if (r.notifyEnd) Notify(name, false, false, true);
+  // A sprite that its notification destroyed answers as one that is not there.
+  if (r.notifyStart && !Notify(name, true, false, false)) return -1;
+  if (r.notifyLoop && !Notify(name, false, true, false)) return -1;
+  if (r.notifyEnd && !Notify(name, false, false, true)) return -1;
   const int32_t frame = GetCurrentFrame();
   m_hasState = 0;
   m_firstStep = 1;
@@ -539,7 +543,7 @@ void CSpwItem::PlayDefaultOrLeave() {
   m_hasState = 0;
 }
 
-void CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
+bool CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
   m_cursor.SetEvent(m_pendingEvent);
   m_pendingEvent.clear();
   const std::string finished = m_hasState ? m_current->first : std::string();
@@ -548,69 +552,75 @@ void CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
     const std::string next = m_cursor.GetCurrentStateName();
     if (record) {
       if (next == finished) {
-        if (loop && record->notifyLoop)
-          Notify(finished, false, true, false);
-        else if (end && record->notifyEnd)
-          Notify(finished, false, false, true);
+        if (loop && record->notifyLoop) {
+          if (!Notify(finished, false, true, false)) return false;
+        } else if (end && record->notifyEnd) {
+          if (!Notify(finished, false, false, true)) return false;
+        }
       } else if (end && record->notifyEnd) {
-        Notify(finished, false, false, true);
+        if (!Notify(finished, false, false, true)) return false;
       }
     }
     if (m_scriptArmed) {
-      if (CScriptManager* scripts = GetItemsHost()->GetScriptManager()) scripts->DoString(m_pendingScript.c_str());
+      CWatch<CItem> self(this);
+      const std::string script = m_pendingScript;
+      if (CScriptManager* scripts = GetItemsHost()->GetScriptManager()) scripts->DoString(script.c_str());
+      if (!self) return false;
       m_pendingScript.clear();
       m_scriptArmed = 0;
     }
     PlayAnim(next.c_str(), -1, true);
-    if (start && m_hasState && m_current->second.notifyStart) Notify(m_current->first, true, false, false);
+    if (start && m_hasState && m_current->second.notifyStart && !Notify(m_current->first, true, false, false))
+      return false;
   } else {
-    if (end && record && record->notifyEnd) Notify(finished, false, false, true);
+    if (end && record && record->notifyEnd && !Notify(finished, false, false, true)) return false;
     m_hasState = 0;
   }
   if (!m_pendingScript.empty()) m_scriptArmed = 1;
+  return true;
 }
 
 // ---- Frame stepping ----------------------------------------------------------------------------
 
-void CSpwItem::EndOfPart(int32_t ticTime) {
+bool CSpwItem::EndOfPart(int32_t ticTime) {
   CSpwStateRecord& r = m_current->second;
   const std::string name = m_current->first;
   auto stillCurrent = [&] { return m_hasState && m_current->first == name; };
   switch (r.playPart) {
     case 3:
-      if (m_hasAutomaton) {
-        AutomatonStep(false, true, true);
-        return;
-      }
-      if (r.notifyEnd) Notify(name, false, false, true);
-      if (!stillCurrent()) return;
+      if (m_hasAutomaton) return AutomatonStep(false, true, true);
+      if (r.notifyEnd && !Notify(name, false, false, true)) return false;
+      if (!stillCurrent()) return true;
       if (g_SpwTicManager.EndTic(this, ticTime)) {
-        if (m_hasState && m_current->second.notifyLoop) Notify(m_current->first, false, true, false);
+        if (m_hasState && m_current->second.notifyLoop) return Notify(m_current->first, false, true, false);
       } else if (r.notifyEnd) {
         m_hasState = 0;
       } else {
         PlayDefaultOrLeave();
       }
-      return;
+      return true;
     case 2:
       if (r.loopCount == -1) {
+        CWatch<CItem> self(this);
         if (g_SpwTicManager.StartTic(this, ticTime)) {
+          // The tic's action may have destroyed this item.
+          if (!self) return false;
           // A tic given to a partner leaves this item looping: without going
           // back to the loop's start its frames would run on to the end of
           // the sprite and stop there for good.
           if (stillCurrent()) r.currentFrame = r.loopFirst;
-          return;
+          return true;
         }
-        if (r.notifyLoop) Notify(name, false, true, false);
+        if (r.notifyLoop && !Notify(name, false, true, false)) return false;
         if (stillCurrent()) r.currentFrame = r.loopFirst;
-        return;
+        return true;
       }
       ++r.loopsDone;
       if (r.loopsDone < r.loopCount) {
         r.currentFrame = r.loopFirst;
-        if (r.notifyLoop) Notify(name, false, true, false);
+        if (r.notifyLoop) return Notify(name, false, true, false);
       } else if (m_hasAutomaton) {
-        AutomatonStep(false, false, true);
+        return AutomatonStep(false, false, true);
       } else if (r.hasEndPart) {
         r.currentFrame = r.endFirst;
         r.playPart = 3;
@@ -619,13 +629,13 @@ void CSpwItem::EndOfPart(int32_t ticTime) {
       } else {
         PlayDefaultOrLeave();
       }
-      return;
+      return true;
     case 1:
       // With an automaton the frames run on past the start part.
-      if (m_hasAutomaton) return;
-      if (r.notifyStart) Notify(name, true, false, false);
-      if (r.notifyEnd) Notify(name, false, false, true);
-      if (!stillCurrent()) return;
+      if (m_hasAutomaton) return true;
+      if (r.notifyStart && !Notify(name, true, false, false)) return false;
+      if (r.notifyEnd && !Notify(name, false, false, true)) return false;
+      if (!stillCurrent()) return true;
       if (r.hasLoopPart) {
         r.loopsDone = 0;
         r.currentFrame = r.loopFirst;
@@ -634,15 +644,15 @@ void CSpwItem::EndOfPart(int32_t ticTime) {
         r.currentFrame = r.endFirst;
         r.playPart = 3;
       } else if (g_SpwTicManager.EndTic(this, ticTime)) {
-        if (m_hasState && m_current->second.notifyLoop) Notify(m_current->first, false, true, false);
+        if (m_hasState && m_current->second.notifyLoop) return Notify(m_current->first, false, true, false);
       } else if (r.notifyStart || r.notifyEnd) {
         m_hasState = 0;
       } else {
         PlayDefaultOrLeave();
       }
-      return;
+      return true;
     default:
-      return;
+      return true;
   }
 }
 
@@ -665,7 +675,7 @@ bool CSpwItem::StepFrames(int32_t ticTime) {
     int32_t first, last;
     PartRange(r, r.playPart, first, last);
     if (uint32_t(r.currentFrame) > uint32_t(last) || uint32_t(r.currentFrame) >= uint32_t(m_frameCount))
-      EndOfPart(ticTime);
+      if (!EndOfPart(ticTime)) return false;
   }
   return true;
 }
@@ -685,12 +695,15 @@ int32_t CSpwItem::Update(int32_t ms) {
   CScriptManager* scripts = host->GetScriptManager();
   const std::string key = "SPW" + m_name;
   if (!s_spritesEnabled && host->GetHoverName() == key && m_scriptHandle != -1) {
+    CWatch<CItem> self(this);
     if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), false, false);
     host->SetHoverName(std::string());
+    if (!self) return previous;
   }
   if (!m_hasState || m_current->second.playPart == 0) return previous;
   const std::shared_ptr<CSoundEntity> soundAtStart = m_current->second.soundSet;
-  if (!m_paused) StepFrames(ms + (Now() - startClock));
+  // The notifications of the frames stepped may destroy this item.
+  if (!m_paused && !StepFrames(ms + (Now() - startClock))) return previous;
   if (m_scene && !m_paused) {
     if (m_hasState) {
       EvaluateAnchor();
@@ -744,12 +757,17 @@ void CSpwItem::HandleMouse() {
   }
   if (!host->GetClaimedName().empty()) return;
   host->SetClaimedName(key);
+  // The click's and the hover's scripts may end the scene and destroy this
+  // sprite: it stops then.
+  CWatch<CItem> self(this);
   if (host->IsLeftClick() && m_cursorKind != 0) {
     if (hasScript && scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, true);
     host->ClearButtons();
+    if (!self) return;
   }
   if (!hasScript || host->GetHoverName() == key) return;
   if (!host->GetHoverName().empty()) NotifyHoverLeft(m_scriptHandle, host->GetHoverName());
+  if (!self) return;
   if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, false);
 }
 

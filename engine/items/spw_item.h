@@ -192,12 +192,16 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
 
  private:
   void TakeDescription(CSpwItemDescriptionRef description, CScene* scene);
-  void Notify(const std::string& state, bool start, bool loop, bool end);
+  // The functions below that may run a script (a state's notification, a
+  // pending script, a tic's action) answer whether this item still lives:
+  // the script may end its scene or destroy it. A caller that gets false
+  // reads nothing more of the item and stops too.
+  bool Notify(const std::string& state, bool start, bool loop, bool end);
   void LeaveState() { m_hasState = 0; }
   void PlayDefaultOrLeave();
   bool StepFrames(int32_t ticTime);
-  void EndOfPart(int32_t ticTime);
-  void AutomatonStep(bool start, bool loop, bool end);
+  bool EndOfPart(int32_t ticTime);
+  bool AutomatonStep(bool start, bool loop, bool end);
   void EvaluateAnchor();
   void StopStateSound(const CSpwStateRecord& record);
   void HandleMouse();

@@ -11,6 +11,7 @@
 
 #include "engine/base/input_recorder.h"
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
 #include "engine/files/file_manager.h"
 #include "engine/items/items_seams.h"
 #include "engine/items/loader.h"
@@ -886,7 +887,7 @@ int32_t CWarpItem::TrackNow() const { return int32_t(GetItemsHost()->GetGameTime
 int32_t CWarpItem::Update(int32_t ms) {
   const int32_t previous = CItem::Update(ms);
   const int32_t elapsed = m_elapsed;
-  UpdateCameraTrack(TrackNow());
+  if (!UpdateCameraTrack(TrackNow())) return previous;
   ShakeStep(elapsed);
   RollStep(elapsed);
   if (s_mouseEffect && s_recorder) s_recorder->Update(double(ms) * 0.001);
@@ -1046,8 +1047,8 @@ bool CWarpItem::LoadCameraTrack(const char* name) {
   return loaded;
 }
 
-void CWarpItem::UpdateCameraTrack(int32_t now) {
-  if (!m_trackRunning) return;
+bool CWarpItem::UpdateCameraTrack(int32_t now) {
+  if (!m_trackRunning) return true;
   const int64_t frame = (int64_t(now) - m_trackStart) * m_trackRate / 1000;
   if (frame < int64_t(m_track.frameCount)) {
     CAnimationTrack::Evaluate(m_track, float(frame), &m_trackFrame, 31);
@@ -1060,9 +1061,11 @@ void CWarpItem::UpdateCameraTrack(int32_t now) {
     record.fieldOfView = 1.3264503f;
     record.value = 1;
     CenterCameraOn(record, true);
-    return;
+    return true;
   }
   m_trackRunning = 0;
+  CWatch<CItem> self(this);
   if (CScriptManager* scripts = GetItemsHost()->GetScriptManager())
     scripts->ActionNotifyScript(m_scriptHandle, m_track.name.c_str(), "CameraTrackEnd", nullptr, 0);
+  return self;
 }

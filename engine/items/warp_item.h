@@ -169,7 +169,8 @@ class CWarpItem : public CSceneItem, public IPanoramaSceneItem {
   // Camera tracks.
   void CameraTrack(const char* name);
   bool LoadCameraTrack(const char* name);
-  void UpdateCameraTrack(int32_t now);
+  // Answers whether this item still lives after the end notification.
+  bool UpdateCameraTrack(int32_t now);
   bool IsTrackRunning() const { return m_trackRunning != 0; }
 
   // The shared statics.

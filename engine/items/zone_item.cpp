@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
 #include "engine/items/items_seams.h"
 #include "engine/math3d/intersect.h"
 #include "engine/render/debug_draw3d.h"
@@ -193,12 +194,18 @@ int32_t CZoneItem::Update(int32_t ms) {
   if (!host->GetClaimedName().empty()) return previous;
   host->SetClaimedName(key);
   if (host->IsLeftClick()) {
+    // The click's script may end this zone's scene: from here on only the
+    // host is read.
     ClickRoad();
     host->ClearButtons();
     return previous;
   }
   if (hasScript && host->GetHoverName() != key) {
+    // The leaving notification may end the scene and this zone with it; the
+    // zone is then no longer hovered.
+    CWatch<CItem> self(this);
     if (!host->GetHoverName().empty()) NotifyHoverLeft(m_scriptHandle, host->GetHoverName());
+    if (!self) return previous;
     if (scripts) scripts->ZoneClicNotifyScript(m_scriptHandle, m_name.c_str(), true, false);
   }
   return previous;
@@ -208,20 +215,27 @@ void CZoneItem::ClickRoad() {
   CItemsHost* host = GetItemsHost();
   CScriptManager* scripts = host->GetScriptManager();
   const int32_t type = GetItemSceneHost()->GetSceneType(m_scene);
-  static const std::string kNone;
-  const std::string& level = m_level ? *m_level : kNone;
-  const std::string& decor = m_decor ? *m_decor : kNone;
-  const std::string& scene = m_sceneTarget ? *m_sceneTarget : kNone;
-  if (m_scriptHandle != -1) {
-    const bool answer = scripts && scripts->ZoneClicNotifyScript(m_scriptHandle, m_name.c_str(), true, true);
+  // Copies of what the click acts on: the script may end the scene and
+  // delete this zone, and the change of place or the default notification
+  // that follows its answer still goes where the zone pointed.
+  const std::string name = m_name;
+  const std::string level = m_level ? *m_level : std::string();
+  const std::string decor = m_decor ? *m_decor : std::string();
+  const std::string scene = m_sceneTarget ? *m_sceneTarget : std::string();
+  const bool sceneChange = m_extra && *m_extra != 0;
+  const std::string extra1 = m_extra1 ? *m_extra1 : std::string();
+  const std::string extra2 = m_extra2 ? *m_extra2 : std::string();
+  const int32_t handle = m_scriptHandle;
+  // Nothing of this zone is read after the script ran.
+  if (handle != -1) {
+    const bool answer = scripts && scripts->ZoneClicNotifyScript(handle, name.c_str(), true, true);
     if (answer && type == 0) {
-      if (!m_extra || *m_extra == 0)
+      if (!sceneChange)
         host->QueueLevelChange(level.c_str(), decor.c_str(), scene.c_str());
       else
-        host->QueueSceneChange(level.c_str(), decor.c_str(), scene.c_str(), m_extra1 ? m_extra1->c_str() : "",
-                               m_extra2 ? m_extra2->c_str() : "");
+        host->QueueSceneChange(level.c_str(), decor.c_str(), scene.c_str(), extra1.c_str(), extra2.c_str());
     } else if (!answer && type == 2 && scripts) {
-      const std::string text = "DefaultZoneClicNotify (\"" + m_name + "\", \"" + level + "\", \"" + decor +
+      const std::string text = "DefaultZoneClicNotify (\"" + name + "\", \"" + level + "\", \"" + decor +
                                "\", \"" + scene + "\")";
       scripts->DoString(text.c_str());
     }

@@ -1,8 +1,9 @@
 #include "engine/render3d/item3d.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstdarg>
+#include <utility>
 #include <new>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "engine/audio/sound_entity.h"
 #include "engine/base/input.h"
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
 #include "engine/files/file_manager.h"
 #include "engine/items/loader.h"
 #include "engine/math3d/rotation.h"
@@ -68,22 +70,30 @@ CScriptManager* Scripts() {
     return host ? host->GetScriptManager() : nullptr;
 }
 
-// Notifies the item's script with the function, else the global fallback;
-// the arguments follow the format, the item's name first.
-void NotifyItem(const C3DItem& item, const char* function, const char* fallback, const char* format, ...) {
+// Notifies the item's script with the function, else the global fallback,
+// the texts as arguments (the item's name first). The texts are copied
+// first: the item's script may delete the item, and what they were read
+// from, before the fallback is called. Answers whether the item still lives.
+template <size_t N>
+bool NotifyItemTexts(C3DItem& item, const char* function, const char* fallback,
+                     const std::array<std::string, N>& texts) {
+    CWatch<CItem> self(&item);
     CScriptManager* scripts = Scripts();
-    if (!scripts) return;
-    va_list args;
-    va_start(args, format);
-    bool handled = false;
-    if (item.GetScriptHandle() != -1) {
-        va_list copy;
-        va_copy(copy, args);
-        handled = scripts->NotifyV(item.GetScriptHandle(), function, format, copy);
-        va_end(copy);
-    }
-    if (!handled) scripts->NotifyGlobalV(fallback, format, args);
-    va_end(args);
+    if (!scripts) return true;
+    const int32_t handle = item.GetScriptHandle();
+    const std::string format(N, 's');
+    const auto call = [&]<size_t... I>(const char* name, bool own, std::index_sequence<I...>) {
+        return own ? scripts->Notify(handle, name, format.c_str(), texts[I].c_str()...)
+                   : scripts->Notify(name, format.c_str(), texts[I].c_str()...);
+    };
+    const bool handled = handle != -1 && call(function, true, std::make_index_sequence<N>());
+    if (!handled) call(fallback, false, std::make_index_sequence<N>());
+    return self;
+}
+
+template <typename... Texts>
+bool NotifyItem(C3DItem& item, const char* function, const char* fallback, const Texts&... texts) {
+    return NotifyItemTexts(item, function, fallback, std::array<std::string, sizeof...(Texts)>{std::string(texts)...});
 }
 
 C3DVector PositionInRoot(CFrame& frame) {
@@ -188,8 +198,10 @@ void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const
         if (item->currentSoundEntity && item->currentSoundEntity->HasOneShotPeriod())
             item->currentSoundEntity->ResetTimer();
     }
-    item->NotifyAnim3D("End", from);
-    item->NotifyAnim3D("Start", to);
+    // The end's script may delete the item, and this state with it.
+    const std::string next = to;
+    if (!item->NotifyAnim3D("End", from)) return;
+    item->NotifyAnim3D("Start", next);
 }
 
 C3DItem::C3DItem() : CItem(kItem3D) { automatonState.item = this; }
@@ -406,11 +418,12 @@ void C3DItem::GetBoundingSphere(C3DVector& centre, float& radius) {
 void C3DItem::PlayAnimation(const std::string& stateName) {
     animating = 1;
     animationTime = 0.0f;
+    // The change's notifications may delete this item; nothing follows.
     if (hasAutomaton) automatonState.SetState(stateName);
 }
 
 void C3DItem::StopAnimation() {
-    if (animating && GetScriptHandle() != -1) NotifyAnim3D("End", GetAnimationName());
+    if (animating && GetScriptHandle() != -1 && !NotifyAnim3D("End", GetAnimationName())) return;
     animating = 0;
 }
 
@@ -431,36 +444,40 @@ void C3DItem::ApplyAnimation(const std::string& stateName, float time) {
 
 std::string C3DItem::GetAnimationName() const { return hasAutomaton ? automatonState.currentStateName : std::string(); }
 
-void C3DItem::NotifyAnim3D(const char* what, const std::string& stateName) {
-    NotifyItem(*this, "Anim3DNotify", "DefaultAnim3DNotify", "sss", GetName().c_str(), what, stateName.c_str());
+bool C3DItem::NotifyAnim3D(const char* what, const std::string& stateName) {
+    return NotifyItem(*this, "Anim3DNotify", "DefaultAnim3DNotify", GetName(), what, stateName);
 }
 
-void C3DItem::NotifyUpdateAutomaton() {
+bool C3DItem::NotifyUpdateAutomaton() {
+    CWatch<CItem> self(this);
     if (CScriptManager* scripts = Scripts())
         scripts->Notify("UpdateAutomaton", "ssi", GetName().c_str(), behaviour.c_str(), path.empty() ? 1 : 0);
+    return self;
 }
 
-void C3DItem::AdvanceAnimation(float dt, bool loop) {
+bool C3DItem::AdvanceAnimation(float dt, bool loop) {
     const float end = model.animationLength;
     animationTime = dt * animationSpeed + animationTime;
     if (!(animationTime >= 0.0f)) animationTime = end;
     if (animationTime > end) {
         animationTime = loop ? 0.0f : end;
-        NotifyAnim3D("End", std::string());
+        if (!NotifyAnim3D("End", std::string())) return false;
     }
     const bool skinned = IsSkinned();
     CModelTree& tree = skinned ? model.skeletonRoot : model.modelRoot;
     const std::vector<const CAnimationTrack*>& tracks = skinned ? model.boneTracks : model.nodeTracks;
     for (size_t i = 0; i < tree.nodes.size() && i < tracks.size(); ++i)
         if (tracks[i]) CAnimationTrack::Evaluate(*tracks[i], animationTime, &tree.nodes[i]->frame, kTrackFlags);
+    return true;
 }
 
-void C3DItem::AdvanceAutomaton(float dt) {
+bool C3DItem::AdvanceAutomaton(float dt) {
     previousPosition = GetPosition();
     automatonState.SelectEvent(event);
     automatonState.time += dt * animationSpeed;
-    automatonState.Update(1.0f, kTrackFlags);
+    if (!automatonState.Update(1.0f, kTrackFlags)) return false;
     event.clear();
+    return true;
 }
 
 int32_t C3DItem::Update(int32_t ms) {
@@ -472,10 +489,9 @@ int32_t C3DItem::Update(int32_t ms) {
     lastUpdateTime = ms;
     if (animating) {
         if (hasAutomaton) {
-            NotifyUpdateAutomaton();
-            AdvanceAutomaton(dt);
-        } else {
-            AdvanceAnimation(dt, false);
+            if (!NotifyUpdateAutomaton() || !AdvanceAutomaton(dt)) return result;
+        } else if (!AdvanceAnimation(dt, false)) {
+            return result;
         }
     }
     if ((flags & k3DItemCenterOnCamera) && camera) SetPosition(PositionInRoot(camera->m_frame), false);
@@ -485,8 +501,8 @@ int32_t C3DItem::Update(int32_t ms) {
         const float at[3] = {p.x, p.y, p.z};
         currentSoundEntity->Update(CurrentSounds(), at, uint32_t(ms));
     }
-    if (ViewScene()) UpdateTriggers();
-    NotifyItem(*this, "PostUpdate", "DefaultPostUpdate", "s", GetName().c_str());
+    if (ViewScene() && !UpdateTriggers()) return result;
+    NotifyItem(*this, "PostUpdate", "DefaultPostUpdate", GetName());
     return result;
 }
 
@@ -712,8 +728,7 @@ uint8_t C3DItem::FinalizeInterpolation(float positionT, float rotationT) {
     positionTargetPending = 0;
     rotationTargetPending = 0;
     if (!interpolationNotifyName.empty())
-        NotifyItem(*this, "InterpolationNotify", "DefaultInterpolationNotify", "ss", GetName().c_str(),
-                   interpolationNotifyName.c_str());
+        NotifyItem(*this, "InterpolationNotify", "DefaultInterpolationNotify", GetName(), interpolationNotifyName);
     return 1;
 }
 
@@ -730,9 +745,9 @@ void C3DItem::ApplyGravity() {
     SetPosition(p * (1.0f - kGravityShare) + C3DVector(p.x, hit.point.y, p.z) * kGravityShare, false);
 }
 
-void C3DItem::UpdateTriggers() {
+bool C3DItem::UpdateTriggers() {
     const CSceneDatabase* viewScene = ViewScene();
-    if (!viewScene) return;
+    if (!viewScene) return true;
     const C3DVector p = GetPosition();
     std::set<std::string> current;
     for (const auto& node : viewScene->modelRoot.nodes) {
@@ -744,12 +759,17 @@ void C3DItem::UpdateTriggers() {
             RotateVectorInverse(frame.m_worldRotation, p - frame.m_worldPosition) * (1.0f / frame.m_worldScale);
         if (PointInBox(local, node->mesh->mesh.boundingBox)) current.insert(node->name);
     }
+    // Each notification may delete this item: the walks are over copies and
+    // stop when it went.
+    const std::set<std::string> inside = triggersInside;
     for (const std::string& trigger : current)
-        NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", "sss", GetName().c_str(),
-                   triggersInside.count(trigger) ? "Inside" : "Enter", trigger.c_str());
-    for (const std::string& trigger : triggersInside)
-        if (!current.count(trigger))
-            NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", "sss", GetName().c_str(), "Leave",
-                       trigger.c_str());
+        if (!NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", GetName(),
+                        inside.count(trigger) ? "Inside" : "Enter", trigger))
+            return false;
+    for (const std::string& trigger : inside)
+        if (!current.count(trigger) &&
+            !NotifyItem(*this, "TriggerNotify", "DefaultTriggerNotify", GetName(), "Leave", trigger))
+            return false;
     triggersInside = std::move(current);
+    return true;
 }

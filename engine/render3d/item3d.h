@@ -138,10 +138,13 @@ public:
     void SetBehaviour(const std::string& name);
     void ApplyAnimation(const std::string& stateName, float time);
     std::string GetAnimationName() const;
-    void AdvanceAnimation(float dt, bool loop);
-    void AdvanceAutomaton(float dt);
-    void NotifyAnim3D(const char* event, const std::string& stateName);
-    void NotifyUpdateAutomaton();
+    // These call the scripts, which may end the scene and delete the item:
+    // each answers whether the item still lives, and a caller that gets
+    // false reads nothing more of it.
+    bool AdvanceAnimation(float dt, bool loop);
+    bool AdvanceAutomaton(float dt);
+    bool NotifyAnim3D(const char* event, const std::string& stateName);
+    bool NotifyUpdateAutomaton();
     // The end time of the model's own keyframes.
     float GetAnimationEnd() const { return model.animationLength; }
 
@@ -172,7 +175,7 @@ public:
     // Pulls the item a tenth of the way to the ground below it.
     void ApplyGravity();
     // Reports the trigger volumes entered, stayed in and left.
-    void UpdateTriggers();
+    bool UpdateTriggers();
 
     // The fixed view the item stands in; null in a scene without one, and
     // once that view is deleted (the item may be cached, kept by the decor

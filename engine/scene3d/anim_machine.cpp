@@ -90,13 +90,14 @@ void CAnimationAutomataState::SetEvent(const std::string& eventName) {
     pendingEvent = description != nullptr ? description->FindEvent(eventName) : 0;
 }
 
-void CAnimationAutomataState::Update(float weight, uint32_t flags) {
-    CheckStateEnd(weight);
+bool CAnimationAutomataState::Update(float weight, uint32_t flags) {
+    if (!CheckStateEnd(weight)) return false;
     ApplyState(time, weight, flags);
+    return true;
 }
 
-void CAnimationAutomataState::CheckStateEnd(float weight) {
-    if (currentState == nullptr) return;
+bool CAnimationAutomataState::CheckStateEnd(float weight) {
+    if (currentState == nullptr) return true;
     // A time that is not a number or is infinite would never settle.
     if (!std::isfinite(time)) time = 0.0f;
     float length = static_cast<float>(currentState->length);
@@ -104,10 +105,10 @@ void CAnimationAutomataState::CheckStateEnd(float weight) {
         if ((currentState->flags & kAnimStateBreak) != 0 && pendingEvent != 0 && pendingEvent != previousEvent) {
             ApplyState(time, weight, 31);
             time = 0.0f;
-            ChangeState();
+            if (!ChangeState()) return false;
         }
         previousEvent = pendingEvent;
-        return;
+        return true;
     }
     for (int changes = 0; time > length; ++changes) {
         if (changes == kMaxChangesPerUpdate) {
@@ -119,14 +120,14 @@ void CAnimationAutomataState::CheckStateEnd(float weight) {
             // An empty state hands over at once, without carrying time, so
             // that a chain of them moves one state per update.
             time = 0.0f;
-            ChangeState();
-            break;
+            return ChangeState();
         }
         const float left = time - length;
         time = left < time ? left : length;  // too small a length to subtract ends here
-        ChangeState();
+        if (!ChangeState()) return false;
         length = static_cast<float>(currentState->length);
     }
+    return true;
 }
 
 const CAnimationStateRecord* CAnimationAutomataState::FollowTransition(int event, std::string& targetName) const {
@@ -137,8 +138,8 @@ const CAnimationStateRecord* CAnimationAutomataState::FollowTransition(int event
     return description->FindState(targetName);
 }
 
-void CAnimationAutomataState::ChangeState() {
-    if (currentState == nullptr || description == nullptr) return;
+bool CAnimationAutomataState::ChangeState() {
+    if (currentState == nullptr || description == nullptr) return true;
     std::string nextName;
     const CAnimationStateRecord* next = FollowTransition(pendingEvent, nextName);
     if (next == nullptr) {
@@ -150,23 +151,30 @@ void CAnimationAutomataState::ChangeState() {
         next = currentState;
         nextName = currentStateName;
     }
+    CWatch<CAnimationAutomataState> self(this);
     OnChangeState(currentStateName, nextName);
+    if (!self) return false;
     currentState = next;
     currentStateName = nextName;
     RebaseRoot();
+    return true;
 }
 
-void CAnimationAutomataState::SetState(const std::string& stateName) {
-    if (description == nullptr) return;
+bool CAnimationAutomataState::SetState(const std::string& stateName) {
+    if (description == nullptr) return true;
     const CAnimationStateRecord* found = description->FindState(stateName);
-    if (found == nullptr) return;
+    if (found == nullptr) return true;
     RebaseRoot();
-    OnChangeState(currentStateName, stateName);
+    CWatch<CAnimationAutomataState> self(this);
+    const std::string name = stateName;
+    OnChangeState(currentStateName, name);
+    if (!self) return false;
     currentState = found;
-    currentStateName = stateName;
+    currentStateName = name;
     pendingEvent = 0;
     previousEvent = 0;
     time = 0.0f;
+    return true;
 }
 
 void CAnimationAutomataState::ApplyState(float at, float weight, uint32_t flags) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/base/frame.h"
+#include "engine/base/watch.h"
 #include "engine/scene3d/anim_desc.h"
 
 struct CModelTree;
@@ -25,7 +26,10 @@ size_t RandomTransitionIndex(int draw, size_t n);
 std::multimap<int, std::string>::const_iterator PickRandomTransition(
     std::multimap<int, std::string>::const_iterator first, std::multimap<int, std::string>::const_iterator end);
 
-class CAnimationAutomataState {
+// The hook OnChangeState may destroy the state's owner and the state with it
+// (an item whose notification ends its scene): the functions that change the
+// state answer whether the state still lives, and stop when it went.
+class CAnimationAutomataState : public CWatchTarget {
 public:
     CAnimationAutomataState() = default;
     virtual ~CAnimationAutomataState() = default;
@@ -43,15 +47,15 @@ public:
     void SelectEvent(const std::string& eventName) { SetEvent(eventName); }
 
     // CheckStateEnd, then ApplyState at the current time.
-    void Update(float weight, uint32_t flags);
+    bool Update(float weight, uint32_t flags);
     // Ends the state when the time has passed its length (as many times as
     // the time allows), or breaks a breakable state on a new event.
-    void CheckStateEnd(float weight);
+    bool CheckStateEnd(float weight);
     // Moves to the state that the pending event (else "default") leads to,
     // else starts the current state again.
-    void ChangeState();
+    bool ChangeState();
     // Plays the named state from its start; unknown names change nothing.
-    void SetState(const std::string& stateName);
+    bool SetState(const std::string& stateName);
     // The current state's pose at a time: root nodes fully, other nodes
     // blended by the weight.
     void ApplyState(float at, float weight, uint32_t flags);

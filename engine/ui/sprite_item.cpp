@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
 #include "engine/render/spr.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/sprite_part.h"
@@ -128,8 +129,10 @@ int32_t CSprItem::Update(int32_t ms) {
       if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, clicked);
       if (down) GetUiHost()->ConsumeClick();
     } else if (m_hovered) {
+      // The leaving notification may close the screen and delete this sprite.
+      CWatch<CItem> self(this);
       if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), false, false);
-      m_hovered = false;
+      if (self) m_hovered = false;
     }
   }
   return previous;

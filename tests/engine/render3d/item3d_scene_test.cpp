@@ -6,6 +6,7 @@
 // animation.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/scene_cache_orders.h"
 #include "tests/support/panorama_level.h"
+#include "tests/support/pointer_input.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -462,6 +464,160 @@ TEST_F(Item3DScene, AnItemCentredOnTheCameraFollowsIt) {
   EXPECT_FLOAT_EQ(at.x, 0.0f);
   EXPECT_FLOAT_EQ(at.y, -50.0f);
   EXPECT_FLOAT_EQ(at.z, -200.0f);
+}
+
+
+// ---- Items whose scripts end their scene ------------------------------------------------
+
+// A sprite world item of one state over frames 0 and 1: a start part (frame
+// 0), a loop part (frame 1, `loops` times, -1 for ever) and an end part
+// (frames 0 and 1) as chosen, and the notifications of its parts.
+struct NotifyingState {
+  bool start = false, loop = false, end = false;
+  int32_t loops = -1;
+  bool notifyStart = false, notifyLoop = false, notifyEnd = false;
+};
+
+level_tool::Item NotifyingSprite(const std::string& name, const NotifyingState& s, int32_t cursorKind = 0) {
+  level_tool::Item item{name, "CSpwItem", {}, {}};
+  std::vector<uint8_t>& d = item.data;
+  level_tool::PutText(d, name);
+  level_tool::PutText(d, "Spr\\Perch01.spw");
+  level_tool::PutInt32(d, 1);
+  d.push_back(cursorKind != 0 ? 1 : 0);
+  level_tool::PutInt32(d, cursorKind);
+  level_tool::PutText(d, "Sit");
+  for (bool flag : {true, s.start, s.loop, s.end}) d.push_back(flag ? 1 : 0);
+  for (int32_t v : {0, 0, 1, 1, s.loops, 0, 1}) level_tool::PutInt32(d, v);
+  for (bool flag : {s.notifyStart, s.notifyLoop, s.notifyEnd}) d.push_back(flag ? 1 : 0);
+  for (int32_t v : {100, 0, 100}) level_tool::PutInt32(d, v);  // the state's sound entity: none
+  level_tool::PutFloat(d, 1000.0f);
+  level_tool::PutFloat(d, 5000.0f);
+  level_tool::PutInt32(d, -2);
+  level_tool::PutInt32(d, 0);
+  level_tool::PutInt32(d, 0);  // no tics
+  level_tool::PutText(d, "Sit");
+  return item;
+}
+
+const char kEndAt[] =
+    "function EndAt(what)\n"
+    "  heard = (heard or '') .. what .. ' '\n"
+    "  if WHEN == what then WHEN = nil RestaureWarpStateSceneUnactivate() end\n"
+    "  return ANSWER\n"
+    "end\n"
+    "function UpdateAutomaton(n, b, p) EndAt('U' .. n) end\n";
+
+// Each scene's script notes what its items tell it and, at the
+// notification WHEN names, goes back to the saved place at once: the scene
+// is deactivated and its items deleted inside the item's call.
+std::string EndingScript(const std::string& table) {
+  const std::string t = table;
+  return t + " = {}\nfunction " + t + ":Initialize() return 1 end\nfunction " + t +
+         ":UnInitialize() return 1 end\n"
+         "function " + t + ".ZoneClicNotify(n, a, b) return EndAt('Z' .. n .. a .. b) end\n"
+         "function " + t + ".SpriteNotify(n, a, b) EndAt('S' .. n .. a .. b) end\n"
+         "function " + t + ".SpriteAnimNotify(n, s, a, b, c) EndAt('A' .. n .. s .. a .. b .. c) end\n"
+         "function " + t + ".Anim3DNotify(n, e, s) return EndAt('3' .. n .. e) end\n"
+         "function " + t + ".PostUpdate(n) return EndAt('P' .. n) end\n" + kEndAt;
+}
+
+class ItemScriptsEndTheScene : public Item3DScene {
+ protected:
+  void WriteData() override {
+    Item3DScene::WriteData();
+    // A green square in the middle of each face, on both frames.
+    std::vector<tools::WorldFrame> frames(2);
+    for (auto& frame : frames)
+      for (int32_t face = 0; face < 6; ++face)
+        frame.parts.push_back(
+            tools::WorldPart{face, 128, 128, tools::SpritePicture{256, 256, std::vector<uint32_t>(256 * 256, 0xFF10F010)}});
+    PutData("Spr/Perch01.spw", tools::BuildWorld(frames, 512));
+    const auto pano = [] { return panorama_level::Panorama("pano", "Warp\\Skyft_000.tga"); };
+    const auto gate = [] { return panorama_level::Zone("Gate", "Ends", "Keep", "Start"); };
+    level_tool::Level level;
+    level.name = "Ends";
+    level_tool::Decor decor;
+    decor.name = "Keep";
+    decor.database = "KP";
+    NotifyingState loop, click;
+    loop.loop = loop.notifyLoop = true;
+    click.loop = true;
+    decor.scenes = {Scene("Start", 0, {pano()}),
+                    Scene("Gate0", 0, {pano(), gate()}),
+                    Scene("Gate2", 2, {View("view"), gate()}),
+                    Scene("Loop", 0, {pano(), NotifyingSprite("Bird", loop)}),
+                    Scene("Counted", 0, {pano(), NotifyingSprite("Bird", [] {
+                                           NotifyingState s;
+                                           s.loop = s.notifyLoop = true;
+                                           s.loops = 3;
+                                           return s;
+                                         }())}),
+                    Scene("Perch", 0, {pano(), NotifyingSprite("Bird", click, 16)})};
+    for (auto& scene : decor.scenes) {
+      std::string table = scene.name;
+      for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
+      scene.script = "Scp\\" + table + ".scp";
+      PutData("Scp/" + table + ".scp", EndingScript(table));
+    }
+    level.decors = {decor};
+    PutData("lvl/ends.lvl", level_tool::Write(level));
+  }
+  void Go(const std::string& scene) {
+    core_->RunFrames(1);
+    ASSERT_EQ(Number(R"(LoadLevel("lvl\\ends.lvl") + SetStateLevel("Ends", "Keep", ")" + scene + R"(", ""))"), 0);
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    ASSERT_EQ(core_->GetCurScenePtr()->GetName(), scene) << Captured();
+  }
+};
+
+// An item's notification whose script goes back to the saved place (the
+// scene is deactivated inside the call and the item deleted): the item
+// reads nothing of itself afterwards, and the frames run on in the place
+// restored.
+TEST_F(ItemScriptsEndTheScene, AnItemWhoseNotificationEndsItsSceneStopsThere) {
+  struct Case {
+    const char* scene;
+    const char* when;    // the notification whose script ends the scene
+    int answer;          // what the zone's script answers
+    bool click;          // a left click at the middle of the screen
+    const char* hover;   // the item hovered before, whose leaving is told
+    const char* heard;   // the notifications heard up to the end
+  };
+  const Case cases[] = {
+      // A zone's click: in a panorama answered 1 (the change of place the
+      // zone leads to follows), in a fixed view answered 0 (the default
+      // notification follows, with the zone's names).
+      {"Gate0", "ZGate11", 1, true, "", "ZGate11 "},
+      {"Gate2", "ZGate11", 0, true, "", "ZGate11 "},
+      // The leaving of the item hovered before, told by the zone coming
+      // under the pointer.
+      {"Gate0", "SGhost00", 0, false, "SPWGhost", "SGhost00 "},
+      // A sprite world's loop, for ever and counted.
+      {"Loop", "ABirdSit010", 0, false, "", "ABirdSit010 "},
+      {"Counted", "ABirdSit010", 0, false, "", "ABirdSit010 "},
+      // A sprite world's click, and its hover once the click is told.
+      {"Perch", "SBird11", 0, true, "", "SBird11 "},
+      {"Perch", "SGhost00", 0, false, "SPWGhost", "SGhost00 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.when);
+    coretest::PointerAt(*core_, 320, 240, 640, 480, 0, false);
+    Go("Start");
+    Run("SaveWarpState()");
+    Go(c.scene);
+    Run("heard = nil ANSWER = " + std::to_string(c.answer) + " WHEN = '" + c.when + "'");
+    core_->SetHoverItemName(c.hover);
+    if (c.click) coretest::PointerAt(*core_, 320, 240, 640, 480, 1, true);
+    for (int frame = 0; frame < 200 && Text("WHEN or ''") == c.when; ++frame) core_->RunFrames(1);
+    if (c.click) coretest::PointerAt(*core_, 320, 240, 640, 480, 1, false);
+    core_->RunFrames(3);
+    EXPECT_EQ(Text("WHEN or ''"), "") << Captured();
+    const std::string heard = Text("heard or ''");
+    EXPECT_NE(heard.find(c.heard), std::string::npos) << heard;
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  }
 }
 
 }  // namespace
