@@ -128,8 +128,9 @@ int32_t CSprItem::Update(int32_t ms) {
       if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, clicked);
       if (down) GetUiHost()->ConsumeClick();
     } else if (m_hovered) {
-      if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), false, false);
+      // The script told may destroy this item: nothing of it is touched after.
       m_hovered = false;
+      if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), false, false);
     }
   }
   return previous;

@@ -166,7 +166,7 @@ void CInterface::Update(int32_t ms) {
   if (!self) return;
   if (!host->IsCursorShown()) {
     if (m_root) m_root->Update(ms);
-    if (m_documentShown) UpdateBaseDoc(ms);
+    if (self && m_documentShown) UpdateBaseDoc(ms);
     return;
   }
 
@@ -241,7 +241,8 @@ void CInterface::Update(int32_t ms) {
   } else if (m_root) {
     m_root->Update(ms);
   }
-  if (m_documentShown) UpdateBaseDoc(ms);
+  // The widgets' items may have run scripts that ended this interface.
+  if (self && m_documentShown) UpdateBaseDoc(ms);
 }
 
 void CInterface::Draw() {

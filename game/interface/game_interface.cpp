@@ -356,8 +356,10 @@ CItem* CGameInterface::FindItem(const char* name) {
 }
 
 void CGameInterface::SetCursorVisible(bool visible) {
+  // The hovered widget's leave runs scripts that may end this interface.
+  const CWatch<CScreen> self(this);
   CInterface::OnShowCursor(visible);
-  m_cursorVisible = visible;
+  if (self) m_cursorVisible = visible;
 }
 
 void CGameInterface::OnItemEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {
