@@ -627,10 +627,16 @@ TEST_F(Widgets, AnItemsScriptMayEndTheInterfaceOrChangeItsTreeDuringTheUpdate) {
     host_.cursorShown = false;
     screen->Update(10);
     EXPECT_EQ(screen != nullptr, c.screenLives) << c.what;
-    if (c.nextUpdated) EXPECT_EQ(nextItem->updates, std::vector<int32_t>{10}) << c.what;
-    if (std::string(c.what) == "takeout") EXPECT_TRUE(nextItem->updates.empty());
+    if (c.nextUpdated) {
+      EXPECT_EQ(nextItem->updates, std::vector<int32_t>{10}) << c.what;
+    }
+    if (std::string(c.what) == "takeout") {
+      EXPECT_TRUE(nextItem->updates.empty());
+    }
     // A child added during the walk waits for the next frame.
-    if (addedWatch) EXPECT_TRUE(added->updates.empty()) << c.what;
+    if (addedWatch) {
+      EXPECT_TRUE(added->updates.empty()) << c.what;
+    }
     if (std::string(c.what) == "takeout") delete next;
     if (std::string(c.what) != "add") delete added;
     g_change = {};
