@@ -275,7 +275,13 @@ bool CInterface::PlayDialog(const char* /*name*/, int32_t /*value*/, int32_t lin
                             CSoundManagerEx* sounds) {
   m_dialogPlaying = true;
   CWorldHost* host = GetWorldHost();
+  // Hiding the cursor tells the hovered widget's script of the leave, which
+  // may end this interface or the scene whose sounds were to play the line.
+  const CWatch<CScreen> self(this);
+  const CWatch<CSoundManagerEx> voice(sounds);
   host->ShowCursor(false);
+  if (!self) return false;
+  sounds = voice;
   CStringManager* strings = host->GetStringManager();
   if (!strings) {
     LogMessage("Error ( CInterface \\ PlayDialog ) : Invalide StringManager !");

@@ -300,6 +300,7 @@ void CGameInterface::Update(int32_t ms) {
     } else {
       OpenInventory();
     }
+    if (!self) return;
   }
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, uint32_t(ms));
 }
