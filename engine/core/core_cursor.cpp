@@ -184,11 +184,16 @@ CItem* CCore::GetCursorItemByName(const char* file) {
 void CCore::ShowCursor(bool visible) {
   m_cursorState.Set(visible);
   if (visible) m_bCursorJustShown = 1;
-  if (m_activeInterface) {
-    m_activeInterface->OnShowCursor(visible);
-    m_activeInterface->ClearHoveredWidget();
+  // The hovered widget's leave runs the active interface's script, which
+  // may end that interface: it is told while it is there, and the root
+  // interface (the core's own) is told when it was not the active one.
+  const CWatch<CInterface> active(m_activeInterface);
+  const bool rootToo = m_rootInterface && m_rootInterface != active.Get();
+  if (active) {
+    active->OnShowCursor(visible);
+    if (active) active->ClearHoveredWidget();
   }
-  if (m_rootInterface && m_rootInterface != m_activeInterface) m_rootInterface->OnShowCursor(visible);
+  if (rootToo) m_rootInterface->OnShowCursor(visible);
   m_cursorState.SetSuppressed(!visible);
 }
 

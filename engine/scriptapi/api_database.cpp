@@ -140,9 +140,13 @@ int PlayDialog(lua_State* L) {
     // No line: the scripts hear the number as the end of a sound.
     const std::string text = std::to_string(line);
     CScriptManager& scripts = core->GetScriptManager();
-    if (sounds->GetScript() != -1) scripts.SoundNotifyScript(sounds->GetScript(), text.c_str(), false, true, 1);
-    if (active && active->GetScriptHandle() != sounds->GetScript())
-      scripts.SoundNotifyScript(active->GetScriptHandle(), text.c_str(), false, true, 1);
+    // The first script told may end the scene or the interface, with the
+    // sounds: the interface is told while it is there.
+    const int32_t soundsScript = sounds->GetScript();
+    const CWatch<CInterface> told(active);
+    if (soundsScript != -1) scripts.SoundNotifyScript(soundsScript, text.c_str(), false, true, 1);
+    if (told && told->GetScriptHandle() != soundsScript)
+      scripts.SoundNotifyScript(told->GetScriptHandle(), text.c_str(), false, true, 1);
     return PushNumber(L, 0);
   }
   if (!active) return PushNumber(L, -1);

@@ -352,10 +352,21 @@ void CMediaViewerInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, int
 
 void CMediaViewerInterface::OnTextReturn(CItem* item, const char* text) {
   if (!m_scriptManager || m_scriptHandle == -1) return;
-  auto notify = [&](CMediaViewerPage& page) {
-    if (CWidget* widget = FindWidgetOfItem(page, item))
-      m_scriptManager->WidgetNotifyScript(m_scriptHandle, widget->GetName(), "Return", "", text ? text : "");
+  // Each script told may close this viewer, change its pages or delete the
+  // text box: the widgets to tell are found first, the text and the script
+  // copied, and a widget gone meanwhile is skipped.
+  std::vector<CWatch<CWidgetBase>> widgets;
+  auto find = [&](CMediaViewerPage& page) {
+    if (CWidget* widget = FindWidgetOfItem(page, item)) widgets.emplace_back(widget);
   };
-  notify(m_defaultPage);
-  for (CMediaViewerPage& page : m_pages) notify(page);
+  find(m_defaultPage);
+  for (CMediaViewerPage& page : m_pages) find(page);
+  const CWatch<CScreen> self(this);
+  CScriptManager* scripts = m_scriptManager;
+  const int32_t handle = m_scriptHandle;
+  const std::string returned = text ? text : "";
+  for (const CWatch<CWidgetBase>& widget : widgets) {
+    if (!self) return;
+    if (widget) scripts->WidgetNotifyScript(handle, widget->GetName(), "Return", "", returned.c_str());
+  }
 }

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/base/log.h"
-#include "engine/base/watch.h"
 #include "engine/render/spr.h"
 #include "engine/script/script_manager.h"
 #include "engine/ui/sprite_part.h"
@@ -129,10 +128,9 @@ int32_t CSprItem::Update(int32_t ms) {
       if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), true, clicked);
       if (down) GetUiHost()->ConsumeClick();
     } else if (m_hovered) {
-      // The leaving notification may close the screen and delete this sprite.
-      CWatch<CItem> self(this);
+      // The script told may destroy this item: nothing of it is touched after.
+      m_hovered = false;
       if (scripts) scripts->SpriteNotifyScript(m_scriptHandle, m_name.c_str(), false, false);
-      if (self) m_hovered = false;
     }
   }
   return previous;

@@ -252,7 +252,10 @@ void CWidgetContainer::Transformed(CWidget& child, Operation&& operation) {
   child.SetScreenPosition(sx, sy);
   child.SetPosition(sx, sy);
   child.Scale(m_width, m_height);
+  // An update may run a script that deletes the child with its tree.
+  const CWatch<CWidgetBase> alive(&child);
   operation(child);
+  if (!alive) return;
   child.SetSize(w, h);
   child.SetPosition(x, y);
 }
@@ -276,8 +279,20 @@ CWidget* CWidgetContainer::HitTest(float x, float y) {
 }
 
 void CWidgetContainer::Update(int32_t ms) {
+  // An item's update may run a script that deletes this tree, or deletes,
+  // takes out or adds children: the walk goes over the children listed when
+  // it began, skips those gone or taken out and stops when this went. A
+  // child added waits for the next frame.
+  const CWatch<CWidgetBase> self(this);
   UpdateSelf(ms);
-  for (size_t i = 0; i < m_children.size(); ++i) Transformed(*m_children[i], [ms](CWidget& c) { c.Update(ms); });
+  if (!self) return;
+  const std::vector<CWatch<CWidgetBase>> children(m_children.begin(), m_children.end());
+  for (const CWatch<CWidgetBase>& watch : children) {
+    if (!self) return;
+    CWidget* child = static_cast<CWidget*>(watch.Get());
+    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
+    Transformed(*child, [ms](CWidget& c) { c.Update(ms); });
+  }
 }
 
 void CWidgetContainer::SetDrawn(bool drawn) {

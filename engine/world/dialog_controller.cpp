@@ -206,11 +206,18 @@ void CDialogController::StopDial() {
   if (m_scriptHandle == -1) return;
   CWorldHost* host = GetWorldHost();
   CScriptManager* scripts = host->GetScriptManager();
+  // The scene's script told of the end may stop this dialogue itself or
+  // start the next one: what ends here is the dialogue that was running.
+  const int32_t handle = m_scriptHandle;
+  const std::string name = m_dialogName;
   if (scripts) {
     if (CScreen* scene = host->GetCurScene())
-      scripts->ActionNotifyScript(scene->GetScriptHandle(), m_dialogName.c_str(), "EndOfDial", nullptr, 0);
-    scripts->DestroyScript(m_scriptHandle);
+      scripts->ActionNotifyScript(scene->GetScriptHandle(), name.c_str(), "EndOfDial", nullptr, 0);
+    // Stopped or replaced inside: its script was destroyed there.
+    if (m_scriptHandle != handle) return;
+    scripts->DestroyScript(handle);
   }
+  if (m_scriptHandle != handle) return;
   m_scriptHandle = -1;
   m_dialogName.clear();
 }

@@ -166,7 +166,7 @@ void CInterface::Update(int32_t ms) {
   if (!self) return;
   if (!host->IsCursorShown()) {
     if (m_root) m_root->Update(ms);
-    if (m_documentShown) UpdateBaseDoc(ms);
+    if (self && m_documentShown) UpdateBaseDoc(ms);
     return;
   }
 
@@ -241,7 +241,8 @@ void CInterface::Update(int32_t ms) {
   } else if (m_root) {
     m_root->Update(ms);
   }
-  if (m_documentShown) UpdateBaseDoc(ms);
+  // The widgets' items may have run scripts that ended this interface.
+  if (self && m_documentShown) UpdateBaseDoc(ms);
 }
 
 void CInterface::Draw() {
@@ -274,7 +275,13 @@ bool CInterface::PlayDialog(const char* /*name*/, int32_t /*value*/, int32_t lin
                             CSoundManagerEx* sounds) {
   m_dialogPlaying = true;
   CWorldHost* host = GetWorldHost();
+  // Hiding the cursor tells the hovered widget's script of the leave, which
+  // may end this interface or the scene whose sounds were to play the line.
+  const CWatch<CScreen> self(this);
+  const CWatch<CSoundManagerEx> voice(sounds);
   host->ShowCursor(false);
+  if (!self) return false;
+  sounds = voice;
   CStringManager* strings = host->GetStringManager();
   if (!strings) {
     LogMessage("Error ( CInterface \\ PlayDialog ) : Invalide StringManager !");

@@ -421,7 +421,9 @@ void CAtelierInterface::Update(int32_t ms) {
     char line[32];
     std::snprintf(line, sizeof(line), "ChangeCursor(%d)", m_cursorKind);
     RunScript(line);
+    if (!self) return;
     core->GetScriptManager().ScriptUpdate(GetScriptHandle(), now);
+    if (!self) return;
   }
   if (m_quitRequest) {
     m_quitRequest = false;

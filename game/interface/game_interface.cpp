@@ -300,6 +300,7 @@ void CGameInterface::Update(int32_t ms) {
     } else {
       OpenInventory();
     }
+    if (!self) return;
   }
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, uint32_t(ms));
 }
@@ -356,8 +357,10 @@ CItem* CGameInterface::FindItem(const char* name) {
 }
 
 void CGameInterface::SetCursorVisible(bool visible) {
+  // The hovered widget's leave runs scripts that may end this interface.
+  const CWatch<CScreen> self(this);
   CInterface::OnShowCursor(visible);
-  m_cursorVisible = visible;
+  if (self) m_cursorVisible = visible;
 }
 
 void CGameInterface::OnItemEvent(CWidgetBase* widget, int32_t code, intptr_t argument) {

@@ -375,11 +375,16 @@ void CGalleryManagerInterface::ShowMedia() {
         m_fullScreen->SetItem(picture, kPlacementDefault, true);
       PlayMusic(entry);
       break;
-    case CMediaEntry::kComics:
+    case CMediaEntry::kComics: {
       CComicsInterface::s_bCenterMouse = false;
-      if (CCore* core = GetCoreInstance()) core->SendCommand("PlayComics", entry.file);
-      m_comicPending = true;
+      // The strip's include script runs inside the command and may close
+      // this gallery or change its list: the name is copied first.
+      const std::string file = entry.file;
+      const CWatch<CScreen> self(this);
+      if (CCore* core = GetCoreInstance()) core->SendCommand("PlayComics", file.c_str());
+      if (self) m_comicPending = true;
       break;
+    }
     default:
       break;
   }
@@ -508,6 +513,7 @@ void CGalleryManagerInterface::Update(int32_t ms) {
   if (m_refreshPending) {
     m_refreshPending = false;
     ShowMedia();
+    if (!self) return;
     UpdateNavigation();
   }
   // A strip opened by this update is only queued: the gallery is updated
@@ -518,6 +524,7 @@ void CGalleryManagerInterface::Update(int32_t ms) {
     m_refreshPending = true;
     m_comicPending = false;
     ShowMedia();
+    if (!self) return;
     UpdateNavigation();
   }
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, uint32_t(ms));

@@ -343,6 +343,25 @@ TEST_F(MediaViewerTest, ListsAndTextEntriesAnswerUnderTheirNames) {
   EXPECT_EQ(dynamic_cast<CLstBoxItem*>(Widget("WChoices")->GetItem())->GetLineCount(), 0);
 }
 
+// The script told of a validated entry may add pages, which moves the list
+// of pages being searched, and show another page.
+TEST_F(MediaViewerTest, TheScriptToldOfAnEntryMayAddPagesAndLeaveThePage) {
+  ASSERT_NO_FATAL_FAILURE(Open(Cmd("AddPage", "") + Cmd("AddTextInput", "NAME=Entry X=10 Y=200 T=-1 W=200 H=30") +
+                               Cmd("AddPage", "") + Cmd("DisplayPage", "1")));
+  Seen();
+  const std::string notify = std::string("function MVINTERFACE.WidgetNotify(widget, event, item, text)\n"
+                                         "  if event ~= \"Return\" then return end\n"
+                                         "  seen = seen .. widget .. \":\" .. text .. \";\"\n") +
+                             Cmd("AddPage", "") + Cmd("AddPage", "") + Cmd("AddPage", "") +
+                             Cmd("DisplayNextPage", "") + "end\n";
+  ASSERT_EQ(core_->GetScriptManager().DoString(notify.c_str()), 0);
+  const CWatch<CWidgetBase> entry(Widget("Entry"));
+  ASSERT_TRUE(entry);
+  MediaViewerReturnCallback(entry->GetItem(), "typed words");
+  EXPECT_EQ(Seen(), "Entry:typed words;Change:Page:2;");
+  EXPECT_EQ(viewer_->GetPages().size(), 5u);
+}
+
 // The white text pixels inside the box of (20, 100) 300 x 200.
 int WhiteInBox(coretest::CProbeCore& core) {
   int white = 0;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/watch.h"
 #include "engine/render/spr.h"
+#include "engine/script/script_manager.h"
 #include "engine/render/surface_copy.h"
 #include "engine/scriptapi/script_api.h"
 #include "engine/ui/message_box.h"
@@ -130,6 +132,46 @@ TEST_F(SpriteDevice, SpriteItemTellsItsScriptOfEntryClickAndExitAndKeepsTheClick
   first->SetVisible(false);
   Frames(2);
   EXPECT_EQ(Notes(), "A:00 B:10 B:10 ");
+}
+
+// The sprite item the script deletes when told of the pointer.
+CSprItem* g_deleted = nullptr;
+int LuaDeleteSprite(lua_State*) {
+  delete g_deleted;
+  g_deleted = nullptr;
+  return 0;
+}
+
+TEST_F(SpriteDevice, TheScriptToldOfThePointerMayDeleteTheSpriteItem) {
+  PutThreeFrames();
+  lua_register(core_->GetScriptManager().GetLuaState(), "DeleteSprite", LuaDeleteSprite);
+  // Over (160, 120)..(170, 128): told of the entry, then of the exit.
+  const struct {
+    const char* deletedOn;
+    int x;
+  } cases[] = {{"10", 165}, {"00", 5}};
+  for (const auto& c : cases) {
+    Run(std::string("notes = ''\n"
+                    "function INTERFACE.SpriteNotify(name, inside, clicked)\n"
+                    "  notes = notes .. name .. ':' .. inside .. clicked .. ' '\n"
+                    "  if inside .. clicked == '") +
+        c.deletedOn + "' then DeleteSprite() end\nend\n");
+    CSprItem* item = NewSprite("Spr\\Three.spr", 0);
+    item->SetScriptHandle(InterfaceScript());
+    item->SetNotify(true, nullptr);
+    g_deleted = item;
+    const CWatch<CItem> watch(item);
+    std::string expected;
+    for (const int x : {165, 5}) {
+      g_mouse.x = x;
+      g_mouse.y = 124;
+      item->Update(1000);
+      expected += x == 165 ? "S:10 " : "S:00 ";
+      if (x == c.x) break;
+    }
+    EXPECT_FALSE(watch) << c.deletedOn;
+    EXPECT_EQ(Notes(), expected) << c.deletedOn;
+  }
 }
 
 TEST_F(SpriteDevice, PixelExactHitsFollowTheFramesPixels) {

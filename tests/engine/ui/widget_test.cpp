@@ -553,4 +553,95 @@ TEST_F(Widgets, AnInterfaceRunsOnTheTree) {
   screen.Destroy();
 }
 
+// An item whose update tells the interface's script, as sprite items tell
+// theirs of the pointer; the script may end the interface or change its tree.
+class TellingItem : public ProbeItem {
+ public:
+  int32_t Update(int32_t ms) override {
+    const int32_t previous = ProbeItem::Update(ms);
+    GetWorldHost()->GetScriptManager()->ActionNotifyScript(handle, GetName().c_str(), "Tick", nullptr, 0);
+    return previous;
+  }
+  int32_t handle = -1;
+};
+
+// What the script asks for, carried out as the engine would.
+struct TreeChange {
+  std::unique_ptr<DragInterface>* screen = nullptr;
+  CWidgetContainer* root = nullptr;
+  CWidget* next = nullptr;
+  ProbeItem* added = nullptr;
+};
+TreeChange g_change;
+
+int LuaChangeTree(lua_State* L) {
+  const std::string what = lua_isstring(L, 1) ? lua_tostring(L, 1) : "";
+  if (what == "end") {
+    g_change.screen->reset();
+  } else if (what == "delete") {
+    g_change.root->RemoveChild(g_change.next);
+    delete g_change.next;
+  } else if (what == "takeout") {
+    g_change.root->RemoveChild(g_change.next);
+  } else if (what == "add") {
+    auto* late = new CWidget("Late", 0, 0, 1, 1, 0, 0, true, false);
+    late->SetItem(g_change.added, 16, false);
+    g_change.root->AddChild(late, false);
+  }
+  return 0;
+}
+
+TEST_F(Widgets, AnItemsScriptMayEndTheInterfaceOrChangeItsTreeDuringTheUpdate) {
+  Open();
+  lua_register(manager_->GetLuaState(), "ChangeTree", LuaChangeTree);
+  PutScript("Scp\\Tree.scp",
+            "TREE = {}\n"
+            "function TREE.Initialize() end\n"
+            "function TREE.ActionNotify(n, e, d, v) if n == 'First' then ChangeTree(TREE.What) end end\n");
+  const struct {
+    const char* what;
+    bool screenLives, nextUpdated;
+  } cases[] = {{"end", false, false},     {"delete", true, false}, {"takeout", true, false},
+               {"add", true, true},       {"none", true, true}};
+  for (const auto& c : cases) {
+    auto screen = std::make_unique<DragInterface>();
+    ASSERT_TRUE(screen->Create("Scp\\Tree.scp")) << Log();
+    ASSERT_TRUE(screen->PostCreate("Scp\\Tree.scp"));
+    Run(std::string("TREE.What = '") + c.what + "'");
+    auto* root = dynamic_cast<CWidgetContainer*>(screen->GetRoot());
+    ASSERT_NE(root, nullptr);
+    auto* first = new CWidget("A", 0, 0, 1, 1, 0, 0, true, false);
+    auto* telling = new TellingItem();
+    telling->Init("First", 0, 0, 0.1f, 0.1f);
+    telling->handle = screen->GetScriptHandle();
+    first->SetItem(telling, 16, false);
+    auto* next = new CWidget("B", 0, 0, 1, 1, 0, 0, true, false);
+    auto* nextItem = new ProbeItem();
+    next->SetItem(nextItem, 16, false);
+    root->AddChild(first, false);
+    root->AddChild(next, false);
+    auto* added = new ProbeItem();
+    g_change = {&screen, root, next, added};
+    const CWatch<CItem> addedWatch(added);
+
+    host_.cursorShown = false;
+    screen->Update(10);
+    EXPECT_EQ(screen != nullptr, c.screenLives) << c.what;
+    if (c.nextUpdated) {
+      EXPECT_EQ(nextItem->updates, std::vector<int32_t>{10}) << c.what;
+    }
+    if (std::string(c.what) == "takeout") {
+      EXPECT_TRUE(nextItem->updates.empty());
+    }
+    // A child added during the walk waits for the next frame.
+    if (addedWatch) {
+      EXPECT_TRUE(added->updates.empty()) << c.what;
+    }
+    if (std::string(c.what) == "takeout") delete next;
+    if (std::string(c.what) != "add") delete added;
+    g_change = {};
+    host_.cursorShown = true;
+  }
+}
+
 }  // namespace

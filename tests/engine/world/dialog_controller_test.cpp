@@ -237,4 +237,33 @@ TEST_F(WorldDialogTest, CommandEdgesAndRemovals) {
   EXPECT_EQ(dialog_.GetLastSpeaker(), "NoDial");
 }
 
+// The scene's script told of a dialogue's end may stop it again or start the
+// next one: the stop that told it leaves what the script did alone.
+TEST_F(WorldDialogTest, TheEndOfADialogueMayStopItOrStartTheNext) {
+  const struct {
+    const char* onEnd;
+    bool running;
+  } cases[] = {{"Cmd('StartDial', 'Scp\\\\Dial01.scp')", true}, {"Cmd('StopDial', '')", false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Cmd("StartDial", "Scp\\Dial01.scp"), "1") << Log();
+    Run(std::string("ends = 0\n"
+                    "function SCENE01.ActionNotify(n, e, d, v)\n"
+                    "  SCENE01.Log = SCENE01.Log .. e .. ':' .. n .. ' '\n"
+                    "  ends = ends + 1\n"
+                    "  if ends == 1 then ") +
+        c.onEnd + " end\n  return 1\nend\nSCENE01.Log = ''\n");
+    EXPECT_EQ(Cmd("StopDial"), "1");
+    Run("r = SCENE01.Log");
+    EXPECT_EQ(Text("r"), "EndOfDial:Scp\\Dial01.scp EndOfDial:Scp\\Dial01.scp ") << c.onEnd;
+    EXPECT_EQ(dialog_.GetScriptHandle() != -1, c.running) << c.onEnd;
+    EXPECT_EQ(dialog_.GetDialogName(), c.running ? "Scp\\Dial01.scp" : "") << c.onEnd;
+    // The dialogue left running is the one started last, its script alive.
+    Run("if DIAL01 then DIAL01.Ms = -1 end");
+    dialog_.Update(70);
+    Run("ms = DIAL01 and DIAL01.Ms or -1");
+    EXPECT_DOUBLE_EQ(Number("ms"), c.running ? 70 : -1) << c.onEnd;
+    dialog_.StopDial();
+  }
+}
+
 }  // namespace dialog_controller_test
