@@ -94,17 +94,18 @@ class SceneWalks : public scriptapi_test::ScriptApi {
   bool Heard() { return Text("heard") != "<nil>"; }
 };
 
+// A case: what is done first, once the scene was entered (none when null);
+// the chunk that makes copies and sets the hooks; the frames or commands
+// that reach the hook; then what must hold.
 struct WalkCase {
   const char* name;
-  // Before: run on the scene entered; then the frames or commands that
-  // reach the hook; then what must hold.
   std::function<void(SceneWalks&)> before;
   const char* setup;
   std::function<void(SceneWalks&)> act;
   std::function<void(SceneWalks&)> check;
 };
 
-// The scene's leave script destroys the copy it lists; the level went.
+// The scene's leave script destroyed the copy it listed; Town went.
 void CopyLeftWithTown(SceneWalks& t) {
   EXPECT_EQ(t.Text("left"), "1");
   EXPECT_EQ(t.core_->FindItem("Copy_0"), nullptr);
