@@ -111,6 +111,11 @@ void CopyLeftWithTown(SceneWalks& t) {
   EXPECT_EQ(t.core_->FindItem("Copy_0"), nullptr);
   EXPECT_EQ(t.core_->FindLevel("Town"), nullptr);
 }
+// Frames until a loop was heard, and two more.
+void UntilHeard(SceneWalks& t) {
+  t.RunUntil([&t] { return t.Heard(); });
+  t.core_->RunFrames(2);
+}
 // Town entered again beside Castle. A load unloads the levels loaded unless
 // a destruction's name is pending: Town's destruction leaves its name.
 void BothLevels(SceneWalks& t) {
@@ -150,10 +155,7 @@ const WalkCase kWalkCases[] = {
     {"LoopDestroysAnotherCopy", nullptr,
      "heard = nil for i = 0, 2 do CreateSpwItemInstance('Bird', 'Copy_' .. i) end "
      "onLoop = function() DestroySpwItemInstance('Copy_2') end",
-     [](SceneWalks& t) {
-       t.RunUntil([&t] { return t.Heard(); });
-       t.core_->RunFrames(2);
-     },
+     UntilHeard,
      [](SceneWalks& t) {
        ASSERT_TRUE(t.Heard());
        EXPECT_EQ(t.core_->FindItem("Copy_2"), nullptr);
@@ -162,10 +164,7 @@ const WalkCase kWalkCases[] = {
      }},
     {"LoopMakesEightCopies", nullptr,
      "heard = nil onLoop = function() for i = 0, 7 do CreateSpwItemInstance('Bird', 'New_' .. i) end end",
-     [](SceneWalks& t) {
-       t.RunUntil([&t] { return t.Heard(); });
-       t.core_->RunFrames(2);
-     },
+     UntilHeard,
      [](SceneWalks& t) {
        ASSERT_TRUE(t.Heard());
        EXPECT_EQ(t.Scene()->GetSpriteItems().size(), 10u);
