@@ -295,6 +295,10 @@ class CCore : public CCoreConfig {
   bool SetCurDecor(const char* name);
   bool SetCurScene(const char* name);
   void DestroyPendingLevel();
+  // Deactivates the level's current decor, its scenes' leave scripts
+  // running while it is still loaded; the caller deletes it.
+  void LeaveLevel(CLevel* level);
+  bool IsLeaving(const CLevel* level) const;
   void DestroyLevel(const char* name);
   bool HasCurLevel() const { return m_bCurLevelValid != 0; }
   bool IsLevelChangePending() const { return m_bLevelChangePending != 0; }
@@ -808,6 +812,9 @@ class CCore : public CCoreConfig {
   uint8_t m_bMenuMusicPaused = 0;
   // One of m_levels: a level is deleted only after this is cleared of it.
   CLevel* m_levelToRelease = nullptr;
+  // The levels whose scenes are leaving, in m_levels still: their deletion
+  // belongs to the call that began the leave.
+  std::vector<CLevel*> m_leavingLevels;
   CCoreHost* m_host = nullptr;
   uint8_t m_soundSystemStarted = 0;
   uint8_t m_bDestroyRequested = 0;

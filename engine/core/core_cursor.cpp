@@ -15,7 +15,9 @@
 #include "engine/items/spw_item.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
+#include "engine/world/decor.h"
 #include "engine/world/interface.h"
+#include "engine/world/level.h"
 #include "engine/world/menu.h"
 #include "engine/world/item.h"
 #include "engine/world/scene.h"
@@ -270,25 +272,29 @@ int32_t CCore::CursorStage() {
   m_cursorX = x;
   m_cursorY = y;
   const bool visible = m_cursorState.IsVisible() && !m_bCursorJustShown;
+  // An item's update may run a script (an animation's notification) that
+  // destroys it or the cursor entries: each is painted only while it lives.
+  CWatch<CItem> live(shown);
   if (shown && visible) {
     shown->Update(m_currentTime);
     // Painted already when the interface draws the cursor.
-    if (!m_bCursorOnTop && !m_bCursorPainted) shown->OnPaint();
+    if (live && !m_bCursorOnTop && !m_bCursorPainted) shown->OnPaint();
   }
   if (m_cursorItem) {
     m_cursorItem->SetPosition(x + m_cursorOffsetX, y + m_cursorOffsetY);
     if (visible || m_bAttachedAlwaysDrawn) {
       m_cursorItem->Update(m_currentTime);
-      m_cursorItem->OnPaint();
+      if (m_cursorItem) m_cursorItem->OnPaint();
     }
   }
   if (m_cursorScreen && (visible || m_bAttachedAlwaysDrawn)) {
     m_cursorScreen->Update(m_currentTime);
-    m_cursorScreen->Draw();
+    if (m_cursorScreen) m_cursorScreen->Draw();
   }
+  shown = live;
   if (shown && visible && m_bCursorOnTop) {
     shown->Update(m_currentTime);
-    shown->OnPaint();
+    if (live) shown->OnPaint();
   }
   m_bCursorClaimed = 0;
   m_bCursorJustShown = 0;
@@ -306,7 +312,12 @@ bool CCore::DestroyItem(CItem* item) {
   if (found == m_runtimeItems.end()) return false;
   m_runtimeItems.erase(found);
   ForgetItem(item);
-  if (CScene* scene = GetCurScenePtr()) scene->RemoveSpriteItem(item);
+  // A sprite copy leaves the scene that lists it, current or not: a scene's
+  // leave script may destroy one while its level goes (no longer current,
+  // still loaded until its scenes have left).
+  for (const auto& [levelName, level] : m_levels)
+    for (const auto& [decorName, decor] : level->GetDecors())
+      for (const auto& [sceneName, scene] : decor->GetScenes()) scene->RemoveSpriteItem(item);
   delete item;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager_ex.h"
@@ -503,8 +504,7 @@ int32_t CCore::DrawStage() {
 
 int32_t CCore::MainLoop() {
   if (m_levelToRelease) {
-    m_levelToRelease->DeactivateCurDecor();
-    m_levelToRelease = nullptr;
+    LeaveLevel(std::exchange(m_levelToRelease, nullptr));
     return 1;
   }
   // A level suspended under a screen comes back when the screen goes (a

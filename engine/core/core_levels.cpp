@@ -1,19 +1,27 @@
 // Levels: the level map, the current level and its destruction. Levels are
 // read from level files by the world model; the core keeps them by name.
+#include <algorithm>
+
 #include "engine/base/log.h"
 #include "engine/core/core.h"
 #include "engine/world/decor.h"
 #include "engine/world/level.h"
 #include "engine/world/scene.h"
 
-namespace {
-// The current decor goes first: its scene leaves (items, script, sounds)
-// while the level is still whole.
-void DeleteLevel(CLevel* level) {
+void CCore::LeaveLevel(CLevel* level) {
+  // The current decor goes first: its scene leaves (items, script, sounds)
+  // while the level is still whole and loaded. Its leave script may load,
+  // destroy or change levels: a level leaving is never left again nor
+  // deleted by another call, and the callers look its entry up again.
+  m_leavingLevels.push_back(level);
   level->DeactivateCurDecor();
-  delete level;
+  m_leavingLevels.erase(std::find(m_leavingLevels.begin(), m_leavingLevels.end(), level));
+  if (m_levelToRelease == level) m_levelToRelease = nullptr;
 }
-}  // namespace
+
+bool CCore::IsLeaving(const CLevel* level) const {
+  return std::find(m_leavingLevels.begin(), m_leavingLevels.end(), level) != m_leavingLevels.end();
+}
 
 void CCore::LoadLevel(const char* file) {
   DestroyPendingLevel();
@@ -24,14 +32,29 @@ void CCore::LoadLevel(const char* file) {
     return;
   }
   auto found = m_levels.find(name);
-  if (found != m_levels.end()) {
-    // The old level of that name is replaced and destroyed now: naming it
-    // for the next destruction would destroy its replacement instead.
-    if (m_levelToRelease == found->second) m_levelToRelease = nullptr;
-    DeleteLevel(found->second);
-    found->second = level;
-  } else {
+  if (found == m_levels.end()) {
     m_levels.emplace(name, level);
+    return;
+  }
+  // The old level of that name is replaced and destroyed now: naming it
+  // for the next destruction would destroy its replacement instead. It
+  // leaves under its name (the current level still, when it was); one
+  // already leaving is deleted by the call that began its leave.
+  CLevel* old = found->second;
+  if (m_levelToRelease == old) m_levelToRelease = nullptr;
+  if (IsLeaving(old)) {
+    found->second = level;
+    return;
+  }
+  LeaveLevel(old);
+  // A level its scripts loaded under the name gives way too.
+  found = m_levels.find(name);
+  CLevel* displaced = found == m_levels.end() || found->second == old ? nullptr : found->second;
+  m_levels.insert_or_assign(name, level);
+  delete old;
+  if (displaced && !IsLeaving(displaced)) {
+    LeaveLevel(displaced);
+    delete displaced;
   }
 }
 
@@ -169,26 +192,47 @@ void CCore::DestroyLevel(const char* name) {
 }
 
 void CCore::DestroyPendingLevel() {
-  if (!m_pendingDestroyLevel.empty()) {
-    auto found = m_levels.find(m_pendingDestroyLevel);
-    if (found != m_levels.end()) {
+  // The levels' leave scripts may load or destroy levels: the walk goes
+  // over the names it found, each looked up again, and a level loaded by
+  // them under another name stays. When all go, the current level stays
+  // current while it leaves, as one named does not.
+  const bool all = m_pendingDestroyLevel.empty();
+  std::vector<std::string> names;
+  if (!all) {
+    names.push_back(m_pendingDestroyLevel);
+  } else {
+    for (const auto& entry : m_levels) names.push_back(entry.first);
+    m_levelToRelease = nullptr;
+  }
+  const std::string pending = m_pendingDestroyLevel;
+  m_bDestroyingLevel = 0;
+  m_bDestroyRequested = 0;
+  for (const std::string& name : names) {
+    auto found = m_levels.find(name);
+    if (found == m_levels.end()) continue;
+    CLevel* level = found->second;
+    if (IsLeaving(level)) {
+      // Asked from its own leave, where it cannot go: it goes at the end
+      // of the frame.
+      m_pendingDestroyLevel = pending;
+      m_bDestroyRequested = 1;
+      continue;
+    }
+    if (!all && m_bCurLevelValid && m_curLevel == found) {
+      m_bCurLevelValid = 0;
+      m_curLevel = m_levels.end();
+    }
+    LeaveLevel(level);
+    found = m_levels.find(name);
+    if (found != m_levels.end() && found->second == level) {
       if (m_bCurLevelValid && m_curLevel == found) {
         m_bCurLevelValid = 0;
         m_curLevel = m_levels.end();
       }
-      if (m_levelToRelease == found->second) m_levelToRelease = nullptr;
-      DeleteLevel(found->second);
       m_levels.erase(found);
     }
-  } else {
-    for (auto& entry : m_levels) DeleteLevel(entry.second);
-    m_levels.clear();
-    m_bCurLevelValid = 0;
-    m_curLevel = m_levels.end();
-    m_levelToRelease = nullptr;
+    delete level;
   }
-  m_bDestroyingLevel = 0;
-  m_bDestroyRequested = 0;
 }
 
 void CCore::QueueSceneChange(const char* level, const char* decor, const char* scene, const char* video,

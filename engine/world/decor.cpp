@@ -97,7 +97,10 @@ bool CDecor::SetCurScene(const char* name) {
     LogMessage("Erreur( CDecor \\ SetCurScene ) : Erreur scene %.200s inexistant !", name ? name : "");
     return false;
   }
+  // The leave script may unload the level, the decor with it.
+  CWatch<CDecor> self(this);
   if (m_hasCurScene) m_curScene->second->Deactivate();
+  if (!self) return false;
   m_curScene = found;
   m_hasCurScene = true;
   found->second->Activate();
@@ -126,7 +129,11 @@ void CDecor::Activate() {
 
 void CDecor::Deactivate() {
   if (m_hasCurScene) {
+    // The scene stays current while its leave script runs; the script may
+    // unload the level, the decor with it.
+    CWatch<CDecor> self(this);
     m_curScene->second->Deactivate();
+    if (!self) return;
     m_hasCurScene = false;
     m_curScene = m_scenes.end();
   }
@@ -150,8 +157,10 @@ void CDecor::Update(int32_t ms) {
     LogMessage("Erreur( CDecor \\ Update ) : Erreur iterateur de scene invalide !");
     return;
   }
+  // The scene's items and script may unload the level, the decor with it.
+  CWatch<CDecor> self(this);
   if (m_curScene->second->IsActive()) m_curScene->second->Update(ms);
-  UpdateAmbiance();
+  if (self) UpdateAmbiance();
 }
 
 void CDecor::UpdateAmbiance() {

@@ -14,6 +14,7 @@
 
 #include "engine/audio/ambiance.h"
 #include "engine/base/frame.h"
+#include "engine/base/watch.h"
 #include "engine/math3d/camera.h"
 #include "engine/world/sprite_state.h"
 
@@ -23,7 +24,9 @@ class CRecordReader;
 class CScene;
 class CSoundManagerEx;
 
-class CDecor {
+// A watch target: a scene's scripts, run from the decor, may unload the
+// level and the decor with it.
+class CDecor : public CWatchTarget {
  public:
   static constexpr int32_t kAmbianceSlots = 5;
 

@@ -119,7 +119,10 @@ bool CLevel::SetCurDecor(const char* name) {
   auto found = m_decors.find(name ? name : "");
   if (found == m_decors.end()) return false;
   if (m_hasCurDecor && m_curDecor == found) return true;
+  // The leave scripts may unload the level.
+  CWatch<CLevel> self(this);
   if (m_hasCurDecor) m_curDecor->second->Deactivate();
+  if (!self) return false;
   m_curDecor = found;
   m_hasCurDecor = true;
   found->second->Activate();
@@ -147,7 +150,9 @@ float CLevel::AngleToView(const char* view, bool vertical) {
 
 bool CLevel::DeactivateCurDecor() {
   if (m_hasCurDecor) {
+    CWatch<CLevel> self(this);
     m_curDecor->second->Deactivate();
+    if (!self) return false;
     m_hasCurDecor = false;
     m_curDecor = m_decors.end();
   }

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "engine/base/quaternion.h"
+#include "engine/base/watch.h"
 #include "engine/base/vector.h"
 
 class CDecor;
 class CScene;
 
-class CLevel {
+// A watch target: its decors' scripts may unload it.
+class CLevel : public CWatchTarget {
  public:
   CLevel() : m_curDecor(m_decors.end()) {}
   virtual ~CLevel();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "engine/audio/sound_manager_ex.h"
@@ -43,6 +44,47 @@ C3DVector WorldPosition(CFrame* frame) {
 CFrame& DefaultFrame() {
   static CFrame frame;
   return frame;
+}
+
+// The snapshot of a walk under way. A script run from one walk may start
+// another: each depth of nesting has a buffer of its own, kept for the next
+// frame's walks. The buffers live outside the scenes, which a walk may see
+// deleted.
+class CWalkSnapshot {
+ public:
+  CWalkSnapshot() : m_items(Take()) {}
+  ~CWalkSnapshot() {
+    m_items.clear();
+    --Depth();
+  }
+  CWalkSnapshot(const CWalkSnapshot&) = delete;
+  CWalkSnapshot& operator=(const CWalkSnapshot&) = delete;
+  std::vector<CWatch<CItem>>& Items() { return m_items; }
+
+ private:
+  using Buffer = std::vector<CWatch<CItem>>;
+  static size_t& Depth() {
+    static size_t depth = 0;
+    return depth;
+  }
+  static Buffer& Take() {
+    static std::vector<std::unique_ptr<Buffer>> pool;
+    const size_t depth = Depth()++;
+    if (pool.size() <= depth) pool.push_back(std::make_unique<Buffer>());
+    return *pool[depth];
+  }
+  Buffer& m_items;
+};
+
+// A walk's collector of every item of a list, and the check that an item is
+// still in it.
+auto AllOf(const std::vector<CItem*>& list) {
+  return [&list](auto add) {
+    for (CItem* item : list) add(item);
+  };
+}
+auto ListedIn(const std::vector<CItem*>& list) {
+  return [&list](CItem* item) { return std::find(list.begin(), list.end(), item) != list.end(); };
 }
 
 }  // namespace
@@ -120,6 +162,7 @@ bool CScene::AddItem(CItemRecord* record) {
 }
 
 void CScene::Activate() {
+  ++m_activation;
   m_lastScriptUpdate = -1;
   m_sounds = m_decor ? m_decor->GetSoundManager() : nullptr;
   if (!m_sounds) {
@@ -184,6 +227,7 @@ bool CScene::CreateItems() {
         item = record->creater(record->data, this);
       }
       record->item = item;
+      ListsChanged();
       if (item) {
         switch (item->GetKind()) {
           case kItemSpw:
@@ -222,6 +266,7 @@ bool CScene::CreateItems() {
 }
 
 void CScene::EraseItem(CItem* item) {
+  ListsChanged();
   EraseAll(m_spriteItems, item);
   EraseAll(m_otherItems, item);
   EraseAll(m_3dItems, item);
@@ -238,11 +283,15 @@ void CScene::LetRuntimeSpritesGo() {
 }
 
 void CScene::Deactivate() {
+  ++m_activation;
   if (m_decor)
     for (CItem* item : m_spriteItems)
       if (auto* sprite = As<ISpriteSceneItem>(item)) sprite->SaveAnimState(*m_decor);
   m_ambiances[AmbianceSlot()].Stop(m_sounds);
+  // The leave script may unload the level, the scene with it.
+  CWatch<CScene> self(this);
   if (CScriptManager* scripts = GetWorldHost()->GetScriptManager()) scripts->UnInitializeScript(m_scriptHandle);
+  if (!self) return;
   if (m_sounds) m_sounds->SetScript(0);
   DestroyItems(true);
   m_sounds = nullptr;
@@ -258,6 +307,7 @@ bool CScene::DestroyItems(bool keep3DItems) {
     return item->GetKind() == kItemWarp || !IsCachedItem(record, item);
   };
   LetRuntimeSpritesGo();
+  ListsChanged();
   for (CItemRecord* record : m_records) {
     CItem* item = record->item;
     if (!item) continue;
@@ -288,29 +338,59 @@ void CScene::SortSprites(CFrame* cameraFrame) {
                    [&](CItem* a, CItem* b) { return distance(a) < distance(b); });
 }
 
+template <class Collect, class Listed, class Step>
+bool CScene::WalkItems(Collect&& collect, Listed&& listed, Step&& step) {
+  CWalkSnapshot snapshot;
+  std::vector<CWatch<CItem>>& items = snapshot.Items();
+  collect([&items](CItem* item) { items.emplace_back(item); });
+  CWatch<CScene> self(this);
+  const uint32_t activation = m_activation, generation = m_listGeneration;
+  for (const CWatch<CItem>& entry : items) {
+    if (!self || m_activation != activation) return false;
+    CItem* item = entry;
+    if (item && (m_listGeneration == generation || listed(item))) step(item);
+  }
+  return self && m_activation == activation;
+}
+
 void CScene::Update(int32_t ms) {
   CWorldHost* host = GetWorldHost();
   SortSprites(&GetPanoramaView().camera.m_frame);
   if (host->IsFlareVisible()) host->UpdateFlares(ms);
-  for (CItemRecord* record : m_records)
-    if (record->item && record->item->GetKind() == kItemWarp) record->item->Update(ms);
-  for (CItem* item : m_3dItems) item->Update(ms);
-  auto flat = [](CItem* item) {
-    auto* sprite = As<ISpriteSceneItem>(item);
-    return sprite && sprite->IsFlat();
+  // Every item's update may run a script (a notification) that ends the
+  // scene, deletes it with its level, or destroys or adds items.
+  CWatch<CScene> self(this);
+  auto update = [ms](CItem* item) { item->Update(ms); };
+  auto records = [this](bool warps) {
+    return [this, warps](auto add) {
+      for (CItemRecord* record : m_records) {
+        if (!record->item) continue;
+        const int32_t kind = record->item->GetKind();
+        if (warps ? kind == kItemWarp : kind != kItemSpw && kind != kItemWarp && kind != kItem3D) add(record->item);
+      }
+    };
   };
-  for (CItem* item : m_spriteItems)
-    if (!flat(item)) item->Update(ms);
-  for (CItemRecord* record : m_records) {
-    if (!record->item) continue;
-    const int32_t kind = record->item->GetKind();
-    if (kind != kItemSpw && kind != kItemWarp && kind != kItem3D) record->item->Update(ms);
-  }
-  for (CItem* item : m_spriteItems)
-    if (flat(item)) item->Update(ms);
-  if (m_scriptManager && m_scriptHandle != -1) {
+  auto heldByRecord = [this](CItem* item) {
+    return std::any_of(m_records.begin(), m_records.end(), [item](const CItemRecord* record) { return record->item == item; });
+  };
+  auto sprites = [this](bool flat) {
+    return [this, flat](auto add) {
+      for (CItem* item : m_spriteItems) {
+        auto* sprite = As<ISpriteSceneItem>(item);
+        if ((sprite && sprite->IsFlat()) == flat) add(item);
+      }
+    };
+  };
+  const bool walked = WalkItems(records(true), heldByRecord, update) &&
+                      WalkItems(AllOf(m_3dItems), ListedIn(m_3dItems), update) &&
+                      WalkItems(sprites(false), ListedIn(m_spriteItems), update) &&
+                      WalkItems(records(false), heldByRecord, update) &&
+                      WalkItems(sprites(true), ListedIn(m_spriteItems), update);
+  if (!self) return;
+  if (walked && m_scriptManager && m_scriptHandle != -1) {
     const int32_t elapsed = m_lastScriptUpdate == -1 ? 0 : ms - m_lastScriptUpdate;
     m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(elapsed));
+    if (!self) return;
     m_lastScriptUpdate = ms;
   }
   host->ShiftHoverNames();
@@ -347,6 +427,7 @@ void CScene::Destroy() {
   }
   // Run-time sprite items outlive the scene.
   LetRuntimeSpritesGo();
+  ListsChanged();
   m_spriteItems.clear();
   m_otherItems.clear();
   m_3dItems.clear();
@@ -410,11 +491,13 @@ void CScene::FlushCachedItems() {
 
 bool CScene::AddSpriteItem(CItem* item) {
   if (item && item->GetKind() == kItemSpw) m_spriteItems.push_back(item);
+  ListsChanged();
   return true;
 }
 
 bool CScene::RemoveSpriteItem(CItem* item) {
   if (item && item->GetKind() == kItemSpw) EraseAll(m_spriteItems, item);
+  ListsChanged();
   return true;
 }
 

@@ -110,6 +110,19 @@ class CScene : public CScreen {
   void DrawBase();
   // Sorts the sprite items nearest first from a camera frame's position.
   void SortSprites(CFrame* cameraFrame);
+  // A walk that calls into items, whose code may run scripts that end the
+  // scene, delete the scene, or destroy or add items: `collect` hands the
+  // entries to a snapshot of watches first; each entry is then stepped only
+  // while the scene lives in the same activation, the entry lives and
+  // `listed` still finds it in the live list (asked only once a list
+  // changed). Entries added during the walk wait for the next one. False
+  // when the scene went or left this activation: the caller reads nothing
+  // more of it.
+  template <class Collect, class Listed, class Step>
+  bool WalkItems(Collect&& collect, Listed&& listed, Step&& step);
+  // Every list change (an item in or out of a list or a record) counts
+  // here, so a walk checks membership only after one.
+  void ListsChanged() { ++m_listGeneration; }
   // The slot of the core's ambiance index, clamped to the five slots.
   static int32_t AmbianceSlot();
   // Removes every occurrence of the item from the lists, the views and the
@@ -132,9 +145,10 @@ class CScene : public CScreen {
   // The lists and the views hold items that the records, the item cache or
   // (run-time sprites) the core own. Every path that deletes one while it
   // is listed takes it out first: a hidden record's item (EraseItem), a
-  // destroyed sprite copy (RemoveSpriteItem, asked by the core), all of them
-  // at a deactivation (DestroyItems). They are emptied whenever the scene
-  // drops its items.
+  // destroyed sprite copy (RemoveSpriteItem, which the core asks of every
+  // scene of its loaded levels: a scene leaves, and its leave script runs,
+  // while its level is still loaded), all of them at a deactivation
+  // (DestroyItems). They are emptied whenever the scene drops its items.
   std::vector<CItem*> m_spriteItems;
   std::vector<CItem*> m_otherItems;
   std::map<std::string, CItem*> m_views;
@@ -151,6 +165,10 @@ class CScene : public CScreen {
   bool m_cameraKnown = false;
   int32_t m_lastScriptUpdate = -1;
   bool m_active = false;
+  // Counts activations and deactivations: a walk begun in one stops when
+  // the scene leaves it.
+  uint32_t m_activation = 0;
+  uint32_t m_listGeneration = 0;
   CAmbiance m_ambiances[kAmbianceSlots];
   bool m_itemsCached = false;
   // The decor's sound manager while the scene is active; not owned.

@@ -45,7 +45,8 @@ inline void PutSoundEntity(std::vector<uint8_t>& d, const SoundEntity& entity) {
 }
 
 // A state of one loop part over frames first..last, repeated `count` times
-// (-1 for ever), or with `once` an end part played once; its sound set.
+// (-1 for ever), or with `once` an end part played once; its sound set;
+// whether the scene's script hears of each pass of the loop.
 struct LoopState {
   std::string name;
   int32_t first = 0;
@@ -55,6 +56,7 @@ struct LoopState {
   std::vector<Tic> tics = {};
   bool once = false;
   SoundEntity sound = {};
+  bool notifyLoop = false;
 };
 
 // The scene-file record of a sprite-world item (or of a sprite item, for a
@@ -76,7 +78,7 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
     const int32_t loopFirst = s.once ? 0 : s.first, loopLast = s.once ? 0 : s.last;
     for (int32_t v : {0, 0, loopFirst, loopLast, s.count, s.once ? s.first : 0, s.once ? s.last : 0})
       level_tool::PutInt32(d, v);
-    for (int k = 0; k < 3; ++k) d.push_back(0);
+    for (uint8_t notify : {uint8_t(0), uint8_t(s.notifyLoop ? 1 : 0), uint8_t(0)}) d.push_back(notify);
     // The sound set, then the tics.
     PutSoundEntity(d, s.sound);
     level_tool::PutInt32(d, int32_t(s.tics.size()));
