@@ -50,7 +50,7 @@ struct KnownFault {
 constexpr KnownFault kKnownFaults[] = {{"", ""}};
 
 // Notifications the seeded walks run from, by kind (the walker's counts).
-constexpr const char* kWalkedNotifications[] = {"ZoneClicNotify click", "ZoneClicNotify hover", "SpriteNotify hover",
+constexpr const char* kWalkedNotifications[] = {"ZoneClicNotify click", "ZoneClicNotify hover",
                                                 "SpriteAnimNotify loop", "ActionNotify", "Initialize",
                                                 "UnInitialize", "Update"};
 

@@ -374,6 +374,11 @@ end
 -- anywhere), its hover told to the scripts in the next frame; most times a
 -- left click there.
 WALKER_PATHS.click = function()
+  -- Half the time the screens and boxes over the scene closed first, and
+  -- now and then a scene of the sample entered.
+  if WalkerRandom(2) == 0 and GetPuzzle() ~= "" then WalkerCall("StopPuzzleIm", {}) end
+  if WalkerRandom(2) == 0 then WalkerCall("CloseMessageBox", {}) end
+  if WalkerRandom(3) == 0 then WALKER_PATHS.level() end
   local x, y
   if WalkerRandom(4) == 0 and getn(WALKER.names) > 0 then x, y = WalkerFind(WalkerPick(WALKER.names)) end
   -- The targets from one drawn, the first the scene shows.
