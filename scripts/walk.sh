@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Walks the script API of the real program for as long as asked: seed after
 # seed, the sample played headless in the sanitizer build with the random
-# walker of tests/game/core/sample_walk_test.cpp. Not part of the test
-# command.
+# walker of tests/game/core/sample_walk_test.cpp, from the frame's root step
+# and from inside the notifications the engine sends to scripts. Not part of
+# the test command (which runs the test's default seeds).
 #   WALK_SECONDS     how long to walk (default 600); a run started in time ends
 #   WALK_JOBS        walks at once (default 2)
 #   WALK_FRAMES      frames of each run (default 1200)
@@ -15,7 +16,8 @@
 #                    number in n places (1 to 3), its output in sweep.txt
 # Each seed's output is kept in build/asan/walk/seed-<n>.txt, the log and the
 # error output of a failed run as failed/seed-<n>.log and .err; a failure
-# replays with ORVEX_WALK_SEEDS=<n> and the same frames and calls.
+# replays with ORVEX_WALK_SEEDS=<n> and the same frames and calls. At the end
+# the first frames of each failure's sanitizer stack are listed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -60,5 +62,11 @@ for (( j = 0; j < jobs; ++j )); do walk $(( first + j )) & done
 wait
 clean=$(wc -l <"$out/clean.txt")
 failed=$(wc -l <"$out/failures.txt")
+while read -r seed; do
+  err="$out/failed/seed-$seed.err"
+  [ -e "$err" ] || continue
+  echo "seed $seed: $(grep -m1 -o 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|runtime error: .*' "$err" || echo 'no sanitizer report')"
+  grep -m4 -E '^ +#[0-3] ' "$err" | sed 's/^/  /' || true
+done <"$out/failures.txt"
 echo "walk: $clean seeds clean ($(( clean * ORVEX_WALK_FRAMES )) frames), $failed failed"
 [ "$failed" -eq 0 ] && [ "$swept" -eq 0 ]

@@ -21,11 +21,14 @@
 //                       tower, the default) to 3 (also the music room and
 //                       the hall)
 #include <algorithm>
+#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "engine/scriptapi/script_api.h"
 #include "tests/game/core/sample_fixture.h"
+#include "tools/level/level_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +48,11 @@ struct KnownFault {
 };
 // None is known today: the empty entry keeps the list a list.
 constexpr KnownFault kKnownFaults[] = {{"", ""}};
+
+// Notifications the seeded walks run from, by kind (the walker's counts).
+constexpr const char* kWalkedNotifications[] = {"ZoneClicNotify click", "ZoneClicNotify hover",
+                                                "SpriteAnimNotify loop", "ActionNotify", "Initialize",
+                                                "UnInitialize", "Update"};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.
@@ -139,6 +147,22 @@ class SampleWalk : public SamplePlay {
                          "\nWALKER_EXCLUDED = {";
     for (const std::string& name : excluded) header += " [\"" + name + "\"] = 1,";
     header += " }\n" + more;
+    // The tower's sprite worlds tell their scene when each state starts,
+    // loops and ends, so that the walk runs from inside those
+    // notifications too.
+    {
+      std::string text = ReadText(fs::path(ORVEX_SAMPLE_SOURCES) / "Lvl" / "Tower.txt");
+      for (size_t at = 0; (at = text.find("bytes \"000000\"", at)) != std::string::npos;)
+        text.replace(at, 15, "bytes \"010101\"");
+      level_tool::Level level;
+      std::string error;
+      ASSERT_TRUE(level_tool::Parse(text, level, error)) << error;
+      const std::vector<uint8_t> bytes = level_tool::Write(level);
+      fs::create_directories(data / "CMN" / "CMN" / "Lvl");
+      std::ofstream(data / "CMN" / "CMN" / "Lvl" / "Tower.lvl", std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      loose.insert(Lower("Lvl\\Tower.lvl"));
+    }
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".scp") continue;
       const fs::path relative = fs::relative(entry.path(), sources);
@@ -184,6 +208,7 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
   errorsTo_ = errors;
   stallSeconds_ = 120;
   int rounds = 0;
+  std::map<std::string, int> walked;
   for (const uint32_t seed : Seeds()) {
     // Each seed plays a fresh installation.
     fs::remove_all(dir_.path() / "sample");
@@ -220,8 +245,18 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);) {
       const size_t at = line.find(mark), colon = line.find(": ", at), open = line.find('(', colon);
-      if (at != std::string::npos && colon != std::string::npos && open != std::string::npos)
-        called.insert(line.substr(colon + 2, open - colon - 2));
+      if (at == std::string::npos || colon == std::string::npos || open == std::string::npos) continue;
+      const std::string name = line.substr(colon + 2, open - colon - 2);
+      if (std::find(functions.begin(), functions.end(), name) != functions.end()) called.insert(name);
+    }
+    // The notifications the walk reached and ran from, by kind.
+    const std::string counts = LastLines(report, "Walker: notifications", 1);
+    std::cout << "seed " << seed << ": " << counts;
+    for (const std::string& kind : Split(counts.substr(std::min(counts.find(": ", 10) + 2, counts.size())))) {
+      const size_t space = kind.rfind(' '), slash = kind.rfind('/');
+      if (space == std::string::npos || slash == std::string::npos || slash < space) continue;
+      const std::string name = kind.substr(kind.find_first_not_of(' '), space - kind.find_first_not_of(' '));
+      walked[name] += std::stoi(kind.substr(slash + 1));
     }
     if (called.size() + excluded.size() < functions.size()) continue;
     ++rounds;
@@ -232,6 +267,11 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
   unsetenv("ORVEX_PRINT_DIR");
   if (Setting("ORVEX_WALK_SEEDS", "").empty()) {
     EXPECT_GT(rounds, 0) << "no walk went through every function";
+    // The seeded walks ran from inside the notifications of zones' and
+    // sprite worlds' clicks and hovers, sprite worlds' animations, actions,
+    // and scenes' enter, leave and update.
+    for (const char* kind : kWalkedNotifications)
+      EXPECT_GT(walked[kind], 0) << "no walk ran from inside " << kind;
   }
 }
 

@@ -10,6 +10,20 @@
 -- which steps the walk from the table's Update: whatever screen, level or
 -- interface runs, one of them is updated each frame.
 --
+-- The walk also runs from inside the engine's notifications: WalkerHook
+-- wraps every function of the table the engine calls by name (enter, leave
+-- and update, zones' and sprite worlds' hovers and clicks, sprite worlds'
+-- animations, actions, widgets, sounds, 3D items' notifications), and the
+-- walker wraps the global functions the engine falls back on. Now and then,
+-- drawn from the walk's generator, the wrapper first or after the original
+-- makes a few calls of the round and takes a path of play (the scene left at
+-- once, the level unloaded, sprite copies made and destroyed, items
+-- destroyed...), nested at most WALKER_NESTING deep; the original's answer
+-- is handed back unchanged. Those calls are logged "Walk <seed> #<call>
+-- f<frame> in <TABLE.Function>: Name(arguments)", and every 25 frames a
+-- line "Walker: notifications f<frame>: <kind> <reached>/<walked>, ..."
+-- counts the notifications of each kind reached and walked from.
+--
 -- Each frame the walk calls functions chosen from the registration, each
 -- round of the list in a new order so that every one is called, with
 -- arguments drawn from what exists (names of the sample's levels, decors,
@@ -32,7 +46,8 @@ end
 
 if not WALKER then
   WALKER = { state = mod(WALKER_SEED, 2147483646) + 1, frame = 0, count = 0, busy = nil, lastTime = -1,
-             order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 }, scripts = {} }
+             order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 }, scripts = {},
+             nesting = 0, where = "", owed = 0, kinds = {}, reached = {}, walked = {}, wrappers = {}, copies = 0 }
 
   -- What exists in the sample.
   WALKER.strings = {
@@ -139,7 +154,7 @@ function WalkerCall(name, args)
     if i > 1 then text = text .. ", " end
     text = text .. WalkerText(args[i])
   end
-  Log(format("Walk %d #%d f%d: %s(%s)\n", WALKER_SEED, WALKER.count, WALKER.frame, name, text))
+  Log(format("Walk %d #%d f%d%s: %s(%s)\n", WALKER_SEED, WALKER.count, WALKER.frame, WALKER.where, name, text))
   local errors = WALKER.errors
   local results = { call(f, args, "x", WalkerQuiet) }
   -- Frames skipped are drawn but not presented, as many as the script
@@ -336,8 +351,82 @@ WALKER_PATHS = {
     WalkerKeep(name)
   end,
 }
+-- Zones and sprite worlds of the sample, the pointer's targets.
+WALKER_TARGETS = { "DoorStudy", "Window", "Stars", "Key", "Bird", "Lantern", "Portrait", "Clock", "NotesBoard",
+                   "DoorHall", "DoorRoom3D", "DoorTower", "TowerSign", "SignRoom3D", "Rope", "Plan", "MusicBox" }
+-- Sprite worlds to copy.
+WALKER_SPRITES = { "Bird", "Lantern", "Key" }
+
+-- Where on the screen the pointer is over the item: a search over the
+-- screen by the engine's own hit test; nil when nowhere.
+function WalkerFind(item)
+  for i = 0, 191 do
+    local x, y = mod(i * 37, 16) * 40 + 20, mod(i * 7, 12) * 40 + 20
+    SetMousePos(x, y)
+    local hit = IsMouseCollision(item)
+    if hit == -1 then return nil end
+    if hit == 1 then return x, y end
+  end
+  return nil
+end
+
+-- The pointer moved onto a zone or a sprite world of the scene (or
+-- anywhere), its hover told to the scripts in the next frame; most times a
+-- left click there.
+WALKER_PATHS.click = function()
+  -- Half the time the screens and boxes over the scene closed first, and
+  -- now and then a scene of the sample entered.
+  if WalkerRandom(2) == 0 and GetPuzzle() ~= "" then WalkerCall("StopPuzzleIm", {}) end
+  if WalkerRandom(2) == 0 then WalkerCall("CloseMessageBox", {}) end
+  if WalkerRandom(3) == 0 then WALKER_PATHS.level() end
+  local x, y
+  if WalkerRandom(4) == 0 and getn(WALKER.names) > 0 then x, y = WalkerFind(WalkerPick(WALKER.names)) end
+  -- The targets from one drawn, the first the scene shows.
+  local first = WalkerRandom(getn(WALKER_TARGETS))
+  for i = 1, getn(WALKER_TARGETS) do
+    if x then break end
+    x, y = WalkerFind(WALKER_TARGETS[mod(first + i, getn(WALKER_TARGETS)) + 1])
+  end
+  if not x then x, y = WalkerRandom(640), WalkerRandom(480) end
+  WalkerCall("SetMousePos", { x, y })
+  if WalkerRandom(4) ~= 0 then WalkerCall("SendCommand", { "SendLeftClick", "" }) end
+end
+-- The scene left at once, back to the place saved (just now or earlier).
+WALKER_PATHS.unactivate = function()
+  if WalkerRandom(2) == 0 then WalkerCall("SaveWarpState", {}) end
+  WalkerCall("RestaureWarpStateSceneUnactivate", {})
+end
+-- Copies of the scene's sprite worlds made, destroyed by either way, and
+-- the originals destroyed.
+WALKER_PATHS.copies = function()
+  for i = 0, WalkerRandom(4) do
+    local r, copy = WalkerRandom(6), format("WalkCopy%d", WalkerRandom(WALKER.copies + 1))
+    if r < 3 then
+      WALKER.copies = WALKER.copies + 1
+      WalkerCall("CreateSpwItemInstance", { WalkerPick(WALKER_SPRITES), format("WalkCopy%d", WALKER.copies) })
+    elseif r == 3 then WalkerCall("DestroySpwItemInstance", { copy })
+    elseif r == 4 then WalkerCall("DestroyItemByName", { copy })
+    else WalkerCall(WalkerPick({ "DestroySpwItemInstance", "DestroyItemByName" }), { WalkerSceneItem() }) end
+  end
+  if WalkerRandom(3) == 0 then WalkerSceneAfter() end
+end
+-- The level unloaded under the scene, or every level, or another loaded.
+WALKER_PATHS.unload = function()
+  local r = WalkerRandom(4)
+  if r == 0 then WalkerCall("DestroyLevel", { GetCurLevelName() })
+  elseif r == 1 then WalkerCall("DestroyAllLevel", {}); WALKER_PATHS.level()
+  elseif r == 2 then WalkerCall("DestroyLevel", { WalkerPick({ "House", "Tower" }) }); WALKER_PATHS.level()
+  else WALKER_PATHS.level() end
+end
+
 WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "msgbox", "workshop", "notebook",
-                      "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes" }
+                      "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes", "click", "click",
+                      "unactivate", "copies", "unload" }
+-- From inside a notification, more often the paths that take away what
+-- the engine was walking.
+WALKER_INSIDE_PATHS = { "level", "decor", "scene", "screen", "close", "msgbox", "load", "newgame", "hold", "stack",
+                        "sizes", "click", "unactivate", "unactivate", "copies", "copies", "copies", "unload",
+                        "unload" }
 
 -- Once a frame, from the first Update hook of the frame.
 function WalkerStep()
@@ -353,17 +442,36 @@ function WalkerFrame()
   WALKER.frame = WALKER.frame + 1
   if WALKER.frame == 1 then WalkerCheckRegistration() end
   if WALKER_SWEEP then return WalkerSweepFrame() end
-  if WalkerRandom(6) == 0 then
-    local path = WalkerPick(WALKER_PATH_NAMES)
-    if not WALKER_EXCLUDED[path] then
-      Log(format("Walk %d f%d: path %s\n", WALKER_SEED, WALKER.frame, path))
-      call(WALKER_PATHS[path], {}, "x", WalkerQuiet)
-    end
-  end
-  for i = 1, WALKER_CALLS do
+  if WalkerRandom(6) == 0 then WalkerPath(WALKER_PATH_NAMES) end
+  if WalkerRandom(4) == 0 then WalkerPath({ "click" }) end
+  -- The calls of the round made from inside notifications since the last
+  -- frame are taken from this frame's, one call always left.
+  local paid = WALKER.owed
+  if paid > WALKER_CALLS - 1 then paid = max(WALKER_CALLS - 1, 0) end
+  WALKER.owed = WALKER.owed - paid
+  for i = 1, WALKER_CALLS - paid do
     local name = WalkerNextFunction()
     WalkerCall(name, WalkerArguments(name))
   end
+  if mod(WALKER.frame, 25) == 0 then WalkerCounts() end
+end
+
+function WalkerPath(names)
+  local path = WalkerPick(names)
+  if WALKER_EXCLUDED[path] then return end
+  Log(format("Walk %d f%d%s: path %s\n", WALKER_SEED, WALKER.frame, WALKER.where, path))
+  call(WALKER_PATHS[path], {}, "x", WalkerQuiet)
+end
+
+-- The notifications reached and walked from, by kind.
+function WalkerCounts()
+  local text = ""
+  for i = 1, getn(WALKER.kinds) do
+    local kind = WALKER.kinds[i]
+    if i > 1 then text = text .. ", " end
+    text = text .. format("%s %d/%d", kind, WALKER.reached[kind], WALKER.walked[kind] or 0)
+  end
+  Log(format("Walker: notifications f%d: %s\n", WALKER.frame, text))
 end
 
 -- Every registered function is a global function of the state.
@@ -376,11 +484,107 @@ function WalkerCheckRegistration()
   Log(format("Walker: seed %d, %d functions registered, missing:%s\n", WALKER_SEED, getn(WALKER_FUNCTIONS), missing))
 end
 
--- Wraps a script table's Update so that it steps the walk, once per table.
+-- The functions of a script table the engine calls by name.
+WALKER_NOTIFICATIONS = { "Initialize", "UnInitialize", "Update", "ZoneClicNotify", "SpriteNotify", "SpriteAnimNotify",
+                         "ActionNotify", "WidgetNotify", "SoundNotify", "FixedViewClicNotify", "Anim3DNotify",
+                         "PostUpdate", "TriggerNotify", "InterpolationNotify" }
+-- The global functions it calls, most of them when a table has none of
+-- its own.
+WALKER_FALLBACKS = { "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "DefaultInitialize", "DefaultAnim3DNotify",
+                     "DefaultPostUpdate", "DefaultTriggerNotify", "DefaultInterpolationNotify", "UpdateAutomaton",
+                     "StopDialog" }
+-- Nesting of notifications walked from, at most.
+WALKER_NESTING = 2
+
+-- What a notification is, for the counts: its function, and for hovers,
+-- clicks and animations which of them.
+function WalkerKindOf(name, args)
+  if name == "ZoneClicNotify" or name == "SpriteNotify" then
+    if args[3] == 1 then return name .. " click" end
+    if args[2] == 1 then return name .. " hover" end
+    return name .. " leave"
+  end
+  if name == "SpriteAnimNotify" then
+    if args[3] == 1 then return name .. " start" end
+    if args[4] == 1 then return name .. " loop" end
+    return name .. " end"
+  end
+  return name
+end
+
+-- A notification's function wrapped: it runs, and now and then (the more
+-- rarely the more often its kind came) the walk runs from inside it, before
+-- or after it.
+function WalkerWrap(label, name, f)
+  local wrapper = function(...)
+    return WalkerNotified(%label, %name, %f, arg)
+  end
+  WALKER.wrappers[wrapper] = 1
+  return wrapper
+end
+
+function WalkerNotified(label, name, f, args)
+  if WALKER_SWEEP or WALKER.frame == 0 then return call(f, args) end
+  local kind = WalkerKindOf(name, args)
+  local reached = WALKER.reached[kind]
+  if not reached then
+    reached = 0
+    tinsert(WALKER.kinds, kind)
+  end
+  WALKER.reached[kind] = reached + 1
+  if WALKER.nesting >= WALKER_NESTING or WalkerRandom(2 + floor(reached / 8)) ~= 0 then return call(f, args) end
+  if WalkerRandom(2) == 0 then
+    WalkerInside(label, kind, args)
+    return call(f, args)
+  end
+  local results = { call(f, args) }
+  WalkerInside(label, kind, args)
+  return results[1], results[2], results[3]
+end
+
+function WalkerInside(label, kind, args)
+  local where = WALKER.where
+  WALKER.walked[kind] = (WALKER.walked[kind] or 0) + 1
+  WALKER.nesting, WALKER.where = WALKER.nesting + 1, " in " .. label
+  local text = ""
+  for i = 1, getn(args) do text = text .. " " .. WalkerText(args[i]) end
+  Log(format("Walk %d f%d: inside %s,%s\n", WALKER_SEED, WALKER.frame, label, text))
+  call(WalkerInsideSteps, {}, "x", WalkerQuiet)
+  WALKER.nesting, WALKER.where = WALKER.nesting - 1, where
+end
+
+function WalkerInsideSteps()
+  if WalkerRandom(3) == 0 then WalkerPath(WALKER_INSIDE_PATHS) end
+  for i = 0, WalkerRandom(3) do
+    local name = WalkerNextFunction()
+    WALKER.owed = WALKER.owed + 1
+    WalkerCall(name, WalkerArguments(name))
+  end
+end
+
+-- The global fallbacks wrapped; where the game has none, one that only
+-- walks (it answers nothing, as a missing one does).
+function WalkerHookGlobals()
+  for i = 1, getn(WALKER_FALLBACKS) do
+    local name = WALKER_FALLBACKS[i]
+    local f = getglobal(name)
+    if type(f) ~= "function" then f = function() end end
+    if not WALKER.wrappers[f] then setglobal(name, WalkerWrap(name, name, f)) end
+  end
+end
+
+-- Wraps a script table's notifications, and its Update so that it steps
+-- the walk, once per table. A table that hears its sprite worlds' hovers
+-- hears their animations too.
 function WalkerHook(name)
   local t = getglobal(name)
   if type(t) ~= "table" or t.walkerHooked then return end
   t.walkerHooked = 1
+  if type(t.SpriteNotify) == "function" and not t.SpriteAnimNotify then t.SpriteAnimNotify = function() end end
+  for i = 1, getn(WALKER_NOTIFICATIONS) do
+    local f = WALKER_NOTIFICATIONS[i]
+    if type(t[f]) == "function" then t[f] = WalkerWrap(name .. "." .. f, f, t[f]) end
+  end
   t.walkerUpdate = t.Update
   t.Update = function(elapsed)
     local result = 1
@@ -542,3 +746,5 @@ function WalkerSweepFrame()
   end
   if s.next > getn(WALKER_FUNCTIONS) then s.place, s.next = s.place + 1, 1 end
 end
+
+WalkerHookGlobals()
