@@ -1,6 +1,8 @@
 // A stand-in for libFuzzer's main: feeds the target its seeds and the files
 // named on the command line, then a bounded number of random and mutated
-// inputs from a fixed seed, so a run is short and repeatable.
+// inputs from a fixed seed, so a run is short and repeatable. The time
+// limit counts from the start: the seeds always run, and the random inputs
+// have what they leave of it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +37,9 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  const auto start = std::chrono::steady_clock::now();
   for (auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
 
-  const auto start = std::chrono::steady_clock::now();
   std::mt19937 rng(12345);
   std::vector<uint8_t> data;
   long run = 0;

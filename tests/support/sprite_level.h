@@ -46,6 +46,9 @@ inline void PutSoundEntity(std::vector<uint8_t>& d, const SoundEntity& entity) {
 
 // A state of one loop part over frames first..last, repeated `count` times
 // (-1 for ever), or with `once` an end part played once; its sound set.
+// With `framed` the loop has a start part (frame first) before it and an
+// end part (frame last) after it; with `notify` the state tells the scene's
+// script as each part starts, loops and ends.
 struct LoopState {
   std::string name;
   int32_t first = 0;
@@ -55,6 +58,8 @@ struct LoopState {
   std::vector<Tic> tics = {};
   bool once = false;
   SoundEntity sound = {};
+  bool framed = false;
+  bool notify = false;
 };
 
 // The scene-file record of a sprite-world item (or of a sprite item, for a
@@ -71,12 +76,15 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
   level_tool::PutInt32(d, cursorKind);
   for (const LoopState& s : states) {
     level_tool::PutText(d, s.name);
-    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(0), uint8_t(s.once ? 0 : 1), uint8_t(s.once ? 1 : 0)})
+    const bool framed = s.framed && !s.once;
+    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(framed ? 1 : 0), uint8_t(s.once ? 0 : 1),
+                         uint8_t(s.once || framed ? 1 : 0)})
       d.push_back(flag);
     const int32_t loopFirst = s.once ? 0 : s.first, loopLast = s.once ? 0 : s.last;
-    for (int32_t v : {0, 0, loopFirst, loopLast, s.count, s.once ? s.first : 0, s.once ? s.last : 0})
-      level_tool::PutInt32(d, v);
-    for (int k = 0; k < 3; ++k) d.push_back(0);
+    const int32_t start = framed ? s.first : 0;
+    const int32_t endFirst = s.once ? s.first : framed ? s.last : 0, endLast = s.once || framed ? s.last : 0;
+    for (int32_t v : {start, start, loopFirst, loopLast, s.count, endFirst, endLast}) level_tool::PutInt32(d, v);
+    for (int k = 0; k < 3; ++k) d.push_back(s.notify ? 1 : 0);
     // The sound set, then the tics.
     PutSoundEntity(d, s.sound);
     level_tool::PutInt32(d, int32_t(s.tics.size()));
