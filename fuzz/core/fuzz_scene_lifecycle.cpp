@@ -280,8 +280,10 @@ void WriteData() {
   PutData("Pic/hall.jpg", jpeg);
   PutData("Models/hero.db", scene_test::PictureSquareModel("green.tga"));
   PutData("Models/green.tga", scene_test::SolidTga(4, 4, 24, 0x0000FF00u));
-  PutData("Models/idle.db", scene_test::StillAnimation());
-  PutData("Models/hero.au2", "idle idle.db { default idle }\nend\n");
+  // Two short states that follow each other: the 3D items' automatons
+  // change state (and tell the scene's script) every few frames.
+  PutData("Models/idle.db", scene_test::StillAnimation(3));
+  PutData("Models/hero.au2", "idle idle.db { default idle go walk }\nwalk idle.db { default idle }\nend\n");
   PutData("Spr/KLaA01.spw", sprite_level::SquareWorld({sprite_level::Square{0, 40, 40, 16, 0xFF10F010u},
                                                        sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}}));
   PutData("Spr/Patch.spr",
