@@ -9,11 +9,17 @@
 // flushed, items hidden and shown again, dragged, put in the inventory and on
 // a menu page, sprite copies made and destroyed, items looked up and tested
 // by name, the place saved and restored, the display rebuilt, the screen
-// clicked, frames run. A change of place asks for it: its frames run when
-// the input says, so that other operations may come between. The scenes'
-// own script runs any of these operations (one or two, set by the input) as
-// its scene is entered, left or updated, nested at most twice and at most
-// 16 times an input.
+// clicked, frames run (each a game's 40 milliseconds). A change of place
+// asks for it: its frames run when the input says, so that other operations
+// may come between. The scenes' own script runs any of these operations
+// (one or two, set by the input) as its scene is entered, left or updated,
+// and from inside the notifications its items send it: a zone's click
+// (answering 1 or 0, as the input says), hover and leave; a sprite's click,
+// hover and leave; a sprite state's start, loop and end; a 3D item's update
+// and animation. The hooks nest at most twice and run at most 16 times an
+// input. A scene may be lively: its sprites' states tell the script of each
+// part, and its sprites, large enough for the mouse to find, hear it; the
+// input moves the mouse and clicks over zones and sprites.
 //
 // Each input ends with frames that update and draw everything the last
 // operations left: the place (after the change asked last and its
@@ -27,7 +33,9 @@
 // inventory, the drag, the menu, the scripts' globals, the mouse) is set
 // back at the start of the next one.
 //
-// The seeds include the faults of the scene cache found by hand, one each.
+// The seeds include the faults of the scene cache found by hand, and those
+// of items whose notifications end their scene or destroy or add items
+// (E1 to E5), one each.
 // ORVEX_FUZZ_SEED=<name>[,<name>...] keeps only those seeds (with -runs=0,
 // the plain driver then runs just them); ORVEX_FUZZ_TRACE=1 prints the
 // script calls of each input and the frames run, with the place they lead to
@@ -86,9 +94,25 @@ constexpr int kMaxLevels = 2;
 // place when its scene is entered or left would change it at every frame).
 constexpr int kMaxHookDepth = 2;
 constexpr int kHookRuns = 16;
+// The hooks of the scenes' script, as a hook operation's byte names them (a
+// null clears them all): the scene's own entry points, then the items'
+// notifications (a zone's click, hover and leave; a sprite's click, hover
+// and leave; a sprite state's start, loop and end; a 3D item's update and
+// animation). The first two run at each activation or deactivation, the
+// others once, at the next call.
+const char* const kHooks[] = {"onEnter",     "onLeave",       "onUpdate",    nullptr,      "onZoneClick",
+                              "onZoneHover", "onZoneOut",     "onSpriteClick", "onSpriteHover", "onSpriteOut",
+                              "onAnimStart", "onAnimLoop",    "onAnimEnd",   "on3DUpdate", "on3DAnim",
+                              nullptr};
+constexpr int kHookCount = int(sizeof kHooks / sizeof *kHooks);
+static_assert(kHookCount == 16, "a hook operation's byte keeps four bits for the hook");
 // The frames the end of an input waits at most for the change asked last
 // and its transition.
 constexpr int kSettleFrames = 24;
+// The game time a frame takes besides the clock's own steps, in
+// milliseconds: the sprites' states step, loop and end within a few frames,
+// as at a game's pace.
+constexpr int kFrameMs = 40;
 
 // The kinds of records.
 enum RecordKind { kPanorama, kZone, kView, kSprite, kFixedView, k3D, kRecordKinds };
@@ -137,6 +161,9 @@ struct SceneSpec {
   bool fixed = false;
   int name = 0;
   std::vector<RecordSpec> records;
+  // Its sprites' states tell the scene's script as they start, loop and
+  // end, and the sprites hear the mouse (see Record).
+  bool lively = false;
 };
 struct DecorSpec {
   std::vector<SceneSpec> scenes;
@@ -160,7 +187,8 @@ std::vector<uint8_t> Encode(const InputSpec& spec) {
     for (const DecorSpec& decor : level) {
       out.push_back(uint8_t((decor.scenes.size() - 1) | (decor.sameNames ? 0xE0 : 0)));
       for (const SceneSpec& scene : decor.scenes) {
-        out.push_back(uint8_t((scene.fixed ? 1 : 0) | scene.name << 1 | scene.records.size() << 3));
+        const size_t shape = scene.records.size() + (scene.lively ? kMaxRecords + 1 : 0);
+        out.push_back(uint8_t((scene.fixed ? 1 : 0) | scene.name << 1 | shape << 3));
         for (const RecordSpec& r : scene.records)
           out.push_back(uint8_t(r.kind + kRecordKinds * r.name + kRecordVariants * r.extra));
       }
@@ -198,6 +226,7 @@ InputSpec Decode(Reader& in) {
         while (!decor.sameNames && used[scene.name]) scene.name = (scene.name + 1) % kSceneNameCount;
         used[scene.name] = true;
         scene.records.resize((b >> 3) % (kMaxRecords + 1));
+        scene.lively = (b >> 3) / (kMaxRecords + 1) % 2;
         for (RecordSpec& r : scene.records) {
           const uint8_t v = in.Next();
           r.kind = v % kRecordKinds;
@@ -251,30 +280,57 @@ void WriteData() {
   PutData("Pic/hall.jpg", jpeg);
   PutData("Models/hero.db", scene_test::PictureSquareModel("green.tga"));
   PutData("Models/green.tga", scene_test::SolidTga(4, 4, 24, 0x0000FF00u));
-  PutData("Models/idle.db", scene_test::StillAnimation());
-  PutData("Models/hero.au2", "idle idle.db { default idle }\nend\n");
+  // Two short states that follow each other: the 3D items' automatons
+  // change state (and tell the scene's script) every few frames.
+  PutData("Models/idle.db", scene_test::StillAnimation(3));
+  PutData("Models/hero.au2", "idle idle.db { default idle go walk }\nwalk idle.db { default idle }\nend\n");
   PutData("Spr/KLaA01.spw", sprite_level::SquareWorld({sprite_level::Square{0, 40, 40, 16, 0xFF10F010u},
                                                        sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}}));
   PutData("Spr/Patch.spr",
           tools::BuildSprite(std::vector<tools::SpriteFrame>(2, tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)}})));
+  // The pictures of the sprites of a lively scene, large enough that the
+  // mouse finds them: half of the panorama's first face, the screen's top
+  // left quarter (see Record).
+  PutData("Spr/KLaB01.spw", sprite_level::SquareWorld({sprite_level::Square{0, 0, 128, 256, 0xFF10F010u},
+                                                       sprite_level::Square{0, 0, 128, 256, 0xFFF01010u}}));
+  PutData("Spr/Wide.spr", tools::BuildSprite(std::vector<tools::SpriteFrame>(
+                              2, tools::SpriteFrame{{320, 240, std::vector<uint32_t>(320 * 240, 0xFFFF0000u)}})));
   PutData("hum.wav", Tone(0.1));
   PutData("bell.wav", Tone(0.3));
   // The scenes' script runs the calls an input gives it, as a scene's own
-  // script would, while its scene changes; calls that make their scene
-  // change again nest at most twice, and the input's budget of runs ends
-  // a cycle of changes.
+  // script would, while its scene changes and from inside the
+  // notifications of its items (kHooks); a zone's notification answers as
+  // the input says. Calls that make their scene change again nest at most
+  // twice, and the input's budget of runs ends a cycle of changes.
   PutData("Scp/Room.scp",
           "ROOM = {}\n"
           "depth_ = depth_ or 0\n"
           "hooks_ = hooks_ or 0\n"
+          "zoneAnswer_ = zoneAnswer_ or 1\n"
           "function RunHook_(text)\n"
           "  if text and depth_ < " + std::to_string(kMaxHookDepth) + " and hooks_ > 0 then\n"
           "    hooks_ = hooks_ - 1 depth_ = depth_ + 1 dostring(text) depth_ = depth_ - 1\n"
           "  end\n"
           "end\n"
+          "function Fire_(hook) local text = getglobal(hook) setglobal(hook, nil) RunHook_(text) end\n"
           "function ROOM:Initialize() RunHook_(onEnter) return 1 end\n"
           "function ROOM:UnInitialize() RunHook_(onLeave) return 1 end\n"
-          "function ROOM.Update(t) local u = onUpdate onUpdate = nil RunHook_(u) return 1 end\n");
+          "function ROOM.Update(t) Fire_('onUpdate') return 1 end\n"
+          "function ROOM.ZoneClicNotify(zone, over, click)\n"
+          "  if click == 1 then Fire_('onZoneClick') elseif over == 1 then Fire_('onZoneHover')\n"
+          "  else Fire_('onZoneOut') end\n"
+          "  return zoneAnswer_\n"
+          "end\n"
+          "function ROOM.SpriteNotify(sprite, over, click)\n"
+          "  if click == 1 then Fire_('onSpriteClick') elseif over == 1 then Fire_('onSpriteHover')\n"
+          "  else Fire_('onSpriteOut') end\n"
+          "end\n"
+          "function ROOM.SpriteAnimNotify(sprite, state, start, loop, last)\n"
+          "  if start == 1 then Fire_('onAnimStart') elseif loop == 1 then Fire_('onAnimLoop')\n"
+          "  else Fire_('onAnimEnd') end\n"
+          "end\n"
+          "function ROOM.PostUpdate(item) Fire_('on3DUpdate') return 1 end\n"
+          "function ROOM.Anim3DNotify(item, what, state) Fire_('on3DAnim') return 1 end\n");
   PutData("Scp/Extra.scp", "EXTRA = {}\nfunction EXTRA:Initialize() return 1 end\n");
   PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
 }
@@ -304,7 +360,7 @@ Destination DestinationOf(int extra, int level) {
 }
 
 // The record of a kind, named `name`; its data as the level tool writes it.
-level_tool::Item Record(const RecordSpec& r, bool fixedScene, int level) {
+level_tool::Item Record(const RecordSpec& r, const SceneSpec& scene, int level) {
   const std::string name = kItemNames[r.name];
   switch (r.kind) {
     case kPanorama:
@@ -315,11 +371,19 @@ level_tool::Item Record(const RecordSpec& r, bool fixedScene, int level) {
     }
     case kView:
       return panorama_level::View(name, {0.0f, 0.0f, 0.0f, 1.0f}, 1.2f);
-    case kSprite:
-      // A sprite world paints a panorama's faces; a fixed view shows a sprite.
-      return sprite_level::SpriteWorld(name, fixedScene ? "Spr\\Patch.spr" : "Spr\\KLaA01.spw",
-                                       {sprite_level::LoopState{"Idle", 0, 1, -1, true, {}, false, SoundOf(r.extra)}},
-                                       "Idle");
+    case kSprite: {
+      // A sprite world paints a panorama's faces; a fixed view shows a
+      // sprite. In a lively scene the picture is large, the state has a
+      // start and an end part around its loop (played twice for an odd
+      // `extra`, else for ever) and tells the scene's script of each, and
+      // the sprite hears the mouse (a click acts).
+      sprite_level::LoopState state{"Idle", 0, 1, -1, true, {}, false, SoundOf(r.extra)};
+      if (!scene.lively)
+        return sprite_level::SpriteWorld(name, scene.fixed ? "Spr\\Patch.spr" : "Spr\\KLaA01.spw", {state}, "Idle");
+      state.framed = state.notify = true;
+      if (r.extra % 2) state.count = 2;
+      return sprite_level::SpriteWorld(name, scene.fixed ? "Spr\\Wide.spr" : "Spr\\KLaB01.spw", {state}, "Idle", 4);
+    }
     case kFixedView: {
       level_tool::Item item{name, "CFixedViewItem", {}, {}};
       for (const std::string& text : {name, std::string("Pic\\hall.jpg"), std::string("Models\\hall.db")})
@@ -354,7 +418,7 @@ level_tool::Level MakeLevel(const LevelSpec& spec, int index) {
       scene.name = kSceneNames[s.name];
       scene.type = s.fixed ? 2 : 0;
       scene.script = "Scp\\Room.scp";
-      for (const RecordSpec& r : s.records) scene.items.push_back(Record(r, s.fixed, index));
+      for (const RecordSpec& r : s.records) scene.items.push_back(Record(r, s, index));
       decor.scenes.push_back(std::move(scene));
     }
     level.decors.push_back(std::move(decor));
@@ -414,6 +478,14 @@ std::string LuaString(const std::string& text) {
   return out + "\"";
 }
 
+// The call that clears every hook of the scenes' script.
+std::string ClearHooks() {
+  std::string calls;
+  for (const char* hook : kHooks)
+    if (hook) calls += std::string(hook) + " = nil ";
+  return calls;
+}
+
 // What an operation does: the script calls it makes, then, when it runs
 // from the input rather than from a hook, a click and frames.
 struct Action {
@@ -435,7 +507,7 @@ class Session {
     for (int i = 0; i < kItemNameCount; ++i)
       if (spec_.ignoredAtLoad >> i & 1) hide += "AddIgnoredItem('" + std::string(kItemNames[i]) + "') ";
     Lua(hide + EnterCalls(0, true));
-    core_.RunFrames(2);
+    Frames(2);
     for (int n = 0; n < kMaxOperations && !in_.Done(); ++n) Perform(Read(0));
     ReadEverything();
     TearDown();
@@ -452,7 +524,10 @@ class Session {
   // Traced with the place they lead to.
   void Frames(int count) {
     if (count <= 0) return;
-    core_.RunFrames(count);
+    for (int n = 0; n < count; ++n) {
+      coretest::CHandClock::Advance(kFrameMs);
+      core_.RunFrames(1);
+    }
     static const bool trace = std::getenv("ORVEX_FUZZ_TRACE") != nullptr;
     if (!trace) return;
     std::string decor, shortcut, scene;
@@ -476,7 +551,7 @@ class Session {
   // the mouse.
   void Reset() {
     std::string calls =
-        "onEnter = nil onLeave = nil onUpdate = nil depth_ = 0 hooks_ = " + std::to_string(kHookRuns) +
+        ClearHooks() + "zoneAnswer_ = 1 depth_ = 0 hooks_ = " + std::to_string(kHookRuns) +
         " r_ = nil n_ = nil "
         "CurLevelFile = nil CurLevel = nil CurDecor = nil CurScene = nil CurViewFOV = nil "
         "CurViewQuaternion0 = nil CurViewQuaternion1 = nil CurViewQuaternion2 = nil CurViewQuaternion3 = nil "
@@ -530,10 +605,10 @@ class Session {
     Lua(end + " DestroyAllLevel()");
     Frames(2);
     for (int n = 0; n < 3 && !core_.GetLevels().empty(); ++n) {
-      Lua("onEnter = nil onLeave = nil onUpdate = nil DestroyAllLevel()");
+      Lua(ClearHooks() + "DestroyAllLevel()");
       Frames(2);
     }
-    Lua("onEnter = nil onLeave = nil onUpdate = nil " + end);
+    Lua(ClearHooks() + end);
     coretest::PointerAt(core_, 0, 0, 1, 1, 0, false);
     Frames(1);
     // A zone's change still under way would go on into the next input.
@@ -696,14 +771,18 @@ class Session {
         return {"SetMousePos(" + std::to_string(at % 16 * 40) + ", " + std::to_string(at / 16 * 30) + ")", at, button};
       }
       case kSceneHook: {
-        // One or two operations, set as a Lua string that the scene's
-        // script runs; or the hooks cleared.
-        static const char* const kHooks[] = {"onEnter", "onLeave", "onUpdate"};
+        // One or two operations (bit 4), set as a Lua string that the
+        // scenes' script runs at the hook the low four bits name; or the
+        // hooks cleared. A zone's hook also sets what the zone's
+        // notification answers: 1, or 0 with bit 5.
         const uint8_t b = in_.Next();
-        if (b % 4 == 3 || depth >= kMaxHookDepth) return {"onEnter = nil onLeave = nil onUpdate = nil"};
+        const char* hook = kHooks[b % kHookCount];
+        if (!hook || depth >= kMaxHookDepth) return {ClearHooks()};
         std::string calls;
-        for (int n = 1 + (b >> 2) % 2; n > 0; --n) calls += Read(depth + 1).calls + " ";
-        return {std::string(kHooks[b % 4]) + " = " + LuaString(calls)};
+        for (int n = 1 + (b >> 4) % 2; n > 0; --n) calls += Read(depth + 1).calls + " ";
+        std::string set = std::string(hook) + " = " + LuaString(calls);
+        if (std::string(hook).rfind("onZone", 0) == 0) set += " zoneAnswer_ = " + std::to_string(1 - (b >> 5) % 2);
+        return {set};
       }
       case kOperations:
         break;
@@ -723,11 +802,18 @@ std::vector<uint8_t> Op(Operation op, std::vector<uint8_t> args = {}) {
   args.insert(args.begin(), uint8_t(op));
   return args;
 }
-// A hook's operations: its byte (the hook, one or two operations), then
-// theirs.
-enum Hook : uint8_t { kOnEnter = 0, kOnLeave = 1, kOnUpdate = 2, kClearHooks = 3 };
-std::vector<uint8_t> HookOp(Hook hook, std::vector<std::vector<uint8_t>> operations) {
-  std::vector<uint8_t> out = {uint8_t(kSceneHook), uint8_t(hook | (operations.size() > 1 ? 4 : 0))};
+// A hook's operations: its byte (the hook, one or two operations, a zone's
+// answer), then theirs. The hooks in the order of kHooks.
+enum Hook : uint8_t {
+  kOnEnter, kOnLeave, kOnUpdate, kClearHooks,
+  kOnZoneClick, kOnZoneHover, kOnZoneOut,
+  kOnSpriteClick, kOnSpriteHover, kOnSpriteOut,
+  kOnAnimStart, kOnAnimLoop, kOnAnimEnd,
+  kOn3DUpdate, kOn3DAnim
+};
+std::vector<uint8_t> HookOp(Hook hook, std::vector<std::vector<uint8_t>> operations, int zoneAnswer = 1) {
+  std::vector<uint8_t> out = {uint8_t(kSceneHook),
+                              uint8_t(hook | (operations.size() > 1 ? 16 : 0) | (zoneAnswer ? 0 : 32))};
   for (const auto& operation : operations) out.insert(out.end(), operation.begin(), operation.end());
   return out;
 }
@@ -748,6 +834,10 @@ constexpr uint8_t kLoadFirst = 1, kFramesNow = 2;
 RecordSpec R(RecordKind kind, const char* name, int extra = 0) { return {kind, Name(name), extra}; }
 SceneSpec Panorama(int name, std::vector<RecordSpec> records) { return {false, name, std::move(records)}; }
 SceneSpec Fixed(int name, std::vector<RecordSpec> records) { return {true, name, std::move(records)}; }
+SceneSpec Lively(SceneSpec scene) {
+  scene.lively = true;
+  return scene;
+}
 constexpr int kWarp1 = 0, kWarp2 = 1, kHall = 2, kYard = 3;
 
 struct NamedSeed {
@@ -956,6 +1046,128 @@ std::vector<NamedSeed> Seeds() {
                     Op(kEnter, {PlaceArg(0, 0, 0), kFramesNow}),
                     Op(kFindItem, {ItemArg("Gate"), 6})};
     seeds.push_back({"fault_c_zone_before_panorama", s});
+  }
+
+  // The items' notifications: a zone clicked and left, a sprite hovered,
+  // clicked and left, the sprites' states starting, looping and ending, the
+  // 3D items updated, each running operations; sprite copies made from a
+  // notification.
+  {
+    InputSpec s;
+    s.levels = {{{{Lively(Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird", 1), R(kZone, "Gate"),
+                                            R(k3D, "Hero"), R(kSprite, "Lamp")})),
+                   Lively(Fixed(kHall, {R(kFixedView, "view"), R(kSprite, "Bird", 3), R(kZone, "Door"),
+                                        R(k3D, "Hero", 4)}))}}}};
+    s.operations = {HookOp(kOnAnimLoop, {Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_0")}),
+                                         Op(kCopySprite, {ItemArg("Lamp"), ItemArg("Copy_1")})}),
+                    HookOp(kOnAnimStart, {Op(kFindItem, {ItemArg("Bird"), 4})}),
+                    Op(kFrames, {3}),
+                    HookOp(kOnSpriteHover, {Op(kIgnore, {ItemArg("Lamp")}), Op(kDrag, {ItemArg("Copy_0")})}),
+                    HookOp(kOnSpriteClick, {Op(kDestroyCopy, {ItemArg("Copy_1")})}),
+                    HookOp(kOnSpriteOut, {Op(kFindItem, {ItemArg("Bird"), 1})}),
+                    Op(kPointer, {2 + 16 * 8, 1}),
+                    HookOp(kOnZoneHover, {Op(kToInventory, {ItemArg("Gate")})}),
+                    HookOp(kOnZoneOut, {Op(kCache, {kCurrentScene})}),
+                    Op(kPointer, {14 + 16 * 8, 0}),
+                    Op(kPointer, {2 + 16 * 8, 0}),
+                    HookOp(kOn3DUpdate, {Op(kShowAgain, {ItemArg("Lamp")})}),
+                    HookOp(kOnZoneClick, {Op(kEnter, {PlaceArg(0, 0, 1), 0})}, 0),
+                    Op(kPointer, {14 + 16 * 8, 1}),
+                    Op(kFrames, {3}),
+                    HookOp(kOn3DAnim, {Op(kFlush, {kWarp1})}),
+                    HookOp(kOnAnimEnd, {Op(kMenu, {1}), Op(kDestroyItem, {ItemArg("Copy_0")})}),
+                    Op(kPointer, {2 + 16 * 2, 1}),
+                    Op(kFrames, {4})};
+    seeds.push_back({"item_notifications", s});
+  }
+  // Eight copies of a sprite made by its own state's notifications (two a
+  // hook, the hook set again by the hooks it runs).
+  {
+    InputSpec s;
+    s.levels = {{{{Lively(Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird")}))}}}};
+    const auto copies = HookOp(kOnAnimLoop, {Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_0")}),
+                                             Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_1")})});
+    s.operations = {copies, Op(kFrames, {2}), copies, Op(kFrames, {2}), copies, Op(kFrames, {2}), copies,
+                    Op(kFrames, {4})};
+    seeds.push_back({"copies_from_notification", s});
+  }
+
+  // The faults of items whose notifications change the scene, one each.
+  //
+  // E1: a zone's click ends its scene (go back to the saved place); the
+  // zone goes on reading itself, in a panorama with the answer 1, in a
+  // fixed view with the answer 0.
+  {
+    InputSpec s;
+    s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kZone, "Gate")})}}}};
+    s.operations = {HookOp(kOnZoneClick, {Op(kWarpState, {2})}, 1), Op(kPointer, {8 + 16 * 8, 1})};
+    seeds.push_back({"fault_e1_zone_click_panorama", s});
+  }
+  {
+    InputSpec s;
+    s.levels = {{{{Fixed(kHall, {R(kFixedView, "view"), R(kZone, "Gate")})}}}};
+    s.operations = {HookOp(kOnZoneClick, {Op(kWarpState, {2})}, 0), Op(kPointer, {8 + 16 * 8, 1})};
+    seeds.push_back({"fault_e1_zone_click_fixed_view", s});
+  }
+  // E2: a sprite state's loop notification ends its scene.
+  {
+    InputSpec s;
+    s.levels = {{{{Lively(Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird")}))}}}};
+    s.operations = {HookOp(kOnAnimLoop, {Op(kWarpState, {2})}), Op(kFrames, {3})};
+    seeds.push_back({"fault_e2_sprite_loop_ends_scene", s});
+  }
+  // E3: a sprite's hover notification ends its scene while the scene walks
+  // its sprites.
+  {
+    InputSpec s;
+    s.levels = {{{{Lively(Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird"), R(kSprite, "Lamp")}))}}}};
+    s.operations = {HookOp(kOnSpriteHover, {Op(kWarpState, {2})}), Op(kPointer, {2 + 16 * 8, 0})};
+    seeds.push_back({"fault_e3_sprite_hover_ends_scene", s});
+  }
+  // E4: three copies of a sprite; the sprite's notification destroys the
+  // last one while the scene walks its sprites.
+  {
+    InputSpec s;
+    s.levels = {{{{Lively(Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird")}))}}}};
+    s.operations = {Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_0")}),
+                    Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_1")}),
+                    Op(kCopySprite, {ItemArg("Bird"), ItemArg("Nowhere")}),
+                    HookOp(kOnAnimLoop, {Op(kDestroyCopy, {ItemArg("Nowhere")})}),
+                    Op(kFrames, {3})};
+    seeds.push_back({"fault_e4_notification_destroys_copy", s});
+  }
+  // E5: a scene's leave script destroys its sprite copy while the level
+  // goes: unloaded by its name; left for another loaded level; every level
+  // unloaded in the frame of that change; another level loaded while the
+  // name of an earlier unload is still the pending one. A level loaded
+  // unloads every other one unless an unload by name came first: the
+  // level unloaded by its name and loaded again lets the second level stay
+  // loaded beside it.
+  {
+    const std::vector<std::vector<uint8_t>> again = {Op(kUnload, {1 | 4}),
+                                                     Op(kEnter, {PlaceArg(0, 0, 0), kLoadFirst | kFramesNow})};
+    const std::vector<std::vector<uint8_t>> both = {Op(kUnload, {1 | 4}), Op(kLoad, {1}),
+                                                    Op(kEnter, {PlaceArg(0, 0, 0), kLoadFirst | kFramesNow})};
+    const std::vector<std::vector<uint8_t>> copy = {Op(kCopySprite, {ItemArg("Bird"), ItemArg("Copy_0")}),
+                                                    HookOp(kOnLeave, {Op(kDestroyItem, {ItemArg("Copy_0")})})};
+    struct Unload {
+      const char* name;
+      std::vector<std::vector<uint8_t>> before, after;
+    };
+    const Unload unloads[] = {
+        {"fault_e5_leave_destroys_copy_unload", {}, {Op(kUnload, {1 | 4})}},
+        {"fault_e5_leave_destroys_copy_switch", both, {Op(kEnter, {PlaceArg(1, 0, 0), kFramesNow})}},
+        {"fault_e5_leave_destroys_copy_unload_all", both,
+         {Op(kEnter, {PlaceArg(1, 0, 0), 0}), Op(kUnload, {0 | 4})}},
+        {"fault_e5_leave_destroys_copy_load", again, {Op(kLoad, {1}), Op(kFrames, {2})}}};
+    for (const Unload& unload : unloads) {
+      InputSpec s;
+      s.levels = {{{{Panorama(kWarp1, {R(kPanorama, "pano"), R(kSprite, "Bird")})}}}};
+      if (unload.name != unloads[0].name) s.levels.push_back({{{Panorama(kYard, {R(kPanorama, "pano")})}}});
+      for (const auto* part : {&unload.before, &copy, &unload.after})
+        s.operations.insert(s.operations.end(), part->begin(), part->end());
+      seeds.push_back({unload.name, s});
+    }
   }
   return seeds;
 }

@@ -45,8 +45,11 @@ inline void PutSoundEntity(std::vector<uint8_t>& d, const SoundEntity& entity) {
 }
 
 // A state of one loop part over frames first..last, repeated `count` times
-// (-1 for ever), or with `once` an end part played once; its sound set;
-// whether the scene's script hears of each pass of the loop.
+// (-1 for ever), or with `once` an end part played once; its sound set.
+// With `framed` the loop has a start part (frame first) before it and an
+// end part (frame last) after it; with `notify` the state tells the scene's
+// script as each part starts, loops and ends, with `notifyLoop` only as the
+// loop passes.
 struct LoopState {
   std::string name;
   int32_t first = 0;
@@ -56,6 +59,8 @@ struct LoopState {
   std::vector<Tic> tics = {};
   bool once = false;
   SoundEntity sound = {};
+  bool framed = false;
+  bool notify = false;
   bool notifyLoop = false;
 };
 
@@ -73,12 +78,15 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
   level_tool::PutInt32(d, cursorKind);
   for (const LoopState& s : states) {
     level_tool::PutText(d, s.name);
-    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(0), uint8_t(s.once ? 0 : 1), uint8_t(s.once ? 1 : 0)})
+    const bool framed = s.framed && !s.once;
+    for (uint8_t flag : {uint8_t(s.isDefault ? 1 : 0), uint8_t(framed ? 1 : 0), uint8_t(s.once ? 0 : 1),
+                         uint8_t(s.once || framed ? 1 : 0)})
       d.push_back(flag);
     const int32_t loopFirst = s.once ? 0 : s.first, loopLast = s.once ? 0 : s.last;
-    for (int32_t v : {0, 0, loopFirst, loopLast, s.count, s.once ? s.first : 0, s.once ? s.last : 0})
-      level_tool::PutInt32(d, v);
-    for (uint8_t notify : {uint8_t(0), uint8_t(s.notifyLoop ? 1 : 0), uint8_t(0)}) d.push_back(notify);
+    const int32_t start = framed ? s.first : 0;
+    const int32_t endFirst = s.once ? s.first : framed ? s.last : 0, endLast = s.once || framed ? s.last : 0;
+    for (int32_t v : {start, start, loopFirst, loopLast, s.count, endFirst, endLast}) level_tool::PutInt32(d, v);
+    for (bool told : {s.notify, s.notify || s.notifyLoop, s.notify}) d.push_back(told ? 1 : 0);
     // The sound set, then the tics.
     PutSoundEntity(d, s.sound);
     level_tool::PutInt32(d, int32_t(s.tics.size()));

@@ -121,16 +121,16 @@ inline std::vector<uint8_t> PictureSquareModel(const std::string& texture) {
 }
 
 // An animation of an automaton state that holds the node "Body" still for
-// 30 frames.
-inline std::vector<uint8_t> StillAnimation() {
+// `frames` frames.
+inline std::vector<uint8_t> StillAnimation(int32_t frames = 30) {
     tools::CDbContent c;
     c.meshes = {{"Box", Square("Box", 10.0f, {"Picture"})}};
     c.nodes = {{"Body", Node("Body", "Box", "", C3DVector())}};
     CAnimationRecord track;
     track.name = "Body";
-    track.frameCount = 30;
+    track.frameCount = frames;
     CLinearVectorKey first, last;
-    last.frame = 30;
+    last.frame = frames;
     track.linearPositionKeys = {first, last};
     track.linearRotationKeys = {CLinearRotationKey()};
     c.animations = {{"Body", track}};
