@@ -37,9 +37,11 @@ endfunction()
 # without the undefined-behaviour checks, which at -O0 make a test file take
 # about 40% longer to compile; the engine, game and platform libraries they
 # exercise keep every check, and the address checks stay everywhere.
+# That code spends little time running, so it stays at -O0 where the
+# libraries are built with -Og.
 set(ORVEX_TEST_COMPILE_OPTIONS)
 if(ORVEX_SANITIZE)
-  set(ORVEX_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+  set(ORVEX_TEST_COMPILE_OPTIONS -fno-sanitize=undefined $<$<CONFIG:Debug>:-O0>)
 endif()
 # Those programs are linked at a fixed address: a position-independent
 # sanitizer test program carries millions of relocations (every global's
