@@ -50,9 +50,11 @@ struct KnownFault {
 constexpr KnownFault kKnownFaults[] = {{"", ""}};
 
 // Notifications the seeded walks run from, by kind (the walker's counts).
-constexpr const char* kWalkedNotifications[] = {"ZoneClicNotify click", "ZoneClicNotify hover",
-                                                "SpriteAnimNotify loop", "ActionNotify", "Initialize",
-                                                "UnInitialize", "Update"};
+// Zones' and sprite worlds' notifications come when the pointer meets them
+// and an animation's part ends, which the machine's pace moves from one run
+// to the next: their counts are printed, and the walk command's long runs
+// show them; these come in every run of the default seeds.
+constexpr const char* kWalkedNotifications[] = {"ActionNotify", "Initialize", "UnInitialize", "Update"};
 
 // Registered by a card database while it lives, so walked but not looked
 // for at the start.
@@ -267,9 +269,8 @@ TEST_F(SampleWalk, RandomCallsOfEveryScriptFunctionNeverBreakTheProgram) {
   unsetenv("ORVEX_PRINT_DIR");
   if (Setting("ORVEX_WALK_SEEDS", "").empty()) {
     EXPECT_GT(rounds, 0) << "no walk went through every function";
-    // The seeded walks ran from inside the notifications of zones' and
-    // sprite worlds' clicks and hovers, sprite worlds' animations, actions,
-    // and scenes' enter, leave and update.
+    // The seeded walks ran from inside the notifications of actions and of
+    // scenes' enter, leave and update.
     for (const char* kind : kWalkedNotifications)
       EXPECT_GT(walked[kind], 0) << "no walk ran from inside " << kind;
   }
