@@ -76,26 +76,25 @@ void CCore::PopScreen() {
     m_bCenterView = found->second;
     m_screenStates.erase(found);
   };
+  // The screen leaves the stack before anything runs a script (the
+  // interface shown again, the level's return, the screen's own going): a
+  // script that ends the top screen then ends the one under it, or none.
+  if (top || m_screenStack.size() >= 2) restoreCentreView(top);
+  m_bScreenPushed = 0;
+  m_bScreenPaused = 0;
   if (m_screenStack.size() >= 2) {
-    restoreCentreView(top);
-    EndScreen(top);
     CScreen* interface = m_screenStack.back();
     m_topScreen = m_screenStack[m_screenStack.size() - 2];
     m_screenStack.resize(m_screenStack.size() - 2);
     SetActiveInterface(interface);
   } else {
-    if (m_bResumeLevel) {
-      m_scriptManager.Notify("RestaureWarpState", "");
-      m_bResumeLevel = 0;
-    }
-    if (top) {
-      restoreCentreView(top);
-      EndScreen(top);
-    }
     m_topScreen = nullptr;
+    if (m_bResumeLevel) {
+      m_bResumeLevel = 0;
+      m_scriptManager.Notify("RestaureWarpState", "");
+    }
   }
-  m_bScreenPushed = 0;
-  m_bScreenPaused = 0;
+  EndScreen(top);
 }
 
 void CCore::SetActiveInterface(CScreen* screen) {

@@ -920,6 +920,31 @@ TEST_F(ScriptWorld, APausedPuzzleOverALevelLeavesItSuspendedAndFramesPresented) 
   EXPECT_EQ(Text("GetCurLevelName() .. GetCurSceneName()"), "TownWarp_1");
 }
 
+// The level's return, told as the paused puzzle over it ends, runs the scripts'
+// restore, which may end the top screen once more: the puzzle has left the
+// stack by then, so it goes once and the level is told once, whether the
+// puzzle was stopped from the frame or at once.
+TEST_F(ScriptWorld, TheLevelsReturnMayEndTheTopScreenAgain) {
+  EnterTown();
+  Run("restored = 0 restore = RestaureWarpState\n"
+      "function RestaureWarpState() restored = restored + 1 StopPuzzleIm() return restore() end");
+  for (const char* stop : {"StopPuzzle()", "StopPuzzleIm()"}) {
+    SCOPED_TRACE(stop);
+    Run("restored = 0 StartPuzzle('Chess')");
+    Frames(2);
+    ASSERT_EQ(Text("GetPuzzle()"), "Chess");
+    Run("PausePuzzle()");
+    Frames(2);
+    ASSERT_FALSE(core_->HasCurLevel()) << "suspended under the puzzle";
+    Run(stop);
+    Frames(4);
+    EXPECT_EQ(Text("GetPuzzle()"), "");
+    EXPECT_EQ(Number("restored"), 1);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    EXPECT_EQ(Text("GetCurLevelName() .. GetCurSceneName()"), "TownWarp_1");
+  }
+}
+
 TEST_F(ScriptWorld, VideoSettingsTransitionsAndInputSequences) {
   Run("SubTitleBaseTime(60) DisableAmbianceDuringVideo()");
   EXPECT_FLOAT_EQ(core_->GetSubTitleBaseTime(), 60.0f);
