@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/base/watch_snapshot.h"
 #include "engine/files/string_manager.h"
 #include "engine/ui/ui_host.h"
 #include "engine/world/item.h"
@@ -286,7 +287,7 @@ void CWidgetContainer::Update(int32_t ms) {
   const CWatch<CWidgetBase> self(this);
   UpdateSelf(ms);
   if (!self) return;
-  const std::vector<CWatch<CWidgetBase>> children(m_children.begin(), m_children.end());
+  const CWatchSnapshot<CWidgetBase> children(m_children);
   for (const CWatch<CWidgetBase>& watch : children) {
     if (!self) return;
     CWidget* child = static_cast<CWidget*>(watch.Get());

@@ -10,6 +10,7 @@
 
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/base/log.h"
+#include "engine/base/watch_snapshot.h"
 #include "engine/math3d/camera.h"
 #include "engine/script/script_manager.h"
 #include "engine/world/decor.h"
@@ -45,36 +46,6 @@ CFrame& DefaultFrame() {
   static CFrame frame;
   return frame;
 }
-
-// The snapshot of a walk under way. A script run from one walk may start
-// another: each depth of nesting has a buffer of its own, kept for the next
-// frame's walks. The buffers live outside the scenes, which a walk may see
-// deleted.
-class CWalkSnapshot {
- public:
-  CWalkSnapshot() : m_items(Take()) {}
-  ~CWalkSnapshot() {
-    m_items.clear();
-    --Depth();
-  }
-  CWalkSnapshot(const CWalkSnapshot&) = delete;
-  CWalkSnapshot& operator=(const CWalkSnapshot&) = delete;
-  std::vector<CWatch<CItem>>& Items() { return m_items; }
-
- private:
-  using Buffer = std::vector<CWatch<CItem>>;
-  static size_t& Depth() {
-    static size_t depth = 0;
-    return depth;
-  }
-  static Buffer& Take() {
-    static std::vector<std::unique_ptr<Buffer>> pool;
-    const size_t depth = Depth()++;
-    if (pool.size() <= depth) pool.push_back(std::make_unique<Buffer>());
-    return *pool[depth];
-  }
-  Buffer& m_items;
-};
 
 // A walk's collector of every item of a list, and the check that an item is
 // still in it.
@@ -340,9 +311,8 @@ void CScene::SortSprites(CFrame* cameraFrame) {
 
 template <class Collect, class Listed, class Step>
 bool CScene::WalkItems(Collect&& collect, Listed&& listed, Step&& step) {
-  CWalkSnapshot snapshot;
-  std::vector<CWatch<CItem>>& items = snapshot.Items();
-  collect([&items](CItem* item) { items.emplace_back(item); });
+  CWatchSnapshot<CItem> items;
+  collect([&items](CItem* item) { items.Add(item); });
   CWatch<CScene> self(this);
   const uint32_t activation = m_activation, generation = m_listGeneration;
   for (const CWatch<CItem>& entry : items) {
