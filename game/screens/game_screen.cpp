@@ -58,10 +58,9 @@ void CGameScreenModule::Destroy() {
   if (m_hasPrevious) {
     CCore* core = GetCoreInstance();
     const bool shown = core && core->GetActiveInterface() == m_interface;
-    // The interface's going and the previous one's coming back run scripts,
-    // which may end this screen: it is set back first and read no more when
-    // it went.
-    CWatch<CScreen> self(this);
+    // The interface's going and the previous one's coming back run scripts:
+    // the screen is set back first, and the previous interface is watched
+    // across the interface's going.
     const CWatch<CInterface> previous(m_previous);
     CInterface* interface = m_interface;
     m_interface = nullptr;
@@ -69,7 +68,6 @@ void CGameScreenModule::Destroy() {
     m_previous = nullptr;
     delete interface;
     if (shown) core->SetActiveInterface(previous);
-    if (!self) return;
   }
   CScreen::Destroy();
 }
