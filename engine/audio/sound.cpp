@@ -7,6 +7,7 @@
 #include "engine/audio/audio_seams.h"
 #include "engine/files/file_manager.h"
 
+CSoundStorage* CSound::s_storage = nullptr;
 float CSound::s_categoryFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 int8_t CSound::s_threshold8 = 4;
 int16_t CSound::s_threshold16 = 1000;
@@ -33,6 +34,27 @@ bool EqualNoCase(const std::string& a, const char* b) {
   return true;
 }
 }  // namespace
+
+void CSound::SetStorage(CSoundStorage* storage) { s_storage = storage; }
+
+void* CSound::operator new(size_t size) { return s_storage ? s_storage->Allocate(size) : ::operator new(size); }
+
+void* CSound::operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return CSound::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void CSound::operator delete(void* block) noexcept {
+  if (s_storage)
+    s_storage->Free(block);
+  else
+    ::operator delete(block);
+}
+
+void CSound::operator delete(void* block, const std::nothrow_t&) noexcept { CSound::operator delete(block); }
 
 CSound::CSound() {
   // Every construction puts the analysis values back to their defaults.

@@ -7,12 +7,15 @@
 // at the current play position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_readers.h"
+#include "engine/base/watch.h"
 
 enum SoundKind : int32_t {
   SOUND_KIND_NONE = 0,
@@ -35,12 +38,32 @@ struct SoundSegment {
 };
 using SegmentTable = std::vector<SoundSegment>;
 
-class CSound {
+// Where sounds are allocated. Blocks come from ::operator new and go back to
+// ::operator delete; a storage may keep a freed block and hand it to the
+// next sound, as the heap may do, so that a test sees what follows when a
+// new sound takes a freed sound's address.
+class CSoundStorage {
+ public:
+  virtual ~CSoundStorage() = default;
+  virtual void* Allocate(size_t size) = 0;
+  virtual void Free(void* block) = 0;
+};
+
+// Watchable: a script told of a sound's stop or end may destroy the sound
+// and create another of the same name, which may take the freed address.
+class CSound : public CWatchTarget {
  public:
   CSound();
   ~CSound();
   CSound(const CSound&) = delete;
   CSound& operator=(const CSound&) = delete;
+
+  // Sounds are allocated through the storage installed, the heap when none.
+  static void SetStorage(CSoundStorage* storage);
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
   bool Create(const char* fileName, SoundCategory category, bool destroyAtEnd, bool preload, CSoundManager* manager);
   bool CreateStream(const char* fileName, SoundCategory category, bool destroyAtEnd, CSoundManager* manager);
@@ -126,6 +149,7 @@ class CSound {
   CSoundManager* m_manager = nullptr;
   SoundKind m_kind = SOUND_KIND_ADPCM;
 
+  static CSoundStorage* s_storage;
   static float s_categoryFactor[4];
   static int8_t s_threshold8;
   static int16_t s_threshold16;

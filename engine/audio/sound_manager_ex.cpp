@@ -30,13 +30,22 @@ CSound* CSoundManagerEx::GetNameSnd(const char* name) {
 
 bool CSoundManagerEx::HasSound(const char* name) const { return name && m_sounds.count(name) != 0; }
 
-std::vector<std::pair<std::string, CSound*>> CSoundManagerEx::Snapshot() const {
-  return {m_sounds.begin(), m_sounds.end()};
+std::vector<CSoundManagerEx::Entry> CSoundManagerEx::Snapshot() const {
+  std::vector<Entry> entries(m_sounds.size());
+  auto entry = entries.begin();
+  for (const auto& [name, sound] : m_sounds) {
+    entry->name = name;
+    entry->sound = sound;
+    ++entry;
+  }
+  return entries;
 }
 
-CSound* CSoundManagerEx::Find(const std::string& name, CSound* expected) const {
+CSound* CSoundManagerEx::Find(const std::string& name, const CWatch<CSound>& sound) const {
+  CSound* known = sound.Get();
+  if (!known) return nullptr;
   auto it = m_sounds.find(name);
-  return it != m_sounds.end() && it->second == expected ? expected : nullptr;
+  return it != m_sounds.end() && it->second == known ? known : nullptr;
 }
 
 void CSoundManagerEx::RemoveFade(CSound* sound, bool restore) {
@@ -48,10 +57,10 @@ void CSoundManagerEx::RemoveFade(CSound* sound, bool restore) {
   }
 }
 
-void CSoundManagerEx::EraseSound(const std::string& name, CSound* sound) {
-  auto it = m_sounds.find(name);
-  if (it == m_sounds.end() || it->second != sound) return;
-  m_sounds.erase(it);
+void CSoundManagerEx::EraseSound(const std::string& name, const CWatch<CSound>& watched) {
+  CSound* sound = Find(name, watched);
+  if (!sound) return;
+  m_sounds.erase(name);
   RemoveFade(sound, false);
   delete sound;
 }
@@ -159,11 +168,12 @@ bool CSoundManagerEx::StopSound(const char* nameText) {
   RemoveFade(s, true);
   const bool result = s->Stop();
   const CWatch<CSoundManagerEx> self(this);
+  const CWatch<CSound> stopped(s);
   NotifySoundStopped(name.c_str());
   // The script told of the stop may have ended the manager's owner, or
   // destroyed or replaced the sound.
   if (!self) return result;
-  if (Find(name, s) && s->IsDestroyAtEnd()) DestroySound(name.c_str());
+  if (CSound* same = Find(name, stopped); same && same->IsDestroyAtEnd()) DestroySound(name.c_str());
   return result;
 }
 
@@ -337,14 +347,18 @@ void CSoundManagerEx::Update(uint32_t time) {
   // sounds of this manager: the scan walks a copy and checks each entry.
   // They may also end the screen that owns the manager: the scan stops there.
   const CWatch<CSoundManagerEx> self(this);
-  std::vector<std::pair<std::string, CSound*>> ended;
+  std::vector<Entry> ended;
   for (const auto& [name, expected] : Snapshot()) {
-    if (!expected) {
-      audio::Log("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
+    CSound* s = Find(name, expected);
+    if (!s) {
+      // An entry without a sound is reported; a sound destroyed or replaced
+      // since the scan began is passed over.
+      auto entry = m_sounds.find(name);
+      if (entry != m_sounds.end() && !entry->second)
+        audio::Log("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
       continue;
     }
-    CSound* s = Find(name, expected);
-    if (!s || !s->IsPlaying() || s->IsPaused()) continue;
+    if (!s->IsPlaying() || s->IsPaused()) continue;
     if (s->IsLibraryPlaying()) {
       s->AdvanceSegment();
       continue;
@@ -366,7 +380,7 @@ void CSoundManagerEx::Update(uint32_t time) {
       s->Stop();
       NotifySoundEvent(name.c_str(), false, true, category);
       if (!self) return;
-      if (destroy) ended.emplace_back(name, s);
+      if (destroy) ended.push_back({name, expected});
     }
   }
   for (const auto& [name, sound] : ended) EraseSound(name, sound);
@@ -475,7 +489,7 @@ void CSoundManagerEx::DestroyVoiceSounds() {
     CSound* s = Find(name, expected);
     if (!s || s->GetCategory() != SOUND_CATEGORY_VOICE) continue;
     s->Release();
-    EraseSound(name, s);
+    EraseSound(name, expected);
     if (m_script != -1) NotifySoundEvent(name.c_str(), false, true, SOUND_CATEGORY_VOICE);
   }
 }

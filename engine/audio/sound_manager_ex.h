@@ -97,10 +97,19 @@ class CSoundManagerEx : public CWatchTarget {
   // Removes the sound's fade entry; a fade down in progress first puts the
   // sound back to the volume it started from.
   void RemoveFade(CSound* sound, bool restore);
-  // Deletes the sound stored under the name when it is still that sound.
-  void EraseSound(const std::string& name, CSound* sound);
-  std::vector<std::pair<std::string, CSound*>> Snapshot() const;
-  CSound* Find(const std::string& name, CSound* expected) const;
+  // The sounds by name, as they stood before a walk whose steps may run
+  // scripts. A sound is known by its watch, never by its address: a sound
+  // that a script destroyed, and another made under its name (which may
+  // take its address), are told apart.
+  struct Entry {
+    std::string name;
+    CWatch<CSound> sound;
+  };
+  std::vector<Entry> Snapshot() const;
+  // The sound watched when the name still holds that very sound; else null.
+  CSound* Find(const std::string& name, const CWatch<CSound>& sound) const;
+  // Deletes the sound watched when the name still holds it.
+  void EraseSound(const std::string& name, const CWatch<CSound>& sound);
   bool CreateImpl(const char* name, const char* file, int32_t category, bool destroyAtEnd, bool preload,
                   bool streamed);
 

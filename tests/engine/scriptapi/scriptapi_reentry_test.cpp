@@ -1,12 +1,15 @@
 // Scripts that end what is calling them: a widget's event that reloads the
 // interface holding the widget, a sound's end that closes the screen owning
-// the sound's manager. The frame goes on with what is left.
+// the sound's manager, a sound's stop or end whose script makes the sound
+// anew. The frame goes on with what is left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/audio/sound.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/ui/media_viewer.h"
 #include "engine/ui/widget.h"
@@ -32,7 +35,8 @@ class ScriptReentry : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
     // The root interface's script reloads the game once when its label gets
-    // the event that the test names in `reloadOn`.
+    // the event that the test names in `reloadOn`; told of a sound, it runs
+    // `onSound` once.
     PutData("Scp/Interface.scp",
             "INTERFACE = {}\n"
             "function INTERFACE:Initialize() return 1 end\n"
@@ -40,7 +44,11 @@ class ScriptReentry : public scriptapi_test::ScriptApi {
             "  seen = (seen or '') .. w .. ':' .. e .. ';'\n"
             "  if w == 'Label0' and e == reloadOn and reloads == 0 then reloads = (reloads or 0) + 1 ReInitGame() end\n"
             "end\n"
-            "function INTERFACE.SoundNotify(sound, looped, ended, category) heard = sound return 1 end\n");
+            "function INTERFACE.SoundNotify(sound, looped, ended, category)\n"
+            "  heard = sound\n"
+            "  if onSound then local f = onSound onSound = nil f(sound, ended) end\n"
+            "  return 1\n"
+            "end\n");
     PutData("Scp/MV.scp", "MV = {}\nfunction MV:Initialize() return 1 end\n");
     PutData("Scp/MVInterface.scp",
             "MVINTERFACE = {}\n"
@@ -130,6 +138,59 @@ TEST_F(ScriptReentry, AStoppedSoundWhoseNotificationClosesTheScreen) {
   EXPECT_EQ(Text("closedBy"), "Beep");
   core_->RunFrames(2);
   EXPECT_EQ(core_->GetActiveInterface(), core_->GetRootInterface());
+}
+
+// Sounds are allocated where a sound destroyed last lay, as a heap may do.
+class RecycledSounds : public CSoundStorage {
+ public:
+  RecycledSounds() { CSound::SetStorage(this); }
+  ~RecycledSounds() override {
+    CSound::SetStorage(nullptr);
+    ::operator delete(kept_);
+  }
+  RecycledSounds(const RecycledSounds&) = delete;
+  RecycledSounds& operator=(const RecycledSounds&) = delete;
+  void* Allocate(size_t size) override {
+    if (!kept_) return ::operator new(size);
+    ++reused;
+    return std::exchange(kept_, nullptr);
+  }
+  void Free(void* block) override { ::operator delete(std::exchange(kept_, block)); }
+  int reused = 0;
+
+ private:
+  void* kept_ = nullptr;
+};
+
+// Told of a sound's stop or end, the script destroys the sound and makes
+// another of the name, destroyed at its end too, which takes the freed
+// sound's memory: the sound stopped or ended is destroyed, the new one
+// stays.
+TEST_F(ScriptReentry, ASoundMadeAgainUnderItsNameByItsNotificationStays) {
+  struct Case {
+    const char* what;
+    const char* end;  // the chunk that stops the sound, else frames until it ends
+  } const cases[] = {{"stopped", "StopSnd('Tone')"}, {"ended", nullptr}};
+  CSoundManagerEx* sounds = core_->GetSoundManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecycledSounds storage;
+    Run(R"(made = nil CreateSnd('Tone', 'Wav\\Short.wav', 1, 0) PlaySnd('Tone', 1)
+           onSound = function(s, ended)
+             if s == 'Tone' and ended == 1 then DestroySnd('Tone') made = CreateSnd('Tone', 'Wav\\Tone.wav', 1, 0) end
+           end)");
+    if (c.end)
+      Run(c.end);
+    else
+      for (int frame = 0; frame < 400 && Text("made") == "<nil>"; ++frame) core_->RunFrames(1);
+    ASSERT_EQ(Text("made"), "0") << Captured();
+    EXPECT_EQ(storage.reused, 1);
+    ASSERT_TRUE(sounds->HasSound("Tone"));
+    EXPECT_EQ(sounds->GetNameSnd("Tone")->GetFileName(), "Wav\\Tone.wav");
+    core_->RunFrames(2);
+    EXPECT_TRUE(sounds->HasSound("Tone"));
+    Run("DestroySnd('Tone')");
+  }
 }
 
 }  // namespace
