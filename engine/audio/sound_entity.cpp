@@ -106,10 +106,14 @@ bool CSoundEntity::DestroySounds(CSoundManagerEx* sounds) {
 }
 
 bool CSoundEntity::Stop(CSoundManagerEx* sounds) {
-  if (sounds) {
-    for (const auto& [name, slot] : m_sounds) {
-      if (sounds->IsSndPlaying(name.c_str())) sounds->StopSound(name.c_str());
-    }
+  // While the entity lives its set is as it was: names are only added
+  // when it is made.
+  const CWatch<CSoundEntity> self(this);
+  const CWatch<CSoundManagerEx> manager(sounds);
+  for (const auto& [name, slot] : m_sounds) {
+    if (!manager) break;
+    if (manager->IsSndPlaying(name.c_str())) manager->StopSound(name.c_str());
+    if (!self) return true;
   }
   ResetTimer();
   return true;

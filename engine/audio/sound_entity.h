@@ -10,11 +10,14 @@
 #include <string>
 
 #include "engine/audio/sound_manager.h"
+#include "engine/base/watch.h"
 
 class CSound;
 class CSoundManagerEx;
 
-class CSoundEntity {
+// Watchable: stopping a sound tells the scripts at once, and a script may
+// delete the entity (its item's record, a script's entity of the name).
+class CSoundEntity : public CWatchTarget {
  public:
   // The 3D record is filled through the library manager started with the
   // sound system; a test may hand another.
@@ -29,6 +32,9 @@ class CSoundEntity {
   bool Bind();
   bool CreateSounds(CSoundManagerEx* sounds);
   bool DestroySounds(CSoundManagerEx* sounds);
+  // Each stop tells the scripts at once: the walk ends when they deleted
+  // the entity or the manager. The caller reads nothing of what the scripts
+  // may have deleted without a watch of its own.
   bool Stop(CSoundManagerEx* sounds);
   void ResetTimer() { m_lastTime = -2; }
   bool Update(CSoundManagerEx* sounds, const float position[3], uint32_t time);

@@ -163,15 +163,13 @@ void CCore::CreateSoundEntity(const char* name, const char* sounds, int32_t volu
   entity->SetDistances(minDistance, maxDistance);
   entity->SetPeriodCode(period);
 
-  CScriptSoundEntity& entry = m_soundEntities[name];
-  if (entry.entity) {
-    // The name's previous entity is no longer reachable: it goes.
-    entry.entity->Stop(m_soundManager);
-    entry.entity->DestroySounds(m_soundManager);
-    delete entry.entity;
+  // The name's previous entity is no longer reachable: it goes. Its stop
+  // tells the scripts at once, which may destroy it or make another of the
+  // name: each goes as a script's destruction would, the entry taken out
+  // first.
+  while (DestroySoundEntity(name)) {
   }
-  entry.entity = entity;
-  entry.playing = false;
+  m_soundEntities[name] = CScriptSoundEntity{entity, false};
 }
 
 CSoundEntity* CCore::FindSoundEntity(const char* name) const {

@@ -101,10 +101,17 @@ bool CSpwTicManager::StartTic(CSpwItem* initiator, int32_t t) {
   }
   if (!partner) return false;
   m_table[family + member + state] = Entry{chosen, current};
+  // The partner's pause stops its state's sounds, whose script may end the
+  // scene or destroy the partner (or the initiator, which the caller
+  // watches): what follows reads only what still lives, and the scene is
+  // told while it is still the current one.
+  const CWatch<CItem> partnerLives(partner);
+  const CWatch<CScene> sceneLives(scene);
   partner->PauseAnim();
-  partner->PlayAnimNoTimeReset(state.c_str(), -1, true);
-  const int32_t handle = scenes->GetSceneScriptHandle(scene);
-  if (scene && handle != -1)
+  if (partnerLives) partner->PlayAnimNoTimeReset(state.c_str(), -1, true);
+  const bool stillCurrent = sceneLives && sceneLives == scenes->GetCurScene();
+  const int32_t handle = stillCurrent ? scenes->GetSceneScriptHandle(sceneLives) : -1;
+  if (handle != -1)
     if (CScriptManager* scripts = GetItemsHost()->GetScriptManager())
       scripts->ActionNotifyScript(handle, (family + member + " " + state).c_str(), "StartTic", nullptr, 0);
   return true;
@@ -117,8 +124,10 @@ bool CSpwTicManager::EndTic(CSpwItem* item, int32_t t) {
   if (it->second.record) it->second.record->lastTime = t;
   const std::string saved = it->second.savedState;
   m_table.erase(it);
+  // The pause's sound stops may destroy the item; the caller watches it.
+  const CWatch<CItem> lives(item);
   item->PauseAnim();
-  item->PlayAnimNoTimeReset(saved.c_str(), -1, false);
+  if (lives) item->PlayAnimNoTimeReset(saved.c_str(), -1, false);
   return true;
 }
 
@@ -390,14 +399,18 @@ bool CSpwItem::Notify(const std::string& state, bool start, bool loop, bool end)
   return self;
 }
 
-void CSpwItem::StopStateSound(const CSpwStateRecord& record) {
-  if (!m_scene || !record.soundSet || record.soundSet->IsOneShot()) return;
-  if (CSoundManagerEx* sounds = GetItemSceneHost()->GetDecorSoundManager(m_scene)) record.soundSet->Stop(sounds);
+bool CSpwItem::StopSoundSet(std::shared_ptr<CSoundEntity> set) {
+  if (!m_scene || !set || set->IsOneShot()) return true;
+  CSoundManagerEx* sounds = GetItemSceneHost()->GetDecorSoundManager(m_scene);
+  if (!sounds) return true;
+  CWatch<CItem> self(this);
+  set->Stop(sounds);
+  return self;
 }
 
 bool CSpwItem::PlayAnim(const char* state, int32_t frame, bool resetLoops) {
   if (!m_states || !state) return false;
-  if (m_scene && m_hasState && m_current->first != state) StopStateSound(m_current->second);
+  if (m_scene && m_hasState && m_current->first != state && !StopStateSound(m_current->second)) return false;
   auto it = m_states->find(state);
   if (it == m_states->end()) {
     m_hasState = 0;
@@ -432,7 +445,9 @@ bool CSpwItem::PlayAnim(const char* state, int32_t frame, bool resetLoops) {
 
 bool CSpwItem::PlayAnimNoTimeReset(const char* state, int32_t frame, bool resetLoops) {
   const int32_t countdown = m_countdown;
+  CWatch<CItem> self(this);
   const bool played = PlayAnim(state, frame, resetLoops);
+  if (!self) return false;
   m_countdown = countdown;
   m_firstStep = 1;
   return played;
@@ -446,7 +461,7 @@ bool CSpwItem::ContinueAnim(const char* state) {
 
 int32_t CSpwItem::PauseAnim() {
   if (!m_hasState) return 0;
-  StopStateSound(m_current->second);
+  if (!StopStateSound(m_current->second)) return -1;
   const int32_t frame = GetCurrentFrame();
   m_hasState = 0;
   m_firstStep = 1;
@@ -457,8 +472,9 @@ int32_t CSpwItem::StopAnim() {
   if (!m_hasState) return 0;
   const CSpwStateRecord& r = m_current->second;
   const std::string name = m_current->first;
-  StopStateSound(r);
-  // A sprite that its notification destroyed answers as one that is not there.
+  // A sprite that its notifications (its sounds' or its own) destroyed
+  // answers as one that is not there.
+  if (!StopStateSound(r)) return -1;
   if (r.notifyStart && !Notify(name, true, false, false)) return -1;
   if (r.notifyLoop && !Notify(name, false, true, false)) return -1;
   if (r.notifyEnd && !Notify(name, false, false, true)) return -1;
@@ -532,15 +548,17 @@ void CSpwItem::ResetAutomaton() {
   SelectDefaultState();
 }
 
-void CSpwItem::PlayDefaultOrLeave() {
+bool CSpwItem::PlayDefaultOrLeave() {
   if (m_states)
     for (auto& [name, record] : *m_states)
       if (record.isDefault) {
         const std::string state = name;
+        CWatch<CItem> self(this);
         PlayAnim(state.c_str(), -1, true);
-        return;
+        return self;
       }
   m_hasState = 0;
+  return true;
 }
 
 bool CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
@@ -561,8 +579,8 @@ bool CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
         if (!Notify(finished, false, false, true)) return false;
       }
     }
+    CWatch<CItem> self(this);
     if (m_scriptArmed) {
-      CWatch<CItem> self(this);
       const std::string script = m_pendingScript;
       if (CScriptManager* scripts = GetItemsHost()->GetScriptManager()) scripts->DoString(script.c_str());
       if (!self) return false;
@@ -570,6 +588,7 @@ bool CSpwItem::AutomatonStep(bool start, bool loop, bool end) {
       m_scriptArmed = 0;
     }
     PlayAnim(next.c_str(), -1, true);
+    if (!self) return false;
     if (start && m_hasState && m_current->second.notifyStart && !Notify(m_current->first, true, false, false))
       return false;
   } else {
@@ -586,22 +605,25 @@ bool CSpwItem::EndOfPart(int32_t ticTime) {
   CSpwStateRecord& r = m_current->second;
   const std::string name = m_current->first;
   auto stillCurrent = [&] { return m_hasState && m_current->first == name; };
+  // A tic's start or end plays the partner's states, whose sounds' stops
+  // may destroy this item.
+  CWatch<CItem> self(this);
   switch (r.playPart) {
     case 3:
       if (m_hasAutomaton) return AutomatonStep(false, true, true);
       if (r.notifyEnd && !Notify(name, false, false, true)) return false;
       if (!stillCurrent()) return true;
       if (g_SpwTicManager.EndTic(this, ticTime)) {
+        if (!self) return false;
         if (m_hasState && m_current->second.notifyLoop) return Notify(m_current->first, false, true, false);
       } else if (r.notifyEnd) {
         m_hasState = 0;
       } else {
-        PlayDefaultOrLeave();
+        return PlayDefaultOrLeave();
       }
       return true;
     case 2:
       if (r.loopCount == -1) {
-        CWatch<CItem> self(this);
         if (g_SpwTicManager.StartTic(this, ticTime)) {
           // The tic's action may have destroyed this item.
           if (!self) return false;
@@ -627,7 +649,7 @@ bool CSpwItem::EndOfPart(int32_t ticTime) {
       } else if (r.notifyLoop) {
         m_hasState = 0;
       } else {
-        PlayDefaultOrLeave();
+        return PlayDefaultOrLeave();
       }
       return true;
     case 1:
@@ -644,11 +666,12 @@ bool CSpwItem::EndOfPart(int32_t ticTime) {
         r.currentFrame = r.endFirst;
         r.playPart = 3;
       } else if (g_SpwTicManager.EndTic(this, ticTime)) {
+        if (!self) return false;
         if (m_hasState && m_current->second.notifyLoop) return Notify(m_current->first, false, true, false);
       } else if (r.notifyStart || r.notifyEnd) {
         m_hasState = 0;
       } else {
-        PlayDefaultOrLeave();
+        return PlayDefaultOrLeave();
       }
       return true;
     default:
@@ -713,8 +736,8 @@ int32_t CSpwItem::Update(int32_t ms) {
         const float position[3] = {m_anchorPosition.x, m_anchorPosition.y, m_anchorPosition.z};
         sound->Update(sounds, position, uint32_t(ms + (Now() - startClock)));
       }
-    } else if (soundAtStart && !soundAtStart->IsOneShot()) {
-      if (CSoundManagerEx* sounds = GetItemSceneHost()->GetDecorSoundManager(m_scene)) soundAtStart->Stop(sounds);
+    } else if (!StopSoundSet(soundAtStart)) {
+      return previous;
     }
     SaveAnimState(DecorMemory());
   }
@@ -863,7 +886,9 @@ void CSpwItem::SetVisible(bool show) {
     if (!(m_scene && RestoreAnimState(DecorMemory()))) SelectDefaultState();
   } else if (m_scene) {
     SaveAnimState(DecorMemory());
+    CWatch<CItem> self(this);
     PauseAnim();
+    if (!self) return;
   }
   m_visible = show;
 }

@@ -121,6 +121,12 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   virtual bool HitTest(int32_t x, int32_t y);
   virtual int32_t SetStatePlayType(const char* state, int32_t part);
 
+  // Leaving a state stops its sounds, and each stop tells the scene's
+  // script at once (StopAnim tells the state's own notifications too), as
+  // does hiding the item (SetVisible) and an event that moves its automaton
+  // (SetAnimEvent). The script may end the scene or destroy the item: these
+  // read nothing of it afterwards, answer as for a missing item (false, -1),
+  // and a caller that reads the item afterwards watches it.
   bool PlayAnim(const char* state, int32_t frame, bool resetLoops) override;
   bool PlayAnimNoTimeReset(const char* state, int32_t frame, bool resetLoops) override;
   bool ContinueAnim(const char* state);
@@ -193,17 +199,20 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
  private:
   void TakeDescription(CSpwItemDescriptionRef description, CScene* scene);
   // The functions below that may run a script (a state's notification, a
-  // pending script, a tic's action) answer whether this item still lives:
-  // the script may end its scene or destroy it. A caller that gets false
-  // reads nothing more of the item and stops too.
+  // pending script, a tic's action, the stop of a state's sounds, of which
+  // each sound stopped is told to the scene's script) answer whether this
+  // item still lives: the script may end its scene or destroy it. A caller
+  // that gets false reads nothing more of the item and stops too.
   bool Notify(const std::string& state, bool start, bool loop, bool end);
   void LeaveState() { m_hasState = 0; }
-  void PlayDefaultOrLeave();
+  bool PlayDefaultOrLeave();
   bool StepFrames(int32_t ticTime);
   bool EndOfPart(int32_t ticTime);
   bool AutomatonStep(bool start, bool loop, bool end);
   void EvaluateAnchor();
-  void StopStateSound(const CSpwStateRecord& record);
+  bool StopStateSound(const CSpwStateRecord& record) { return StopSoundSet(record.soundSet); }
+  // The set is held across its stop: the script may delete the record.
+  bool StopSoundSet(std::shared_ptr<CSoundEntity> set);
   void HandleMouse();
   // The plain sprite's top-left corner in screen pixels; (0, 0) until placed.
   void PixelPosition(int32_t& x, int32_t& y) const;

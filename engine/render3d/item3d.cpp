@@ -192,8 +192,13 @@ void C3DItemAnimationAutomataState::OnChangeState(const std::string& from, const
         // that one carries on into the next states.
         CSoundEntity* left = from != to ? item->FindSoundEntity(from) : nullptr;
         CWorldHost* host = GetWorldHost();
-        if (left && !left->HasOneShotPeriod() && host && dynamic_cast<CScene*>(host->GetCurScene()))
+        if (left && !left->HasOneShotPeriod() && host && dynamic_cast<CScene*>(host->GetCurScene())) {
+            // Each sound stopped tells the scene's script at once, which may
+            // end the scene and delete the item, this state with it.
+            const CWatch<CItem> lives(item);
             left->Stop(CurrentSounds());
+            if (!lives) return;
+        }
         item->currentSoundEntity = item->FindSoundEntity(to);
         if (item->currentSoundEntity && item->currentSoundEntity->HasOneShotPeriod())
             item->currentSoundEntity->ResetTimer();

@@ -66,16 +66,18 @@ int DestroySpwItemInstance(lua_State* L) {
   return PushNumber(L, 1);
 }
 
+// Hiding a sprite stops its state's sounds, whose script may destroy it:
+// the call answers then as for a missing item.
 int SetVisibleItem(lua_State* L) {
   SCRIPT_ARGS("SetVisibleItem", S, N);
-  CItem* item = LookupItem(GetString(L, 1));
+  const CWatch<CItem> item(LookupItem(GetString(L, 1)));
   if (item) item->SetVisible(GetInt(L, 2) != 0);
   return PushResult(L, item != nullptr);
 }
 
 int SetVisibleItemCond(lua_State* L) {
   SCRIPT_ARGS("SetVisibleItemCond", S, N);
-  CItem* item = LookupItem(GetString(L, 1));
+  const CWatch<CItem> item(LookupItem(GetString(L, 1)));
   const bool visible = GetInt(L, 2) != 0;
   if (item && item->IsVisible() != visible) item->SetVisible(visible);
   return PushResult(L, item != nullptr);

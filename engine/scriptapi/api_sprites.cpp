@@ -41,6 +41,8 @@ CSpwItem* ScriptSprite(lua_State* L) {
   return LookupItemAs<CSpwItem>(GetString(L, 2));
 }
 
+// The state left stops its sounds, whose script may destroy the sprite: the
+// calls that change the state answer then as for a missing sprite.
 int PlayAnim(lua_State* L, bool resetTime) {
   CSpwItem* item = ScriptSprite(L);
   const char* state = GetString(L, 3);
@@ -48,11 +50,12 @@ int PlayAnim(lua_State* L, bool resetTime) {
   int32_t frame = GetInt(L, 4);
   // The sum wraps in 32 bits, as the engine's integers always did.
   if (frame != -1) frame = int32_t(uint32_t(frame) + uint32_t(AnimStartIndex(*item, state)));
+  const CWatch<CItem> lives(item);
   if (resetTime)
     item->PlayAnim(state, frame, true);
   else
     item->PlayAnimNoTimeReset(state, frame, true);
-  return PushNumber(L, 0);
+  return PushNumber(L, lives ? 0 : -1);
 }
 
 int PlayAnimSprite(lua_State* L) {
@@ -71,8 +74,9 @@ int PlayPart(lua_State* L, int32_t part) {
   const char* state = GetString(L, 3);
   if (!item || !state) return PushNumber(L, -1);
   item->SetStatePlayType(state, part);
+  const CWatch<CItem> lives(item);
   item->PlayAnim(state, -1, true);
-  return PushNumber(L, 0);
+  return PushNumber(L, lives ? 0 : -1);
 }
 
 int PlayAnimStart(lua_State* L) {
@@ -95,8 +99,9 @@ int ContinueAnimSprite(lua_State* L) {
   CSpwItem* item = ScriptSprite(L);
   const char* state = GetString(L, 3);
   if (!item || !state) return PushNumber(L, -1);
+  const CWatch<CItem> lives(item);
   item->ContinueAnim(state);
-  return PushNumber(L, 0);
+  return PushNumber(L, lives ? 0 : -1);
 }
 
 int StopAnimSprite(lua_State* L) {

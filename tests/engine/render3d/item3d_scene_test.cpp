@@ -3,7 +3,9 @@
 // order in which a scene draws it (before or after the panorama), the
 // script of its scene, its sound entities switched by its automaton states,
 // and the item taken over by the next scene of the decor with its pose and
-// animation.
+// animation. With them, the items (3D items and sprite worlds) whose
+// notifications, or whose states' sounds stopped, end their scene or
+// destroy them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,6 +27,7 @@
 #include "tests/engine/world/scene_cache_orders.h"
 #include "tests/support/panorama_level.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/sprite_level.h"
 #include "tools/level/level_writer.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -619,5 +622,163 @@ TEST_F(ItemScriptsEndTheScene, AnItemWhoseNotificationEndsItsSceneStopsThere) {
     ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
   }
 }
+
+// ---- Items whose stopped sounds end their scene ------------------------------------------
+
+// A case: the sound whose stop the scene's script hears first, and what the
+// script does then (at once, inside the stop): back to the saved place, or
+// the destruction of a copy; a chunk run in the saved place; the scene
+// entered; a chunk run there; the chunk that leaves the state (a script's
+// call that answers), else the frames that leave it by themselves.
+struct StopCase {
+  const char* name;
+  const char* sound;
+  const char* action;
+  const char* before;
+  const char* scene;
+  const char* setup;
+  const char* trigger;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kEndTheScene = "RestaureWarpStateSceneUnactivate()";
+
+class StoppedSounds : public Item3DScene, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  void WriteData() override {
+    Item3DScene::WriteData();
+    using sprite_level::LoopState;
+    using sprite_level::SoundEntity;
+    using sprite_level::Tic;
+    const std::vector<sprite_level::Square> frames(6, sprite_level::Square{0, 240, 240, 32});
+    for (const char* file : {"KLaB01", "KLaA01", "KLaM01", "QQaK01"})
+      PutData(std::string("Spr/") + file + ".spw", sprite_level::SquareWorld(frames));
+    // The kite's automaton soars three passes, then glides.
+    PutData("Spr/QQaK01.au2", "Soar \"1 2\" \"loop 3\" default {\n  default Glide\n}\n"
+                              "Glide \"1 2\" \"loop -1\" {\n  default Glide\n}\n");
+    // The pacer's idle hands over to its walk at its end.
+    PutData("Models/pacer.db", scene_test::PictureSquareModel("green.tga"));
+    PutData("Models/pacer.au2", "idle idle.db { default walk }\nwalk walk.db { default walk }\nend\n");
+    // Each looping state plays a sound for ever until it is left.
+    const SoundEntity hum{{"hum.wav"}, 0}, bell{{"bell.wav"}, 0};
+    const auto bird = sprite_level::SpriteWorld(
+        "Bird", "Spr\\KLaB01.spw",
+        {LoopState{"Sing", 0, 1, -1, true, {}, false, hum}, LoopState{"Rest", 0, 1},
+         LoopState{"Count", 0, 1, 3, false, {}, false, bell, false, false, true}},
+        "Sing");
+    // Each pass of the arm makes the head (member M of its family) blink,
+    // for a third of the pass: the head's standing sound stops at the tic's
+    // start, its blinking sound at the tic's end.
+    const auto arm =
+        sprite_level::SpriteWorld("Arm", "Spr\\KLaA01.spw", {LoopState{"Idle", 0, 5, -1, true, {Tic{"M_Blink", 100, 0}}}}, "Idle");
+    const auto head = sprite_level::SpriteWorld(
+        "Head", "Spr\\KLaM01.spw",
+        {LoopState{"Stand", 0, 5, -1, true, {}, false, hum}, LoopState{"Blink", 0, 1, -1, false, {}, true, bell}}, "Stand");
+    const auto kite = sprite_level::SpriteWorld(
+        "Kite", "Spr\\QQaK01.spw", {LoopState{"Soar", 0, 1, 3, true, {}, false, hum}, LoopState{"Glide", 0, 1}}, "Soar");
+    const auto pano = [] { return panorama_level::Panorama("pano", "Warp\\Skyft_000.tga"); };
+    level_tool::Level level;
+    level.name = "Stops";
+    level_tool::Decor decor;
+    decor.name = "Keep";
+    decor.database = "KP";
+    decor.scenes = {Scene("Start", 0, {pano()}), Scene("Perch", 0, {pano(), bird}),
+                    Scene("Tics", 0, {pano(), arm, head}), Scene("Kites", 0, {pano(), kite}),
+                    Scene("Pace", 2, {View("view"), Character("Pacer", "Models\\pacer.db", "NoGravity",
+                                                                {{"idle", "hum.wav", 0}})})};
+    // Each scene's script notes the sounds it hears end and, told of the
+    // end of the one WHEN names, runs ACTION once; its update runs ONUPDATE
+    // once.
+    for (auto& scene : decor.scenes) {
+      std::string t = scene.name;
+      for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+      scene.script = "Scp\\" + t + ".scp";
+      PutData("Scp/" + t + ".scp",
+              t + " = {}\nfunction " + t + ":Initialize() return 1 end\nfunction " + t +
+                  ":UnInitialize() return 1 end\n"
+                  "function " + t + ".SoundNotify(n, looped, ended, category)\n"
+                  "  stops = (stops or '') .. n .. ended .. ' '\n"
+                  "  if WHEN == n and ended == 1 then WHEN = nil dostring(ACTION) end\n"
+                  "  return 1\n"
+                  "end\n"
+                  "function " + t + ":Update(time)\n"
+                  "  if ONUPDATE then local f = ONUPDATE ONUPDATE = nil dostring(f) end\n"
+                  "  return 1\n"
+                  "end\n");
+    }
+    level.decors = {decor};
+    PutData("lvl/stops.lvl", level_tool::Write(level));
+  }
+  // The level is loaded once, then its scenes are changed to: what a chunk
+  // did to the level (a scene cached) stays.
+  void Go(const std::string& scene) {
+    core_->RunFrames(1);
+    const std::string load = core_->GetCurLevel() ? "" : R"(LoadLevel("lvl\\stops.lvl") + )";
+    ASSERT_EQ(Number(load + R"(SetStateLevel("Stops", "Keep", ")" + scene + R"(", ""))"), 0);
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+    ASSERT_EQ(core_->GetCurScenePtr()->GetName(), scene) << Captured();
+  }
+};
+
+// A state left, or an item hidden, stops the state's sounds, and the
+// scene's script told of a stop ends the scene (its items deleted) or
+// destroys the copy that stopped it: the item reads nothing of itself
+// afterwards, a call that left the state answers as for a missing item,
+// and the frames run on.
+TEST_P(StoppedSounds, AStoppedSoundWhoseScriptEndsTheSceneOrTheItemStopsThere) {
+  const StopCase& c = GetParam();
+  Go("Start");
+  Run(std::string("SaveWarpState() stops = nil answer = nil WHEN = '") + c.sound + "' ACTION = \"" + c.action + "\"");
+  if (c.before) Run(c.before);
+  Go(c.scene);
+  if (c.setup) Run(c.setup);
+  if (c.trigger) Run(c.trigger);
+  for (int frame = 0; frame < 2000 && Text("WHEN or ''") == c.sound; ++frame) core_->RunFrames(1);
+  EXPECT_EQ(Text("WHEN or ''"), "") << Text("stops or ''") << Captured();
+  EXPECT_NE(Text("stops or ''").find(std::string(c.sound) + "1 "), std::string::npos) << Text("stops or ''");
+  if (c.trigger) {
+    EXPECT_EQ(Number("answer"), -1);
+  }
+  core_->RunFrames(3);
+  ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  if (std::string(c.action).rfind(kEndTheScene, 0) == 0) {
+    EXPECT_EQ(core_->GetCurScenePtr()->GetName(), "Start");
+  } else {
+    EXPECT_EQ(core_->GetCurScenePtr()->GetName(), c.scene);
+    EXPECT_EQ(core_->FindItem("Chick"), nullptr);
+    EXPECT_NE(core_->GetCurScenePtr()->FindItem("Bird"), nullptr);
+  }
+}
+
+constexpr const char* kDestroyTheCopy = "DestroySpwItemInstance('Chick')";
+constexpr const char* kCopy = "CreateSpwItemInstance('Bird', 'Chick')";
+
+const StopCase kStopCases[] = {
+    {"PlayedFromTheRootScript", "hum.wav", kEndTheScene, nullptr, "Perch", nullptr,
+     "answer = PlayAnimSprite(PERCH.this, 'Bird', 'Rest', 0)"},
+    {"PlayedFromTheScenesUpdate", "hum.wav", kEndTheScene, nullptr, "Perch", nullptr,
+     "ONUPDATE = \"answer = PlayAnimSprite(PERCH.this, 'Bird', 'Rest', 0)\""},
+    {"Stopped", "hum.wav", kEndTheScene, nullptr, "Perch", nullptr, "answer = StopAnimSprite(PERCH.this, 'Bird')"},
+    {"Hidden", "hum.wav", kEndTheScene, nullptr, "Perch", nullptr, "answer = SetVisibleItem('Bird', 0)"},
+    {"ACountedStateEnds", "bell.wav", kEndTheScene, nullptr, "Perch", "PlayAnimSprite(PERCH.this, 'Bird', 'Count', 0)",
+     nullptr},
+    {"ATicsStartPausesItsPartner", "hum.wav", kEndTheScene, nullptr, "Tics", nullptr, nullptr},
+    {"ATicsEndPausesItsPartner", "bell.wav", kEndTheScene, nullptr, "Tics", nullptr, nullptr},
+    {"TheAutomatonLeavesAState", "hum.wav", kEndTheScene, nullptr, "Kites", nullptr, nullptr},
+    {"ACopyPlayedDestroysIt", "hum.wav", kDestroyTheCopy, nullptr, "Perch", kCopy,
+     "answer = PlayAnimSprite(PERCH.this, 'Chick', 'Rest', 0)"},
+    {"ACopyStoppedDestroysIt", "hum.wav", kDestroyTheCopy, nullptr, "Perch", kCopy,
+     "answer = StopAnimSprite(PERCH.this, 'Chick')"},
+    {"ACopyHiddenDestroysIt", "hum.wav", kDestroyTheCopy, nullptr, "Perch", kCopy, "answer = SetVisibleItem('Chick', 0)"},
+    // The scene is cached before it is entered: its 3D item stays with the
+    // cache when the scene ends, and goes with the flush.
+    {"A3DItemsAutomatonLeavesAStateOfACachedSceneFlushed", "hum.wav",
+     "RestaureWarpStateSceneUnactivate() FlushScene('Pace')", "CacheScene('Pace')", "Pace", nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, StoppedSounds, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

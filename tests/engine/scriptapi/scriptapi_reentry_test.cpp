@@ -1,7 +1,8 @@
 // Scripts that end what is calling them: a widget's event that reloads the
 // interface holding the widget, a sound's end that closes the screen owning
 // the sound's manager, a sound's stop or end whose script makes the sound
-// anew. The frame goes on with what is left.
+// anew, a sound entity's stop whose script destroys the entity. The frame
+// goes on with what is left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -190,6 +191,30 @@ TEST_F(ScriptReentry, ASoundMadeAgainUnderItsNameByItsNotificationStays) {
     core_->RunFrames(2);
     EXPECT_TRUE(sounds->HasSound("Tone"));
     Run("DestroySnd('Tone')");
+  }
+}
+
+// A script's sound entity whose sound's stop tells the script, which
+// destroys the entity: stopped by the script, or replaced by another of the
+// name, the entity reads nothing of itself afterwards.
+TEST_F(ScriptReentry, ASoundEntityWhoseStopDestroysItEndsThere) {
+  struct Case {
+    const char* what;
+    const char* stop;
+    bool kept;  // an entity of the name is left
+  } const cases[] = {{"stopped", "StopSndEntity('Hum')", false},
+                     {"replaced", R"(CreateSndEntity('Hum', 'Wav\\Tone.wav', 100, 0, 1000, 5000, 100, 0))", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(R"(CreateSndEntity('Hum', 'Wav\\Tone.wav', 100, 0, 1000, 5000, 100, 0) PlaySndEntity('Hum', 0, 0, 0))");
+    core_->RunFrames(2);
+    ASSERT_TRUE(core_->GetSoundManager()->IsSndPlaying("Wav\\Tone.wav")) << Captured();
+    Run("heard = nil onSound = function(s, ended) DestroySndEntity('Hum') end");
+    Run(c.stop);
+    EXPECT_EQ(Text("heard"), "Wav\\Tone.wav");
+    EXPECT_EQ(core_->FindSoundEntity("Hum") != nullptr, c.kept);
+    core_->RunFrames(2);
+    Run("onSound = nil DestroySndEntity('Hum')");
   }
 }
 
