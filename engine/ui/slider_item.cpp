@@ -58,6 +58,11 @@ void CVerticalSliderItem::SetLevel(float level) {
 int32_t CVerticalSliderItem::Update(int32_t) {
   const CPointer p = CPointer::Read();
   CWorldHost* host = GetWorldHost();
+  const int32_t previous = m_lastUpdate;
+  // Showing or hiding the cursor tells the hovered widget's script that the
+  // pointer left it, at once; the script may reload the game and delete this
+  // slider. The drag's state is set first, and nothing is read after.
+  const CWatch<CItem> self(this);
   if (m_dragging) {
     if (p.down) {
       // One unit per screen pixel of travel, whatever the track's height.
@@ -65,17 +70,17 @@ int32_t CVerticalSliderItem::Update(int32_t) {
       m_value = std::clamp(v, m_minimum, m_maximum);
       PostNotify("Scroll", m_userData, 0);
     } else {
-      host->ShowCursor(true);
       m_dragging = false;
+      host->ShowCursor(true);
     }
   } else if (IsInside(p.x, p.y) && p.down) {
     m_dragStartY = p.y;
     m_dragStartValue = m_value;
-    host->ShowCursor(false);
     m_dragging = true;
+    host->ShowCursor(false);
   }
-  PlaceThumb();
-  return m_lastUpdate;
+  if (self) PlaceThumb();
+  return previous;
 }
 
 void CVerticalSliderItem::PlaceThumb() {

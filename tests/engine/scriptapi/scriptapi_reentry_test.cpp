@@ -1,8 +1,9 @@
 // Scripts that end what is calling them: a widget's event that reloads the
 // interface holding the widget, a sound's end that closes the screen owning
 // the sound's manager, a sound's stop or end whose script makes the sound
-// anew, a sound entity's stop whose script destroys the entity. The frame
-// goes on with what is left.
+// anew, a sound entity's stop whose script destroys the entity, a slider's
+// grab whose hidden cursor's leave reloads the game. The frame goes on with
+// what is left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,9 +14,11 @@
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/ui/media_viewer.h"
+#include "engine/ui/slider_item.h"
 #include "engine/ui/widget.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/support/pointer_input.h"
+#include "tools/sprite/sprite_writer.h"
 
 namespace {
 
@@ -35,15 +38,17 @@ std::vector<uint8_t> ShortWav() {
 class ScriptReentry : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
-    // The root interface's script reloads the game once when its label gets
-    // the event that the test names in `reloadOn`; told of a sound, it runs
-    // `onSound` once.
+    // The root interface's script reloads the game once when its label (or
+    // the widget `reloadWidget` names) gets the event that the test names in
+    // `reloadOn`; told of a sound, it runs `onSound` once.
     PutData("Scp/Interface.scp",
             "INTERFACE = {}\n"
             "function INTERFACE:Initialize() return 1 end\n"
             "function INTERFACE.WidgetNotify(w, e, i, t)\n"
             "  seen = (seen or '') .. w .. ':' .. e .. ';'\n"
-            "  if w == 'Label0' and e == reloadOn and reloads == 0 then reloads = (reloads or 0) + 1 ReInitGame() end\n"
+            "  if w == (reloadWidget or 'Label0') and e == reloadOn and reloads == 0 then\n"
+            "    reloads = (reloads or 0) + 1 ReInitGame()\n"
+            "  end\n"
             "end\n"
             "function INTERFACE.SoundNotify(sound, looped, ended, category)\n"
             "  heard = sound\n"
@@ -60,6 +65,7 @@ class ScriptReentry : public scriptapi_test::ScriptApi {
             "  return 1\n"
             "end\n");
     PutData("Wav/Short.wav", ShortWav());
+    PutData("Spr/Thumb.spr", tools::BuildSprite({tools::SpriteFrame{{16, 16, std::vector<uint32_t>(256, 0xFF00FF00u)}}}));
   }
   CInterface* NewRootInterface() override { return new coretest::CLabelInterface(1); }
 
@@ -216,6 +222,56 @@ TEST_F(ScriptReentry, ASoundEntityWhoseStopDestroysItEndsThere) {
     core_->RunFrames(2);
     Run("onSound = nil DestroySndEntity('Hum')");
   }
+}
+
+// A slider in the root interface: grabbing its thumb hides the cursor,
+// which tells the hovered widget (the slider's) that the pointer left it,
+// at once; the script reloads the game, and the slider with the interface.
+class SliderReentry : public ScriptReentry {
+ protected:
+  class SliderInterface : public coretest::CLabelInterface {
+   public:
+    bool Create(const char* script) override {
+      if (!CLabelInterface::Create(script)) return false;
+      auto* slider = new CVerticalSliderItem();
+      if (!slider->Create("Volume", "Spr\\Thumb.spr", 0.92f, 0.4f, 0.05f, 0.5f)) {
+        delete slider;
+        return false;
+      }
+      CWidgetBase* widget = NewInterfaceWidget("Volume", 0.9f, 0.35f, 0.1f, 0.65f, false);
+      widget->SetItem(slider);
+      GetRoot()->AddChild(widget);
+      return true;
+    }
+  };
+  CInterface* NewRootInterface() override { return new SliderInterface(); }
+  CVerticalSliderItem* Slider() {
+    auto* root = dynamic_cast<CWidgetContainer*>(core_->GetRootInterface()->GetRoot());
+    CWidgetBase* widget = root ? root->FindByName("Volume") : nullptr;
+    return widget ? dynamic_cast<CVerticalSliderItem*>(widget->GetItem()) : nullptr;
+  }
+};
+
+TEST_F(SliderReentry, AGrabWhoseLeaveReloadsTheGameEndsTheSlidersUpdate) {
+  Run("reloads = 0 seen = '' reloadWidget = 'Volume' reloadOn = 'Leave'");
+  // The thumb lies at the bottom of the track (the slider's value is 100).
+  CVerticalSliderItem* slider = Slider();
+  ASSERT_NE(slider, nullptr);
+  core_->RunFrames(1);
+  CItem* thumb = slider->GetThumb();
+  const int x = int((thumb->GetX() + thumb->GetW() / 2) * 640), y = int((thumb->GetY() + thumb->GetH() / 2) * 480);
+  coretest::PointerAt(*core_, x, y, 640, 480, 0, false);
+  core_->RunFrames(2);
+  ASSERT_EQ(Slider(), slider);
+  coretest::PointerAt(*core_, x, y, 640, 480, 1, true);
+  core_->RunFrames(3);
+  EXPECT_EQ(Number("reloads"), 1) << Text("seen") << Captured();
+  EXPECT_NE(Text("seen").find("Volume:Leave;"), std::string::npos) << Text("seen");
+  // The interface is the reloaded one, with a slider of its own.
+  ASSERT_NE(Slider(), nullptr);
+  EXPECT_EQ(Number("started"), 2);
+  coretest::PointerAt(*core_, x, y, 640, 480, 1, false);
+  core_->RunFrames(2);
 }
 
 }  // namespace
