@@ -63,6 +63,10 @@ class SceneWalks : public scriptapi_test::ScriptApi {
     ScriptApi::SetUp();
     CWarpItem::ResetStatics();
     CSpwItem::EnableSprites(true);
+    // The pointer comes onto the bird only once the scene is entered, for
+    // the hover to be told after the hooks are set, wherever an earlier
+    // test left it.
+    g_mouse.x = g_mouse.y = 0;
     Enter();
   }
   void TearDown() override {
