@@ -260,6 +260,8 @@ void CSpwItem::SetSceneItem(CItem* item) {
   if (m_sprite) m_sprite->SetSceneItem(item);
 }
 
+bool CSpwItem::HasSceneItem() const { return m_panorama || (m_sprite && m_sprite->GetSceneItem()); }
+
 void CSpwItem::LeaveScene() {
   SetSceneItem(nullptr);
   m_scene = nullptr;
