@@ -64,6 +64,41 @@ int32_t FirstPart(const CSpwStateRecord& r) {
 
 int32_t Now() { return int32_t(GetItemsHost()->GetGameTime() * 1000.0); }
 
+// Whether the frame stepped to lies past the part being played: its last
+// frame passed, or the sprite's frames ran out.
+bool PartOver(const CSpwStateRecord& r, int32_t frameCount) {
+  int32_t first, last;
+  PartRange(r, r.playPart, first, last);
+  return uint32_t(r.currentFrame) > uint32_t(last) || uint32_t(r.currentFrame) >= uint32_t(frameCount);
+}
+
+// The step a state takes by itself once the part that ended (1 start, 2
+// loop, 3 end) was told: a loop with passes left, or endless, goes back to
+// its first frame; after the start part the state goes on with its loop
+// part, else its end part; after a loop's last pass with its end part.
+// With an automaton only the loop's passes are the state's own. False when
+// the state has no part of its own to go on with: a tic, the automaton,
+// the default state or leaving the state follows.
+bool GoOnAfterPart(CSpwStateRecord& r, int32_t ended, bool automaton) {
+  if (ended == 2 && (r.loopCount == -1 || r.loopsDone < r.loopCount)) {
+    r.currentFrame = r.loopFirst;
+    return true;
+  }
+  if (automaton) return false;
+  if (ended == 1 && r.hasLoopPart) {
+    r.loopsDone = 0;
+    r.currentFrame = r.loopFirst;
+    r.playPart = 2;
+    return true;
+  }
+  if (ended != 3 && r.hasEndPart) {
+    r.currentFrame = r.endFirst;
+    r.playPart = 3;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Tic manager ---------------------------------------------------------------------
@@ -234,6 +269,8 @@ void CSpwItem::SetSceneItem(CItem* item) {
   if (m_sprite) m_sprite->SetSceneItem(item);
 }
 
+bool CSpwItem::HasSceneItem() const { return m_panorama || (m_sprite && m_sprite->GetSceneItem()); }
+
 void CSpwItem::LeaveScene() {
   SetSceneItem(nullptr);
   m_scene = nullptr;
@@ -341,6 +378,18 @@ CSpwItem* CSpwItem::Clone(const char* name, CScene* scene) const {
   if (m_hasState) {
     copy->m_current = copy->m_states->find(m_current->first);
     copy->m_hasState = copy->m_current != copy->m_states->end();
+  }
+  // A copy made while this item's part ends (from the part's notification)
+  // stands past the part, where at the sprite's last frame it would never
+  // step again: it takes the step this item takes next. When that step is
+  // not the state's own the copy leaves the state, as an item told of its
+  // state's end does; under an automaton, whose choice the next state is,
+  // it is left as it is.
+  if (copy->m_hasState) {
+    CSpwStateRecord& r = copy->m_current->second;
+    if (r.playPart != 0 && PartOver(r, m_frameCount) && !GoOnAfterPart(r, r.playPart, m_hasAutomaton) &&
+        !m_hasAutomaton)
+      copy->m_hasState = 0;
   }
   copy->m_family = m_family;
   copy->m_member = m_member;
@@ -630,26 +679,24 @@ bool CSpwItem::EndOfPart(int32_t ticTime) {
           // A tic given to a partner leaves this item looping: without going
           // back to the loop's start its frames would run on to the end of
           // the sprite and stop there for good.
-          if (stillCurrent()) r.currentFrame = r.loopFirst;
+          if (stillCurrent()) GoOnAfterPart(r, 2, m_hasAutomaton);
           return true;
         }
         if (r.notifyLoop && !Notify(name, false, true, false)) return false;
-        if (stillCurrent()) r.currentFrame = r.loopFirst;
+        if (stillCurrent()) GoOnAfterPart(r, 2, m_hasAutomaton);
         return true;
       }
       ++r.loopsDone;
       if (r.loopsDone < r.loopCount) {
-        r.currentFrame = r.loopFirst;
+        GoOnAfterPart(r, 2, m_hasAutomaton);
         if (r.notifyLoop) return Notify(name, false, true, false);
       } else if (m_hasAutomaton) {
         return AutomatonStep(false, false, true);
-      } else if (r.hasEndPart) {
-        r.currentFrame = r.endFirst;
-        r.playPart = 3;
-      } else if (r.notifyLoop) {
-        m_hasState = 0;
-      } else {
-        return PlayDefaultOrLeave();
+      } else if (!GoOnAfterPart(r, 2, m_hasAutomaton)) {
+        if (r.notifyLoop)
+          m_hasState = 0;
+        else
+          return PlayDefaultOrLeave();
       }
       return true;
     case 1:
@@ -657,15 +704,8 @@ bool CSpwItem::EndOfPart(int32_t ticTime) {
       if (m_hasAutomaton) return true;
       if (r.notifyStart && !Notify(name, true, false, false)) return false;
       if (r.notifyEnd && !Notify(name, false, false, true)) return false;
-      if (!stillCurrent()) return true;
-      if (r.hasLoopPart) {
-        r.loopsDone = 0;
-        r.currentFrame = r.loopFirst;
-        r.playPart = 2;
-      } else if (r.hasEndPart) {
-        r.currentFrame = r.endFirst;
-        r.playPart = 3;
-      } else if (g_SpwTicManager.EndTic(this, ticTime)) {
+      if (!stillCurrent() || GoOnAfterPart(r, 1, m_hasAutomaton)) return true;
+      if (g_SpwTicManager.EndTic(this, ticTime)) {
         if (!self) return false;
         if (m_hasState && m_current->second.notifyLoop) return Notify(m_current->first, false, true, false);
       } else if (r.notifyStart || r.notifyEnd) {
@@ -695,10 +735,7 @@ bool CSpwItem::StepFrames(int32_t ticTime) {
       m_firstStep = 0;
     else
       ++r.currentFrame;
-    int32_t first, last;
-    PartRange(r, r.playPart, first, last);
-    if (uint32_t(r.currentFrame) > uint32_t(last) || uint32_t(r.currentFrame) >= uint32_t(m_frameCount))
-      if (!EndOfPart(ticTime)) return false;
+    if (PartOver(r, m_frameCount) && !EndOfPart(ticTime)) return false;
   }
   return true;
 }

@@ -113,6 +113,7 @@ class CSpwItem : public CItem, public ISpriteSceneItem {
   // The panorama a sprite world draws onto, or the scene item of a plain
   // sprite; null when the scene has none or deletes it.
   void SetSceneItem(CItem* item) override;
+  bool HasSceneItem() const override;
   // A run-time copy that its scene drops: it belongs to no scene any more.
   void LeaveScene() override;
   void UpdateZones();

@@ -47,6 +47,7 @@ class CZoneItem : public CItem, public ISceneItemUser {
   bool SetSceneItem(CSceneItem* item);
   // The scene's hand-over: its panorama or fixed view, as above.
   void SetSceneItem(CItem* item) override { SetSceneItem(dynamic_cast<CSceneItem*>(item)); }
+  bool HasSceneItem() const override { return m_sceneItem; }
   CSceneItem* GetSceneItem() const { return m_sceneItem; }
   void SetScene(CScene* scene);
   std::string GetKey() const { return "ZCN" + m_name; }

@@ -121,6 +121,7 @@ public:
     // manager (their names enter the current scene's).
     void CreateSounds() override;
     void SetSceneItem(CItem* sceneItem) override;
+    bool HasSceneItem() const override { return owner; }
 
     // Pose, in the root frame.
     C3DVector GetPosition();

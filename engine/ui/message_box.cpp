@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kRefWidth = 800;
-constexpr int32_t kRefHeight = 600;
 constexpr int32_t kAnchorBottomLeft = 12;
 constexpr int32_t kAnchorBottomRight = 13;
 constexpr int32_t kAnchorBottomCentre = 3;
@@ -115,8 +113,12 @@ void CMsgBox::Init(const char* text, const char* background, int32_t label1, con
   }
   Destroy();
 
+  // The picture and the buttons are drawn at their own pixels: their sizes
+  // are fractions of the screen they are drawn on, so that the buttons sit
+  // on the picture's corners and the text stays within it.
+  const int32_t screenW = host->GetScreenWidth(), screenH = host->GetScreenHeight();
   auto* picture = new CSprItem();
-  if (!picture->Create("MsgBox_Bg", background ? background : "", -1, 0.0f, 0.0f, kRefWidth, kRefHeight, true, false)) {
+  if (!picture->Create("MsgBox_Bg", background ? background : "", -1, 0.0f, 0.0f, screenW, screenH, true, false)) {
     delete picture;
     return;
   }
@@ -147,8 +149,7 @@ void CMsgBox::Init(const char* text, const char* background, int32_t label1, con
       return;
     }
     auto* button = new CButtonItem();
-    if (!button->Create(kNames[n], files[n] ? files[n] : "", nullptr, 1, 0.0f, 0.0f, 0.0f, kRefWidth, kRefHeight, 0.0f,
-                        4)) {
+    if (!button->Create(kNames[n], files[n] ? files[n] : "", nullptr, 1, 0.0f, 0.0f, 0.0f, screenW, screenH, 0.0f, 4)) {
       delete button;
       delete widget;
       return;

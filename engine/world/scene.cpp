@@ -179,6 +179,19 @@ bool CScene::CreateItems() {
   const std::string count = std::to_string(m_records.size());
   SendToRoot("SetProgressBarRange", count.c_str());
   CWorldHost* host = GetWorldHost();
+  // Zones, sprites and 3D items stand in the scene item built before them.
+  auto standIn = [this](CItem* item) {
+    if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+  };
+  // A panorama or fixed view built again (its name no longer ignored) is
+  // the one the items listed after it and the scripts' sprite copies stand
+  // in when they outlived the one deleted, as if they had been built with
+  // it; an item that stands in a live one keeps it.
+  bool viewBuilt = false;
+  auto standInNew = [&](CItem* item) {
+    auto* user = As<ISceneItemUser>(item);
+    if (viewBuilt && user && !user->HasSceneItem()) standIn(item);
+  };
   for (CItemRecord* record : m_records) {
     if (host->IsIgnoredItem(record->name.c_str())) {
       if (record->item) {
@@ -202,7 +215,7 @@ bool CScene::CreateItems() {
       if (item) {
         switch (item->GetKind()) {
           case kItemSpw:
-            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            standIn(item);
             m_spriteItems.push_back(item);
             break;
           case kItemView:
@@ -211,13 +224,14 @@ bool CScene::CreateItems() {
           case kItemWarp:
           case kItemFixedView:
             m_sceneItem = item;
+            viewBuilt = true;
             break;
           case kItemZone:
-            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            standIn(item);
             m_otherItems.push_back(item);
             break;
           case kItem3D:
-            if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(m_sceneItem);
+            standIn(item);
             m_3dItems.push_back(item);
             break;
           default:
@@ -225,9 +239,13 @@ bool CScene::CreateItems() {
             break;
         }
       }
+    } else {
+      standInNew(record->item);
     }
     SendToRoot("UpdateProgressBar", "1");
   }
+  for (CItem* item : m_spriteItems)
+    if (!IsRecordItem(item)) standInNew(item);
   SendToRoot("CloseProgressBar", count.c_str());
   // A fixed view hidden or built again takes the cameras it holds with it:
   // the camera is looked up again.
@@ -245,12 +263,13 @@ void CScene::EraseItem(CItem* item) {
   if (m_sceneItem == item) m_sceneItem = nullptr;
 }
 
+bool CScene::IsRecordItem(const CItem* item) const {
+  return std::any_of(m_records.begin(), m_records.end(), [item](const CItemRecord* record) { return record->item == item; });
+}
+
 void CScene::LetRuntimeSpritesGo() {
-  for (CItem* item : m_spriteItems) {
-    const bool own = std::any_of(m_records.begin(), m_records.end(),
-                                 [item](const CItemRecord* record) { return record->item == item; });
-    if (auto* sprite = own ? nullptr : As<ISpriteSceneItem>(item)) sprite->LeaveScene();
-  }
+  for (CItem* item : m_spriteItems)
+    if (auto* sprite = IsRecordItem(item) ? nullptr : As<ISpriteSceneItem>(item)) sprite->LeaveScene();
 }
 
 void CScene::Deactivate() {
@@ -340,9 +359,7 @@ void CScene::Update(int32_t ms) {
       }
     };
   };
-  auto heldByRecord = [this](CItem* item) {
-    return std::any_of(m_records.begin(), m_records.end(), [item](const CItemRecord* record) { return record->item == item; });
-  };
+  auto heldByRecord = [this](CItem* item) { return IsRecordItem(item); };
   auto sprites = [this](bool flat) {
     return [this, flat](auto add) {
       for (CItem* item : m_spriteItems) {

@@ -131,6 +131,8 @@ class CScene : public CScreen {
   // The sprites of the list that no record holds (scripts' copies) stay
   // alive after the scene drops its items: they leave the scene.
   void LetRuntimeSpritesGo();
+  // Whether one of the records holds the item.
+  bool IsRecordItem(const CItem* item) const;
   void DeleteRecordItem(CItemRecord& record);
   std::string CacheKey(const CItemRecord& record) const { return record.name + m_name; }
   // The record's slot in the cache while this scene is cached and holds the

@@ -69,6 +69,8 @@ class ISceneItemUser {
   virtual ~ISceneItemUser() = default;
   // Null is handed over when the scene has no scene item (yet).
   virtual void SetSceneItem(CItem* sceneItem) = 0;
+  // Whether it stands in a scene item that still lives.
+  virtual bool HasSceneItem() const = 0;
 };
 
 // An animated sprite (kind 11).

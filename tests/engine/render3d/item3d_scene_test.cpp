@@ -416,15 +416,17 @@ TEST_F(Item3DScene, AHiddenFixedViewTakesItsCameraWithIt) {
 // while the scene is current (by a script, or by the scene's own update just
 // before the frame's drawing), it is deleted: the 3D item and the zone that
 // stood in it find no fixed view from then on, whatever the order of the
-// records, and shown again the scene builds a new one.
+// records, and shown again the scene builds a new one, in which those listed
+// after it stand, as if built with it.
 TEST_F(Item3DScene, AFixedViewFlushedWhileHiddenLeavesItsItemsStandingInNone) {
   struct Case {
     const char* scene;
     const char* flush;
-  } cases[] = {{"Lodge", "FlushScene('Lodge')"},
-               {"Gatehouse", "FlushScene('Gatehouse')"},
-               {"Shed", "FlushScene('Shed')"},
-               {"Lodge", "FLUSH_AT_UPDATE = 'Lodge'"}};
+    bool zoneAfterView;
+  } cases[] = {{"Lodge", "FlushScene('Lodge')", true},
+               {"Gatehouse", "FlushScene('Gatehouse')", false},
+               {"Shed", "FlushScene('Shed')", true},
+               {"Lodge", "FLUSH_AT_UPDATE = 'Lodge'", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + ", " + c.flush);
     Enter(c.scene);
@@ -445,7 +447,13 @@ TEST_F(Item3DScene, AFixedViewFlushedWhileHiddenLeavesItsItemsStandingInNone) {
     EXPECT_EQ(zones, 1u);
     Run("RemoveIgnoredItem('view')");
     core_->RunFrames(2);
-    EXPECT_NE(dynamic_cast<CFixedView3DItem*>(scene->GetSceneItem()), nullptr);
+    CItem* view = scene->GetSceneItem();
+    EXPECT_NE(dynamic_cast<CFixedView3DItem*>(view), nullptr);
+    for (CItem* item : scene->Get3DItems()) EXPECT_EQ(dynamic_cast<C3DItem&>(*item).GetOwner(), view);
+    for (CItem* item : scene->GetOtherItems())
+      if (auto* zone = dynamic_cast<CZoneItem*>(item)) {
+        EXPECT_EQ(zone->GetSceneItem(), c.zoneAfterView ? view : nullptr);
+      }
     Run("DestroyAllLevel()");
     core_->RunFrames(3);
     ASSERT_EQ(core_->GetCurLevel(), nullptr);

@@ -3,7 +3,8 @@
 // drawn on the device. The scene sorts them by the distance of their
 // anchors and paints the nearest last, the scripts play, stop and fade
 // them and make new ones, the decor keeps their states between its scenes,
-// and the panorama narrows each face to the part the camera sees.
+// and the panorama narrows each face to the part the camera sees; a
+// panorama hidden and shown again is the one its items stand in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio/sound_entity.h"
+#include "engine/base/input.h"
 #include "engine/core/core.h"
 #include "engine/items/spw_item.h"
 #include "engine/items/warp_item.h"
@@ -20,6 +22,7 @@
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/engine/world/level_test_util.h"
 #include "tests/support/panorama_level.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/sprite_level.h"
 #include "tools/scene3d/db_writer.h"
 
@@ -45,8 +48,10 @@ class SpriteWorlds : public scriptapi_test::ScriptApi {
  protected:
   void WriteData() override {
     for (const auto& [name, tga] : TgaCube("Warp/Room")) PutData(name, tga);
+    // The scene script hears the zones: name, entered or left, clicked.
     PutData("Scp/Room.scp",
-            "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n");
+            "ROOM = {}\nfunction ROOM:Initialize() return 1 end\nfunction ROOM.UnInitialize() return 1 end\n"
+            "function ROOM.ZoneClicNotify(n, a, b) zones = (zones or '') .. n .. a .. b .. ';' return 0 end\n");
     // Frames 0 to 9 of the bird show a green square at the middle of the
     // front face, frames 10 to 19 one far to its left; the fish is a white
     // square at the middle.
@@ -535,6 +540,44 @@ TEST_F(SpriteWorlds, ASpriteWorldHeldElsewhereOutlivesItsPanorama) {
   EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), Pano());
   Run("FlushScene('Warp_5')");
   core_->RunFrames(2);
+}
+
+// The panorama hidden, the zone and the sprite world it held stand in none;
+// shown again it is built anew, and they, listed after it, stand in the new
+// one as if built with it: the zone is hovered and clicked through it, the
+// sprite world drawn onto it and hit.
+TEST_F(SpriteWorlds, ItemsStandInThePanoramaShownAgain) {
+  CZoneItem::EnableZones(true);
+  CSpwItem::EnableSprites(true);
+  Enter("Warp_5");
+  auto* gate = dynamic_cast<CZoneItem*>(Scene()->FindItem("Gate"));
+  CSpwItem* bird = Sprite("Bird");
+  ASSERT_TRUE(gate && bird);
+  coretest::PointerAt(*core_, 320, 240, 640, 480, 0, false);
+  core_->RunFrames(2);
+  EXPECT_EQ(core_->GetHoverItemName(), "ZCNGate");
+  Run("zones = '' AddIgnoredItem('pano')");
+  core_->RunFrames(2);
+  EXPECT_EQ(Text("zones"), "Gate00;");
+  EXPECT_EQ(gate->GetSceneItem(), nullptr);
+  EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), nullptr);
+
+  Run("zones = '' RemoveIgnoredItem('pano')");
+  core_->RunFrames(1);
+  LookAhead();
+  ASSERT_NE(Pano(), nullptr);
+  EXPECT_EQ(gate->GetSceneItem(), Pano());
+  EXPECT_EQ(bird->GetSpriteWorld()->GetTarget(), Pano());
+  core_->RunFrames(2);
+  EXPECT_EQ(Text("zones"), "Gate10;");
+  EXPECT_TRUE(Near(Middle(), kGreen)) << std::hex << core_->Pixel(320, 240);
+  EXPECT_EQ(Number("IsMouseCollision('Bird')"), 1);
+  Run("zones = ''");
+  coretest::PointerAt(*core_, 320, 240, 640, 480, 1, true);
+  core_->RunFrames(1);
+  coretest::PointerAt(*core_, 320, 240, 640, 480, 1, false);
+  core_->RunFrames(1);
+  EXPECT_EQ(Text("zones"), "Gate11;");
 }
 
 // A zone refuses to be handed no panorama and keeps the one it has, but

@@ -923,11 +923,15 @@ TEST_F(ScriptWorld, APausedPuzzleOverALevelLeavesItSuspendedAndFramesPresented) 
 // The level's return, told as the paused puzzle over it ends, runs the scripts'
 // restore, which may end the top screen once more: the puzzle has left the
 // stack by then, so it goes once and the level is told once, whether the
-// puzzle was stopped from the frame or at once.
+// puzzle was stopped from the frame or at once. The restore sees no puzzle,
+// before and after its own stop, which ends nothing.
 TEST_F(ScriptWorld, TheLevelsReturnMayEndTheTopScreenAgain) {
   EnterTown();
   Run("restored = 0 restore = RestaureWarpState\n"
-      "function RestaureWarpState() restored = restored + 1 StopPuzzleIm() return restore() end");
+      "function RestaureWarpState()\n"
+      "  restored = restored + 1 seen = '[' .. GetPuzzle() .. ']' StopPuzzleIm() seen = seen .. '[' .. GetPuzzle() .. ']'\n"
+      "  return restore()\n"
+      "end");
   for (const char* stop : {"StopPuzzle()", "StopPuzzleIm()"}) {
     SCOPED_TRACE(stop);
     Run("restored = 0 StartPuzzle('Chess')");
@@ -940,6 +944,7 @@ TEST_F(ScriptWorld, TheLevelsReturnMayEndTheTopScreenAgain) {
     Frames(4);
     EXPECT_EQ(Text("GetPuzzle()"), "");
     EXPECT_EQ(Number("restored"), 1);
+    EXPECT_EQ(Text("seen"), "[][]");
     ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
     EXPECT_EQ(Text("GetCurLevelName() .. GetCurSceneName()"), "TownWarp_1");
   }

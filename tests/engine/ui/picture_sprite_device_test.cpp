@@ -4,6 +4,8 @@
 // read back.
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/base/watch.h"
 #include "engine/render/spr.h"
@@ -13,6 +15,7 @@
 #include "engine/ui/message_box.h"
 #include "engine/ui/picture_items.h"
 #include "engine/ui/sprite_item.h"
+#include "engine/ui/widget.h"
 #include "platform/jpeg/jpeg.h"
 #include "tests/engine/ui/ui_device_fixture.h"
 #include "tools/sprite/sprite_writer.h"
@@ -482,7 +485,7 @@ tools::SpriteFrame Centred(int32_t w, int32_t h, uint32_t rgb) {
 // centred at (200, 150)..(600, 450) with buttons of 80 x 30 at its bottom.
 class MessageBoxDevice : public SpriteDevice {
  protected:
-  MessageBoxDevice() { wide_ = true; }
+  MessageBoxDevice() { screenWidth_ = 800; }
   void SetUp() override {
     SpriteDevice::SetUp();
     PutData("Spr\\Box.spr", tools::BuildSprite({Centred(400, 300, kGrey)}));
@@ -504,9 +507,12 @@ class MessageBoxDevice : public SpriteDevice {
     request.callback = [](int32_t answer, int32_t value) { answers.push_back({answer, value}); };
     core_->GetActiveInterface()->ShowMessageBoxText(request, text);
   }
-  // Most of the button at that left edge shows the colour (its caption
-  // lies over it).
-  bool Shows(int left, uint32_t rgb) { return core_->Count(left, 420, left + 80, 450, rgb) > 80 * 30 / 2; }
+  // Most of the button at that left edge, at the bottom of the picture,
+  // shows the colour (its caption lies over it).
+  bool Shows(int left, uint32_t rgb) {
+    const int bottom = core_->GetScreenHeight() / 2 + 150;
+    return core_->Count(left, bottom - 30, left + 80, bottom, rgb) > 80 * 30 / 2;
+  }
 
   static constexpr uint32_t kGrey = 0x404040, kYellow = 0xFFFF00;
   static inline std::vector<std::pair<int32_t, int32_t>> answers;
@@ -591,5 +597,45 @@ TEST_F(MessageBoxDevice, LabelWithoutTextStopsTheBoxAfterTheButtonsBeforeIt) {
   EXPECT_NE(CMsgBox::Instance().GetButton(1), nullptr);
   EXPECT_EQ(CMsgBox::Instance().GetButton(2), nullptr);
 }
+
+// The picture and the buttons are drawn at their own pixels whatever the
+// screen's size, and the box lays them out at those sizes: the buttons on
+// the picture's bottom corners and middle, the message within it.
+class MessageBoxSizes : public MessageBoxDevice, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  MessageBoxSizes() { screenWidth_ = GetParam(); }
+};
+
+TEST_P(MessageBoxSizes, TheButtonsAndTheMessageLieOnThePicture) {
+  const int W = core_->GetScreenWidth(), H = core_->GetScreenHeight();
+  ASSERT_EQ(W, GetParam());
+  const int left = W / 2 - 200, right = W / 2 + 200, top = H / 2 - 150, bottom = H / 2 + 150;
+  struct Row {
+    int32_t kind;
+    std::vector<std::pair<int, uint32_t>> buttons;  // left edge, colour
+  } const rows[] = {{0, {{left, kRed}}},
+                    {1, {{left, kRed}, {right - 80, kGreen}}},
+                    {3, {{left, kBlue}, {W / 2 - 40, kYellow}, {right - 80, kGreen}}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    Show(row.kind, "Une question ?");
+    Pointer(10, 10, false);
+    ASSERT_TRUE(core_->GetActiveInterface()->IsMessageBoxShown());
+    EXPECT_GT(core_->Count(left, top, right, bottom - 30, kGrey), 400 * 270 * 9 / 10) << "the picture, centred";
+    for (const auto& [x, rgb] : row.buttons) EXPECT_TRUE(Shows(x, rgb)) << "a button at " << x;
+    EXPECT_EQ(core_->Lit(0, 0, W, H), core_->Lit(left, top, right, bottom)) << "nothing off the picture";
+    // The message's area, its item as last drawn, lies within the picture.
+    CWidget* message = CMsgBox::Instance().GetBox()->FindByName("MsgBox_Txt");
+    ASSERT_NE(message, nullptr);
+    CItem* text = message->GetItem();
+    EXPECT_GE(text->GetX() * float(W), float(left) - 0.5f);
+    EXPECT_LE((text->GetX() + text->GetW()) * float(W), float(right) + 0.5f);
+    EXPECT_GE(text->GetY() * float(H), float(top) - 0.5f);
+    EXPECT_LE((text->GetY() + text->GetH()) * float(H), float(bottom) + 0.5f);
+  }
+  core_->GetActiveInterface()->CloseMessageBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxSizes, ::testing::Values(640, 800, 1024));
 
 }  // namespace

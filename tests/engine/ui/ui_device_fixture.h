@@ -119,8 +119,9 @@ class DeviceItems : public ::testing::Test {
   void SetUp() override {
     setenv("ORVEX_HOME", (dir_.path() / "home").c_str(), 1);
     setenv("ORVEX_SKIP_CPU_CLOCK", "1", 1);
+    const char* resolution = screenWidth_ == 1024 ? "2" : screenWidth_ == 800 ? "1" : "0";
     dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n"
-                                "bScreenResolution=" + std::string(wide_ ? "1" : "0") + "\r\n");
+                                "bScreenResolution=" + std::string(resolution) + "\r\n");
     dir_.Put("home/CMN/CMN/Scp/Global.scp", "started = 1\n");
     // The interface script records the sprite notifications it receives.
     dir_.Put("home/CMN/CMN/Scp/Interface.scp",
@@ -134,7 +135,7 @@ class DeviceItems : public ::testing::Test {
     root_ = (dir_.path() / "home").string() + "/";
     CCoreCreateParams params;
     params.dataRoot = root_.c_str();
-    params.rootInterface = wide_ ? new CInterface(800, 600) : new CInterface(640, 480);
+    params.rootInterface = new CInterface(screenWidth_, screenWidth_ * 3 / 4);
     params.stringTableFile = "Txt\\Game.bin";
     params.fontCount = 1;
     params.fontTable = &font_;
@@ -223,8 +224,8 @@ class DeviceItems : public ::testing::Test {
   BoxMaker maker_;
   // Sprite parts are the boxes above; when cleared, the core's sprite items.
   bool boxes_ = true;
-  // An 800 x 600 screen and interface instead of 640 x 480.
-  bool wide_ = false;
+  // The width of the screen and interface, 4:3: 640, 800 or 1024.
+  int32_t screenWidth_ = 640;
   bool held_ = false;
 };
 

@@ -121,6 +121,7 @@ class TestSceneItem : public CItem,
   CCamera* FindCamera(const std::string& name) override { return name == camera_.m_name ? &camera_ : nullptr; }
   // Zones.
   void SetSceneItem(CItem* item) override { sceneItem = item; }
+  bool HasSceneItem() const override { return sceneItem; }
 
   TestItemData data_;
   CViewRecord centered;

@@ -744,7 +744,7 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
           "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\nanswers = \"\"\n"
           "function INTERFACE.ActionNotify(name, event, data, value) answers = answers .. name .. \":\" .. event .. \" \" end\n");
   constexpr uint32_t kGrey = 0x404040, kLeft = 0xC00000, kRight = 0x00C000;
-  // At the 800 x 600 reference: a 400 x 300 picture, 80 x 30 buttons.
+  // A 400 x 300 picture and 80 x 30 buttons, drawn at their own pixels.
   PutData("spr/I_popup_H.SPR", CentredBox(400, 300, kGrey));
   PutData("spr/I_popup_H_boutonG.SPR", CentredBox(80, 30, kLeft));
   PutData("spr/I_popup_H_boutonD.SPR", CentredBox(80, 30, kRight));
@@ -765,9 +765,9 @@ TEST_F(GameStartupInProcess, AScriptsMessageBoxHasTheGamesPicturesAndCaptions) {
   // The picture covers the middle of the screen; the buttons lie in its
   // bottom corners, the first the left picture, the second the right one.
   EXPECT_GT(core->Count(W / 4, H / 4, W * 3 / 4, H / 3, kGrey), (W / 2) * (H / 3 - H / 4) * 3 / 4);
-  const int buttonW = W / 10, buttonH = H / 20, bottom = H * 3 / 4;
-  const int left = core->Count(W / 4, bottom - buttonH, W / 4 + buttonW, bottom, kLeft);
-  const int right = core->Count(W * 3 / 4 - buttonW, bottom - buttonH, W * 3 / 4, bottom, kRight);
+  const int buttonW = 80, buttonH = 30, bottom = H / 2 + 150;
+  const int left = core->Count(W / 2 - 200, bottom - buttonH, W / 2 - 200 + buttonW, bottom, kLeft);
+  const int right = core->Count(W / 2 + 200 - buttonW, bottom - buttonH, W / 2 + 200, bottom, kRight);
   EXPECT_GT(left, buttonW * buttonH / 2);
   EXPECT_GT(right, buttonW * buttonH / 2);
   // Their captions, texts 185 and 186, lie over them.
@@ -822,12 +822,13 @@ class GameMessageBox : public GameStartupInProcess {
     GetScriptVarString("answers", &answers);
     return answers;
   }
-  // A press and release on the box's left button, in the bottom left
-  // corner of the picture that covers the middle of the screen.
+  // A press and release on the box's left button (80 x 30), in the bottom
+  // left corner of the 400 x 300 picture that covers the middle of the
+  // screen.
   void ClickBoxsLeftButton() {
     const int W = core_->GetScreenWidth(), H = core_->GetScreenHeight();
     for (const auto& [button, down] : {std::pair{0, false}, {1, true}, {1, false}}) {
-      coretest::PointerAt(*core_, W / 4 + W / 20, H * 3 / 4 - H / 40, W, H, button, down);
+      coretest::PointerAt(*core_, W / 2 - 200 + 40, H / 2 + 150 - 15, W, H, button, down);
       core_->RunFrames(1);
     }
     core_->RunFrames(1);

@@ -17,9 +17,10 @@ using sampletest::SamplePlay;
 // then a click on the great clock, right of the door.
 constexpr char kAskTheClock[] = "200 move 512 444\n205 down left\n207 up left\n"
                                 "240 move 850 350\n250 down left\n252 up left\n";
-// On the 1024 x 768 screen the box (400 x 220 at the 800 x 600 reference)
-// covers 256..768 x 243..525; its buttons sit in its bottom corners.
-constexpr int kYesX = 320, kNoX = 700, kButtonY = 502;
+// On the 1024 x 768 screen the box's picture, 400 x 220 drawn at its own
+// pixels, covers 312..711 x 274..493; its buttons (110 x 36) sit in its
+// bottom corners.
+constexpr int kYesX = 366, kNoX = 656, kButtonY = 475;
 
 std::string Click(int frame, int x, int y) {
   return std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
