@@ -59,6 +59,26 @@ def listed(ranges, file, line):
     return best[2] if best else None
 
 
+def short_name(name):
+    depth = 0
+    for i, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0 and i > 0 and not name.startswith("(anonymous", i):
+            return name[:i].replace("(anonymous namespace)::", "").replace("(anonymous)::", "")
+    return name
+
+
+def listed_by_name(ranges, file, function):
+    wanted = short_name(function)
+    for start, end, name in ranges.get(file, ()):
+        if short_name(name) == wanted:
+            return name
+    return None
+
+
 def read_counts(path):
     modules = {}
     stacks = []
@@ -196,13 +216,17 @@ def main():
                 if not rel.startswith(CHECKED):
                     continue
                 name = listed(ranges, rel, line)
+                if name is None and line == 0:
+                    # A line the compiler did not attribute: the function
+                    # is known by its name alone.
+                    name = listed_by_name(ranges, rel, function)
                 if first and not rel.startswith("engine/script/"):
                     callers[name or "%s (%s, not listed)" % (function, rel)] += count
                     first = False
                 if name is None:
                     key = (function, rel)
-                    example, n = missing.get(key, (stack, 0))
-                    missing[key] = (example, n + count)
+                    example, n, lines = missing.get(key, (stack, 0, set()))
+                    missing[key] = (example, n + count, lines | {line})
                 else:
                     seen[name] = seen.get(name, 0) + count
 
@@ -216,9 +240,10 @@ def main():
         print("  ... and %d more" % (len(callers) - args.top))
     if missing:
         print("\n%d functions seen calling into a script are not on the list:" % len(missing))
-        for (function, rel), (example, n) in sorted(missing.items(), key=lambda kv: -kv[1][1]):
-            print("\n  %s (%s), %d entries; a stack:" % (function, rel, n))
-            for f, r, line in example[:25]:
+        for (function, rel), (example, n, lines) in sorted(missing.items(), key=lambda kv: -kv[1][1]):
+            print("\n  %s (%s, lines %s), %d entries; a stack (the interpreter's frames left out):" % (
+                function, rel, ", ".join(str(x) for x in sorted(lines)[:6]), n))
+            for f, r, line in [fr for fr in example if not fr[1].startswith("lua40/")][:30]:
                 print("      %s  %s:%d" % (f, r, line))
         return 1
     print("\nEvery function seen calling into a script is on the list.")
