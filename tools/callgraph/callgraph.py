@@ -205,6 +205,7 @@ class Scope:
         self.watch_decls = {}  # usr -> offset
         self.callees = set()  # offsets of the names of called functions
         self.lambda_vars = {}  # usr of a local holding a lambda -> the lambda's key
+        self.cls = ""  # the class of `this`, for a method and its lambdas
 
 
 def parse_tu(entry):
@@ -298,6 +299,9 @@ def parse_tu(entry):
         parent_q = qualified(c)
         name = (parent_q + "::" if parent_q else "") + c.displayname
         scope = Scope(key, name, f, c.extent.start.line, c.extent.end.line, "function")
+        if c.kind in (K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.CONVERSION_FUNCTION, K.FUNCTION_TEMPLATE) \
+                and c.semantic_parent is not None and c.semantic_parent.kind in CLASS_KINDS:
+            scope.cls = parent_q
         scopes = [scope]
         if c.kind == K.DESTRUCTOR:
             # The implicit part of a destructor: its members and bases.
@@ -316,6 +320,15 @@ def parse_tu(entry):
         read (its extent), or None outside expressions."""
         for ch in c.get_children():
             visit(ch, scope, scopes, stack, fe, fn_cursor, c)
+
+    def pointee_class(t):
+        """The class a pointer or reference points to, qualified; "" else."""
+        if t.kind in (ci.TypeKind.POINTER, ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.RVALUEREFERENCE):
+            d = t.get_pointee().get_canonical().get_declaration()
+            if d is not None and d.kind in CLASS_KINDS:
+                q = qualified(d)
+                return (q + "::" if q else "") + d.spelling
+        return ""
 
     def lambda_key(scope, lam):
         return "%s#lambda@%s:%d:%d" % (scope.key.split("#lambda@")[0], scope.file, lam.location.line,
@@ -406,12 +419,63 @@ def parse_tu(entry):
                     name = tok.spelling
         return name
 
+    compound_kids = {}
+
+    def flow_after(stack, ch):
+        """What of the scope can run after the call, beyond source order:
+        the branch an if leaves out (an else of the branch the call is in),
+        the return that certainly follows the call in a block around it, and
+        whether a break or that return leaves the loop around it."""
+        excluded = []
+        cut = None
+        leaves_loop = False
+        chain = stack + [ch]
+        for i in range(len(chain) - 2, -1, -1):
+            a, child = chain[i], chain[i + 1]
+            if a.kind in (K.LAMBDA_EXPR,):
+                break
+            if a.kind in (K.IF_STMT, K.CONDITIONAL_OPERATOR):
+                kids = list(a.get_children())
+                if len(kids) >= 3 and kids[-2] == child and \
+                        (a.kind == K.CONDITIONAL_OPERATOR or child.kind.is_statement()):
+                    excluded.append((kids[-1].extent.start.offset, kids[-1].extent.end.offset))
+            elif a.kind == K.COMPOUND_STMT:
+                key = (a.extent.start.offset, a.extent.end.offset)
+                kids = compound_kids.get(key)
+                if kids is None:
+                    kids = [(g.kind, g.extent.start.offset, g.extent.end.offset) for g in a.get_children()]
+                    compound_kids[key] = kids
+                after = False
+                for kind, s0, e0 in kids:
+                    if s0 == child.extent.start.offset:
+                        after = True
+                        continue
+                    if after and kind == K.RETURN_STMT:
+                        if cut is None or e0 < cut:
+                            cut = e0
+                        leaves_loop = True
+                        break
+                    if after and kind == K.BREAK_STMT and not any(
+                            x.kind == K.SWITCH_STMT for x in chain[i:]):
+                        leaves_loop = True
+                        break
+            elif a.kind in (K.FOR_STMT, K.CXX_FOR_RANGE_STMT, K.WHILE_STMT, K.DO_STMT, K.SWITCH_STMT):
+                # A break or return found below this loop ends it; above
+                # it they would end an outer one.
+                if a.kind != K.SWITCH_STMT:
+                    break
+        return {"excluded": excluded, "cut": cut, "leaves_loop": leaves_loop}
+
+    current = {"stack": []}  # the ancestors of the node being read
+
     def add_call(scope, ch, callee, kind, callee_name, fe, extra=None):
+        stack = current["stack"]
         ext = ch.extent
         if ch.kind == K.CALL_EXPR:
             passes = passed_callables(scope, ch)
             if passes:
                 extra = dict(extra or {}, passes=passes)
+        extra = dict(extra or {}, flow=flow_after(stack, ch))
         d = {"callee": callee, "kind": kind, "line": ch.location.line, "col": ch.location.column,
              "start": ext.start.offset, "end": ext.end.offset, "fe": fe, "callee_name": callee_name,
              "lambda": scope.kind == "lambda"}
@@ -420,6 +484,7 @@ def parse_tu(entry):
         scope.calls.append(d)
 
     def visit(ch, scope, scopes, stack, fe, fn_cursor, parent):
+        current["stack"] = stack
         k = ch.kind
         if k.is_expression() and fe is None:
             fe = (ch.extent.start.offset, ch.extent.end.offset)
@@ -432,10 +497,12 @@ def parse_tu(entry):
             outer = scope.name.split("::<lambda")[0]
             ls = Scope(lkey, "%s::<lambda at line %d>" % (outer, line), scope.file, line, ch.extent.end.line,
                        "lambda")
+            ls.cls = scope.cls
             scopes.append(ls)
             add_call(scope, ch, lkey, "defines", "<lambda at line %d>" % line, fe)
+            inner = []
             for sub in ch.get_children():
-                visit(sub, ls, scopes, [], None, fn_cursor, ch)
+                visit(sub, ls, scopes, inner, None, fn_cursor, ch)
             return
         if k == K.CALL_EXPR:
             # The callee's own name is its first child, maybe behind the
@@ -526,10 +593,10 @@ def parse_tu(entry):
         elif k == K.MEMBER_REF_EXPR:
             kids = [g for g in ch.get_children() if g.kind not in (K.TYPE_REF, K.NAMESPACE_REF, K.TEMPLATE_REF)]
             if not kids or kids[0].kind == K.CXX_THIS_EXPR:
-                scope.events.append((ch.extent.start.offset, "this", ch.spelling))
+                scope.events.append((ch.extent.start.offset, "this", ch.spelling, scope.cls))
         elif k == K.CXX_THIS_EXPR:
             if parent is None or parent.kind != K.MEMBER_REF_EXPR:
-                scope.events.append((ch.extent.start.offset, "this", "this"))
+                scope.events.append((ch.extent.start.offset, "this", "this", scope.cls))
         elif k == K.DECL_REF_EXPR:
             ref = ch.referenced
             if ref is not None:
@@ -542,7 +609,7 @@ def parse_tu(entry):
                         t = ref.type.get_canonical()
                         sp = t.spelling
                         if "CWatch" in sp or "WatchSnapshot" in sp:
-                            scope.events.append((ch.extent.start.offset, "watch", ch.spelling))
+                            scope.events.append((ch.extent.start.offset, "watch", ch.spelling, ""))
                         elif "unique_ptr" in sp or "shared_ptr" in sp:
                             pass
                         elif t.kind in (ci.TypeKind.POINTER, ci.TypeKind.LVALUEREFERENCE,
@@ -552,7 +619,7 @@ def parse_tu(entry):
                                     t.get_pointee().get_canonical().kind in SCALAR_KINDS():
                                 pass
                             else:
-                                scope.events.append((ch.extent.start.offset, "local", ch.spelling))
+                                scope.events.append((ch.extent.start.offset, "local", ch.spelling, pointee_class(t)))
                 elif ref.kind in FUNC_KINDS() and not ref.spelling.startswith("operator"):
                     # A function named but not called here: its address is
                     # taken (a call's own name is its callee, skipped below).
@@ -569,8 +636,10 @@ def parse_tu(entry):
             scope.loops.append((ch.extent.start.offset, ch.extent.end.offset,
                                 {K.FOR_STMT: "for", K.CXX_FOR_RANGE_STMT: "range-for", K.WHILE_STMT: "while",
                                  K.DO_STMT: "do"}[k]))
+        stack.append(ch)
         for sub in ch.get_children():
             visit(sub, scope, scopes, stack, fe, fn_cursor, ch)
+        stack.pop()
 
     for top in tu.cursor.get_children():
         if in_project(top) or top.kind == K.LINKAGE_SPEC:
@@ -598,45 +667,42 @@ def SCALAR_KINDS():
 
 
 def classify(scope):
-    """The first classification of each call: what the scope reads after it.
-    Source order stands for the order of execution; a call inside a loop is
-    a walk, whose next round reads what came before the call."""
+    """What the scope reads after each call, for the classification the
+    graph makes (classify_call): source order stands for the order of
+    execution; a call inside a loop is a walk, whose next round reads what
+    came before the call, unless a break or a return that follows the call
+    leaves the loop."""
     events = sorted(scope.events)
     offsets = [e[0] for e in events]
     for call in scope.calls:
+        flow = call.pop("flow", None) or {"excluded": [], "cut": None, "leaves_loop": False}
         if call["kind"] in ("dtor", "dtor-virtual") and call.get("local"):
-            call["class"] = "scope end"
+            call["walk"] = "scope end"
             continue
         loop = None
         for (s, e, kind) in scope.loops:
             if s <= call["start"] < e and (loop is None or s > loop[0]):
                 loop = (s, e, kind)
-        if loop is not None:
-            call["class"] = "walk (%s)" % loop[2]
+        if loop is not None and not flow["leaves_loop"]:
+            call["walk"] = loop[2]
             continue
-        after = events[bisect_left(offsets, call["end"]):]
+        # After the call: what follows it in the source, up to a return that
+        # certainly follows, less an else branch it cannot reach; and what its
+        # own statement read before it but uses after it.
+        after = [ev for ev in events[bisect_left(offsets, call["end"]):]
+                 if (flow["cut"] is None or ev[0] < flow["cut"])
+                 and not any(s <= ev[0] < e for s, e in flow["excluded"])]
         if call["fe"] is not None:
             fs, fe = call["fe"]
             before = [ev for ev in events if fs <= ev[0] < fe and not (call["start"] <= ev[0] < call["end"])
                       and ev[0] < call["end"]]
             after = before + after
-        reads = [ev for ev in after if ev[1] in ("this", "local")]
-        if not reads:
-            call["class"] = "nothing read"
-            continue
-        first = after[0]
-        if first[1] == "watch":
-            call["class"] = "guarded"
-            call["reads"] = [first[2]]
-            continue
-        call["class"] = "to review"
-        names = []
-        for ev in reads:
-            if ev[2] not in names:
-                names.append(ev[2])
-            if len(names) == 4:
-                break
-        call["reads"] = names
+        seen = []
+        for ev in after:
+            item = [ev[1], ev[2], ev[3]]
+            if item not in seen:
+                seen.append(item)
+        call["after"] = seen
     for call in scope.calls:
         call.pop("fe", None)
         call.pop("start", None)
@@ -645,6 +711,59 @@ def classify(scope):
 
 # ---------------------------------------------------------------------------
 # The graph.
+
+def load_lasting(path):
+    """Classes whose objects outlive every script: `Class  # why` a line."""
+    lasting = {}
+    if not path:
+        return lasting
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.split("#", 1)[0].strip()
+            if not text:
+                continue
+            if "#" not in line or not line.split("#", 1)[1].strip():
+                raise SystemExit("%s:%d: every class says why it outlives scripts, after a '#'" % (path, number))
+            lasting[text] = line.split("#", 1)[1].strip()
+    return lasting
+
+
+def classify_call(call, lasting):
+    """The first classification of a call (see the README): a finder for
+    review, not a proof."""
+    if "class" in call:
+        return
+    walk = call.get("walk")
+    if walk == "scope end":
+        call["class"] = "scope end"
+        return
+    if walk:
+        call["class"] = "walk (%s)" % walk
+        return
+    after = call.get("after", [])
+    kept = [a for a in after if a[0] == "watch" or a[2] not in lasting]
+    reads = [a for a in kept if a[0] != "watch"]
+    if not reads:
+        owners = sorted({a[2] for a in after if a[0] != "watch" and a[2] in lasting})
+        if owners:
+            call["class"] = "owners only"
+            call["reads"] = owners
+        else:
+            call["class"] = "nothing read"
+        return
+    if kept[0][0] == "watch":
+        call["class"] = "guarded"
+        call["reads"] = [kept[0][1]]
+        return
+    call["class"] = "to review"
+    names = []
+    for a in reads:
+        if a[1] not in names:
+            names.append(a[1])
+        if len(names) == 4:
+            break
+    call["reads"] = names
+
 
 def load_hand_edges(path):
     edges = []
@@ -685,7 +804,7 @@ def base_name(display):
     return display
 
 
-def build(results, hand_path):
+def build(results, hand_path, lasting):
     functions = {}
     methods = {}
     classes = {}
@@ -778,6 +897,7 @@ def build(results, hand_path):
 
     for key, f in functions.items():
         for call in f["calls"]:
+            classify_call(call, lasting)
             if call.get("sink"):
                 sinks.add(key)
                 continue
@@ -1033,6 +1153,7 @@ def main():
     ap.add_argument("--repo", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--hand", default=None)
+    ap.add_argument("--lasting", default=None, help="the classes whose objects outlive every script")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--only", default=None, help="parse only units whose path contains this (tests of the tool)")
     ap.add_argument("--explain", default=None, help="print the path of the functions of this name, edge by edge")
@@ -1108,7 +1229,7 @@ def main():
     with open(cache_path, "w", encoding="utf-8") as f:
         json.dump(cache, f)
     parse_seconds = time.time() - t0
-    functions, edges, sinks, classes, address, hand = build(results, args.hand)
+    functions, edges, sinks, classes, address, hand = build(results, args.hand, load_lasting(args.lasting))
     nxt = reaching(edges, sinks)
     if args.explain:
         for key, f in sorted(functions.items()):
