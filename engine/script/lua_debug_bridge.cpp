@@ -2,6 +2,7 @@
 
 #include "engine/base/log.h"
 #include "engine/script/script_binding.h"
+#include "engine/script/script_callers.h"
 #include "lua40/lua.h"
 #include "lua40/luadebug.h"
 #include "platform/win32/codepage.h"
@@ -531,6 +532,7 @@ void CLuaDebugBridge::OnVariable(uint32_t kind, const uint8_t* data, size_t size
     // would run another statement than the one asked for.
     if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) return;
     const int top = lua_gettop(m_L);
+    NoteScriptEntry();
     const int status = lua_dostring(m_L, text);
     lua_settop(m_L, top);
     if (status != 0 || !m_connected) return;

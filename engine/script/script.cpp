@@ -1,5 +1,6 @@
 #include "engine/script/script.h"
 #include "engine/script/script_binding.h"
+#include "engine/script/script_callers.h"
 
 #include "engine/base/log.h"
 #include "engine/script/lua_debug_server.h"
@@ -87,6 +88,7 @@ bool CScript::RunEntry(const char* entry, bool setThis) {
     }
     const std::string text = m_tableName + "." + entry + "()";
     CDebugCallScope scope(m_filePath.c_str());
+    NoteScriptEntry();
     status = lua_dostring(L, text.c_str());
   } catch (...) {
     LogMessage(setThis ? "Erreur ( CScript \\ Initialize ) : L'execution d'une fonction du script %s a rencontrée une erreur !\n"
@@ -121,6 +123,7 @@ bool CScript::Update(uint32_t time) {
     lua_pushnumber(L, time);
     {
       CDebugCallScope scope(m_filePath.c_str());
+      NoteScriptEntry();
       lua_call(L, 1, 1);
     }
     return lua_tonumber(L, -1) != 0;
@@ -142,6 +145,7 @@ bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
     PushFlag(L, flag2);
     {
       CDebugCallScope scope(m_filePath.c_str());
+      NoteScriptEntry();
       lua_call(L, 3, 1);
     }
     return lua_tonumber(L, -1) != 0;
@@ -163,6 +167,7 @@ void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, uint8_t val
     PushFlag(L, flag2);
     lua_pushnumber(L, value);
     CDebugCallScope scope(m_filePath.c_str());
+    NoteScriptEntry();
     lua_call(L, 4, 0);
   } catch (...) {
     LogMessage("Erreur dans CScript::SoundNotify() : l'exécution d'une fonction du script %s a rencontré une erreur !",
@@ -182,6 +187,7 @@ void CScript::SpriteAnimNotify(const char* name, const char* name2, bool flag1, 
     PushFlag(L, flag2);
     PushFlag(L, flag3);
     CDebugCallScope scope(m_filePath.c_str());
+    NoteScriptEntry();
     lua_call(L, 5, 0);
   } catch (...) {
     LogMessage(
@@ -200,6 +206,7 @@ void CScript::SpriteNotify(const char* sprite, bool flag1, bool flag2) {
     PushFlag(L, flag1);
     PushFlag(L, flag2);
     CDebugCallScope scope(m_filePath.c_str());
+    NoteScriptEntry();
     lua_call(L, 3, 0);
   } catch (...) {
     LogMessage("Erreur dans CScript::SpriteNotify() : l'exécution d'une fonction du script %s a rencontré une erreur !",
@@ -219,6 +226,7 @@ bool CScript::ActionNotify(const char* name, const char* event, void* data, uint
     lua_pushnumber(L, value);
     {
       CDebugCallScope scope(m_filePath.c_str());
+      NoteScriptEntry();
       lua_call(L, 4, 1);
     }
     return !(lua_isnumber(L, -1) && lua_tonumber(L, -1) == 0);
@@ -243,6 +251,7 @@ void CScript::WidgetNotify(const char* item, const char* event, const char* seco
     lua_pushstring(L, secondItem ? secondItem : "");
     lua_pushstring(L, text);
     CDebugCallScope scope(m_filePath.c_str());
+    NoteScriptEntry();
     lua_call(L, 4, 0);
   } catch (...) {
     LogMessage("Erreur dans CScript::WidgetNotify() : l'exécution d'une fonction du script %s a rencontré une erreur !",

@@ -1,5 +1,6 @@
 #include "engine/script/script_manager.h"
 #include "engine/script/script_binding.h"
+#include "engine/script/script_callers.h"
 
 #include "engine/base/config.h"
 #include "engine/base/log.h"
@@ -107,6 +108,7 @@ CScriptManager::RunResult CScriptManager::RunScriptFile(const char* name, bool d
     // names no file that the engine could open.
     if (path.size() >= kMaxPath) return RunResult::kNotFound;
     CDebugCallScope scope(path.c_str());
+    NoteScriptEntry();
     status = lua_dofile(m_state, win32::ResolvePath(path.c_str()).c_str());
   } else {
     path = name;
@@ -123,6 +125,7 @@ CScriptManager::RunResult CScriptManager::RunScriptFile(const char* name, bool d
     while ((n = files->ReadFileData(handle, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
     files->Close(handle);
     if (dropLastByte && !text.empty()) text.pop_back();
+    NoteScriptEntry();
     status = lua_dobuffer(m_state, text.data(), text.size(), nullptr);
   }
   return status == 0 ? RunResult::kDone : RunResult::kFailed;
@@ -232,6 +235,7 @@ bool CScriptManager::IsLoadedScript(const CScript* script) const {
 
 int CScriptManager::DoString(const char* text) {
   if (!m_state) return LUA_ERRRUN;
+  NoteScriptEntry();
   return lua_dostring(m_state, text);
 }
 
@@ -346,6 +350,7 @@ bool CScriptManager::NotifyV(int32_t handle, const char* function, const char* f
     if (!PushFormatArgs(L, format, args, &count)) return false;
     {
       CDebugCallScope scope(script->GetFilePath().c_str());
+      NoteScriptEntry();
       lua_call(L, count, 1);
     }
     return lua_isnumber(L, -1) && lua_tonumber(L, -1) != 0;
@@ -367,6 +372,7 @@ bool CScriptManager::NotifyGlobalV(const char* function, const char* format, va_
     if (!PushFormatArgs(L, format, args, &count)) return false;
     {
       CDebugCallScope scope("");
+      NoteScriptEntry();
       lua_call(L, count, 1);
     }
     return lua_isnumber(L, -1) && lua_tonumber(L, -1) != 0;

@@ -4,6 +4,7 @@
 #include "engine/base/log.h"
 #include "engine/script/lua_debug_server.h"
 #include "engine/script/script_binding.h"
+#include "engine/script/script_callers.h"
 #include "engine/script/script_manager.h"
 #include "lua40/lua.h"
 
@@ -243,6 +244,7 @@ bool CallArrayFunction(const char* function, win32::FILE* file, const char* tabl
     if (saving) lua_pushstring(L, tableName);
     CDebugCallScope scope(kSaveArraysFile);
     CLentFile lent(file);
+    NoteScriptEntry();
     lua_call(L, saving ? 2 : 1, 0);  // a Lua error is logged by the library; the save goes on
   } catch (...) {
     LogMessage("Erreur lors de l'execution de %s", function);

@@ -11,6 +11,7 @@
 
 #include "engine/world/interface.h"
 #include "engine/items/zone_item.h"
+#include "engine/script/script_callers.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_host.h"
 #include "game/core/game_core.h"
@@ -163,6 +164,9 @@ bool CGameCore::IncludeScript(const char* file) {
     m_fileManager.Close(handle);
   }
   // Script errors are reported by the script host.
-  if (lua_State* state = m_scriptManager.GetLuaState()) lua_dobuffer(state, text.data(), text.size(), file);
+  if (lua_State* state = m_scriptManager.GetLuaState()) {
+    NoteScriptEntry();
+    lua_dobuffer(state, text.data(), text.size(), file);
+  }
   return true;
 }
