@@ -765,6 +765,31 @@ def classify_call(call, lasting):
     call["reads"] = names
 
 
+def load_verdicts(folder):
+    """The reviews of call sites: every file of the folder holds lines
+    `file caller -> callee: what the site is or became`, matched against the
+    site lines of the report by file, caller and callee as printed there."""
+    verdicts = {}
+    if not folder or not os.path.isdir(folder):
+        return verdicts
+    for entry in sorted(os.listdir(folder)):
+        if not entry.endswith(".txt"):
+            continue
+        with open(os.path.join(folder, entry), encoding="utf-8") as f:
+            for number, text in enumerate(f, 1):
+                text = text.strip()
+                if not text or text.startswith("#"):
+                    continue
+                m = re.match(r"(\S+)\s+(.+?)\s+->\s+(.+?):\s+(.+)$", text)
+                if not m:
+                    sys.exit("%s:%d: not `file caller -> callee: verdict`" % (entry, number))
+                key = (m.group(1), m.group(2), m.group(3))
+                if key in verdicts:
+                    sys.exit("%s:%d: %s %s -> %s is reviewed twice" % ((entry, number) + key))
+                verdicts[key] = {"text": m.group(4), "where": "%s:%d" % (entry, number), "used": False}
+    return verdicts
+
+
 def load_hand_edges(path):
     edges = []
     with open(path, encoding="utf-8") as f:
@@ -1003,7 +1028,23 @@ def reaching(edges, sinks):
     return nxt
 
 
-def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stats):
+def site_callee(cname, kind, call, callees, name):
+    """The callee of a call site as the report prints it."""
+    if kind == "pointer":
+        return "(*%s)" % cname
+    if kind in ("dtor", "dtor-virtual"):
+        return name(sorted(callees)[0]) if len(callees) == 1 else "destruction of " + \
+            ", ".join(base_name(name(c)) for c in sorted(callees)[:4])
+    if kind == "hand":
+        return ", ".join(base_name(name(c)) for c in sorted(callees))
+    if kind in ("passed", "defines"):
+        return base_name(name(callees[0]))
+    if call["callee"].startswith("dtor-members:"):
+        return "destruction of its members and bases: " + ", ".join(base_name(name(c)) for c in sorted(callees))
+    return cname
+
+
+def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stats, verdicts):
     def name(key):
         f = functions.get(key)
         if f is not None:
@@ -1044,9 +1085,16 @@ def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stat
     for file, line, caller, callee, call in sites:
         k = (file, line, call.get("col", 0), caller, call["callee_name"], call["kind"])
         merged.setdefault(k, (call, []))[1].append(callee)
+    # The printed callee of each site, by which a review names it.
+    printed = {}
+    for k, (call, callees) in merged.items():
+        printed[k] = site_callee(k[4], k[5], call, callees, name)
     counts = defaultdict(int)
-    for (file, line, col, caller, cname, kind), (call, callees) in merged.items():
-        counts[call.get("class", "?").split(" (")[0]] += 1
+    for k, (call, callees) in merged.items():
+        review = verdicts.get((k[0], base_name(k[3]), base_name(printed[k])))
+        if review:
+            review["used"] = True
+        counts["reviewed" if review else call.get("class", "?").split(" (")[0]] += 1
 
     w = out.write
     w("# Functions that can run a script, and the calls between them\n")
@@ -1080,7 +1128,8 @@ def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stat
     w("\n## Call sites, by file\n\n")
     w("# line  caller -> callee [kind]  classification (what is read after)\n")
     current = None
-    for (file, line, col, caller, cname, kind), (call, callees) in sorted(merged.items()):
+    for k, (call, callees) in sorted(merged.items()):
+        file, line, col, caller, cname, kind = k
         if file != current:
             w("\n%s\n" % file)
             current = file
@@ -1090,30 +1139,24 @@ def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stat
             extra = " [virtual%s]" % (": " + ", ".join(reach[:6]) + (" ..." if len(reach) > 6 else "") if reach else "")
         elif kind == "pointer":
             extra = " [through %s: %s]" % (cname, ", ".join(base_name(name(c)) for c in sorted(callees)))
-            cname = "(*%s)" % cname
         elif kind in ("dtor", "dtor-virtual"):
-            cname = name(sorted(callees)[0]) if len(callees) == 1 else "destruction of " + \
-                ", ".join(base_name(name(c)) for c in sorted(callees)[:4])
             if call.get("local"):
                 extra = " [local %s]" % call["local"]
         elif kind == "unresolved":
             extra = " [by name: %s]" % ", ".join(base_name(name(c)) for c in sorted(callees))
         elif kind == "hand":
             extra = " [by hand: %s]" % call.get("why", "")
-            cname = ", ".join(base_name(name(c)) for c in sorted(callees))
         elif kind == "passed":
             extra = " [passed in by %s]" % base_name(name(call["giver"]))
-            cname = base_name(name(callees[0]))
-        elif kind == "defines":
-            cname = base_name(name(callees[0]))
-        elif call["callee"].startswith("dtor-members:"):
-            cname = "destruction of its members and bases: " + ", ".join(base_name(name(c)) for c in sorted(callees))
         where = " in a lambda" if call.get("lambda") else ""
         cls = call.get("class", "?")
         reads = call.get("reads")
         if reads:
             cls += " (%s)" % ", ".join(reads)
-        w("  %5s  %s -> %s%s%s  %s\n" % (line, base_name(caller), base_name(cname), extra, where, cls))
+        review = verdicts.get((file, base_name(caller), base_name(printed[k])))
+        if review:
+            cls = "reviewed: %s [was %s]" % (review["text"], cls)
+        w("  %5s  %s -> %s%s%s  %s\n" % (line, base_name(caller), base_name(printed[k]), extra, where, cls))
 
     w("\n## Calls through std::function and other indirect calls no parser resolves\n\n")
     w("# Calls through std::function, through function pointers that reach no function\n"
@@ -1154,6 +1197,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--hand", default=None)
     ap.add_argument("--lasting", default=None, help="the classes whose objects outlive every script")
+    ap.add_argument("--verdicts", default=None, help="folder of the reviews of call sites")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--only", default=None, help="parse only units whose path contains this (tests of the tool)")
     ap.add_argument("--explain", default=None, help="print the path of the functions of this name, edge by edge")
@@ -1245,7 +1289,11 @@ def main():
                 n = nxt[n]
         return
     with open(args.out, "w", encoding="utf-8") as out:
-        write_report(out, functions, edges, sinks, nxt, classes, address, hand, {"units": len(units)})
+        verdicts = load_verdicts(args.verdicts)
+        write_report(out, functions, edges, sinks, nxt, classes, address, hand, {"units": len(units)}, verdicts)
+    stale = sorted(v["where"] for v in verdicts.values() if not v["used"])
+    for where in stale:
+        print("%s: a review that names no call site of the list" % where, file=sys.stderr)
     reported = sum(1 for k in nxt if k in functions and functions[k]["file"].startswith(REPORTED))
     print("callgraph: %d units (%d parsed) in %.0f s; %d functions can run a script; written to %s" % (
         len(units), len(todo), parse_seconds, reported, os.path.relpath(args.out)), file=sys.stderr)

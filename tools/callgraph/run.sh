@@ -17,5 +17,5 @@ build="$top/build/callgraph"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DORVEX_TESTS=OFF -DORVEX_UNITY_LIBRARIES=OFF \
   -DCCACHE_PROGRAM=CCACHE_PROGRAM-NOTFOUND >/dev/null
 exec "$python" "$top/tools/callgraph/callgraph.py" --build "$build" --repo "$top" \
-  --hand "$top/tools/callgraph/hand_edges.txt" --lasting "$top/tools/callgraph/lasting.txt" --out "$top/tools/callgraph/script_paths.txt" \
+  --hand "$top/tools/callgraph/hand_edges.txt" --lasting "$top/tools/callgraph/lasting.txt" --verdicts "$top/tools/callgraph/verdicts" --out "$top/tools/callgraph/script_paths.txt" \
   --jobs "${CALLGRAPH_JOBS:-3}" "$@"
