@@ -110,6 +110,8 @@ void CCore::RunFrame(CTimeRecord& rate) {
   // StopPuzzleIm) is deleted when the frame is over.
   CScreenCodeScope screenCode(*this);
 
+  // What the sounds told scripts while a load kept them running.
+  if (m_host) m_host->DeliverHeldSoundNotices();
   Update();
   // The decor's ambient sounds go on while a scene change plays out.
   if (m_sceneChange.running)

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound_entity.h"
+#include "engine/base/log.h"
 #include "engine/base/input.h"
 #include "engine/base/window.h"
 #include "engine/core/core.h"
@@ -47,8 +48,12 @@ CItem* MakePicture(const char* name, const char* file, Halvane::CSurface* surfac
 
 // Long reads keep the current decor's ambient sounds running.
 void KeepAmbianceRunning(CCore& core) {
-  if (CDecor* decor = core.GetCurDecorPtr()) decor->UpdateAmbiance();
+  if (CCoreHost* host = core.GetHost()) host->KeepAmbianceRunning(core.GetCurDecorPtr());
 }
+
+// Notices held in one load beyond this are dropped (a sound that ends
+// and loops again within a few milliseconds, through a load of minutes).
+constexpr size_t kMaxHeldNotices = 4096;
 
 }  // namespace
 
@@ -380,7 +385,7 @@ int32_t CCoreHost::Read(int32_t handle, void* buffer, int32_t count) {
   return read > 0 ? int32_t(read) : 0;
 }
 
-void CCoreHost::BeforeReadChunk() { KeepAmbianceRunning(m_core); }
+void CCoreHost::BeforeReadChunk() { ::KeepAmbianceRunning(m_core); }
 
 CPixelFormat CCoreHost::GetDisplayFormat() { return m_core.GetScreenFormat(); }
 bool CCoreHost::IsHardware() { return m_core.IsUseHardware(); }
@@ -476,7 +481,35 @@ CItem* CCoreItemsHost::CreatePictureItem(const char* name, const char* file) {
 CFileManager* CCoreAudioHost::GetFileManager() { return &m_core.GetFileManager(); }
 
 void CCoreAudioHost::SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
-  m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
+  if (m_holding == 0) {
+    m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
+    return;
+  }
+  if (m_held.size() < kMaxHeldNotices) {
+    m_held.push_back({script, name ? name : "", looped, ended, category});
+  } else if (!m_overflowLogged) {
+    m_overflowLogged = true;
+    LogMessage("Erreur( CCore \\ SoundNotify ) : trop de notifications de sons pendant un chargement !\n");
+  }
+}
+
+void CCoreAudioHost::KeepAmbianceRunning(CDecor* decor) {
+  if (!decor) return;
+  ++m_holding;
+  decor->UpdateAmbiance();
+  --m_holding;
+}
+
+void CCoreAudioHost::DeliverHeldNotices() {
+  if (m_held.empty()) return;
+  // A notice delivered may start another load, whose notices wait for the
+  // next frame.
+  std::vector<HeldNotice> held;
+  held.swap(m_held);
+  m_overflowLogged = false;
+  for (const HeldNotice& notice : held)
+    m_core.GetScriptManager().SoundNotifyScript(notice.script, notice.name.c_str(), notice.looped, notice.ended,
+                                                notice.category);
 }
 
 int32_t CCoreAudioHost::GetRootInterfaceScript() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_seams.h"
 #include "engine/files/database.h"
@@ -70,7 +72,13 @@ class CCoreAudioHost final : public CAudioHost {
   explicit CCoreAudioHost(CCore& core) : m_core(core) {}
 
   CFileManager* GetFileManager() override;
+  // While a load keeps a decor's sounds running, what they tell scripts is
+  // held and delivered with the next frame, in order: no script runs in
+  // the middle of a load.
   void SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) override;
+  void KeepAmbianceRunning(CDecor* decor);
+  void DeliverHeldNotices();
+  size_t GetHeldNoticeCount() const { return m_held.size(); }
   int32_t GetRootInterfaceScript() override;
   void DoScriptString(const char* text) override;
   bool GetListenerFrame(float position[3], float front[3]) override;
@@ -79,7 +87,17 @@ class CCoreAudioHost final : public CAudioHost {
   uint32_t GetGameTimeMs() override;
 
  private:
+  struct HeldNotice {
+    int32_t script;
+    std::string name;
+    bool looped;
+    bool ended;
+    uint8_t category;
+  };
   CCore& m_core;
+  int32_t m_holding = 0;
+  std::vector<HeldNotice> m_held;
+  bool m_overflowLogged = false;
 };
 
 // The core as the script module sees it: its script manager and files, its
@@ -115,6 +133,10 @@ class CCoreHost final : public CWorldHost,
   // Once per frame, after the interfaces were updated: the button states
   // become the previous frame's and the consumed clicks are forgotten.
   void EndFrame();
+  // Delivers the sound notices that loads held (at a point of the frame
+  // where scripts run).
+  void DeliverHeldSoundNotices() { m_audio.DeliverHeldNotices(); }
+  CCoreAudioHost& GetAudioHost() { return m_audio; }
 
   // World host.
   CScriptManager* GetScriptManager() override;
@@ -124,6 +146,7 @@ class CCoreHost final : public CWorldHost,
   Halvane::CSurface* GetRenderTarget() override;
   uint16_t GetScreenWidth() override;
   uint16_t GetScreenHeight() override;
+  void KeepAmbianceRunning(CDecor* decor) override { m_audio.KeepAmbianceRunning(decor); }
   void RegisterSoundManager(CSoundManagerEx* manager) override;
   void UnregisterSoundManager(CSoundManagerEx* manager) override;
   CItem* LookupItem(const char* name) override;

@@ -8,6 +8,7 @@
 #include "engine/world/item.h"
 #include "engine/world/record_reader.h"
 #include "engine/world/scene.h"
+#include "engine/world/world_host.h"
 
 bool CSceneLoader::Create(CRecordReader& reader, std::string& name, CScene*& scene, CDecor* decor) {
   scene = nullptr;
@@ -49,7 +50,7 @@ bool CSceneLoader::Create(CRecordReader& reader, std::string& name, CScene*& sce
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    if (decor) decor->UpdateAmbiance();
+    GetWorldHost()->KeepAmbianceRunning(decor);
     CItemRecord* record = new (std::nothrow) CItemRecord();
     if (!record) {
       LogMessage("Erreur( CScene \\ Create ):Erreur allocation structre ITEM !\n");

@@ -2,6 +2,7 @@
 
 #include "engine/base/config.h"
 #include "engine/script/script_host.h"
+#include "engine/world/decor.h"
 #include "engine/world/item.h"
 #include "platform/win32/window.h"
 
@@ -12,6 +13,9 @@ CFileManager* CWorldHost::GetFileManager() { return GetScriptFileManager(); }
 bool CWorldHost::DestroyRuntimeItem(CItem* item) {
   delete item;
   return true;
+}
+void CWorldHost::KeepAmbianceRunning(CDecor* decor) {
+  if (decor) decor->UpdateAmbiance();
 }
 std::string CWorldHost::GetInstallFolder() { return GetCoreConfig()->GetInstallPath(); }
 // The low word of the thread's input locale.

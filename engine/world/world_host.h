@@ -14,6 +14,7 @@
 #include "platform/win32/win32.h"
 
 class CCamera;
+class CDecor;
 class CFileManager;
 class CInterface;
 class CScreen;
@@ -56,6 +57,9 @@ class CWorldHost {
   virtual uint16_t GetScreenHeight() { return 480; }
   virtual void RegisterSoundManager(CSoundManagerEx*) {}
   virtual void UnregisterSoundManager(CSoundManagerEx*) {}
+  // A load keeps the decor's sounds running (null: none); the core holds
+  // what they tell scripts until the frame.
+  virtual void KeepAmbianceRunning(CDecor* decor);
   // Items created at run time first, then the current scene's.
   virtual CItem* LookupItem(const char*) { return nullptr; }
   // The script handle of the current scene; -1 when there is none.
