@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang's libFuzzer and runs each for a while
-# (FUZZ_SECONDS, default 60). Not part of the test command.
+# Builds every fuzz target with clang's libFuzzer and runs each for a while.
+# Not part of the test command.
+#   FUZZ_SECONDS  how long each target runs (default 60)
+#   FUZZ_ONLY     the targets to run, an extended regular expression over
+#                 their names (default: all)
+#   FUZZ_FLAGS    more libFuzzer options, e.g. "-fork=2 -ignore_crashes=1"
+#                 to go on after a finding on two cores
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -12,6 +17,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DORVEX_SANITIZE=ON -DORVEX_LIBFUZZER=ON -DORVEX_TESTS=OFF >/dev/null
 cmake --build "$build"
 for target in $(find "$build/fuzz" -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do
+  basename "$target" | grep -Eqx "${FUZZ_ONLY:-.*}" || continue
   echo "== $(basename "$target")"
   corpus="$build/corpus/$(basename "$target")"
   mkdir -p "$corpus"
@@ -19,5 +25,6 @@ for target in $(find "$build/fuzz" -maxdepth 2 -type f -executable -name 'fuzz_*
   # any, are read from the second.
   seeds=()
   if [ -d "$target.seeds" ]; then seeds=("$target.seeds"); fi
-  "$target" -max_total_time="${FUZZ_SECONDS:-60}" "$corpus" "${seeds[@]}"
+  # FUZZ_FLAGS splits into its options.
+  "$target" -max_total_time="${FUZZ_SECONDS:-60}" ${FUZZ_FLAGS:-} "$corpus" "${seeds[@]}"
 done

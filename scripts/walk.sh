@@ -17,7 +17,8 @@
 # Each seed's output is kept in build/asan/walk/seed-<n>.txt, the log and the
 # error output of a failed run as failed/seed-<n>.log and .err; a failure
 # replays with ORVEX_WALK_SEEDS=<n> and the same frames and calls. At the end
-# the first frames of each failure's sanitizer stack are listed.
+# the first frames of each failure's sanitizer stack are listed, then the
+# notifications of each kind that the seeds reached and walked from.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -68,5 +69,13 @@ while read -r seed; do
   echo "seed $seed: $(grep -m1 -o 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|runtime error: .*' "$err" || echo 'no sanitizer report')"
   grep -m4 -E '^ +#[0-3] ' "$err" | sed 's/^/  /' || true
 done <"$out/failures.txt"
+# The notifications reached and walked from, by kind, summed over the
+# seeds of this run (each seed's last count).
+cat "$out/clean.txt" "$out/failures.txt" | while read -r seed; do
+  grep -a -m1 'Walker: notifications' "$out/seed-$seed.txt" || true
+done | tr -d '\r' | sed 's/.*Walker: notifications f[0-9]*: //' | tr ',' '\n' |
+  awk 'NF >= 2 { split($NF, n, "/"); $NF = ""; sub(/ +$/, ""); sub(/^ +/, ""); reached[$0] += n[1]; walked[$0] += n[2] }
+       END { printf "%-32s %9s %9s\n", "notification", "reached", "walked from"
+             for (kind in reached) printf "%-32s %9d %9d\n", kind, reached[kind], walked[kind] | "sort -k1,1" }'
 echo "walk: $clean seeds clean ($(( clean * ORVEX_WALK_FRAMES )) frames), $failed failed"
 [ "$failed" -eq 0 ] && [ "$swept" -eq 0 ]

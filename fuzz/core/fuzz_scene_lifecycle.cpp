@@ -16,10 +16,16 @@
 // and from inside the notifications its items send it: a zone's click
 // (answering 1 or 0, as the input says), hover and leave; a sprite's click,
 // hover and leave; a sprite state's start, loop and end; a 3D item's update
-// and animation. The hooks nest at most twice and run at most 16 times an
-// input. A scene may be lively: its sprites' states tell the script of each
-// part, and its sprites, large enough for the mouse to find, hear it; the
-// input moves the mouse and clicks over zones and sprites.
+// and animation; a sound's loop, end or stop (which comes at once, from
+// inside the item whose state let its sounds go); an action (a tic's start).
+// The hooks nest at most twice and run at most 16 times an input. A scene may
+// be lively: its sprites' states tell the script of each part, and its
+// sprites, large enough for the mouse to find, hear it; the input moves the
+// mouse and clicks over zones and sprites. A scene may have states: its
+// sprites have three, which tics and automata change by themselves, and its
+// 3D items' automata go from one state to the other; every state has the
+// record's sounds, which start and stop with it. The input plays, stops,
+// pauses and resumes states by name.
 //
 // Each input ends with frames that update and draw everything the last
 // operations left: the place (after the change asked last and its
@@ -33,9 +39,10 @@
 // inventory, the drag, the menu, the scripts' globals, the mouse) is set
 // back at the start of the next one.
 //
-// The seeds include the faults of the scene cache found by hand, and those
-// of items whose notifications end their scene or destroy or add items
-// (E1 to E5), one each.
+// The seeds include the faults of the scene cache found by hand, those of
+// items whose notifications end their scene or destroy or add items (E1 to
+// E5), one each, and those of items whose state's sounds stop inside them
+// while the script told of the stop ends the scene or destroys the item.
 // ORVEX_FUZZ_SEED=<name>[,<name>...] keeps only those seeds (with -runs=0,
 // the plain driver then runs just them); ORVEX_FUZZ_TRACE=1 prints the
 // script calls of each input and the frames run, with the place they lead to
@@ -98,14 +105,19 @@ constexpr int kHookRuns = 16;
 // null clears them all): the scene's own entry points, then the items'
 // notifications (a zone's click, hover and leave; a sprite's click, hover
 // and leave; a sprite state's start, loop and end; a 3D item's update and
-// animation). The first two run at each activation or deactivation, the
-// others once, at the next call.
+// animation), then a sound's notification and an action's. The first two
+// run at each activation or deactivation, the others once, at the next call.
 const char* const kHooks[] = {"onEnter",     "onLeave",       "onUpdate",    nullptr,      "onZoneClick",
                               "onZoneHover", "onZoneOut",     "onSpriteClick", "onSpriteHover", "onSpriteOut",
                               "onAnimStart", "onAnimLoop",    "onAnimEnd",   "on3DUpdate", "on3DAnim",
-                              nullptr};
+                              nullptr,       "onSound",       "onAction"};
 constexpr int kHookCount = int(sizeof kHooks / sizeof *kHooks);
-static_assert(kHookCount == 16, "a hook operation's byte keeps four bits for the hook");
+// A hook operation's byte names the hook with its four low bits and bit 6.
+constexpr int HookIndex(uint8_t b) { return ((b & 15) | (b >> 6 & 1) << 4) % kHookCount; }
+// The states the input names: those of the sprites of a scene of states
+// (see Record), those of the 3D items' automata, and one no item has.
+const char* const kStateNames[] = {"Idle", "Walk", "Flare", "walk", "Nowhere"};
+constexpr int kStateNameCount = int(sizeof kStateNames / sizeof *kStateNames);
 // The frames the end of an input waits at most for the change asked last
 // and its transition.
 constexpr int kSettleFrames = 24;
@@ -146,6 +158,7 @@ enum Operation {
   kWarpState,      // save the place, restore it, restore it leaving the scene first
   kPointer,        // a point of the screen and a button clicked there
   kSceneHook,      // operations the scenes' script runs at each activation or deactivation, or at the next update
+  kAnimate,        // an item name, the call and a state name
   kOperations
 };
 
@@ -164,6 +177,9 @@ struct SceneSpec {
   // Its sprites' states tell the scene's script as they start, loop and
   // end, and the sprites hear the mouse (see Record).
   bool lively = false;
+  // Its sprites have three states, with tics or an automaton, and its 3D
+  // items' automata change state by themselves (see Record).
+  bool stateful = false;
 };
 struct DecorSpec {
   std::vector<SceneSpec> scenes;
@@ -187,7 +203,8 @@ std::vector<uint8_t> Encode(const InputSpec& spec) {
     for (const DecorSpec& decor : level) {
       out.push_back(uint8_t((decor.scenes.size() - 1) | (decor.sameNames ? 0xE0 : 0)));
       for (const SceneSpec& scene : decor.scenes) {
-        const size_t shape = scene.records.size() + (scene.lively ? kMaxRecords + 1 : 0);
+        const size_t shape =
+            scene.records.size() + (kMaxRecords + 1) * ((scene.lively ? 1 : 0) + (scene.stateful ? 2 : 0));
         out.push_back(uint8_t((scene.fixed ? 1 : 0) | scene.name << 1 | shape << 3));
         for (const RecordSpec& r : scene.records)
           out.push_back(uint8_t(r.kind + kRecordKinds * r.name + kRecordVariants * r.extra));
@@ -227,6 +244,7 @@ InputSpec Decode(Reader& in) {
         used[scene.name] = true;
         scene.records.resize((b >> 3) % (kMaxRecords + 1));
         scene.lively = (b >> 3) / (kMaxRecords + 1) % 2;
+        scene.stateful = (b >> 3) / (kMaxRecords + 1) / 2 % 2;
         for (RecordSpec& r : scene.records) {
           const uint8_t v = in.Next();
           r.kind = v % kRecordKinds;
@@ -263,9 +281,9 @@ std::vector<uint8_t> Tone(double step) {
 }
 
 // Everything the records refer to: the panorama's faces, a fixed view's
-// picture and database (a camera per scene name), a model with its
-// animations, sprite-world and sprite files, the sounds, the scenes' script
-// and the menu page's.
+// picture and database (a camera per scene name), two models with their
+// animations and automata, sprite-world and sprite files and the automaton
+// of some, the sounds, the scenes' script and the menu page's.
 void WriteData() {
   coretest::WriteCoreData(Home());
   for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Sky")) PutData(name, tga);
@@ -284,17 +302,39 @@ void WriteData() {
   // change state (and tell the scene's script) every few frames.
   PutData("Models/idle.db", scene_test::StillAnimation(3));
   PutData("Models/hero.au2", "idle idle.db { default idle go walk }\nwalk idle.db { default idle }\nend\n");
-  PutData("Spr/KLaA01.spw", sprite_level::SquareWorld({sprite_level::Square{0, 40, 40, 16, 0xFF10F010u},
-                                                       sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}}));
-  PutData("Spr/Patch.spr",
-          tools::BuildSprite(std::vector<tools::SpriteFrame>(2, tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)}})));
+  // The 3D items of a scene of states: the same model, whose automaton goes
+  // from one state to the other by itself.
+  PutData("Models/pacer.db", scene_test::PictureSquareModel("green.tga"));
+  PutData("Models/pacer.au2", "Idle idle.db { default Walk }\nWalk idle.db { default Idle }\nend\n");
+  const std::vector<uint8_t> world = sprite_level::SquareWorld(
+      {sprite_level::Square{0, 40, 40, 16, 0xFF10F010u}, sprite_level::Square{0, 60, 40, 16, 0xFFF01010u}});
+  const std::vector<uint8_t> sprite = tools::BuildSprite(
+      std::vector<tools::SpriteFrame>(2, tools::SpriteFrame{{8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)}}));
   // The pictures of the sprites of a lively scene, large enough that the
   // mouse finds them: half of the panorama's first face, the screen's top
   // left quarter (see Record).
-  PutData("Spr/KLaB01.spw", sprite_level::SquareWorld({sprite_level::Square{0, 0, 128, 256, 0xFF10F010u},
-                                                       sprite_level::Square{0, 0, 128, 256, 0xFFF01010u}}));
-  PutData("Spr/Wide.spr", tools::BuildSprite(std::vector<tools::SpriteFrame>(
-                              2, tools::SpriteFrame{{320, 240, std::vector<uint32_t>(320 * 240, 0xFFFF0000u)}})));
+  const std::vector<uint8_t> largeWorld = sprite_level::SquareWorld(
+      {sprite_level::Square{0, 0, 128, 256, 0xFF10F010u}, sprite_level::Square{0, 0, 128, 256, 0xFFF01010u}});
+  const std::vector<uint8_t> largeSprite = tools::BuildSprite(std::vector<tools::SpriteFrame>(
+      2, tools::SpriteFrame{{320, 240, std::vector<uint32_t>(320 * 240, 0xFFFF0000u)}}));
+  PutData("Spr/KLaA01.spw", world);
+  PutData("Spr/Patch.spr", sprite);
+  PutData("Spr/KLaB01.spw", largeWorld);
+  PutData("Spr/Wide.spr", largeSprite);
+  // The same pictures for the sprites of a scene of states, whose files
+  // name their members (see SpriteFile), and the automaton of member C.
+  for (const char* member : {"C", "D", "E"}) {
+    PutData(std::string("Spr/KLa") + member + "01.spw", world);
+    PutData(std::string("Spr/KLa") + member + "01.spr", sprite);
+    PutData(std::string("Spr/KLb") + member + "01.spw", largeWorld);
+    PutData(std::string("Spr/KLb") + member + "01.spr", largeSprite);
+  }
+  const std::string automaton =
+      "Idle \"1 2\" \"loop 2\" default notifyloop { default Walk }\n"
+      "Walk \"1 2\" \"loop 1\" { default Flare }\n"
+      "Flare \"2 2\" notifyend { default Idle }\nend\n";
+  PutData("Spr/KLaC.au2", automaton);
+  PutData("Spr/KLbC.au2", automaton);
   PutData("hum.wav", Tone(0.1));
   PutData("bell.wav", Tone(0.3));
   // The scenes' script runs the calls an input gives it, as a scene's own
@@ -330,13 +370,16 @@ void WriteData() {
           "  else Fire_('onAnimEnd') end\n"
           "end\n"
           "function ROOM.PostUpdate(item) Fire_('on3DUpdate') return 1 end\n"
-          "function ROOM.Anim3DNotify(item, what, state) Fire_('on3DAnim') return 1 end\n");
+          "function ROOM.Anim3DNotify(item, what, state) Fire_('on3DAnim') return 1 end\n"
+          "function ROOM.SoundNotify(sound, looped, ended, category) Fire_('onSound') return 1 end\n"
+          "function ROOM.ActionNotify(name, event, data, value) Fire_('onAction') return 1 end\n");
   PutData("Scp/Extra.scp", "EXTRA = {}\nfunction EXTRA:Initialize() return 1 end\n");
   PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
 }
 
 // The sound entity of a sprite state or a 3D item's state: none, one of the
-// two sounds for ever or once, or both every second.
+// two sounds for ever (stopped as the state ends) or once, both every
+// second, or one again as soon as it ends.
 sprite_level::SoundEntity SoundOf(int extra) {
   switch (extra) {
     case 1: return {{"hum.wav"}, 0};
@@ -344,6 +387,7 @@ sprite_level::SoundEntity SoundOf(int extra) {
     case 3: return {{"hum.wav"}, -1};
     case 4: return {{"hum.wav", "bell.wav"}, 1};
     case 5: return {{"bell.wav"}, -1};
+    case 6: return {{"bell.wav"}, -2};
     default: return {};
   }
 }
@@ -357,6 +401,36 @@ struct Destination {
 };
 Destination DestinationOf(int extra, int level) {
   return {(level + extra % kMaxLevels) % kMaxLevels, extra / kMaxLevels % kSceneNameCount};
+}
+
+// The sprite of a record of a scene of states: a world on a panorama, a
+// sprite in a fixed view, large in a lively scene; its file names its member
+// (the fourth letter), which its name gives: E for plain states, D for a
+// tic, C for an automaton.
+char MemberOf(const RecordSpec& r) { return "EDC"[r.name % 3]; }
+std::string SpriteFile(const RecordSpec& r, const SceneSpec& scene) {
+  return std::string("Spr\\KL") + (scene.lively ? "b" : "a") + MemberOf(r) + "01." + (scene.fixed ? "spr" : "spw");
+}
+
+// A sprite of a scene of states has three, each with the record's sound set:
+// "Idle", the default, loops for ever; "Flare" plays once; "Walk" loops twice
+// and then ends the state. One of member D lets each pass of "Idle" start its
+// tic, which plays "Flare" on the first sprite of member D (itself, or
+// another) and gives that one its state back as "Flare" ends; one of member
+// C runs its automaton (Spr\KLaC.au2, see WriteData) over the same states:
+// "Idle" twice, "Walk" once, "Flare", and again. In a lively scene the loops
+// have a start and an end part, the states tell the scene's script of each
+// part and the sprite hears the mouse.
+level_tool::Item StatefulSprite(const RecordSpec& r, const SceneSpec& scene) {
+  const sprite_level::SoundEntity sound = SoundOf(r.extra);
+  const bool lively = scene.lively;
+  std::vector<sprite_level::Tic> tics;
+  if (MemberOf(r) == 'D') tics.push_back({"D_Flare", 100, 0});
+  const std::vector<sprite_level::LoopState> states = {
+      {"Idle", 0, 1, -1, true, tics, false, sound, lively, lively},
+      {"Flare", 0, 1, -1, false, {}, true, sound, false, lively},
+      {"Walk", 0, 1, 2, false, {}, false, sound, lively, lively, true}};
+  return sprite_level::SpriteWorld(kItemNames[r.name], SpriteFile(r, scene), states, "Idle", lively ? 4 : 0);
 }
 
 // The record of a kind, named `name`; its data as the level tool writes it.
@@ -377,6 +451,7 @@ level_tool::Item Record(const RecordSpec& r, const SceneSpec& scene, int level) 
       // start and an end part around its loop (played twice for an odd
       // `extra`, else for ever) and tells the scene's script of each, and
       // the sprite hears the mouse (a click acts).
+      if (scene.stateful) return StatefulSprite(r, scene);
       sprite_level::LoopState state{"Idle", 0, 1, -1, true, {}, false, SoundOf(r.extra)};
       if (!scene.lively)
         return sprite_level::SpriteWorld(name, scene.fixed ? "Spr\\Patch.spr" : "Spr\\KLaA01.spw", {state}, "Idle");
@@ -391,17 +466,15 @@ level_tool::Item Record(const RecordSpec& r, const SceneSpec& scene, int level) 
       return item;
     }
     default: {
-      level_tool::Item item{name, "C3DItem", {}, {}};
-      for (const std::string& text : {name, std::string("Models\\hero.db"), std::string("NoGravity")})
-        level_tool::PutText(item.data, text);
-      // The sound entity of its automaton's state, if any.
+      // In a scene of states the model's automaton goes from one state to
+      // the other by itself, and both states have the sounds.
       const sprite_level::SoundEntity sound = SoundOf(r.extra);
-      level_tool::PutInt32(item.data, sound.sounds.empty() ? 0 : 1);
-      if (!sound.sounds.empty()) {
-        level_tool::PutText(item.data, "idle");
-        sprite_level::PutSoundEntity(item.data, sound);
-      }
-      return item;
+      std::vector<std::pair<std::string, sprite_level::SoundEntity>> sounds;
+      const std::vector<const char*> states = scene.stateful ? std::vector<const char*>{"Idle", "Walk"}
+                                                             : std::vector<const char*>{"idle"};
+      if (!sound.sounds.empty())
+        for (const char* state : states) sounds.emplace_back(state, sound);
+      return sprite_level::Item3D(name, scene.stateful ? "Models\\pacer.db" : "Models\\hero.db", "NoGravity", sounds);
     }
   }
 }
@@ -772,17 +845,39 @@ class Session {
       }
       case kSceneHook: {
         // One or two operations (bit 4), set as a Lua string that the
-        // scenes' script runs at the hook the low four bits name; or the
-        // hooks cleared. A zone's hook also sets what the zone's
+        // scenes' script runs at the hook the low four bits and bit 6 name;
+        // or the hooks cleared. A zone's hook also sets what the zone's
         // notification answers: 1, or 0 with bit 5.
         const uint8_t b = in_.Next();
-        const char* hook = kHooks[b % kHookCount];
+        const char* hook = kHooks[HookIndex(b)];
         if (!hook || depth >= kMaxHookDepth) return {ClearHooks()};
         std::string calls;
         for (int n = 1 + (b >> 4) % 2; n > 0; --n) calls += Read(depth + 1).calls + " ";
         std::string set = std::string(hook) + " = " + LuaString(calls);
         if (std::string(hook).rfind("onZone", 0) == 0) set += " zoneAnswer_ = " + std::to_string(1 - (b >> 5) % 2);
         return {set};
+      }
+      case kAnimate: {
+        // A sprite's state played (with or without its time reset, or on
+        // from where it is), the sprite stopped, paused or resumed, its
+        // automaton sent an event; a 3D item's state played. The low three
+        // bits name the call, the others the state. The sprites' calls take
+        // the script object of the scene entered last.
+        const std::string name = ItemName(in_.Next());
+        const uint8_t b = in_.Next();
+        const std::string state = Quote(kStateNames[(b >> 3) % kStateNameCount]);
+        static const char* const kCalls[] = {"r_ = ROOM.this and PlayAnimSprite(ROOM.this, %n, %s, -1)",
+                                             "r_ = ROOM.this and PlayAnimSpriteNoTimeReset(ROOM.this, %n, %s, -1)",
+                                             "r_ = ROOM.this and StopAnimSprite(ROOM.this, %n)",
+                                             "r_ = ROOM.this and PauseAnimSprite(ROOM.this, %n, 1)",
+                                             "r_ = ROOM.this and PauseAnimSprite(ROOM.this, %n, 0)",
+                                             "r_ = ROOM.this and ContinueAnimSprite(ROOM.this, %n, %s)",
+                                             "SetAnimEvent(%n, 'go')",
+                                             "PlayAnim3D(%n, %s, 0)"};
+        std::string call = kCalls[b % 8];
+        call.replace(call.find("%n"), 2, name);
+        if (const size_t at = call.find("%s"); at != std::string::npos) call.replace(at, 2, state);
+        return {call};
       }
       case kOperations:
         break;
@@ -809,11 +904,12 @@ enum Hook : uint8_t {
   kOnZoneClick, kOnZoneHover, kOnZoneOut,
   kOnSpriteClick, kOnSpriteHover, kOnSpriteOut,
   kOnAnimStart, kOnAnimLoop, kOnAnimEnd,
-  kOn3DUpdate, kOn3DAnim
+  kOn3DUpdate, kOn3DAnim, kNoHook,
+  kOnSound, kOnAction
 };
 std::vector<uint8_t> HookOp(Hook hook, std::vector<std::vector<uint8_t>> operations, int zoneAnswer = 1) {
-  std::vector<uint8_t> out = {uint8_t(kSceneHook),
-                              uint8_t(hook | (operations.size() > 1 ? 16 : 0) | (zoneAnswer ? 0 : 32))};
+  std::vector<uint8_t> out = {uint8_t(kSceneHook), uint8_t((hook & 15) | (hook >> 4) << 6 |
+                                                           (operations.size() > 1 ? 16 : 0) | (zoneAnswer ? 0 : 32))};
   for (const auto& operation : operations) out.insert(out.end(), operation.begin(), operation.end());
   return out;
 }
@@ -837,6 +933,17 @@ SceneSpec Fixed(int name, std::vector<RecordSpec> records) { return {true, name,
 SceneSpec Lively(SceneSpec scene) {
   scene.lively = true;
   return scene;
+}
+SceneSpec Stateful(SceneSpec scene) {
+  scene.stateful = true;
+  return scene;
+}
+// An animation's call and its state, in the order of the calls and of
+// kStateNames.
+enum AnimCall : uint8_t { kPlay, kPlayNoTimeReset, kStop, kPause, kResume, kContinue, kEvent, kPlay3D };
+enum StateName : uint8_t { kIdle, kWalk, kFlare, kWalk3D, kNoState };
+std::vector<uint8_t> Animate(const char* name, AnimCall call, StateName state = kIdle) {
+  return Op(kAnimate, {ItemArg(name), uint8_t(call | state << 3)});
 }
 constexpr int kWarp1 = 0, kWarp2 = 1, kHall = 2, kYard = 3;
 
@@ -1167,6 +1274,62 @@ std::vector<NamedSeed> Seeds() {
       for (const auto* part : {&unload.before, &copy, &unload.after})
         s.operations.insert(s.operations.end(), part->begin(), part->end());
       seeds.push_back({unload.name, s});
+    }
+  }
+
+  // Every way a state's sounds stop inside its item, each with the script
+  // told of the stop ending the scene (or destroying the item), in a scene
+  // of states whose sounds loop: Lamp's states are plain, Gate's "Idle"
+  // starts its tic, Bird runs its automaton, Hero is a 3D item.
+  {
+    const std::vector<uint8_t> endScene = HookOp(kOnSound, {Op(kWarpState, {2})});
+    struct Stop {
+      const char* name;
+      const char* item;
+      std::vector<std::vector<uint8_t>> operations;
+    };
+    const Stop stops[] = {
+        // A state played on a sprite whose state's sound loops: from the
+        // input's own call, from the scene's update.
+        {"fault_sound_play_anim", "Lamp", {endScene, Animate("Lamp", kPlay, kWalk), Op(kFrames, {0})}},
+        {"fault_sound_play_anim_from_update",
+         "Lamp",
+         {endScene, HookOp(kOnUpdate, {Animate("Lamp", kPlay, kWalk)}), Op(kFrames, {0})}},
+        // The sprite stopped; hidden.
+        {"fault_sound_stop_anim", "Lamp", {endScene, Animate("Lamp", kStop), Op(kFrames, {0})}},
+        {"fault_sound_hidden", "Lamp", {endScene, Op(kFindItem, {ItemArg("Lamp"), 1}), Op(kFrames, {0})}},
+        // A state that loops twice ends by itself: the sound stops in the
+        // sprite's update.
+        {"fault_sound_counted_state_ends",
+         "Lamp",
+         {Animate("Lamp", kPlay, kWalk), endScene, Op(kFrames, {3}), Op(kFrames, {3}), Op(kFrames, {3})}},
+        // The tic pauses its partner as it starts, and as its state ends
+        // (the script told of the stop at the start only sets the hook).
+        {"fault_sound_tic_start", "Gate", {endScene, Op(kFrames, {3}), Op(kFrames, {3})}},
+        {"fault_sound_tic_end",
+         "Gate",
+         {HookOp(kOnSound, {endScene}), Op(kFrames, {3}), Op(kFrames, {3}), Op(kFrames, {3})}},
+        // The automaton leaves a state.
+        {"fault_sound_automaton", "Bird", {endScene, Op(kFrames, {3}), Op(kFrames, {3}), Op(kFrames, {3})}},
+        // The script destroys the copy whose state's sound stopped.
+        {"fault_sound_notification_destroys_copy",
+         "Lamp",
+         {Op(kCopySprite, {ItemArg("Lamp"), ItemArg("Copy_0")}), Op(kFrames, {0}),
+          HookOp(kOnSound, {Op(kDestroyCopy, {ItemArg("Copy_0")})}), Animate("Copy_0", kPlay, kWalk),
+          Op(kFrames, {0})}},
+        // A 3D item's automaton changes state while its scene is cached:
+        // the script ends the scene and flushes it.
+        {"fault_sound_3d_automaton_flush",
+         "Hero",
+         {Op(kCache, {kCurrentScene}), HookOp(kOnSound, {Op(kWarpState, {2}), Op(kFlush, {kWarp1})}),
+          Op(kFrames, {3}), Op(kFrames, {3})}},
+    };
+    for (const Stop& stop : stops) {
+      InputSpec s;
+      const RecordKind kind = std::string(stop.item) == "Hero" ? k3D : kSprite;
+      s.levels = {{{{Stateful(Panorama(kWarp1, {R(kPanorama, "pano"), R(kind, stop.item, 1)}))}}}};
+      s.operations = stop.operations;
+      seeds.push_back({stop.name, s});
     }
   }
   return seeds;

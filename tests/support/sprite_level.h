@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/level/level_writer.h"
@@ -97,6 +98,20 @@ inline level_tool::Item SpriteWorld(const std::string& name, const std::string& 
     }
   }
   level_tool::PutText(d, defaultState);
+  return item;
+}
+
+// The scene-file record of a 3D item: its model, its flags and the sound
+// entity of each of its automaton's states that has one.
+inline level_tool::Item Item3D(const std::string& name, const std::string& model, const std::string& flags,
+                               const std::vector<std::pair<std::string, SoundEntity>>& sounds) {
+  level_tool::Item item{name, "C3DItem", {}, {}};
+  for (const std::string& text : {name, model, flags}) level_tool::PutText(item.data, text);
+  level_tool::PutInt32(item.data, int32_t(sounds.size()));
+  for (const auto& [state, entity] : sounds) {
+    level_tool::PutText(item.data, state);
+    PutSoundEntity(item.data, entity);
+  }
   return item;
 }
 

@@ -28,6 +28,8 @@
 
 #include "engine/scriptapi/script_api.h"
 #include "tests/game/core/sample_fixture.h"
+#include "tests/support/sprite_level.h"
+#include "tools/audio/sound_files.h"
 #include "tools/level/level_writer.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +135,97 @@ std::string ErrorOutput(const fs::path& errors) {
   return LastLines(text, "runtime error", 3) + LastLines(text, "ERROR: ", 3) + "...\n" + LastLines(text, "", 60);
 }
 
+// The walk's copy of the levels is livelier than the sample's, so that the
+// walk runs from inside every kind of notification often in the short
+// visits it pays to each place:
+// - the tower's sprite worlds, and its swallow and lantern put in the hall
+//   and the study as well, hear the mouse, loop in a few frames and tell
+//   their scene as each state starts, loops and ends; at each of the
+//   swallow's passes its tic flares the lantern up; a patch large enough
+//   for the pointer to find stands low on the first face of all three
+//   rooms, looping, or blinking twice and ending its state;
+// - every state has a short sound of its own: the lantern's glow and flare
+//   and the patch's loop until their state ends (the tic pauses the glow,
+//   the flare's end pauses the flare, the blink ends by itself), so each is
+//   stopped from inside the sprite and its scene told at once; the
+//   swallow's plays every second and the key's once as its state starts,
+//   their ends told as they come;
+// - the music box's automaton goes from one state to the other by itself,
+//   ten times as fast as the sample's pace (the copy's Room3D.scp), and each
+//   state has a sound that loops until the state ends.
+struct WalkFile {
+  std::string name;  // as the install table names it
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<WalkFile> WalkLevels() {
+  using sprite_level::LoopState;
+  using sprite_level::SoundEntity;
+  const SoundEntity bird{{"wav\\WalkBird.wav"}, 1}, glow{{"wav\\WalkGlow.wav"}, 0};
+  const SoundEntity flare{{"wav\\WalkFlare.wav"}, 0}, key{{"wav\\WalkKey.wav"}, -1};
+  const SoundEntity patch{{"wav\\WalkPatch.wav"}, 0}, blink{{"wav\\WalkBlink.wav"}, 0};
+  const SoundEntity lid{{"wav\\WalkLid.wav"}, 0, 100, 0, 100, 1000, 5000};
+  const SoundEntity tune{{"wav\\MusicBox.wav"}, 0, 100, 0, 100, 1000, 5000};
+  const level_tool::Item sprites[] = {
+      sprite_level::SpriteWorld("Bird", "Spr\\TWaB.spw",
+                                {LoopState{"Loop", 0, 3, -1, true, {{"C_Flare", 100, 0}}, false, bird, true, true}},
+                                "Loop", 16),
+      sprite_level::SpriteWorld("Lantern", "Spr\\TWaC.spw",
+                                {LoopState{"Flare", 4, 5, -1, false, {}, true, flare, false, true},
+                                 LoopState{"Loop", 0, 3, -1, true, {}, false, glow, true, true}},
+                                "Loop", 16),
+      sprite_level::SpriteWorld("Key", "Spr\\TWaK.spw",
+                                {LoopState{"Hang", 0, 1, -1, true, {}, false, key, true, true}}, "Hang", 16),
+      sprite_level::SpriteWorld("Patch", "Spr\\TWaP.spw",
+                                {LoopState{"Blink", 0, 1, 2, false, {}, false, blink, true, true},
+                                 LoopState{"Loop", 0, 1, -1, true, {}, false, patch, true, true}},
+                                "Loop", 16)};
+  const level_tool::Item musicBox =
+      sprite_level::Item3D("MusicBox", "Db3D\\MusicBox.db", "NoGravity", {{"Closed", lid}, {"Open", tune}});
+  std::vector<WalkFile> files;
+  for (const char* name : {"Tower", "House"}) {
+    level_tool::Level level;
+    std::string error;
+    EXPECT_TRUE(level_tool::Parse(ReadText(fs::path(ORVEX_SAMPLE_SOURCES) / "Lvl" / (std::string(name) + ".txt")),
+                                  level, error))
+        << error;
+    for (level_tool::Decor& decor : level.decors)
+      for (level_tool::Scene& scene : decor.scenes) {
+        for (level_tool::Item& item : scene.items) {
+          for (const level_tool::Item& sprite : sprites)
+            if (item.name == sprite.name) item = sprite;
+          if (item.name == musicBox.name) item = musicBox;
+        }
+        if (scene.name == "Hall" || scene.name == "Study")
+          scene.items.insert(scene.items.end(), sprites, sprites + 2);
+        if (scene.type == 0) scene.items.push_back(sprites[3]);
+      }
+    files.push_back({"Lvl\\" + std::string(name) + ".lvl", level_tool::Write(level)});
+  }
+  files.push_back(
+      {"Db3D\\MusicBox.au2", Bytes("Closed BoxClosed.db { default Open }\nOpen BoxOpen.db { default Closed }\nend\n")});
+  files.push_back({"Spr\\TWaP.spw", sprite_level::SquareWorld({sprite_level::Square{0, 206, 400, 100, 0xFF30A0F0u},
+                                                                sprite_level::Square{0, 206, 400, 100, 0xFFF0A030u}})});
+  // Tones of 50 milliseconds, each of its own pitch.
+  double period = 20.0;
+  for (const SoundEntity* sound : {&bird, &glow, &flare, &key, &patch, &blink, &lid})
+    files.push_back(
+        {sound->sounds[0], tools::WavFile(tools::Pcm16(tools::Sine(1100, 1, 6000.0, period += 4.0)), 22050, 16, 1)});
+  return files;
+}
+
+// What the copy's scripts add, by table.
+const std::map<std::string, std::string> kWalkScripts = {
+    {"ROOM3D",
+     "ROOM3D.walkInitialize = ROOM3D.Initialize\n"
+     "function ROOM3D:Initialize()\n"
+     "  local r = ROOM3D.walkInitialize(self)\n"
+     "  SetAnimSpeed3D(\"MusicBox\", 10)\n"
+     "  return r\n"
+     "end\n"}};
+
 class SampleWalk : public SamplePlay {
  protected:
   // The copy's scripts, loose beside the archive, their lines of the
@@ -142,53 +235,48 @@ class SampleWalk : public SamplePlay {
                  const std::set<std::string>& excluded, const std::string& more = "") {
     const fs::path data = dir_.path() / "sample" / "Datas";
     const fs::path sources = fs::path(ORVEX_SAMPLE_SOURCES) / "Scp";
-    std::set<std::string> loose;
+    // The loose files by their names in lower case.
+    std::map<std::string, std::string> loose;
+    const auto put = [&](std::string name, const std::string& text) {
+      std::string path = name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      std::replace(name.begin(), name.end(), '/', '\\');
+      const fs::path file = data / "CMN" / "CMN" / path;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+      loose[Lower(name)] = name;
+    };
     std::string header = "WALKER_SEED = " + std::to_string(seed) + "\nWALKER_CALLS = " + std::to_string(calls) +
                          "\nWALKER_FUNCTIONS = " + LuaList(functions) + "\nWALKER_LATER = " +
                          LuaList({std::begin(kDatabaseFunctions), std::end(kDatabaseFunctions)}) +
                          "\nWALKER_EXCLUDED = {";
     for (const std::string& name : excluded) header += " [\"" + name + "\"] = 1,";
     header += " }\n" + more;
-    // The tower's sprite worlds tell their scene when each state starts,
-    // loops and ends, so that the walk runs from inside those
-    // notifications too.
-    {
-      std::string text = ReadText(fs::path(ORVEX_SAMPLE_SOURCES) / "Lvl" / "Tower.txt");
-      for (size_t at = 0; (at = text.find("bytes \"000000\"", at)) != std::string::npos;)
-        text.replace(at, 15, "bytes \"010101\"");
-      level_tool::Level level;
-      std::string error;
-      ASSERT_TRUE(level_tool::Parse(text, level, error)) << error;
-      const std::vector<uint8_t> bytes = level_tool::Write(level);
-      fs::create_directories(data / "CMN" / "CMN" / "Lvl");
-      std::ofstream(data / "CMN" / "CMN" / "Lvl" / "Tower.lvl", std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-      loose.insert(Lower("Lvl\\Tower.lvl"));
-    }
+    for (const WalkFile& file : WalkLevels()) put(file.name, std::string(file.bytes.begin(), file.bytes.end()));
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".scp") continue;
       const fs::path relative = fs::relative(entry.path(), sources);
+      const std::string table = TableOf(relative);
       std::string text = ReadText(entry.path());
-      if (TableOf(relative) == "GLOBAL")
+      if (kWalkScripts.count(table)) text += "\n" + kWalkScripts.at(table);
+      if (table == "GLOBAL")
         text += "\n" + header + ReadText(ORVEX_WALKER_SCRIPT);
       else
-        text += "\nif WalkerHook then WalkerHook(\"" + TableOf(relative) + "\") end\n";
-      const fs::path file = data / "CMN" / "CMN" / "Scp" / relative;
-      fs::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary) << text;
-      std::string name = "Scp\\" + relative.string();
-      std::replace(name.begin(), name.end(), '/', '\\');
-      loose.insert(Lower(name));
+        text += "\nif WalkerHook then WalkerHook(\"" + table + "\") end\n";
+      put("Scp\\" + relative.string(), text);
     }
+    // Their lines of the install table say they are loose; a file the
+    // table does not list gets a line.
     const fs::path table = data / "CMN" / "CMN" / "INS" / "Install.ins";
     std::istringstream in(ReadText(table));
     std::string lines;
     for (std::string line; std::getline(in, line);) {
       const size_t open = line.find("AddFile(\""), close = line.find('"', open + 9);
-      if (open == 0 && close != std::string::npos && loose.count(Lower(line.substr(9, close - 9))))
+      if (open == 0 && close != std::string::npos && loose.erase(Lower(line.substr(9, close - 9))))
         line = line.substr(0, close + 1) + ",255,0)\r";
       lines += line + "\n";
     }
+    for (const auto& [lower, name] : loose) lines += "AddFile(\"" + name + "\",255,0)\r\n";
     std::ofstream(table, std::ios::binary | std::ios::trunc) << lines;
   }
   static std::string Lower(std::string text) {

@@ -32,9 +32,15 @@
 -- empty and huge strings, negative and huge numbers; and between them it
 -- takes a path of play (a level, a decor, a scene, a screen, the media
 -- viewer, a message box, the workshop, the notebook, a save, a load, a new
--- game). Every call is logged before it runs, "Walk <seed> #<call>
--- f<frame>: Name(arguments)", so the log of a failed run names the sequence.
--- Global.scp runs again at each new game: the walk keeps its state.
+-- game, a sprite's or the music box's state played, the cursor hidden). The
+-- pointer moves every other frame. Now and then the walk stays in a place
+-- for a while: no path leaves it and the calls of the round that would wait
+-- for the stay's end, so that the place's items animate, sound and meet the
+-- pointer (a transition, which holds the place still, gives way to a short
+-- one after half a second). Every call is logged before it runs, "Walk
+-- <seed> #<call> f<frame>: Name(arguments)", so the log of a failed run
+-- names the sequence. Global.scp runs again at each new game: the walk
+-- keeps its state.
 
 -- A game script never ends the program: the walk replaces the quit (and
 -- keeps it for the sweep's end).
@@ -47,7 +53,8 @@ end
 if not WALKER then
   WALKER = { state = mod(WALKER_SEED, 2147483646) + 1, frame = 0, count = 0, busy = nil, lastTime = -1,
              order = {}, next = 1, errors = 0, shapes = {}, names = {}, handles = { 0, 1, 2, -1 }, scripts = {},
-             nesting = 0, where = "", owed = 0, kinds = {}, reached = {}, walked = {}, wrappers = {}, copies = 0 }
+             nesting = 0, where = "", owed = 0, kinds = {}, reached = {}, walked = {}, wrappers = {}, copies = 0,
+             stay = 0, waiting = {} }
 
   -- What exists in the sample.
   WALKER.strings = {
@@ -351,17 +358,23 @@ WALKER_PATHS = {
     WalkerKeep(name)
   end,
 }
--- Zones and sprite worlds of the sample, the pointer's targets.
+-- Zones and sprite worlds of the sample and of the walk's copy (the patch), the
+-- pointer's targets.
 WALKER_TARGETS = { "DoorStudy", "Window", "Stars", "Key", "Bird", "Lantern", "Portrait", "Clock", "NotesBoard",
-                   "DoorHall", "DoorRoom3D", "DoorTower", "TowerSign", "SignRoom3D", "Rope", "Plan", "MusicBox" }
--- Sprite worlds to copy.
-WALKER_SPRITES = { "Bird", "Lantern", "Key" }
+                   "DoorHall", "DoorRoom3D", "DoorTower", "TowerSign", "SignRoom3D", "Rope", "Plan", "MusicBox",
+                   "Patch" }
+-- Sprite worlds to copy, also as keys.
+WALKER_SPRITES = { "Bird", "Lantern", "Key", "Patch" }
+WALKER_SPRITE_NAMES = {}
+for i, name in WALKER_SPRITES do WALKER_SPRITE_NAMES[name] = 1 end
 
 -- Where on the screen the pointer is over the item: a search over the
 -- screen by the engine's own hit test; nil when nowhere.
 function WalkerFind(item)
+  -- The points of a grid of 64 pixels over the screen, in a scattered order.
   for i = 0, 191 do
-    local x, y = mod(i * 37, 16) * 40 + 20, mod(i * 7, 12) * 40 + 20
+    local j = mod(i * 97, 192)
+    local x, y = mod(j, 16) * 64 + 32, floor(j / 16) * 64 + 32
     SetMousePos(x, y)
     local hit = IsMouseCollision(item)
     if hit == -1 then return nil end
@@ -378,18 +391,26 @@ WALKER_PATHS.click = function()
   -- now and then a scene of the sample entered.
   if WalkerRandom(2) == 0 and GetPuzzle() ~= "" then WalkerCall("StopPuzzleIm", {}) end
   if WalkerRandom(2) == 0 then WalkerCall("CloseMessageBox", {}) end
-  if WalkerRandom(3) == 0 then WALKER_PATHS.level() end
-  local x, y
+  if WALKER.stay == 0 and WalkerRandom(3) == 0 then WALKER_PATHS.level() end
+  local x, y, target
   if WalkerRandom(4) == 0 and getn(WALKER.names) > 0 then x, y = WalkerFind(WalkerPick(WALKER.names)) end
-  -- The targets from one drawn, the first the scene shows.
-  local first = WalkerRandom(getn(WALKER_TARGETS))
-  for i = 1, getn(WALKER_TARGETS) do
+  -- The targets from one drawn, the first the scene shows; during a stay,
+  -- half the time its sprite worlds first.
+  local targets = WALKER_TARGETS
+  if WALKER.stay > 0 and WalkerRandom(2) == 0 then targets = WALKER_SPRITES end
+  local first = WalkerRandom(getn(targets))
+  for i = 1, getn(targets) do
     if x then break end
-    x, y = WalkerFind(WALKER_TARGETS[mod(first + i, getn(WALKER_TARGETS)) + 1])
+    target = targets[mod(first + i, getn(targets)) + 1]
+    x, y = WalkerFind(target)
   end
-  if not x then x, y = WalkerRandom(640), WalkerRandom(480) end
+  if not x then x, y, target = WalkerRandom(1024), WalkerRandom(768), nil end
   WalkerCall("SetMousePos", { x, y })
-  if WalkerRandom(4) ~= 0 then WalkerCall("SendCommand", { "SendLeftClick", "" }) end
+  -- A click on a zone mostly leads elsewhere: during a stay the pointer
+  -- mostly hovers there, and clicks the sprite worlds.
+  local clicks, of = 3, 4
+  if WALKER.stay > 0 and not WALKER_SPRITE_NAMES[target or ""] then clicks, of = 1, 6 end
+  if WalkerRandom(of) < clicks then WalkerCall("SendCommand", { "SendLeftClick", "" }) end
 end
 -- The scene left at once, back to the place saved (just now or earlier).
 WALKER_PATHS.unactivate = function()
@@ -408,7 +429,7 @@ WALKER_PATHS.copies = function()
     elseif r == 4 then WalkerCall("DestroyItemByName", { copy })
     else WalkerCall(WalkerPick({ "DestroySpwItemInstance", "DestroyItemByName" }), { WalkerSceneItem() }) end
   end
-  if WalkerRandom(3) == 0 then WalkerSceneAfter() end
+  if WALKER.stay == 0 and WalkerRandom(3) == 0 then WalkerSceneAfter() end
 end
 -- The level unloaded under the scene, or every level, or another loaded.
 WALKER_PATHS.unload = function()
@@ -419,14 +440,62 @@ WALKER_PATHS.unload = function()
   else WALKER_PATHS.level() end
 end
 
+-- The states of the sample's sprite worlds and of its music box.
+WALKER_STATES = { "Loop", "Flare", "Hang", "Blink", "Open", "Closed" }
+-- A state of the scene's sprite worlds or of the music box played again or
+-- another one, the sprite stopped, paused or hidden: each lets its state's
+-- sounds go from inside the item.
+WALKER_PATHS.animate = function()
+  local t = getglobal(strupper(GetCurSceneName() or ""))
+  local this, sprite, state = nil, WalkerPick(WALKER_SPRITES), WalkerPick(WALKER_STATES)
+  if type(t) == "table" then this = t.this end
+  local r = WalkerRandom(7)
+  if r == 0 then WalkerCall("PlayAnimSprite", { this, sprite, state, -1; n = 4 })
+  elseif r == 1 then WalkerCall("PlayAnimSpriteNoTimeReset", { this, sprite, state, -1; n = 4 })
+  elseif r == 2 then WalkerCall("StopAnimSprite", { this, sprite; n = 2 })
+  elseif r == 3 then WalkerCall("PauseAnimSprite", { this, sprite, WalkerRandom(2); n = 3 })
+  elseif r == 4 then WalkerCall("SetVisibleItem", { sprite, WalkerRandom(2) })
+  elseif r == 5 then WalkerCall("PlayAnim3D", { "MusicBox", state, 0 })
+  else WalkerCall("SetAnimEvent3D", { "MusicBox", WalkerPick({ "default", "go" }) }) end
+end
+-- A stay in a place: the screens, boxes and menu over it closed, a place
+-- entered now and then (always when there is none), then for a while no
+-- path leaves it and the calls of the round that would (WALKER_MOVES) wait
+-- for the stay's end, so that its items live, sound and meet the pointer.
+WALKER_PATHS.stay = function()
+  if GetPuzzle() ~= "" then WalkerCall("StopPuzzleIm", {}) end
+  WalkerCall("CloseMessageBox", {})
+  WalkerCall("DisplayMenu", { 0 })
+  if (GetCurSceneName() or "") == "" or WalkerRandom(3) == 0 then WALKER_PATHS.level() end
+  WALKER.stay = 60 + WalkerRandom(60)
+end
+-- The cursor hidden and shown again: the widget under it is told it left.
+WALKER_PATHS.cursor = function()
+  WalkerCall("ShowCursor", { 0 })
+  if WalkerRandom(8) ~= 0 then WalkerCall("ShowCursor", { 1 }) end
+end
+
 WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "msgbox", "workshop", "notebook",
                       "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes", "click", "click",
-                      "unactivate", "copies", "unload" }
+                      "unactivate", "copies", "unload", "animate", "animate", "cursor" }
+-- During a stay, the paths that keep to the place.
+WALKER_STAY_PATHS = { "click", "animate", "animate", "cursor", "copies" }
+-- The functions that leave the place or cover it, which wait for the end
+-- of a stay.
+WALKER_MOVES = {}
+for i, name in { "SetStateLevel", "SetStateDecor", "LoadLevel", "DestroyLevel", "DestroyAllLevel",
+                 "DestroyAllLevelIm", "ReInitGame", "StartPuzzle", "RestaureWarpState",
+                 "RestaureWarpStateSceneUnactivate", "RestaureGameSav", "RestaureGameSavUserdata", "QuickLoadSav",
+                 "StartVideo", "StartVideo2", "PlaySequence", "ShowMessageHBox", "ShowMessageTBox", "DisplayMenu",
+                 "SendCommand", "SendCommandInterface", "ExecuteScript", "FlushScene", "GfxEngineUpdate",
+                 "StartTransition", "SetStateTransition" } do
+  WALKER_MOVES[name] = 1
+end
 -- From inside a notification, more often the paths that take away what
 -- the engine was walking.
 WALKER_INSIDE_PATHS = { "level", "decor", "scene", "screen", "close", "msgbox", "load", "newgame", "hold", "stack",
                         "sizes", "click", "unactivate", "unactivate", "copies", "copies", "copies", "unload",
-                        "unload" }
+                        "unload", "animate", "cursor" }
 
 -- Once a frame, from the first Update hook of the frame.
 function WalkerStep()
@@ -442,17 +511,38 @@ function WalkerFrame()
   WALKER.frame = WALKER.frame + 1
   if WALKER.frame == 1 then WalkerCheckRegistration() end
   if WALKER_SWEEP then return WalkerSweepFrame() end
-  if WalkerRandom(6) == 0 then WalkerPath(WALKER_PATH_NAMES) end
+  -- The pointer goes somewhere else every other frame (unless a path puts
+  -- it on something): what it leaves and what it meets are told (zones,
+  -- sprite worlds, widgets).
+  if WalkerRandom(2) == 0 then WalkerCall("SetMousePos", { WalkerRandom(1024), WalkerRandom(768) }) end
+  -- While a transition plays the place stands still, its items not
+  -- updated. One that has played for more than half a second (a level's
+  -- comes in two seconds, and one that a call stopped never ends) gives
+  -- way to a short one, so that the items live between the changes.
+  local now = GetTime()
+  if IsTransitionRunning() ~= 1 then WALKER.still = nil
+  elseif not WALKER.still then WALKER.still = now
+  elseif now - WALKER.still > 500 then
+    WALKER.still = now
+    WalkerCall("StartTransition", { 20 })
+  end
+  if WALKER.stay > 0 then
+    WALKER.stay = WALKER.stay - 1
+    -- A place that went during the stay (from inside an item's
+    -- notification) is entered again.
+    if (GetCurSceneName() or "") == "" and IsTransitionRunning() ~= 1 then WalkerPath({ "level" }) end
+    if WalkerRandom(6) == 0 then WalkerPath(WALKER_STAY_PATHS) end
+  else
+    if WalkerRandom(6) == 0 then WalkerPath(WALKER_PATH_NAMES) end
+    if WalkerRandom(40) == 0 then WalkerPath({ "stay" }) end
+  end
   if WalkerRandom(4) == 0 then WalkerPath({ "click" }) end
   -- The calls of the round made from inside notifications since the last
   -- frame are taken from this frame's, one call always left.
   local paid = WALKER.owed
   if paid > WALKER_CALLS - 1 then paid = max(WALKER_CALLS - 1, 0) end
   WALKER.owed = WALKER.owed - paid
-  for i = 1, WALKER_CALLS - paid do
-    local name = WalkerNextFunction()
-    WalkerCall(name, WalkerArguments(name))
-  end
+  for i = 1, WALKER_CALLS - paid do WalkerRoundCall(WALKER.stay > 0) end
   if mod(WALKER.frame, 25) == 0 then WalkerCounts() end
 end
 
@@ -495,10 +585,20 @@ WALKER_FALLBACKS = { "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "Def
                      "StopDialog" }
 -- Nesting of notifications walked from, at most.
 WALKER_NESTING = 2
+-- The notifications of the place's items (and a tic's start, an action;
+-- the others are the place's own, its interfaces' and screens').
+WALKER_ITEM_NOTIFICATIONS = {}
+for i, name in { "ZoneClicNotify", "SpriteNotify", "SpriteAnimNotify", "SoundNotify", "FixedViewClicNotify",
+                 "Anim3DNotify", "PostUpdate", "TriggerNotify", "InterpolationNotify",
+                 "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "DefaultAnim3DNotify", "DefaultPostUpdate",
+                 "DefaultTriggerNotify", "DefaultInterpolationNotify", "UpdateAutomaton" } do
+  WALKER_ITEM_NOTIFICATIONS[name] = 1
+end
 
 -- What a notification is, for the counts: its function, and for hovers,
--- clicks and animations which of them.
+-- clicks and animations which of them, and a widget's leave apart.
 function WalkerKindOf(name, args)
+  if name == "WidgetNotify" and args[2] == "Leave" then return "WidgetNotify Leave" end
   if name == "ZoneClicNotify" or name == "SpriteNotify" then
     if args[3] == 1 then return name .. " click" end
     if args[2] == 1 then return name .. " hover" end
@@ -534,32 +634,53 @@ function WalkerNotified(label, name, f, args)
   WALKER.reached[kind] = reached + 1
   if WALKER.nesting >= WALKER_NESTING or WalkerRandom(2 + floor(reached / 8)) ~= 0 then return call(f, args) end
   if WalkerRandom(2) == 0 then
-    WalkerInside(label, kind, args)
+    WalkerInside(label, name, kind, args)
     return call(f, args)
   end
   local results = { call(f, args) }
-  WalkerInside(label, kind, args)
+  WalkerInside(label, name, kind, args)
   return results[1], results[2], results[3]
 end
 
-function WalkerInside(label, kind, args)
-  local where = WALKER.where
+function WalkerInside(label, name, kind, args)
+  local where, keep = WALKER.where, WALKER.keep
+  -- During a stay, the walk from inside the notifications of the place
+  -- itself keeps to it; from inside an item's it may go anywhere.
+  WALKER.keep = WALKER.stay > 0 and not WALKER_ITEM_NOTIFICATIONS[name] and
+                not (name == "ActionNotify" and args[2] == "StartTic")
   WALKER.walked[kind] = (WALKER.walked[kind] or 0) + 1
   WALKER.nesting, WALKER.where = WALKER.nesting + 1, " in " .. label
   local text = ""
   for i = 1, getn(args) do text = text .. " " .. WalkerText(args[i]) end
   Log(format("Walk %d f%d: inside %s,%s\n", WALKER_SEED, WALKER.frame, label, text))
   call(WalkerInsideSteps, {}, "x", WalkerQuiet)
-  WALKER.nesting, WALKER.where = WALKER.nesting - 1, where
+  WALKER.nesting, WALKER.where, WALKER.keep = WALKER.nesting - 1, where, keep
 end
 
 function WalkerInsideSteps()
-  if WalkerRandom(3) == 0 then WalkerPath(WALKER_INSIDE_PATHS) end
-  for i = 0, WalkerRandom(3) do
-    local name = WalkerNextFunction()
-    WALKER.owed = WALKER.owed + 1
-    WalkerCall(name, WalkerArguments(name))
+  if WalkerRandom(3) == 0 then
+    if WALKER.keep then WalkerPath(WALKER_STAY_PATHS) else WalkerPath(WALKER_INSIDE_PATHS) end
   end
+  for i = 0, WalkerRandom(3) do
+    WALKER.owed = WALKER.owed + 1
+    WalkerRoundCall(WALKER.keep)
+  end
+end
+
+-- The next call of the round; one that would leave the place waits while
+-- `keep` holds, and those that waited come first once it does not.
+function WalkerRoundCall(keep)
+  local name
+  if not keep and getn(WALKER.waiting) > 0 then
+    name = tremove(WALKER.waiting, 1)
+  else
+    name = WalkerNextFunction()
+    if keep and WALKER_MOVES[name] then
+      tinsert(WALKER.waiting, name)
+      return
+    end
+  end
+  WalkerCall(name, WalkerArguments(name))
 end
 
 -- The global fallbacks wrapped; where the game has none, one that only
@@ -575,12 +696,13 @@ end
 
 -- Wraps a script table's notifications, and its Update so that it steps
 -- the walk, once per table. A table that hears its sprite worlds' hovers
--- hears their animations too.
+-- hears their animations too, and every table hears its sounds.
 function WalkerHook(name)
   local t = getglobal(name)
   if type(t) ~= "table" or t.walkerHooked then return end
   t.walkerHooked = 1
   if type(t.SpriteNotify) == "function" and not t.SpriteAnimNotify then t.SpriteAnimNotify = function() end end
+  if not t.SoundNotify then t.SoundNotify = function() end end
   for i = 1, getn(WALKER_NOTIFICATIONS) do
     local f = WALKER_NOTIFICATIONS[i]
     if type(t[f]) == "function" then t[f] = WalkerWrap(name .. "." .. f, f, t[f]) end
