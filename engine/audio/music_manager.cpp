@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound_manager_ex.h"
+#include "engine/base/watch.h"
 
 CMusicManager::CMusicManager(CSoundManagerEx* sounds) : m_sounds(sounds) {}
 
@@ -38,19 +39,32 @@ void CMusicManager::CreateChannel(int32_t channel, const std::string& file) {
   m_sounds->CreateStream(m_names[channel].c_str(), file.c_str(), SOUND_CATEGORY_AMBIENT, channel == OVERRIDE_CHANNEL);
 }
 
-void CMusicManager::RenewChannel(int32_t channel, const std::string& file) {
+bool CMusicManager::DropChannel(int32_t channel) {
   const char* name = m_names[channel].c_str();
+  const CWatch<CSound> stopped(m_sounds->HasSound(name) ? m_sounds->GetNameSnd(name) : nullptr);
+  const uint32_t commands = m_commands;
   m_sounds->StopSound(name);
+  if (m_commands != commands) return false;
+  // The stop destroyed the sound when it goes at its end (the override's).
+  if (!m_sounds->HasSound(name)) return true;
+  if (m_sounds->GetNameSnd(name) != stopped.Get()) return false;
   m_sounds->DestroySound(name);
+  return true;
+}
+
+bool CMusicManager::RenewChannel(int32_t channel, const std::string& file) {
+  if (!DropChannel(channel)) return false;
   CreateChannel(channel, file);
+  return true;
 }
 
 void CMusicManager::Playmusic(const char* fileText, int32_t volume) {
+  ++m_commands;
   if (!m_sounds) return;
   const std::string file = fileText ? fileText : "";
   if (m_overrideActive) {
     // Starts when the override ends and the ambient music resumes.
-    RenewChannel(m_current, file);
+    if (!RenewChannel(m_current, file)) return;
     m_files[m_current] = file;
     m_volumes[m_current] = volume;
     return;
@@ -75,7 +89,7 @@ void CMusicManager::Playmusic(const char* fileText, int32_t volume) {
     FadeInChannel(other, m_sounds->GetSoundVolume(name), volume);
   } else {
     if (Plays(other)) {
-      RenewChannel(other, file);
+      if (!RenewChannel(other, file)) return;
     } else {
       m_sounds->DestroySound(name);
       CreateChannel(other, file);
@@ -89,13 +103,14 @@ void CMusicManager::Playmusic(const char* fileText, int32_t volume) {
 }
 
 void CMusicManager::PlayOverride(const char* fileText, int32_t volume, bool keepAmbient) {
+  ++m_commands;
   if (!m_sounds || !fileText || !*fileText) return;
   const std::string file = fileText;
   m_keepAmbient = keepAmbient;
   const bool plays = Plays(OVERRIDE_CHANNEL);
   if (!(plays && m_files[OVERRIDE_CHANNEL] == file)) {
     if (plays) {
-      RenewChannel(OVERRIDE_CHANNEL, file);
+      if (!RenewChannel(OVERRIDE_CHANNEL, file)) return;
     } else {
       m_sounds->DestroySound(m_names[OVERRIDE_CHANNEL].c_str());
       CreateChannel(OVERRIDE_CHANNEL, file);
@@ -110,10 +125,12 @@ void CMusicManager::PlayOverride(const char* fileText, int32_t volume, bool keep
 }
 
 void CMusicManager::StopOverride() {
+  ++m_commands;
   if (m_sounds && Plays(OVERRIDE_CHANNEL)) FadeOutChannel(OVERRIDE_CHANNEL);
 }
 
 void CMusicManager::PauseMusic() {
+  ++m_commands;
   if (m_sounds && Plays(m_current)) {
     FadeOutChannel(m_current);
     m_state = STATE_PAUSED;
@@ -121,6 +138,7 @@ void CMusicManager::PauseMusic() {
 }
 
 void CMusicManager::ResumeMusic() {
+  ++m_commands;
   if (!m_sounds || m_names[m_current].empty() || m_files[m_current].empty()) return;
   FadeInChannel(m_current, 0, m_volumes[m_current]);
   m_state = STATE_PLAYING;
@@ -135,6 +153,7 @@ void CMusicManager::ChangeMusicVolume(int32_t volume) {
 bool CMusicManager::IsMusicPlaying() { return Plays(OVERRIDE_CHANNEL) || Plays(m_current); }
 
 void CMusicManager::PlayChannel(int32_t fadeTime, int32_t channel) {
+  ++m_commands;
   if (!m_sounds || channel < 0 || channel > OVERRIDE_CHANNEL) return;
   const char* name = m_names[channel].c_str();
   m_sounds->PlaySound(name, GetLoopCount(), false);
@@ -169,12 +188,10 @@ void CMusicManager::Update() {
 }
 
 void CMusicManager::Reset() {
+  ++m_commands;
   if (m_sounds) {
-    for (const std::string& name : m_names) {
-      if (!m_sounds->HasSound(name.c_str())) continue;
-      m_sounds->StopSound(name.c_str());
-      m_sounds->DestroySound(name.c_str());
-    }
+    for (int32_t channel = 0; channel <= OVERRIDE_CHANNEL; ++channel)
+      if (m_sounds->HasSound(m_names[channel].c_str()) && !DropChannel(channel)) return;
   }
   m_current = 1;
   for (std::string& f : m_files) f.clear();

@@ -60,7 +60,13 @@ class CMusicManager {
   bool Plays(int32_t channel);
   void FadeOutChannel(int32_t channel);
   void FadeInChannel(int32_t channel, int32_t start, int32_t volume);
-  void RenewChannel(int32_t channel, const std::string& file);
+  // Stops the channel's sound and destroys it. The stop tells the scripts
+  // at once: when one of them gives the music a command meanwhile, or makes
+  // the channel's sound anew, that is the last word and the answer is false:
+  // the caller does nothing more.
+  bool DropChannel(int32_t channel);
+  // Drops the channel, then makes its sound again with the file.
+  bool RenewChannel(int32_t channel, const std::string& file);
   void CreateChannel(int32_t channel, const std::string& file);
 
   int32_t m_current = 1;
@@ -75,6 +81,9 @@ class CMusicManager {
   CSoundManagerEx* m_sounds;
   int32_t m_waitStart = 0;
   int32_t m_state = STATE_IDLE;
+  // Counts the commands that change what plays, so that one given by a
+  // script told of a channel's stop is seen by the command that stopped it.
+  uint32_t m_commands = 0;
 };
 
 // The music commands of the core's text-command dispatcher: the command name

@@ -83,7 +83,10 @@ void CAnimationAutomataState::Bind(const CAnimationAutomata* automata, CModelTre
         rootNode->GetRotation(rootRotation, drivenFrame);
         rootNode->GetPosition(rootPosition, drivenFrame);
     }
-    Update(1.0f, 31);
+    // The default state's pose at time 0. No time has passed and no event is
+    // pending, so no state ends here: the item's change of state, which may
+    // run its scripts, is never told while the item is being made.
+    ApplyState(time, 1.0f, 31);
 }
 
 void CAnimationAutomataState::SetEvent(const std::string& eventName) {

@@ -1,6 +1,7 @@
 // Text commands, further scripts, the mouse and a few input flags, the
 // game's version and the display settings.
 #include "engine/base/input.h"
+#include "engine/base/watch.h"
 #include "engine/core/core.h"
 #include "engine/core/core_host.h"
 #include "engine/items/spw_item.h"
@@ -28,7 +29,12 @@ int SendCommand(lua_State* L) {
 int SendCommandInterface(lua_State* L) {
   SCRIPT_ARGS("SendCommandInterface", S, S);
   CInterface* active = ActiveInterface();
-  return PushText(L, active ? active->Command(GetString(L, 1), GetString(L, 2)) : nullptr);
+  if (!active) return PushText(L, nullptr);
+  // An answer may be the interface's own text: none when the command's
+  // scripts ended the interface.
+  const CWatch<CInterface> lives(active);
+  const char* answer = active->Command(GetString(L, 1), GetString(L, 2));
+  return PushText(L, lives ? answer : nullptr);
 }
 
 int ExecuteScript(lua_State* L) {

@@ -194,8 +194,9 @@ int RefreshPage(lua_State* L) {
   SCRIPT_ARGS("RefreshPage", P, S);
   CMenu* menu = MenuAt(L, 1);
   CPage* page = menu ? menu->FindPagePtr(GetString(L, 2)) : nullptr;
-  if (page) page->Rebuild();
-  return PushResult(L, page != nullptr);
+  if (!page) return PushResult(L, false);
+  page->Rebuild();
+  return PushResult(L, true);
 }
 
 int AddInventoryItem(lua_State* L) {

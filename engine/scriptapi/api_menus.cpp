@@ -155,8 +155,9 @@ int PauseSoundMenu(lua_State* L) {
   SCRIPT_ARGS("PauseSoundMenu", S);
   CCore* core = Core();
   CMenu* menu = core ? core->GetMenu() : nullptr;
-  if (menu) menu->PauseSound(GetString(L, 1));
-  return PushResult(L, menu != nullptr);
+  if (!menu) return PushResult(L, false);
+  menu->PauseSound(GetString(L, 1));
+  return PushResult(L, true);
 }
 
 int ResumeSoundMenu(lua_State* L) {

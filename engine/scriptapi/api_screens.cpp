@@ -49,8 +49,9 @@ int ShowMessageTBox(lua_State* L) {
 int CloseMessageBox(lua_State* L) {
   SCRIPT_ARGS("CloseMessageBox");
   CInterface* active = ActiveInterface();
-  if (active) active->CloseMessageBox();
-  return PushResult(L, active != nullptr);
+  if (!active) return PushResult(L, false);
+  active->CloseMessageBox();
+  return PushResult(L, true);
 }
 
 int CreateMask(lua_State* L) {

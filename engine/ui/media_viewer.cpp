@@ -266,6 +266,9 @@ CMediaViewerElement* CMediaViewerInterface::FindSlider(CWidgetBase* widget) {
 // ---- Frame ----------------------------------------------------------------------
 
 void CMediaViewerInterface::Update(int32_t ms) {
+  // Its scripts (a page's change, its widgets' items) may close this screen:
+  // nothing more when they did.
+  const CWatch<CScreen> self(this);
   DeleteRetired();
   if (m_pageTime != -1) {
     if (m_pageStart == 0) m_pageStart = static_cast<uint32_t>(ms);
@@ -275,12 +278,11 @@ void CMediaViewerInterface::Update(int32_t ms) {
       CCore* core = GetCoreInstance();
       if (m_pageTransition && core) core->StartTransition(kPageTransition);
       DisplayNextPage();
+      if (!self) return;
     }
   }
   RunQuitMode();
   RunSliderDrag();
-  // Its scripts may close this screen: nothing more when they did.
-  const CWatch<CScreen> self(this);
   CInterface::Update(ms);
   if (!self) return;
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(ms));

@@ -261,12 +261,28 @@ void CWidgetContainer::Transformed(CWidget& child, Operation&& operation) {
   child.SetPosition(x, y);
 }
 
+template <class Step>
+void CWidgetContainer::WalkChildren(Step&& step, bool placed) {
+  const CWatch<CWidgetBase> self(this);
+  const CWatchSnapshot<CWidgetBase> children(m_children);
+  for (const CWatch<CWidgetBase>& watch : children) {
+    if (!self) return;
+    CWidget* child = static_cast<CWidget*>(watch.Get());
+    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
+    if (placed)
+      Transformed(*child, step);
+    else
+      step(*child);
+  }
+}
+
 void CWidgetContainer::Draw() {
   if (!m_drawn) return;
+  // A save slot's drawing tells the active interface's script at once.
+  const CWatch<CWidgetBase> self(this);
   DrawSelf();
-  // Indexes, not iterators: a child's drawing may not change the list, but
-  // a stale iterator must never be followed if it does.
-  for (size_t i = 0; i < m_children.size(); ++i) Transformed(*m_children[i], [](CWidget& c) { c.Draw(); });
+  if (!self) return;
+  WalkChildren([](CWidget& child) { child.Draw(); }, true);
 }
 
 CWidget* CWidgetContainer::HitTest(float x, float y) {
@@ -280,25 +296,15 @@ CWidget* CWidgetContainer::HitTest(float x, float y) {
 }
 
 void CWidgetContainer::Update(int32_t ms) {
-  // An item's update may run a script that deletes this tree, or deletes,
-  // takes out or adds children: the walk goes over the children listed when
-  // it began, skips those gone or taken out and stops when this went. A
-  // child added waits for the next frame.
   const CWatch<CWidgetBase> self(this);
   UpdateSelf(ms);
   if (!self) return;
-  const CWatchSnapshot<CWidgetBase> children(m_children);
-  for (const CWatch<CWidgetBase>& watch : children) {
-    if (!self) return;
-    CWidget* child = static_cast<CWidget*>(watch.Get());
-    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
-    Transformed(*child, [ms](CWidget& c) { c.Update(ms); });
-  }
+  WalkChildren([ms](CWidget& child) { child.Update(ms); }, true);
 }
 
 void CWidgetContainer::SetDrawn(bool drawn) {
   m_drawn = drawn;
-  for (CWidget* child : m_children) child->SetDrawn(drawn);
+  WalkChildren([drawn](CWidget& child) { child.SetDrawn(drawn); }, false);
 }
 
 void CWidgetContainer::Enable(bool enabled) {

@@ -202,6 +202,14 @@ class CWidgetContainer : public CWidget {
  private:
   template <class Operation>
   void Transformed(CWidget& child, Operation&& operation);
+  // A step for each child, where a step (an item's update or drawing, a
+  // child shown or hidden) may run a script that deletes this tree, or
+  // deletes, takes out or adds children: the walk goes over the children
+  // listed when it began, skips those gone or taken out and stops when this
+  // went. A child added waits for the next walk. A step `placed` runs with
+  // the child placed in this container's rectangle.
+  template <class Step>
+  void WalkChildren(Step&& step, bool placed);
 
   std::vector<CWidget*> m_children;  // owned
   float m_spacing = 0.0f;

@@ -1,7 +1,8 @@
 // Scripts that end what is calling them: a widget's event that reloads the
 // interface holding the widget, a sound's end that closes the screen owning
 // the sound's manager, a sound's stop or end whose script makes the sound
-// anew, a sound entity's stop whose script destroys the entity, a slider's
+// anew, a sound entity's stop whose script destroys the entity, a music
+// channel's stop whose script gives the music another command, a slider's
 // grab whose hidden cursor's leave reloads the game. The frame goes on with
 // what is left.
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/music_manager.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_manager_ex.h"
 #include "engine/ui/media_viewer.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/widget.h"
+#include "engine/world/dialog_controller.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
 #include "tests/support/pointer_input.h"
 #include "tools/sprite/sprite_writer.h"
@@ -221,6 +224,72 @@ TEST_F(ScriptReentry, ASoundEntityWhoseStopDestroysItEndsThere) {
     EXPECT_EQ(core_->FindSoundEntity("Hum") != nullptr, c.kept);
     core_->RunFrames(2);
     Run("onSound = nil DestroySndEntity('Hum')");
+  }
+}
+
+// A music command stops a channel's sound (renewed with another music, or
+// the whole music reset at its end), which tells the scripts at once; the
+// script gives the music a command of its own (its next music). That one
+// has the last word: the command under way does nothing more, and the
+// sound the script's command made plays on.
+TEST_F(ScriptReentry, AMusicCommandGivenWhileAChannelStopsHasTheLastWord) {
+  for (const char* name : {"Wav/A.wav", "Wav/B.wav", "Wav/C.wav", "Wav/D.wav"})
+    PutData(name, scriptapi_test::ToneWav(4));
+  struct Case {
+    const char* what;
+    const char* before;   // the music until then
+    const char* command;  // the command that stops the channel
+    const char* heard;    // the channel whose stop the script is told
+    const char* next;     // the script's own command
+    bool override;        // the script's music is the override
+  } const cases[] = {
+      // The previous music still fades out on the other channel.
+      {"ambient renewed",
+       "SendCommand('PlayAmbientMusic', '100 Wav\\\\A.wav') SendCommand('PlayAmbientMusic', '100 Wav\\\\B.wav')",
+       "SendCommand('PlayAmbientMusic', '100 Wav\\\\C.wav')", "AmbientMusicStream1",
+       "SendCommand('PlayAmbientMusic', '90 Wav\\\\D.wav')", false},
+      {"override renewed", "SendCommand('PlayOverrideMusic', '100 1 Wav\\\\A.wav')",
+       "SendCommand('PlayOverrideMusic', '100 1 Wav\\\\C.wav')", "MusicStreamOverride",
+       "SendCommand('PlayOverrideMusic', '90 1 Wav\\\\D.wav')", true},
+      // The music ends without repeat: the scripts are told, then the reset
+      // stops the channels.
+      {"reset at the end", "SendCommand('PlayAmbientMusic', '100 Wav\\\\Short.wav')", nullptr, "AmbientMusicStream1",
+       "SendCommand('PlayAmbientMusic', '90 Wav\\\\D.wav')", false},
+  };
+  CMusicManager* music = core_->GetMusicManager();
+  CSoundManagerEx* sounds = core_->GetSoundManager();
+  // The core hands the text commands on once a dialogue controller is there,
+  // as the game's is.
+  CDialogController dialogs;
+  core_->SetDialogController(&dialogs);
+  struct Unset {
+    CCore* core;
+    ~Unset() { core->SetDialogController(nullptr); }
+  } unset{core_};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string heard = std::string("onSound = function(s) told = s if s == '") + c.heard + "' then " +
+                              c.next + " end end";
+    Run("told = nil function CleanMusicManager() end");
+    Run(c.before);
+    if (c.command) {
+      Run(heard);
+      Run(c.command);
+    } else {
+      Run("function CleanMusicManager() " + heard + " end");
+      for (int frame = 0; frame < 400 && Text("told") == "<nil>"; ++frame) core_->RunFrames(1);
+    }
+    EXPECT_EQ(Text("told"), c.heard) << Captured();
+    const int32_t channel = c.override ? CMusicManager::OVERRIDE_CHANNEL : music->GetCurrentChannel();
+    EXPECT_EQ(music->GetFileName(channel), "Wav\\D.wav");
+    const char* name = music->GetChannelName(channel).c_str();
+    ASSERT_TRUE(sounds->HasSound(name));
+    EXPECT_EQ(sounds->GetNameSnd(name)->GetFileName(), "Wav\\D.wav");
+    EXPECT_TRUE(sounds->IsSndPlaying(name));
+    core_->RunFrames(2);
+    EXPECT_TRUE(music->IsMusicPlaying());
+    Run("onSound = nil");
+    music->Reset();
   }
 }
 

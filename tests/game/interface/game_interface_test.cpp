@@ -1,7 +1,8 @@
 // The game's root interface on a real core and device, driven by injected
 // mouse events: retort choices shown and the chosen one reaching the
 // dialogue script, the held and taken object frames, the right click, the
-// heads-up windows lent to another screen and back, and the text commands.
+// heads-up windows lent to another screen and back, the text commands, and
+// a save slot whose drawing starts a new game.
 #include "game/interface/game_interface.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 
 #include "engine/base/input.h"
 #include "engine/ui/link_text_item.h"
+#include "engine/ui/save_item.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
@@ -21,6 +23,7 @@
 #include "engine/scriptapi/script_api.h"
 #include "game/core/game_core.h"
 #include "game/core/game_dialog_manager.h"
+#include "game/core/game_save_manager.h"
 #include "game/interface/hud_windows.h"
 #include "game/interface/workshop_link.h"
 #include "platform/win32/sdl_window.h"
@@ -126,6 +129,7 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
     core_ = new GameProbe();
     SetCoreInstance(core_);
     CCoreCreateParams params = Params(new CGameInterface(1024, 768));
+    params.saveManager = saves_;
     // The interface's texts use font 1.
     params.fontCount = 2;
     params.fontTable = kFonts;
@@ -198,6 +202,8 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
   }
 
   TestWorkshop workshop_;
+  // The core's save manager when a test sets it (the core's own otherwise).
+  CSaveManager* saves_ = nullptr;
   GameProbe* core_ = nullptr;
   CGameInterface* root_ = nullptr;
 };
@@ -619,6 +625,41 @@ TEST_F(GameInterfaceTest, ALongTextScrollsBetweenItsFirstAndLastLines) {
   EXPECT_EQ(Command("SetScrollText", ""), "1");
   EXPECT_FALSE(down->IsEnabled());
   EXPECT_EQ(root_->GetScrollLineCount(), 0);
+}
+
+// A save slot in the root interface's tree: the game's save manager tells
+// the interface's script the area shown each time the slot is drawn, at
+// once. The script starts a new game, which builds the interface again and
+// deletes the tree being drawn: the drawing stops there, and the next frames
+// draw the new tree.
+TEST_F(GameInterfaceTest, ASaveSlotWhoseDrawingStartsANewGameEndsTheTreesDrawing) {
+  saves_ = new CGameSaveManager();
+  Start(false);
+  auto* slot = new CSaveItem();
+  ASSERT_TRUE(slot->Create("Slot", 0.1f, 0.1f));
+  auto* widget = dynamic_cast<CWidget*>(NewInterfaceWidget("Slot", 0.1f, 0.1f, 0.2f, 0.2f, false));
+  ASSERT_NE(widget, nullptr);
+  widget->SetItem(slot);
+  // Another widget after it: the tree's drawing goes on past the slot.
+  auto* container = dynamic_cast<CWidgetContainer*>(root_->GetRoot());
+  ASSERT_NE(container, nullptr);
+  container->AddChild(widget, true);
+  ASSERT_GE(container->GetChildren().size(), 2u);
+  Run("newGames = 0\n"
+      "function INTERFACE.ActionNotify(name, event, data, value)\n"
+      "  if event == 'DisplayArea' and newGames == 0 then newGames = 1 ReInitGame() end\n"
+      "  return 1\n"
+      "end\n");
+  core_->RunFrames(1);
+  Run("r_ = newGames");
+  std::string games;
+  GetScriptVarString("r_", &games);
+  EXPECT_EQ(games, "1") << Captured();
+  ASSERT_EQ(root_, core_->GetRootInterface());
+  auto* rebuilt = dynamic_cast<CWidgetContainer*>(root_->GetRoot());
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->FindByName("Slot"), nullptr);
+  core_->RunFrames(2);
 }
 
 }  // namespace
