@@ -49,9 +49,14 @@ bool CGameDialogManager::StartSubject(const char* name) {
 }
 
 bool CGameDialogManager::EndRetort(int32_t line) {
+  // The end is told to the dialogue's script, which may end the subject or
+  // start another retort: the speaker kept is the ended retort's, copied
+  // before.
+  const CDialogRetort* retort = GetCurrentRetort();
+  const std::string speaker = retort ? retort->speaker : std::string();
   if (!CDialogController::EndRetort(line)) return false;
   SetRetortTold(std::to_string(line).c_str());
-  if (m_history.empty() || m_history.back().retort != line) m_history.push_back({line, GetLastSpeaker()});
+  if (m_history.empty() || m_history.back().retort != line) m_history.push_back({line, speaker});
   return true;
 }
 

@@ -40,7 +40,12 @@ CBookSpread* CBook::SpreadAt(int32_t index) {
 
 bool CBook::TurnTo(int32_t index) {
   if (m_open && index == m_current) return true;
-  if (m_open) HideSpread(m_current);
+  if (m_open) {
+    HideSpread(m_current);
+    // A page hidden may give the pointer back, whose leave notice runs a
+    // script: a book it closed shows no spread.
+    if (!m_open) return false;
+  }
   m_current = index;
   ShowSpread(index);
   return true;
@@ -91,8 +96,11 @@ int32_t CBook::CountEnabledSpreads() {
 int32_t CBook::GetCurrentSpread() { return m_current; }
 
 void CBook::SetParent(CWidgetContainer* parent) {
+  // The pages hidden by the close may run a script, which may delete the
+  // new parent: it is watched across.
+  const CWatch<CWidgetContainer> next(parent);
   Close();
-  m_parent = parent;
+  m_parent = next.Get();
 }
 
 bool CBook::Open(int32_t index) {
@@ -135,30 +143,41 @@ void CBook::ResetAll() {
 }
 
 template <class Visit>
-void CBook::ForEnabledPages(Visit&& visit) {
+void CBook::ForEnabledPages(uint32_t changes, Visit&& visit) {
   CBookSpread* spread = SpreadAt(m_current);
   if (!spread) return;
-  for (CBookPage* page : {spread->left, spread->right})
+  // The spreads and their pages live as long as the book.
+  for (CBookPage* page : {spread->left, spread->right}) {
+    if (m_spreadChanges != changes) return;
     if (page && page->IsEnabled()) visit(*page);
+  }
 }
 
 void CBook::Update(int32_t value) {
-  if (m_open) ForEnabledPages([&](CBookPage& page) { page.Update(value); });
+  if (m_open) ForEnabledPages(m_spreadChanges, [&](CBookPage& page) { page.Update(value); });
 }
 
 void CBook::Draw() {
-  if (m_open) ForEnabledPages([](CBookPage& page) { page.Draw(); });
+  if (m_open) ForEnabledPages(m_spreadChanges, [](CBookPage& page) { page.Draw(); });
 }
 
 void CBook::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
   if (!m_open) return;
-  ForEnabledPages([&](CBookPage& page) { page.OnEvent(widget, kind, arg); });
-  if (kind == kPageRelease && arg == 2)
-    ForEnabledPages([&](CBookPage& page) { page.OnEvent(widget, kPageEnter, 2); });
+  // The widget may go with the spread a page's script closed or turned,
+  // or with anything else a script deletes: no page hears of it then.
+  const uint32_t changes = m_spreadChanges;
+  const CWatch<CWidget> target(widget);
+  const auto tell = [&](int32_t what, int32_t value) {
+    ForEnabledPages(changes, [&](CBookPage& page) {
+      if (target.Get() == widget) page.OnEvent(widget, what, value);
+    });
+  };
+  tell(kind, arg);
+  if (kind == kPageRelease && arg == 2) tell(kPageEnter, 2);
 }
 
 int32_t CBook::OnCommand(const char* name, int32_t arg) {
-  ForEnabledPages([&](CBookPage& page) { page.OnCommand(name, arg); });
+  ForEnabledPages(m_spreadChanges, [&](CBookPage& page) { page.OnCommand(name, arg); });
   return 0;
 }
 
@@ -184,6 +203,7 @@ bool CBook::Load(win32::FILE* file) {
 void CBook::ShowSpread(int32_t index) {
   CBookSpread* spread = SpreadAt(index);
   if (!spread) return;
+  ++m_spreadChanges;
   for (CBookPage* page : {spread->left, spread->right}) {
     if (!page || !page->IsEnabled()) continue;
     page->Show(true);
@@ -199,6 +219,7 @@ void CBook::ShowSpread(int32_t index) {
 void CBook::HideSpread(int32_t index) {
   CBookSpread* spread = SpreadAt(index);
   if (!spread) return;
+  ++m_spreadChanges;
   for (CBookPage* page : {spread->left, spread->right}) {
     if (!page || !page->IsEnabled()) continue;
     if (CWidgetContainer* window = page->GetWindow()) {

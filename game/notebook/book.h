@@ -99,13 +99,18 @@ class CBook {
   CBookSpread* SpreadAt(int32_t index);
   // Turns to i as GoTo does once i is known to be available.
   bool TurnTo(int32_t index);
-  // The pages of the current spread that take part, left first.
+  // The pages of the current spread that take part, left first. A page's
+  // script may close or turn the book: the walk stops once a spread was
+  // shown or hidden since `changes` (a value of m_spreadChanges), so no page
+  // of a spread no longer on screen is told anything.
   template <class Visit>
-  void ForEnabledPages(Visit&& visit);
+  void ForEnabledPages(uint32_t changes, Visit&& visit);
 
   // The workshop's root while the workshop is open, watched.
   CWatch<CWidgetContainer> m_parent;
   bool m_open = false;
   std::vector<CBookSpread> m_spreads;
   int32_t m_current = 0;
+  // Counts the spreads shown and hidden.
+  uint32_t m_spreadChanges = 0;
 };

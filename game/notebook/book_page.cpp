@@ -228,7 +228,7 @@ void CBookPage::MakePageWidget(CNotebookKind kind, int32_t number) {
 
 bool CBookPage::EnsureShown() {
   if (!m_window) Show(true);
-  return m_built;
+  return m_built || !m_window;
 }
 
 void CBookPage::ToFractions(const CWidgetContainer* container, const float pixels[4], float out[4]) {

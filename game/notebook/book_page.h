@@ -137,7 +137,9 @@ class CBookPage {
   // the part of a page that is built with its widget.
   virtual void OnPageWidgetMade() {}
   // The first two steps of the pages' BuildContent: Show(true) when there
-  // is no page widget yet; true when the content is built already.
+  // is no page widget yet; true when there is nothing more to build: the
+  // content is built already, or the page has no widget any more (a script
+  // run while Show(true) built it hid the page again).
   bool EnsureShown();
   // The two steps of the page pattern that make the widget: background
   // and page widget; the number decides the side.

@@ -251,6 +251,9 @@ void CMapPage::OnEvent(CWidget* widget, int32_t kind, int32_t arg) {
     BuildContent();
     ApplyFloor();
     SheetLaidSound();
+    // The script told of the sound may have closed the map: no comment is
+    // waited for then, and the pointer stays.
+    if (!m_built) return;
     m_timerRunning = true;
     m_timerStart = 0;
     if (CCore* core = GetCoreInstance()) core->ShowCursor(false);
@@ -273,9 +276,11 @@ void CMapPage::DestroyContent() {
     room = nullptr;
   }
   // The pointer was hidden for the pause before the comment: hiding the
-  // spread in that pause drops the comment but gives the pointer back.
-  if (m_timerRunning)
-    if (CCore* core = GetCoreInstance()) core->ShowCursor(true);
+  // spread in that pause drops the comment but gives the pointer back. The
+  // leave notice that gives it back runs a script: the pause is over first.
+  const bool pointerHidden = m_timerRunning;
   m_timerRunning = false;
   m_timerStart = 0;
+  if (pointerHidden)
+    if (CCore* core = GetCoreInstance()) core->ShowCursor(true);
 }

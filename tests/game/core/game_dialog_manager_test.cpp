@@ -7,12 +7,42 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "engine/world/screen.h"
+#include "lua40/lua.h"
 #include "tests/engine/world/world_test_util.h"
 
 using namespace world_test;
 
 namespace {
+
+CGameDialogManager* g_dialogs = nullptr;
+
+// The dialogue commands as scripts send them: Cmd(command, argument).
+int LuaCmd(lua_State* L) {
+  std::optional<std::string> answer;
+  DialogCommand(g_dialogs, lua_tostring(L, 1), lua_isnil(L, 2) ? nullptr : lua_tostring(L, 2), &answer);
+  lua_pushstring(L, answer ? answer->c_str() : "");
+  return 1;
+}
+
+// A dialogue of two speakers whose script, told that a retort ended, runs
+// OnEnd.
+const char* const kTalkScript =
+    "TALK = {}\n"
+    "function TALK.Initialize()\n"
+    "  Cmd('AddSpeaker', 'Hugo') Cmd('AddSpeaker', 'Owl')\n"
+    "  Cmd('AddSubject', 'Talk 1') Cmd('AddSubjectRetort', 'Talk Hugo 101') Cmd('AddSubjectRetort', 'Talk Owl 102')\n"
+    "end\n"
+    "function TALK.ActionNotify(n, e, d, v) if e == 'EndRetort' then OnEnd() end return 1 end\n";
+
+// The host with a current scene, in which dialogues run.
+class SceneHost : public TestHost {
+ public:
+  CScreen* GetCurScene() override { return scene; }
+  CScreen* scene = nullptr;
+};
 
 class GameDialogManagerTest : public WorldFixture {
  protected:
@@ -77,6 +107,36 @@ TEST_F(GameDialogManagerTest, EndedRetortsAreToldAndKeptOnceInARow) {
   dialogs.Reset();
   EXPECT_TRUE(dialogs.GetTold().empty());
   EXPECT_TRUE(dialogs.GetHistory().empty());
+}
+
+TEST_F(GameDialogManagerTest, TheHistoryKeepsTheSpeakerOfTheEndedRetortWhateverItsScriptDoesWhenTold) {
+  SceneHost host;
+  host.scripts = manager_.get();
+  host.files = files_.get();
+  SetWorldHost(&host);
+  PutScript("Scp\\Scene01.scp", "SCENE01 = {}\nfunction SCENE01.ActionNotify(n, e, d, v) return 1 end\n");
+  CScreen scene;
+  ASSERT_TRUE(scene.BaseCreate("Scene01", "Scp\\Scene01.scp", 100.0f)) << Log();
+  host.scene = &scene;
+  lua_register(manager_->GetLuaState(), "Cmd", LuaCmd);
+  PutScript("Scp\\Talk.scp", kTalkScript);
+  // Nothing, the subject ended, the dialogue's subjects dropped.
+  for (const char* onEnd : {"", "Cmd('EndSubject', '')", "Cmd('ResetSubjects', '')"}) {
+    CGameDialogManager dialogs;
+    g_dialogs = &dialogs;
+    Run(std::string("function OnEnd() ") + onEnd + " end");
+    ASSERT_TRUE(dialogs.StartDial("Scp\\Talk.scp")) << Log();
+    ASSERT_TRUE(dialogs.StartSubject("Talk"));
+    ASSERT_TRUE(dialogs.StartRetort());
+    ASSERT_TRUE(dialogs.EndRetort(101));
+    ASSERT_EQ(dialogs.GetHistory().size(), 1u) << onEnd;
+    EXPECT_EQ(dialogs.GetHistory()[0].speaker, "Hugo") << onEnd;
+    EXPECT_TRUE(dialogs.HasRetortBeenTold("101")) << onEnd;
+    dialogs.StopDial();
+    g_dialogs = nullptr;
+  }
+  scene.Destroy();
+  SetWorldHost(&host_);
 }
 
 TEST_F(GameDialogManagerTest, TheSavedBlockReadsBackAndAnEmptyOneIsTwoZeroCounts) {

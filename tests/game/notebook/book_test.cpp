@@ -23,18 +23,34 @@ class CProbePage : public CBookPage {
   void OnEvent(CWidget* widget, int32_t kind, int32_t arg) override {
     events.push_back(std::to_string(number_) + ":" + (widget ? widget->GetName() : "-") + ":" +
                      std::to_string(kind) + "/" + std::to_string(arg));
+    if (kind == scriptOn) RunScriptOnce();
   }
-  void Update(int32_t) override { ++updates; }
+  void Update(int32_t) override {
+    ++updates;
+    if (scriptOn == kOnUpdate) RunScriptOnce();
+  }
   int32_t OnCommand(const char* name, int32_t) override {
     events.push_back(std::to_string(number_) + ":" + name);
     return 7;
   }
+
+  // A line of script the page runs once, on the first event of that kind
+  // or at its next update, as the pages' sounds and voice lines do.
+  static constexpr int32_t kOnUpdate = -2;
+  std::string script;
+  int32_t scriptOn = -1;
 
   int builds = 0;
   int updates = 0;
   std::vector<std::string> events;
 
  private:
+  void RunScriptOnce() {
+    const std::string line = script;
+    script.clear();
+    scriptOn = -1;
+    NotebookHost().RunScript(line.c_str());
+  }
   int32_t number_;
 };
 
@@ -209,6 +225,55 @@ TEST_F(BookTest, EventsReachTheEnabledPagesOfTheOpenSpreadAndARightReleaseComesB
   book.Page(1).events.clear();
   EXPECT_EQ(book.OnCommand("SkipPuzzle", 0), 0);
   EXPECT_EQ(book.Page(1).events, std::vector<std::string>{"1:SkipPuzzle"});
+}
+
+TEST_F(BookTest, AScriptAPageRunsMayCloseOrTurnTheBookAndNoPageOfTheSpreadGoneHearsMore) {
+  for (int32_t n = 1; n <= 4; ++n) PutPageBackground("C", n, 0x202020u * uint32_t(n));
+  Start();
+  const char* const close = "SendCommandInterface('CloseBooks', '')";
+  const struct {
+    int32_t on;                  // the left page's click, or its update
+    std::string script;
+    int32_t spread;              // where the book stands after, -1 closed
+  } cases[] = {
+      {kPageClic, close, -1},
+      {kPageClic, std::string(close) + " SendCommandInterface('OpenBook', '1')", 1},
+      // The same spread again, with new windows.
+      {kPageClic, std::string(close) + " SendCommandInterface('OpenBook', '0')", 0},
+      {CProbePage::kOnUpdate, close, -1},
+      {CProbePage::kOnUpdate, std::string(close) + " SendCommandInterface('OpenBook', '1')", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    CProbeBook book(4);
+    Attach(book);
+    book.EnableSpread(0);
+    book.EnableSpread(1);
+    ASSERT_TRUE(book.Open(0));
+    Pointer(300, 300);
+    book.Page(1).script = c.script;
+    book.Page(1).scriptOn = c.on;
+    const int updates = book.Page(2).updates;
+    for (int32_t n = 1; n <= 4; ++n) book.Page(n).events.clear();
+    if (c.on == kPageClic)
+      Click(300, 300);
+    else
+      Frames(1);
+    EXPECT_TRUE(book.Page(1).script.empty()) << "the script ran";
+    EXPECT_EQ(book.IsOpen(), c.spread >= 0);
+    if (c.spread >= 0) {
+      EXPECT_EQ(book.GetCurrentSpread(), c.spread);
+    }
+    // The right page of the spread it began on heard nothing of the click
+    // that changed the spread, nor got that frame's update.
+    for (const std::string& e : book.Page(2).events) EXPECT_EQ(e.find(":3/1"), std::string::npos) << e;
+    if (c.on == CProbePage::kOnUpdate) {
+      EXPECT_EQ(book.Page(2).updates, updates);
+    }
+    Pointer(20, 700);
+    book.Close();
+    desk_->book = nullptr;
+  }
 }
 
 TEST_F(BookTest, TurningUnderThePointerLeavesNoWindowBehindInTheInterface) {

@@ -180,17 +180,26 @@ TEST_F(MapTest, ThePieceCompletesTheMapAndTheStateComesBackFromASave) {
 
 TEST_F(MapTest, TurningAwayDuringThePauseGivesThePointerBack) {
   StartMap();
-  Run("bPlanDansCarnet = 1");
-  book_.EnableSpreadForSheet("Plan");
-  ASSERT_TRUE(book_.Open(-1));
-  desk_->dragged = "MorceauDePlan";
-  ClickOn(Page());
-  ASSERT_FALSE(desk_->cursorVisible);
-  book_.Close();
-  EXPECT_TRUE(desk_->cursorVisible);
-  RunFor(1600);
-  EXPECT_TRUE(host_->Of("Voice:").empty()) << "the comment goes with the spread";
-  EXPECT_EQ(Var("bPlanDansCarnet"), 2.0f);
+  // Closed in the pause, or by the script told of the piece's sound, before
+  // the pause begins.
+  for (const bool byScript : {false, true}) {
+    SCOPED_TRACE(byScript ? "closed by the sound's script" : "closed in the pause");
+    Run("bPlanDansCarnet = 1");
+    book_.EnableSpreadForSheet("Plan");
+    ASSERT_TRUE(book_.Open(-1));
+    desk_->dragged = "MorceauDePlan";
+    if (byScript) host_->onSound["N_Int_GlisserPapierCarnet"] = "SendCommandInterface('CloseBooks', '')";
+    ClickOn(Page());
+    if (!byScript) {
+      ASSERT_FALSE(desk_->cursorVisible);
+      book_.Close();
+    }
+    EXPECT_FALSE(book_.IsOpen());
+    EXPECT_TRUE(desk_->cursorVisible);
+    RunFor(1600);
+    EXPECT_TRUE(host_->Of("Voice:").empty()) << "the comment goes with the spread";
+    EXPECT_EQ(Var("bPlanDansCarnet"), 2.0f);
+  }
 }
 
 TEST_F(MapTest, RoomsBecomeKnownByTheGamesStateWhenTheSpreadIsShown) {

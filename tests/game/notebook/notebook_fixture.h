@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "engine/base/input.h"
+#include "engine/scriptapi/script_api.h"
 #include "engine/ui/sprite_item.h"
 #include "engine/ui/text_item.h"
 #include "engine/ui/widget.h"
@@ -63,6 +65,13 @@ class CDeskInterface : public CInterface {
       dragged.clear();
       return "1";
     }
+    // The books closed, as the root interface does, and one opened at a
+    // spread, as the workshop's commands do.
+    if (command == "CloseBooks" && book) {
+      book->Close();
+      return "1";
+    }
+    if (command == "OpenBook" && book) return book->Open(std::atoi(arg.c_str())) ? "1" : "0";
     return nullptr;
   }
   void OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_t argument) override {
@@ -104,8 +113,15 @@ class CRecordingHost : public CNotebookHost {
     std::snprintf(line, sizeof line, " %08X %d", unsigned(colour), code);
     notes.push_back(std::string("Text:") + text + line);
   }
+  // The root interface tells its script of the sound: here the line of
+  // script set for that sound, if any, runs once.
   void SoundEvent(const char* name, int32_t value) override {
     notes.push_back("Sound:" + std::string(name) + " " + std::to_string(value));
+    auto it = onSound.find(name);
+    if (it == onSound.end()) return;
+    const std::string script = it->second;
+    onSound.erase(it);
+    RunScript(script.c_str());
   }
   void Bonus(const char* name) override { notes.push_back("Bonus:" + std::string(name)); }
   void StartVoixOffCharacter(int32_t text, const char* speaker) override {
@@ -128,6 +144,7 @@ class CRecordingHost : public CNotebookHost {
   }
 
   std::vector<std::string> notes;
+  std::map<std::string, std::string> onSound;
   std::set<std::string> held;
   std::map<std::string, CWidget*> rootWindows;
 
@@ -151,6 +168,8 @@ class NotebookFixture : public coretest::CoreDataFixture {
     dir_.Put("home/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nbUseHardware=1\r\nbUse32BitsScreen=1\r\n"
                                 "bScreenResolution=2\r\n");
     fonts_.assign(20, CFontTableEntry{"DejaVu Sans", -14, 400, 0, 0, 0});
+    // The scripts the pages run reach the game as the program's do.
+    InstallScriptApi();
   }
   void TearDown() override {
     SetNotebookHost(nullptr);
