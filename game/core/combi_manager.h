@@ -4,6 +4,7 @@
 // One instance, created and deleted by the in-game interface; main thread only.
 #pragma once
 
+#include "engine/base/watch.h"
 #include "game/core/object_entry.h"
 
 #include <cstdint>
@@ -84,7 +85,9 @@ struct SCombiSlot {
 using CombiItemLookup = bool (*)(const char* name);
 void SetCombiItemLookup(CombiItemLookup lookup);
 
-class CCombiManager {
+// A new game replaces the game core's manager, also from a script that the
+// workshop tells of a combination: the workshop watches the one it uses.
+class CCombiManager : public CWatchTarget {
  public:
   enum class Tables { Game, None };
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/base/watch.h"
+#include "engine/ui/widget.h"
 #include "game/notebook/book_page.h"
 #include "game/notebook/dialogue_history_book.h"
 #include "game/notebook/journal_book.h"
@@ -169,8 +171,13 @@ class CNotebookBooks : public CAtelierBooks {
       if (book->IsOpen()) book->Draw();
   }
   void OnEvent(CWidget* widget, int32_t kind, int32_t argument) override {
-    for (CBook* book : m_shelf.All())
+    // A page's script may start a new game, which deletes the play windows
+    // the workshop borrowed: no book hears of a window that went.
+    const CWatch<CWidgetBase> watched(widget);
+    for (CBook* book : m_shelf.All()) {
       if (book->IsOpen()) book->OnEvent(widget, kind, argument);
+      if (widget && !watched) return;
+    }
   }
   // The books write their records on the engine's streams: they pass
   // through a temporary file.

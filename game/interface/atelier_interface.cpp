@@ -427,7 +427,7 @@ void CAtelierInterface::Update(int32_t ms) {
   }
   if (m_quitRequest) {
     m_quitRequest = false;
-    CloseNotebook();
+    if (!CloseNotebook()) return;
     ClearHoveredWidget();
     OnQuit();
   }
@@ -440,10 +440,9 @@ const char* CAtelierInterface::ExecuteCommand(const char* command, const char* a
   CGameInterface* root = Root();
   const auto is = [command](const char* name) { return command && strcasecmp(command, name) == 0; };
   const auto forward = [&]() -> const char* { return root ? root->ExecuteCommand(command, argument) : "0"; };
-  const auto answer = [this](bool yes) -> const char* {
-    m_answer = yes ? "1" : "0";
-    return m_answer.c_str();
-  };
+  // A command may end this screen under it (see OnBookWindowClick): the
+  // answers are the program's own texts.
+  const auto answer = [](bool yes) -> const char* { return yes ? "1" : "0"; };
   const std::string held = state.GetObjectInHand().name;
   if (is("QuitAtelier")) {
     m_quitRequest = true;
@@ -542,7 +541,11 @@ void CAtelierInterface::OnWidgetEvent(CWidgetBase* widget, int32_t code, intptr_
   if (IsMessageBoxShown()) return CInterface::OnWidgetEvent(widget, code, argument);
   auto* window = dynamic_cast<CWidget*>(widget);
   if (!m_notBusy || !window) return;
+  // The open book's page may run a script that starts a new game, which
+  // takes back and deletes the play windows this screen borrowed.
+  const CWatch<CWidgetBase> watched(window);
   Books().OnEvent(window, code, static_cast<int32_t>(argument));
+  if (!watched) return;
   if (code == kWidgetEnter || code == kWidgetLeave) {
     OnHover(window, code == kWidgetEnter);
   } else if (code == kWidgetRelease && argument == 1) {
@@ -631,10 +634,13 @@ void CAtelierInterface::PrepareMenuSwitch() {
 
 void CAtelierInterface::OnRightClick() {
   if (m_previous && m_previous->IsDialogPlaying()) return;
-  if (m_currentTool != 0) return PutBackTool();
+  if (m_currentTool != 0) {
+    PutBackTool();
+    return;
+  }
   if (m_zoomOpen) return CloseZoom();
   if (GetAtelierState().IsBookOpen()) {
-    CloseNotebook();
+    if (!CloseNotebook()) return;
     ReturnHeldObjectToStorage();
     ShowWorkshopHint(" ", kWhite);
     ClearHoveredWidget();
@@ -660,9 +666,12 @@ void CAtelierInterface::OnLeftClick(CWidget* window) {
   if (StartsWith(name, "WBook")) return OnBookWindowClick(window);
 }
 
-void CAtelierInterface::CloseNotebook() {
+bool CAtelierInterface::CloseNotebook() {
   for (CWidget* window : {m_bookFond, m_bookPrevious, m_bookNext, m_bookClose}) ShowWindow(window, false, false);
+  const CWatch<CScreen> self(this);
   Books().CloseAll();
+  if (!self) return false;
   GetAtelierState().SetBookOpen(false);
   UpdateBookTabs(GetAtelierState().GetBookTab());
+  return true;
 }

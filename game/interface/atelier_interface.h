@@ -122,8 +122,11 @@ class CAtelierInterface : public CInterface {
   // Takes the object of a cell or the storage into the hand.
   void TakeIntoHand(const CObjectEntry& entry, CWidget* from);
   // The closing steps of the notebook (right click, quit, close button).
-  void CloseNotebook();
-  void PutBackTool();
+  // This and PutBackTool run scripts (the books' pages, the tool's sound),
+  // which may end the workshop when a script's command called it from
+  // outside the frame's screen code: false when it went.
+  bool CloseNotebook();
+  bool PutBackTool();
   void ApplyToolBox();
   void TakeHudOver();
   // Unlocks the panorama that Create locked, once.
@@ -189,7 +192,6 @@ class CAtelierInterface : public CInterface {
   int32_t m_savedSfxVolume = 0;
   // Set while this screen keeps the panorama locked.
   bool m_warpLocked = false;
-  std::string m_answer;
 };
 
 // The screen module "Atelier": opens the workshop interface over the root

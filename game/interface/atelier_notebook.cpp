@@ -273,18 +273,22 @@ void CAtelierInterface::OnBookWindowClick(CWidget* window) {
   if (state.HasObjectInHand() &&
       !(tab >= 0 && tab <= CAtelierBooks::kMap && Books().AcceptsSheet(tab, state.GetObjectInHand().name)))
     return;
+  // The pages' scripts and the root's may end the workshop when a script's
+  // command called this from outside the frame's screen code.
+  const CWatch<CScreen> self(this);
   if (tab >= 0) {
     const bool openable = tab == CAtelierBooks::kHistory ? HistoryLength() > 0 : Books().CountEnabledSpreads(tab) > 0;
     if (!openable) return;
     for (int k = 0; k < 5; ++k)
       if (k != tab && Books().IsOpen(k)) Books().Close(k);
+    if (!self) return;
     state.SetBookOpen(false);
     UpdateNotebookAvailability();
     ShowWorkshopHint(" ", kWhite);
     ClearHoveredWidget();
-    if (!Books().Open(tab, -1)) return;
+    if (!Books().Open(tab, -1) || !self) return;
     if (root) root->SoundEvent("N_TournerPage", 0);
-    if (m_currentTool != 0) PutBackTool();
+    if (!self || (m_currentTool != 0 && !PutBackTool())) return;
     state.SetBookTab(tab);
     state.SetBookOpen(true);
     UpdateBookTabs(tab);
@@ -301,18 +305,19 @@ void CAtelierInterface::OnBookWindowClick(CWidget* window) {
       Books().Previous(open);
     else
       Books().Next(open);
-    if (m_currentTool != 0) PutBackTool();
+    if (!self || (m_currentTool != 0 && !PutBackTool())) return;
     ShowWorkshopHint(" ", kWhite);
     ClearHoveredWidget();
     m_cursorKind = kCursorNormal;
     if (root) root->SoundEvent("N_TournerPage", 0);
+    if (!self) return;
     RaisePageButtons(GetRootContainer(), m_bookPrevious, m_bookNext);
     UpdateBookPreviousNext();
     return;
   }
   if (window == m_bookClose) {
-    if (m_currentTool != 0) PutBackTool();
-    CloseNotebook();
+    if (m_currentTool != 0 && !PutBackTool()) return;
+    if (!CloseNotebook()) return;
     ShowWorkshopHint(" ", kWhite);
     ClearHoveredWidget();
     ExecuteCommand("SetCursor", " ");

@@ -323,7 +323,11 @@ void CAtelierInterface::OnToolClick(CWidget* window, bool keepCursorItems) {
     if (window && window == root->GetToolWindow(i)) tool = i;
   if (state.HasObjectInHand()) {
     if (IsTool(state.GetObjectInHand().name)) {
-      if (m_currentTool >= 1 && m_currentTool <= 6) root->SoundEvent(kPutBackEvents[m_currentTool], 0);
+      if (m_currentTool >= 1 && m_currentTool <= 6) {
+        const CWatch<CScreen> self(this);
+        root->SoundEvent(kPutBackEvents[m_currentTool], 0);
+        if (!self) return;
+      }
       CWidget* box = root->GetToolWindow(m_currentTool >= 1 && m_currentTool <= 6 ? m_currentTool : 0);
       if (box && box->GetItem()) box->GetItem()->SetVisible(true);
       m_currentTool = 0;
@@ -356,9 +360,12 @@ void CAtelierInterface::OnToolClick(CWidget* window, bool keepCursorItems) {
   if (window->GetItem()) window->GetItem()->SetVisible(false);
 }
 
-void CAtelierInterface::PutBackTool() {
+bool CAtelierInterface::PutBackTool() {
   CGameInterface* root = Root();
-  if (root && m_currentTool >= 1 && m_currentTool <= 6) OnToolClick(root->GetToolWindow(m_currentTool), false);
+  if (!root || m_currentTool < 1 || m_currentTool > 6) return true;
+  const CWatch<CScreen> self(this);
+  OnToolClick(root->GetToolWindow(m_currentTool), false);
+  return self;
 }
 
 void CAtelierInterface::OnBinRelease() {
@@ -381,7 +388,7 @@ void CAtelierInterface::OnBinRelease() {
 void CAtelierInterface::OnQuit() {
   CAtelierState& state = GetAtelierState();
   CCore* core = GetCore();
-  PutBackTool();
+  if (!PutBackTool()) return;
   CloseZoom();
   if (CSprItem* held = GetHeldObjectSprite()) {
     if (CGameInterface* root = Root()) root->SetHeldObject(held, false);
@@ -460,7 +467,7 @@ void CAtelierInterface::CloseZoom() {
       delete picture;
     }
   }
-  if (m_currentTool != 0) PutBackTool();
+  if (m_currentTool != 0 && !PutBackTool()) return;
   CCombiManager* combis = Combis();
   if (m_pendingCombination != -1 && combis) {
     if (m_zoomPage == CAtelierState::kStoragePage) {
@@ -523,6 +530,9 @@ void CAtelierInterface::OnZoomObjectClick() {
   const std::string rule = combis->GetRuleName(match.id);
   const std::string base = rule.substr(0, rule.find('-'));
   CGameInterface* root = Root();
+  // The scripts told may start a new game, whose manager replaces this one
+  // and the combination under way with it: then the click ends there.
+  const CWatch<CCombiManager> manager(combis);
   if (root) {
     root->Bonus(base.c_str());
     for (const RuleEvent& e : kRuleEvents)
@@ -532,6 +542,10 @@ void CAtelierInterface::OnZoomObjectClick() {
       }
     if (base.compare(0, std::strlen(kKeyRule), kKeyRule) == 0)
       root->SoundEvent((kKeyEvent + base.substr(std::strlen(kKeyRule))).c_str(), 0);
+  }
+  if (!manager) {
+    m_pendingCombination = -1;
+    return;
   }
   if (base == "CombiPetitePierre") Books().SetJournalPageVar(15, "bPetitePierreRetourne", 1);
 

@@ -233,7 +233,12 @@ void CGameInterface::ShowRetortChoices() {
   LockScene(true);
   CSpwItem::EnableSprites(false);
   CZoneItem::EnableZones(false);
+  // The hovered widget's leave, told as the cursor shows, may start a new
+  // game, which makes this interface's windows anew: the choices are not
+  // shown then.
+  const CWatch<CWidgetBase> area(choiceArea);
   if (core) core->ShowCursor(true);
+  if (!area) return;
 
   std::string text;
   CGameDialogManager* dialogs = GetGameCore() ? GetGameCore()->GetDialogManager() : nullptr;

@@ -170,8 +170,10 @@ void CObjectFrameWindow::Update(int32_t ms) {
     m_lastTime = 0;
     m_transparency = 0;
   }
-  if (m_item) m_item->Update(ms);
   m_lastTime = ms;
+  // Last: the object's update may tell its script of the pointer, which may
+  // end the root interface and this frame with it.
+  if (m_item) m_item->Update(ms);
 }
 
 void CObjectFrameWindow::Draw() {

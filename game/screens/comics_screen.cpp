@@ -361,7 +361,12 @@ const char* CComicsInterface::Command(const char* command, const char* argument)
   }
   if (Is(command, "EndVoixOff") && m_currentLine != kNoLine && argument &&
       std::atoi(argument) == m_currentLine) {
+    // The line's end shows the cursor: the hovered widget's leave may end
+    // the strip, at once when a script's command came from outside the
+    // frame's screen code.
+    const CWatch<CScreen> self(this);
     if (m_rootInterface) m_rootInterface->StopDialog();
+    if (!self) return nullptr;
     m_currentLine = kNoLine;
   }
   return m_previous && m_previous != this ? m_previous->Command(command, argument) : nullptr;

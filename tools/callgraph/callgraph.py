@@ -975,6 +975,11 @@ def build(results, hand_path, lasting):
         names = defaultdict(set)
         for key, f in functions.items():
             names[base_name(f["name"]).replace("(anonymous)::", "")].add(key)
+        # A destructor never written is named as a written one would be.
+        for usr, c in classes.items():
+            if "dtor:" + usr not in functions:
+                dtor = "%s::~%s" % (c["name"], c["name"].split("::")[-1])
+                names[dtor.replace("(anonymous)::", "")].add("dtor:" + usr)
         for a, b, number, comment, cut in load_hand_edges(hand_path):
             if a == "(pointer)" and cut:
                 # The function's address is taken only where no plain

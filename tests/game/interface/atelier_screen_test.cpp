@@ -406,6 +406,76 @@ TEST_F(AtelierScreenTest, TheWorkshopEndedByItsScriptUnderItsOwnUpdateOrLoadIsDe
   core_->RunFrames(2);
 }
 
+// The root's script, told of a workshop operation, may pull something from
+// under it: a new game, started when a combination earns its bonus, makes
+// the combinations anew; a stop of the workshop, when a page turns or a tool
+// goes back to its box at a command of a script that the core runs outside
+// the screens' code (as it runs a level's start), ends the workshop at
+// once. The operation stops there and play goes on.
+struct ToldCase {
+  enum Operation { kCombination, kBookCommand, kToolCommand };
+  const char* what;
+  Operation operation;
+  const char* told;    // the event of the root's ActionNotify that acts
+  const char* action;  // what its script then does
+};
+
+class AtelierToldTest : public AtelierScreenTest, public ::testing::WithParamInterface<ToldCase> {};
+
+TEST_P(AtelierToldTest, WhatTheRootsScriptIsToldOfMayEndTheGameOrTheWorkshopUnderIt) {
+  const ToldCase& c = GetParam();
+  PutData("Scp/Interface.scp",
+          "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n"
+          "function INTERFACE.ActionNotify(name, event, data, value)\n"
+          "  if armed == event then armed = nil acted = 1 Act() end\n  return 1\nend\n");
+  Start();
+  CScriptManager& scripts = core_->GetScriptManager();
+  ASSERT_EQ(scripts.DoString((std::string("function Act() ") + c.action + " end armed = nil").c_str()), 0);
+  const std::string arm = std::string("armed = '") + c.told + "' ";
+  if (c.operation == ToldCase::kCombination) {
+    // The scissors on the zoomed long wig.
+    Take("PerruqueLongue");
+    Open();
+    ClickStorage();
+    ClickCell(0, 0);
+    ClickMagnifier();
+    ClickCell(0, 0);
+    ClickMagnifier();
+    ClickScissors();
+    ASSERT_EQ(State().GetObjectInHand().name, "ToolCiseaux");
+    ASSERT_EQ(scripts.DoString(arm.c_str()), 0);
+    ClickZoomObject();
+    EXPECT_EQ(atelier_->GetPendingCombination(), -1);
+    EXPECT_TRUE(core_->GetCombiManager().GetPendingCombinations().empty());
+  } else {
+    ASSERT_EQ(scripts.DoString("nJour = 0"), 0);
+    Open();
+    if (c.operation == ToldCase::kToolCommand) {
+      ClickMagnifier();
+      ASSERT_EQ(State().GetObjectInHand().name, "ToolLoupe");
+    }
+    const char* command = c.operation == ToldCase::kBookCommand ? "OpenBookP23P24" : "UndoDragTool";
+    ASSERT_EQ(scripts.DoString((arm + "r = SendCommandInterface('" + command + "', '')").c_str()), 0);
+    std::string answer;
+    GetScriptVarString("r", &answer);
+    EXPECT_EQ(answer, "1");
+    EXPECT_EQ(core_->GetTopScreen(), nullptr);
+    EXPECT_EQ(core_->GetActiveInterface(), root_);
+  }
+  float acted = 0;
+  GetScriptVarFloat("acted", &acted);
+  EXPECT_EQ(acted, 1.0f) << c.what;
+  core_->RunFrames(3);
+  if (c.operation != ToldCase::kCombination) Open();
+  core_->RunFrames(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Told, AtelierToldTest,
+    ::testing::Values(ToldCase{"a new game at a combination's bonus", ToldCase::kCombination, "Bonus", "ReInitGame()"},
+                      ToldCase{"a stop at a page turned", ToldCase::kBookCommand, "SoundEvent", "StopPuzzleIm()"},
+                      ToldCase{"a stop at a tool put back", ToldCase::kToolCommand, "SoundEvent", "StopPuzzleIm()"}));
+
 // A new game started while the workshop is open rebuilds the play
 // interface's windows, which the workshop had borrowed and draws, and which
 // a second screen over it (as the gallery does) borrowed too: they come

@@ -662,4 +662,66 @@ TEST_F(GameInterfaceTest, ASaveSlotWhoseDrawingStartsANewGameEndsTheTreesDrawing
   core_->RunFrames(2);
 }
 
+
+// A script the root interface tells may start a new game, which makes the
+// root's windows anew: the hovered window's leave, told as the retort
+// choices show (the choices are then not shown), and the taken object's own
+// notice of the pointer over its frame, told from the frame's update. The
+// root goes on with its new windows.
+struct NewGameCase {
+  const char* what;
+  const char* told;  // what the script hears when it starts the new game
+};
+
+class GameInterfaceNewGameTest : public GameInterfaceTest, public ::testing::WithParamInterface<NewGameCase> {};
+
+TEST_P(GameInterfaceNewGameTest, AScriptTheRootTellsMayStartANewGameUnderIt) {
+  const NewGameCase& c = GetParam();
+  PutData("Scp/Interface.scp",
+          "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n"
+          "function INTERFACE.ActionNotify(name, event, data, value) return 1 end\n"
+          "function Told(what)\n"
+          "  if armed == what then armed = nil newGames = (newGames or 0) + 1 ReInitGame() end\nend\n"
+          "function INTERFACE.WidgetNotify(widget, event, item, text) Told(event) end\n"
+          "function INTERFACE.SpriteNotify(sprite, over, click) Told('Sprite') end\n");
+  Start();
+  if (std::string(c.told) == "Leave") {
+    Pointer(500, 300, 0, false);  // the pointer over the root's window
+    for (const char* command : {"StartDial|Scp\\DIAL.scp", "AddSpeaker|Player 255 255 0", "AddSubject|Key 20 1",
+                                "AddSubjectRetort|Key Player 20"}) {
+      const std::string text = command;
+      const size_t bar = text.find('|');
+      core_->SendCommand(text.substr(0, bar).c_str(), text.substr(bar + 1).c_str());
+    }
+    Run("armed = 'Leave'");
+    core_->SendCommand("ProposeSubjects", "");
+  } else {
+    // A run-time sprite a script told to notify the root, shown as the
+    // object just taken, under the pointer.
+    auto* coin = new CSprItem();
+    ASSERT_TRUE(coin->Create("Coin", "Spr\\Key.spr", -1, 0.5f, 0.5f, 1024, 768, false, true)) << Captured();
+    core_->RegisterItem(coin);
+    coin->SetScriptHandle(root_->GetScriptHandle());
+    coin->SetNotify(true, root_);
+    workshop_.taken = coin;
+    EXPECT_EQ(Command("AddItemToInventory", "Coin"), "1");
+    EXPECT_EQ(Command("DisplayTakenObject", "1"), "1");
+    workshop_.taken = nullptr;
+    core_->RunFrames(1);
+    Run("armed = 'Sprite'");
+    Pointer(960, 100, 0, false);
+  }
+  core_->RunFrames(3);
+  float newGames = 0;
+  GetScriptVarFloat("newGames", &newGames);
+  EXPECT_EQ(newGames, 1.0f) << "the new game started";
+  ASSERT_NE(root_->GetCurrentDialogArea(), nullptr) << "the root's windows were made anew";
+  EXPECT_FALSE(root_->GetDialogArea(2)->IsShowing());
+  EXPECT_EQ(root_->GetTakenFrame()->GetItem(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Told, GameInterfaceNewGameTest,
+                         ::testing::Values(NewGameCase{"the leave as the choices show", "Leave"},
+                                           NewGameCase{"the taken object's pointer notice", "Sprite"}));
+
 }  // namespace

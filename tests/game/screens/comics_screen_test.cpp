@@ -173,6 +173,24 @@ SendCommand("SetComicsClear", "0")
   EXPECT_EQ(Seen(), "Scp\\Strip.scp:ComicsEnd;");
 }
 
+// The end of the line, told by a script that the core runs outside the
+// screens' code (as it runs a level's start), shows the cursor: the leave
+// of the widget under it, told to the root's script, may end the strip at
+// once. The command stops there.
+TEST_F(ComicsTest, TheLeaveToldAsTheLineEndsMayEndTheStripAtOnce) {
+  PutData("Scp/Interface.scp", screenstest::RecordingScript("INTERFACE") +
+                                   "function INTERFACE.WidgetNotify(widget, event, item, text)\n"
+                                   "  if event == 'Leave' and stopOnLeave then stopOnLeave = nil StopPuzzleIm() end\nend\n");
+  Open(R"(SendCommand("SetComicsFrameTime", "0 50")
+SendCommand("SetComicsFrameText", "1 7 off")
+)");
+  ASSERT_TRUE(RunUntil([&] { return strip_->GetCurrentLine() == 7; }));
+  ASSERT_EQ(core_->GetScriptManager().DoString("stopOnLeave = 1 SendCommandInterface('EndVoixOff', '7')"), 0);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(core_->GetActiveInterface(), root_);
+  core_->RunFrames(3);
+}
+
 // Green caption pixels in the second dialogue area's backdrop (1024 x 768
 // space: left 110, top 660, right 914, bottom 760) on the 640 x 480 screen.
 int CaptionPixels(const screenstest::ProbeGameCore& core) {
