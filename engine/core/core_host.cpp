@@ -482,7 +482,15 @@ CFileManager* CCoreAudioHost::GetFileManager() { return &m_core.GetFileManager()
 
 void CCoreAudioHost::SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) {
   if (m_holding == 0) {
-    m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
+    if (m_held.empty()) {
+      m_core.GetScriptManager().SoundNotifyScript(script, name, looped, ended, category);
+      return;
+    }
+    // What a load held happened first: it is told first. Those scripts may
+    // end what owns the caller's text, so the name is copied before.
+    const std::string copy = name ? name : "";
+    DeliverHeldNotices();
+    m_core.GetScriptManager().SoundNotifyScript(script, name ? copy.c_str() : nullptr, looped, ended, category);
     return;
   }
   if (m_held.size() < kMaxHeldNotices) {
@@ -495,9 +503,13 @@ void CCoreAudioHost::SoundNotify(int32_t script, const char* name, bool looped, 
 
 void CCoreAudioHost::KeepAmbianceRunning(CDecor* decor) {
   if (!decor) return;
-  ++m_holding;
+  // Held until the update is over, however it leaves.
+  struct Hold {
+    int32_t& count;
+    explicit Hold(int32_t& held) : count(held) { ++count; }
+    ~Hold() { --count; }
+  } hold(m_holding);
   decor->UpdateAmbiance();
-  --m_holding;
 }
 
 void CCoreAudioHost::DeliverHeldNotices() {

@@ -73,8 +73,8 @@ class CCoreAudioHost final : public CAudioHost {
 
   CFileManager* GetFileManager() override;
   // While a load keeps a decor's sounds running, what they tell scripts is
-  // held and delivered with the next frame, in order: no script runs in
-  // the middle of a load.
+  // held and delivered with the next frame, or before a notice told at once
+  // after the load, in order: no script runs in the middle of a load.
   void SoundNotify(int32_t script, const char* name, bool looped, bool ended, uint8_t category) override;
   void KeepAmbianceRunning(CDecor* decor);
   void DeliverHeldNotices();

@@ -42,14 +42,15 @@ void CCore::PushScreen() {
   CScreen* screen = m_screenStack.back();
   m_screenStack.pop_back();
   m_topScreen = screen;
-  bool loaded = false;
+  bool loaded = false, ended = false;
   {
     CScreenCodeScope scope(*this);
     loaded = screen && screen->Load();
+    // Its script ended it while it loaded (StopPuzzleIm): the pop has given
+    // the input back already, and the screen goes as the scope closes.
+    ended = screen && m_topScreen != screen;
   }
-  // Its script ended it while it loaded (StopPuzzleIm): the pop has given
-  // the input back already.
-  if (screen && m_topScreen != screen) return;
+  if (ended) return;
   if (loaded) {
     ResumeTopScreen();
     m_bScreenPushed = 1;

@@ -198,8 +198,10 @@ bool CScriptManager::CreateScript(void* owner, int32_t handle, const char* fileN
     return false;
   }
   const std::string root = m_rootPath.substr(0, kMaxPath - 1);
-  if (!script->Create(owner, fileName, root.c_str())) {
-    LogMessage("Erreur ( CScriptManager \\ CreateScript ) : Erreur de chargement du script '%s' !\n", fileName);
+  // The file's code runs, and may end what owns the caller's text.
+  const std::string file = fileName;
+  if (!script->Create(owner, file.c_str(), root.c_str())) {
+    LogMessage("Erreur ( CScriptManager \\ CreateScript ) : Erreur de chargement du script '%s' !\n", file.c_str());
     return false;
   }
   // Loading runs script code, which may itself have taken the handle.

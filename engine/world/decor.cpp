@@ -166,8 +166,11 @@ void CDecor::Update(int32_t ms) {
 void CDecor::UpdateAmbiance() {
   if (!m_soundManager) return;
   const uint32_t time = static_cast<uint32_t>(GetWorldHost()->GetClockMs());
+  // The sounds' scripts may leave the decor (its manager goes) or unload
+  // its level.
+  const CWatch<CDecor> self(this);
   m_soundManager->Update(time);
-  m_ambiances[AmbianceSlot()].Update(m_soundManager, time);
+  if (self) m_ambiances[AmbianceSlot()].Update(m_soundManager, time);
 }
 
 void CDecor::SwitchAmbiance(int32_t oldSlot, int32_t newSlot) {

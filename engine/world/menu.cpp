@@ -21,18 +21,26 @@ void CPage::ForgetItem(const CItem* item) {
   std::erase_if(m_items, [item](const CWatch<CItem>& entry) { return entry == item; });
 }
 
-void CPage::Update(int32_t ms) {
-  // An item's update may empty the page (a script that leaves it) or
-  // delete another of its items.
+template <class Step>
+void CPage::ForEachItem(Step step) {
+  // A step may run a script (an item's notification, a save thumbnail's
+  // "DisplayArea") that empties the page (it leaves or is built again),
+  // adds items or deletes some: the list is read again at each index and
+  // an entry whose item went is passed over. Pages go only with the menu,
+  // at the end of a frame.
   Items();
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (CItem* item = m_items[i]) item->Update(ms);
+    if (CItem* item = m_items[i]) step(item);
+}
+
+void CPage::Update(int32_t ms) {
+  ForEachItem([ms](CItem* item) { item->Update(ms); });
   if (m_scriptManager && m_scriptHandle != -1) m_scriptManager->ScriptUpdate(m_scriptHandle, static_cast<uint32_t>(ms));
 }
 
 void CPage::Draw() {
   if (m_background) m_background->OnPaint();
-  for (CItem* item : Items()) item->OnPaint();
+  ForEachItem([](CItem* item) { item->OnPaint(); });
 }
 
 void CPage::Refresh() {

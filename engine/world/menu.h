@@ -59,6 +59,9 @@ class CPage {
   void RemoveItems();
   // The items without the entries of items deleted meanwhile.
   std::vector<CWatch<CItem>>& Items();
+  // Calls the step with each item on the page, in order.
+  template <class Step>
+  void ForEachItem(Step step);
 
   std::string m_backgroundFile;
   CItem* m_background = nullptr;  // owned, while the page is activated

@@ -373,7 +373,12 @@ bool CSaveManager::AddVariable(const char* name, int32_t type) {
 
 int32_t CSaveManager::WriteEntries(win32::FILE* file) {
   int32_t count = 0;
-  for (const auto& [name, type] : m_variables) {
+  // A script array's save runs the script, which may add variables or clear
+  // them all (a new game): each entry is a copy, and the walk goes on from
+  // its name, looked up again.
+  for (auto it = m_variables.begin(); it != m_variables.end();) {
+    const std::string name = it->first;
+    const int32_t type = it->second;
     const uint8_t typeByte = static_cast<uint8_t>(type);
     switch (type) {
       case kEntryNumber: {
@@ -416,6 +421,7 @@ int32_t CSaveManager::WriteEntries(win32::FILE* file) {
       default:
         return -1;
     }
+    it = m_variables.upper_bound(name);
   }
   return count;
 }

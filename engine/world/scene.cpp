@@ -133,7 +133,7 @@ bool CScene::AddItem(CItemRecord* record) {
 }
 
 void CScene::Activate() {
-  ++m_activation;
+  const uint32_t activation = ++m_activation;
   m_lastScriptUpdate = -1;
   m_sounds = m_decor ? m_decor->GetSoundManager() : nullptr;
   if (!m_sounds) {
@@ -142,7 +142,13 @@ void CScene::Activate() {
   }
   m_sounds->SetScript(m_scriptHandle);
   m_soundNames.clear();
+  // Building the items may reach a script (the root's progress commands, an
+  // item's first state), which may leave the scene or unload its level: the
+  // activation ends there.
+  const CWatch<CScene> self(this);
+  auto left = [&] { return !self || m_activation != activation; };
   CreateItems();
+  if (left()) return;
   m_decor->DeleteKeptItems();
 
   // The sounds both scenes use stay loaded across the change.
@@ -171,6 +177,8 @@ void CScene::Activate() {
   m_active = true;
   if (CScriptManager* scripts = GetWorldHost()->GetScriptManager()) {
     scripts->Notify("DefaultInitialize", "");
+    // A scene left by the global entry is not entered.
+    if (left()) return;
     scripts->InitializeScript(m_scriptHandle);
   }
 }
@@ -447,11 +455,18 @@ void CScene::CacheItems() {
     // only when an activation takes it. A panorama or fixed view registers
     // itself as the scene's as it is built: the scene goes on showing what it
     // showed.
-    CItem* shown = m_sceneItem;
+    const CWatch<CItem> shown(m_sceneItem);
     CItem* item = record->creater ? record->creater(record->data, this) : nullptr;
     m_sceneItem = shown;
     if (auto* user = As<ISceneItemUser>(item)) user->SetSceneItem(nullptr);
-    *slot = item;
+    // Loads hold what the sounds tell scripts, but a script reached while
+    // the item was made (FlushScene) would have taken the slot away: it is
+    // looked up again, and an item the cache no longer wants goes.
+    slot = CacheSlot(*record, true);
+    if (slot && !*slot)
+      *slot = item;
+    else
+      DeleteWorldItem(item);
   }
 }
 
@@ -577,8 +592,11 @@ bool CScene::PauseAnimSprite(const char* sprite, bool paused) {
 void CScene::UpdateAmbiance() {
   const uint32_t time = static_cast<uint32_t>(GetWorldHost()->GetClockMs());
   if (!m_sounds) return;
+  // The sounds' scripts may leave the scene (it lets go of the manager) or
+  // unload its level.
+  const CWatch<CScene> self(this);
   m_sounds->Update(time);
-  m_ambiances[AmbianceSlot()].Update(m_sounds, time);
+  if (self) m_ambiances[AmbianceSlot()].Update(m_sounds, time);
 }
 
 void CScene::SwitchAmbiance(int32_t oldSlot, int32_t newSlot) {

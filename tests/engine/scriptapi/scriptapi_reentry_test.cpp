@@ -7,19 +7,28 @@
 // what is left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_manager_ex.h"
+#include "engine/base/clock.h"
+#include "engine/core/core_host.h"
 #include "engine/ui/media_viewer.h"
 #include "engine/ui/slider_item.h"
 #include "engine/ui/widget.h"
+#include "engine/world/decor.h"
 #include "engine/world/dialog_controller.h"
+#include "engine/world/scene.h"
 #include "tests/engine/scriptapi/script_api_fixture.h"
+#include "tests/engine/world/level_test_util.h"
+#include "tests/support/panorama_level.h"
 #include "tests/support/pointer_input.h"
 #include "tools/sprite/sprite_writer.h"
 
@@ -341,6 +350,127 @@ TEST_F(SliderReentry, AGrabWhoseLeaveReloadsTheGameEndsTheSlidersUpdate) {
   EXPECT_EQ(Number("started"), 2);
   coretest::PointerAt(*core_, x, y, 640, 480, 1, false);
   core_->RunFrames(2);
+}
+
+
+// A decor of two panorama scenes; the hall holds a sprite world. Entering
+// the hall reads its panorama's faces and its sprite's file, and a script's
+// CacheScene reads the sprite's file: loads that keep the decor's sounds
+// running. The scenes' scripts trace their entry, leave and the sounds they
+// are told of, and run `onSceneSound` once; the root interface's traces the
+// sounds it is told of.
+class LoadReentry : public scriptapi_test::ScriptApi {
+ protected:
+  static std::string SceneScript(const std::string& table) {
+    return table + " = {}\n" + "function " + table + ":Initialize() trace = (trace or '') .. '" + table +
+           "+;' return 1 end\n" + "function " + table + ":UnInitialize() trace = (trace or '') .. '" + table +
+           "-;' return 1 end\n" + "function " + table + ".SoundNotify(sound, looped, ended, category)\n" +
+           "  trace = (trace or '') .. '" + table + ":' .. sound .. ';'\n" +
+           "  if onSceneSound then local f = onSceneSound onSceneSound = nil f() end\n" + "  return 1\n" + "end\n";
+  }
+  void WriteData() override {
+    PutData("Scp/Interface.scp",
+            "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n"
+            "function INTERFACE.SoundNotify(sound, looped, ended, category)\n"
+            "  trace = (trace or '') .. 'ROOT:' .. sound .. ';' return 1\nend\n");
+    for (const auto& [name, tga] : panorama_level::TgaCube("Warp/Room")) PutData(name, tga);
+    PutData("Scp/Room.scp", SceneScript("ROOM"));
+    PutData("Scp/Hall.scp", SceneScript("HALL"));
+    PutData("Wav/Short.wav", ShortWav());
+    std::vector<tools::WorldFrame> frames;
+    for (int i = 0; i < 4; ++i)
+      frames.push_back({{tools::WorldPart{0, 100 + 4 * i, 100, {8, 8, std::vector<uint32_t>(64, 0xFF10F010)}}}});
+    PutData("Spr/Bird.spw", tools::BuildWorld(frames, 512));
+    const std::string pano = "Warp\\Roomft_000.tga";
+    PutData("lvl/town.lvl",
+            level_tool::Write(level_test::OneDecor(
+                {level_test::Scene("Warp_1", 0, {panorama_level::Panorama("pano", pano)}, "Scp\\Room.scp"),
+                 level_test::Scene("Hall", 0,
+                                   {panorama_level::Panorama("pano", pano),
+                                    panorama_level::Sprite("Bird", "Spr\\Bird.spw", "Fly", 0, 3)},
+                                   "Scp\\Hall.scp")})));
+  }
+  void SetUp() override {
+    scriptapi_test::ScriptApi::SetUp();
+    if (HasFatalFailure()) return;
+    core_->QueueLoadLevel("lvl\\town.lvl");
+    core_->QueueSetCurLevel("Town", "Harbour", "Warp_1", "");
+    core_->RunFrames(3);
+    ASSERT_NE(core_->GetCurScenePtr(), nullptr) << Captured();
+  }
+  // One frame of the core, as its frame task runs it.
+  void OneFrame() {
+    CTimeRecord rate{GetClockTime(), 0.0, 0.0};
+    core_->RunFrame(rate);
+  }
+  size_t Held() { return core_->GetHost()->GetAudioHost().GetHeldNoticeCount(); }
+  // A sound of the current decor's manager played to its end by the mixer;
+  // the manager learns of the end at its next update.
+  void PlayOut(const char* name) {
+    CSoundManagerEx* sounds = core_->GetCurDecorPtr()->GetSoundManager();
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_TRUE(sounds->CreateSound(name, "Wav\\Short.wav", 0, true, true)) << Captured();
+    ASSERT_TRUE(sounds->PlaySound(name, 1, false));
+    CSound* sound = sounds->GetNameSnd(name);
+    for (int wait = 0; wait < 10000 && sound->IsLibraryPlaying(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(sound->IsLibraryPlaying());
+    ASSERT_TRUE(sounds->IsSndPlaying(name));
+  }
+};
+
+// A sound of the decor ends while a load keeps the decor's sounds running,
+// and the scene's script, told of it, ends the scene or flushes the scene
+// being cached. No script runs inside the load: the notice waits for the
+// next frame, which tells it first, once the load is over.
+TEST_F(LoadReentry, ASoundEndedDuringALoadIsToldAtTheNextFrame) {
+  struct Case {
+    const char* what;
+    const char* onSound;            // what the script told of the end does
+    std::function<void()> load;     // starts the load
+    const char* during;             // the trace once the load is over
+    const char* after;              // the trace after the next frame
+  } const cases[] = {
+      {"the hall entered, and left by its script", "function() RestaureWarpStateSceneUnactivate() end",
+       [this] {
+         core_->QueueSetCurLevel("Town", "Harbour", "Hall", "");
+         OneFrame();
+       },
+       "ROOM-;HALL+;", "ROOM-;HALL+;HALL:Tone;HALL-;ROOT:Tone;"},
+      {"the hall cached, and flushed by the script", "function() FlushScene('Hall') end",
+       [this] { Run("CacheScene('Hall')"); }, "", "ROOM:Tone;ROOT:Tone;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("SaveWarpState() trace = '' onSceneSound = " + std::string(c.onSound));
+    PlayOut("Tone");
+    c.load();
+    // Held: the scene's notice and the root interface's.
+    EXPECT_EQ(Text("trace"), c.during) << Captured();
+    EXPECT_EQ(Held(), 2u);
+    OneFrame();
+    EXPECT_EQ(Text("trace"), c.after) << Captured();
+    EXPECT_EQ(Held(), 0u);
+    EXPECT_EQ(Text("onSceneSound"), "<nil>");
+    // Back in the first scene, nothing cached.
+    core_->RunFrames(3);
+    EXPECT_EQ(std::string(core_->GetCurSceneName()), "Warp_1") << Captured();
+    EXPECT_FALSE(core_->GetCurDecorPtr()->FindScene("Hall")->IsCached());
+  }
+}
+
+// A sound stopped after a load is told at once, inside its stop, after
+// what the load held: the scripts hear the sounds in the order they ended
+// or stopped.
+TEST_F(LoadReentry, ASoundToldAtOnceAfterALoadComesAfterTheNoticesItHeld) {
+  Run("trace = '' CreateSnd('Beep', 'Wav\\\\Tone.wav', 1, 0) PlaySnd('Beep', 1)");
+  PlayOut("Tone");
+  Run("CacheScene('Hall')");
+  EXPECT_EQ(Text("trace"), "");
+  Run("StopSnd('Beep')");
+  EXPECT_EQ(Text("trace"), "ROOM:Tone;ROOT:Tone;ROOT:Beep;") << Captured();
+  EXPECT_EQ(Held(), 0u);
+  OneFrame();
+  EXPECT_EQ(Text("trace"), "ROOM:Tone;ROOT:Tone;ROOT:Beep;");
 }
 
 }  // namespace

@@ -331,6 +331,37 @@ TEST_F(ScriptApi, SavedGamesAndTheSaveArrayRoundTrip) {
   EXPECT_EQ(Number("RestaureGameSav(9)"), -1);
 }
 
+// A script array's save runs the save script, which may add a saved
+// variable or start a new game, which clears them: the save goes on with
+// the variables there are, from the array's name on.
+TEST_F(ScriptApi, ASaveArraysScriptMayAddOrClearTheSavedVariables) {
+  std::filesystem::create_directories(SaveFolder());
+  ASSERT_EQ(Number("UpdateTextSav('Player')"), 0);
+  struct Case {
+    const char* what;
+    const char* during;    // run as the array "bag" is saved
+    const char* restored;  // score, bag[2] and zeta after the save is restored
+  } const cases[] = {
+      {"a variable added", "AddVariableSav('zeta')", "12/b/5"},
+      {"a new game", "ReInitGame()", "0/b/0"},
+  };
+  Run("function SaveGlobalArray(f, name)\n"
+      "  if during then local g = during during = nil g() end\n"
+      "  SaveValue(f, name) SaveValue(f, getglobal(name))\n"
+      "end\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core_->GetSaveManager()->ClearVariables();
+    Run("score = 12 bag = {'a', 'b'} zeta = 5 AddVariableSav('bag') AddVariableSav('score') during = function() " +
+        std::string(c.during) + " end");
+    EXPECT_EQ(Number("SaveGameSav(1, 'Saved')"), 0) << Captured();
+    EXPECT_EQ(Text("during"), "<nil>");
+    Run("score = 0 bag = nil zeta = 0 UpdateTextSav('Player')");
+    EXPECT_EQ(Number("RestaureGameSav(1)"), 0) << Captured();
+    EXPECT_EQ(Text("score .. '/' .. bag[2] .. '/' .. zeta"), c.restored);
+  }
+}
+
 // The date of a save follows the player's locale: day first under the
 // French ones, else month first.
 TEST_F(ScriptApi, SaveTimesFollowThePlayersLocale) {

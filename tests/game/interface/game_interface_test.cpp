@@ -125,11 +125,12 @@ class GameInterfaceTest : public coretest::CoreDataFixture {
     g_mouse.buttons = 0;
   }
 
-  void Start(bool withScene = true) {
+  // The core keeps the save manager given, else makes the engine's own.
+  void Start(bool withScene = true, CSaveManager* saves = nullptr) {
     core_ = new GameProbe();
     SetCoreInstance(core_);
     CCoreCreateParams params = Params(new CGameInterface(1024, 768));
-    params.saveManager = saves_;
+    params.saveManager = saves ? saves : saves_;
     // The interface's texts use font 1.
     params.fontCount = 2;
     params.fontTable = kFonts;
@@ -448,6 +449,60 @@ TEST_F(GameInterfaceTest, AnItemDeletedUnannouncedIsGoneFromEveryHolder) {
       root_->GetRootContainer()->RemoveChild(shelf);
       delete shelf;
     }
+    core_->RunFrames(1);
+  }
+}
+
+// A save item on a menu page tells the active interface's script, as the
+// page draws its thumbnail, which area it shows; that script may change the
+// page under the walk: show another page, build the page again, delete the
+// item after the thumbnail or add items. The page draws what is left.
+TEST_F(GameInterfaceTest, AThumbnailsScriptMayChangeThePageBeingDrawn) {
+  struct Case {
+    const char* what;
+    const char* onArea;  // run once, as the thumbnail is drawn
+    const char* left;    // the page's items afterwards
+  } const cases[] = {
+      {"another page shown", "ActivatePage(GetMenuPtr(), 'Other')", ""},
+      {"the page built again", "RefreshPage(GetMenuPtr(), 'Main')", ""},
+      {"the item after it deleted", "DestroyItemByName('Coin')", "Slot;"},
+      {"items added",
+       "for i = 1, 6 do CreateSprItem('Extra' .. i, 'Spr\\\\Key.spr', -1, 0.1, 0.1, 0) "
+       "AddItemMenu(GetMenuPtr(), 'Main', 'Extra' .. i) end",
+       "Slot;Coin;Extra1;Extra2;Extra3;Extra4;Extra5;Extra6;"},
+  };
+  PutData("Scp/BUILDMENU.scp", "BUILDMENU = {}\nfunction BUILDMENU:Initialize() return 1 end\n");
+  PutData("Scp/PAGE.scp", "PAGE = {}\nfunction PAGE:Initialize() return 1 end\n");
+  const std::vector<uint8_t> black(size_t(64) * 48 * 3, 0);
+  PutData("Pic/main.jpg", hnm_tools::EncodeJpeg(black.data(), 64, 48));
+  Start(false, new CGameSaveManager());
+  ASSERT_TRUE(core_->BuildMenu()) << Captured();
+  Run(R"(CreatePageMenu(GetMenuPtr(), "Main", "Pic\\main.jpg", "Scp\\PAGE.scp", ""))"
+      R"( CreatePageMenu(GetMenuPtr(), "Other", "Pic\\main.jpg", "Scp\\PAGE.scp", ""))");
+  Run("function INTERFACE.ActionNotify(name, event, data, value)\n"
+      "  if event == 'DisplayArea' then\n"
+      "    area = 'told'\n"
+      "    if onArea then local f = onArea onArea = nil f() end\n"
+      "  end\n"
+      "  return 1\n"
+      "end\n");
+  CPage* main = core_->GetMenu()->FindPagePtr("Main");
+  ASSERT_NE(main, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("ActivatePage(GetMenuPtr(), 'Main') CreateSaveItem('Slot', 0.1, 0.1) "
+        "CreateSprItem('Coin', 'Spr\\\\Key.spr', -1, 0.5, 0.5, 0) "
+        "AddItemMenu(GetMenuPtr(), 'Main', 'Slot') AddItemMenu(GetMenuPtr(), 'Main', 'Coin') "
+        "onArea = function() " +
+        std::string(c.onArea) + " end DisplayMenu(1)");
+    core_->RunFrames(3);
+    EXPECT_EQ(Take("area"), "told") << Captured();
+    std::string left;
+    for (const CWatch<CItem>& item : main->GetItems()) left += item->GetName() + ";";
+    EXPECT_EQ(left, c.left);
+    Run("DisplayMenu(0) onArea = nil");
+    for (const char* name : {"Slot", "Coin", "Extra1", "Extra2", "Extra3", "Extra4", "Extra5", "Extra6"})
+      Run(std::string("DestroyItemByName('") + name + "')");
     core_->RunFrames(1);
   }
 }
