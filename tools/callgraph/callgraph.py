@@ -1015,22 +1015,67 @@ def build(results, hand_path, lasting):
     return functions, edges, sinks, classes, address, hand
 
 
-def reaching(edges, sinks):
+def call_hands(functions, caller, callee):
+    """What the calls of a caller to a callee hand it to call (lambdas and
+    functions, "forward" for the caller's own parameters)."""
+    f = functions.get(caller)
+    handed = set()
+    for call in f["calls"] if f else ():
+        if callee in call.get("targets", ()):
+            handed.update(call.get("passes", ()))
+    return handed
+
+
+def reaching(edges, sinks, functions):
     """Every node that reaches an entry, with its next step toward one
-    (the shortest path, found breadth first from the entries)."""
+    (the shortest path, found breadth first from the entries), and the nodes
+    that reach one only through the callables they are handed.
+
+    A function that calls what it is handed (a template's `step(child)`)
+    reaches an entry for the callers that hand it a callable reaching one,
+    not for every caller: a call of it joins its caller to the entry only
+    when that call hands such a callable on, or forwards the caller's own
+    (the caller then depends on its callers in turn)."""
     reverse = defaultdict(set)
     for a, outs in edges.items():
         for b in outs:
             reverse[b].add(a)
     nxt = {s: None for s in sinks}
+    only = set()
     queue = deque(sorted(sinks))
+    seen_passed = set()
     while queue:
         n = queue.popleft()
         for p in sorted(reverse.get(n, ())):
+            call = edges[p][n]
+            if call["kind"] == "passed":
+                status = "only"
+                if p in nxt:
+                    # p's callers that hand n on join now.
+                    if (p, n) not in seen_passed:
+                        seen_passed.add((p, n))
+                        queue.append(p)
+                    continue
+            elif n in only:
+                handed = call_hands(functions, p, n)
+                if any(x != "forward" and x in nxt for x in handed):
+                    status = "own"
+                elif "forward" in handed:
+                    status = "only"
+                else:
+                    continue
+            else:
+                status = "own"
             if p not in nxt:
                 nxt[p] = n
+                if status == "only":
+                    only.add(p)
                 queue.append(p)
-    return nxt
+            elif status == "own" and p in only:
+                only.discard(p)
+                nxt[p] = n
+                queue.append(p)
+    return nxt, only
 
 
 def site_callee(cname, kind, call, callees, name):
@@ -1049,7 +1094,7 @@ def site_callee(cname, kind, call, callees, name):
     return cname
 
 
-def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stats, verdicts):
+def write_report(out, functions, edges, sinks, nxt, only, classes, address, hand, stats, verdicts):
     def name(key):
         f = functions.get(key)
         if f is not None:
@@ -1080,8 +1125,15 @@ def write_report(out, functions, edges, sinks, nxt, classes, address, hand, stat
             if call.get("sink"):
                 continue
             for callee in call.get("targets", ()):
-                if callee in nxt and callee in edges.get(key, {}):
-                    sites.append((f["file"], call["line"], f["name"], callee, call))
+                if callee not in nxt or callee not in edges.get(key, {}):
+                    continue
+                if callee in only:
+                    # Only what this call hands on can run a script there.
+                    handed = call.get("passes", ())
+                    if not any(x in nxt for x in handed if x != "forward") and \
+                            not ("forward" in handed and key in nxt):
+                        continue
+                sites.append((f["file"], call["line"], f["name"], callee, call))
         for callee, call in edges.get(key, {}).items():
             if call["kind"] in ("hand", "passed") and callee in nxt:
                 sites.append((f["file"], functions[key]["start"], f["name"], callee, call))
@@ -1279,7 +1331,7 @@ def main():
         json.dump(cache, f)
     parse_seconds = time.time() - t0
     functions, edges, sinks, classes, address, hand = build(results, args.hand, load_lasting(args.lasting))
-    nxt = reaching(edges, sinks)
+    nxt, only = reaching(edges, sinks, functions)
     if args.explain:
         for key, f in sorted(functions.items()):
             if base_name(f["name"]) != args.explain or key not in nxt:
@@ -1295,7 +1347,8 @@ def main():
         return
     with open(args.out, "w", encoding="utf-8") as out:
         verdicts = load_verdicts(args.verdicts)
-        write_report(out, functions, edges, sinks, nxt, classes, address, hand, {"units": len(units)}, verdicts)
+        write_report(out, functions, edges, sinks, nxt, only, classes, address, hand, {"units": len(units)},
+                     verdicts)
     stale = sorted(v["where"] for v in verdicts.values() if not v["used"])
     for where in stale:
         print("%s: a review that names no call site of the list" % where, file=sys.stderr)

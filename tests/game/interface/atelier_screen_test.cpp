@@ -456,9 +456,10 @@ TEST_P(AtelierToldTest, WhatTheRootsScriptIsToldOfMayEndTheGameOrTheWorkshopUnde
     }
     const char* command = c.operation == ToldCase::kBookCommand ? "OpenBookP23P24" : "UndoDragTool";
     ASSERT_EQ(scripts.DoString((arm + "r = SendCommandInterface('" + command + "', '')").c_str()), 0);
-    std::string answer;
+    // The workshop went under its own command: the command answers nothing.
+    std::string answer = "unset";
     GetScriptVarString("r", &answer);
-    EXPECT_EQ(answer, "1");
+    EXPECT_TRUE(answer.empty()) << answer;
     EXPECT_EQ(core_->GetTopScreen(), nullptr);
     EXPECT_EQ(core_->GetActiveInterface(), root_);
   }
