@@ -1,6 +1,7 @@
 // The core's start-up and shut-down: every service in its order.
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <strings.h>
 
 #include "engine/audio/music_manager.h"
@@ -287,8 +288,9 @@ void CCore::Destroy() {
   m_bFlaresVisible = 0;
   DeleteLensFlares();
   DestroyPrintManager();
-  delete m_musicManager;
-  m_musicManager = nullptr;
+  // The music's stops are told to scripts, which may give music commands:
+  // they find no manager.
+  delete std::exchange(m_musicManager, nullptr);
   DestroyVideo();
   if (m_bOwnSubtitleItem) delete m_subtitleItem;
   m_subtitleItem = nullptr;
