@@ -920,4 +920,37 @@ TEST_F(AtelierBooksTest, EachBookTakesItsSheetOpensByItsTabAndComesBackFromASave
   EXPECT_EQ(DeadScreen(), (std::vector<float>{0.1f, 0.9f, 0.2f, 0.8f})) << "the panorama turns again";
 }
 
+// The root's script hears the sound of a sheet laid on a page and closes
+// the books, which deletes the page's window clicked: the workshop reads
+// nothing of that window afterwards and goes on with the notebook closed.
+TEST_F(AtelierBooksTest, TheBooksClosedByTheRootsScriptAtTheSoundOfALaidSheetLeaveTheWorkshopGoingOn) {
+  PutData("Scp/Interface.scp",
+          "INTERFACE = {}\nfunction INTERFACE:Initialize() return 1 end\n"
+          "function INTERFACE.ActionNotify(name, event, data, value)\n"
+          "  if event == 'SoundEvent' and name == 'N_Int_GlisserPapierCarnet' then\n"
+          "    closed = 1 SendCommandInterface('CloseBooks', '')\n  end\n  return 1\nend\n");
+  Start();
+  core_->GetScriptManager().DoString("nJour = 0");
+  Take("Quatrain");
+  Open();
+  ClickStorage();
+  ASSERT_EQ(State().GetObjectInHand().name, "Quatrain");
+  Pointer(900, 540, 0, false);  // over the notebook
+  ASSERT_TRUE(GetAtelierBooks().IsOpen(CAtelierBooks::kJournal));
+  Click(389, 299);  // on the left page
+  EXPECT_EQ(Number("closed"), 1.0f);
+  EXPECT_EQ(Number("bQuatrainDansJournal"), 1.0f);
+  EXPECT_FALSE(State().HasObjectInHand());
+  for (int32_t book = 0; book < CAtelierBooks::kBookCount; ++book) EXPECT_FALSE(GetAtelierBooks().IsOpen(book));
+  core_->RunFrames(3);
+  EXPECT_EQ(core_->GetActiveInterface(), atelier_);
+  // The right click puts the notebook away; its tab opens it again.
+  Click(600, 700, 2);
+  EXPECT_FALSE(State().IsBookOpen());
+  EXPECT_EQ(core_->GetActiveInterface(), atelier_);
+  ClickWindow(Tab(1));
+  EXPECT_TRUE(GetAtelierBooks().IsOpen(CAtelierBooks::kJournal));
+  core_->RunFrames(2);
+}
+
 }  // namespace atelier_screen_test
