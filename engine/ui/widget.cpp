@@ -253,10 +253,9 @@ void CWidgetContainer::Transformed(CWidget& child, Operation&& operation) {
   child.SetScreenPosition(sx, sy);
   child.SetPosition(sx, sy);
   child.Scale(m_width, m_height);
-  // An update may run a script that deletes the child with its tree.
-  const CWatch<CWidgetBase> alive(&child);
-  operation(child);
-  if (!alive) return;
+  // False when the operation deleted the child: an update may run a script
+  // that deletes it with its tree.
+  if (!operation(child)) return;
   child.SetSize(w, h);
   child.SetPosition(x, y);
 }
@@ -266,14 +265,20 @@ void CWidgetContainer::Draw() {
   DrawSelf();
   // Indexes, not iterators: a child's drawing may not change the list, but
   // a stale iterator must never be followed if it does.
-  for (size_t i = 0; i < m_children.size(); ++i) Transformed(*m_children[i], [](CWidget& c) { c.Draw(); });
+  for (size_t i = 0; i < m_children.size(); ++i) Transformed(*m_children[i], [](CWidget& c) {
+    c.Draw();
+    return true;
+  });
 }
 
 CWidget* CWidgetContainer::HitTest(float x, float y) {
   for (size_t i = m_children.size(); i-- > 0;) {
     if (i >= m_children.size()) continue;
     CWidget* found = nullptr;
-    Transformed(*m_children[i], [&](CWidget& c) { found = c.HitTest(x, y); });
+    Transformed(*m_children[i], [&](CWidget& c) {
+      found = c.HitTest(x, y);
+      return true;
+    });
     if (found) return found;
   }
   return CWidget::HitTest(x, y);
@@ -282,17 +287,25 @@ CWidget* CWidgetContainer::HitTest(float x, float y) {
 void CWidgetContainer::Update(int32_t ms) {
   // An item's update may run a script that deletes this tree, or deletes,
   // takes out or adds children: the walk goes over the children listed when
-  // it began, skips those gone or taken out and stops when this went. A
-  // child added waits for the next frame.
+  // it began, skips those gone or taken out (looked up only once the list
+  // changed) and stops when this went. A child added waits for the next
+  // frame.
   const CWatch<CWidgetBase> self(this);
   UpdateSelf(ms);
   if (!self) return;
   const CWatchSnapshot<CWidgetBase> children(m_children);
+  const uint32_t changes = m_childrenChanges;
   for (const CWatch<CWidgetBase>& watch : children) {
     if (!self) return;
     CWidget* child = static_cast<CWidget*>(watch.Get());
-    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
-    Transformed(*child, [ms](CWidget& c) { c.Update(ms); });
+    if (!child) continue;
+    if (m_childrenChanges != changes && std::find(m_children.begin(), m_children.end(), child) == m_children.end())
+      continue;
+    Transformed(*child, [ms](CWidget& c) {
+      const CWatch<CWidgetBase> alive(&c);
+      c.Update(ms);
+      return alive.Get() != nullptr;
+    });
   }
 }
 
@@ -343,12 +356,19 @@ void CWidgetContainer::AddChild(CWidget* child, bool atFront) {
     m_children.insert(m_children.begin(), child);
   else
     m_children.push_back(child);
+  ++m_childrenChanges;
+}
+
+bool CWidgetContainer::EraseChild(CWidget* child) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return false;
+  m_children.erase(it);
+  ++m_childrenChanges;
+  return true;
 }
 
 void CWidgetContainer::RemoveChild(CWidget* child) {
-  if (!child) return;
-  auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it != m_children.end()) m_children.erase(it);
+  if (child) EraseChild(child);
 }
 
 bool CWidgetContainer::AddChild(CWidgetBase* child) {
@@ -360,11 +380,7 @@ bool CWidgetContainer::AddChild(CWidgetBase* child) {
 
 bool CWidgetContainer::RemoveChild(CWidgetBase* child) {
   auto* widget = dynamic_cast<CWidget*>(child);
-  if (!widget) return false;
-  auto it = std::find(m_children.begin(), m_children.end(), widget);
-  if (it == m_children.end()) return false;
-  m_children.erase(it);
-  return true;
+  return widget && EraseChild(widget);
 }
 
 bool CWidgetContainer::SetLayout(int32_t kind) {

@@ -200,10 +200,19 @@ class CWidgetContainer : public CWidget {
   void ComputeChildPosition(const CWidget& child, float& x, float& y) const;
 
  private:
+  // Runs the operation on the child placed in this container's rectangle,
+  // then puts the child back, unless the operation answers false (it deleted
+  // the child).
   template <class Operation>
   void Transformed(CWidget& child, Operation&& operation);
+  // Takes the child out of the list without deleting it; false when it is
+  // not there.
+  bool EraseChild(CWidget* child);
 
   std::vector<CWidget*> m_children;  // owned
+  // Counts the list's changes: the update's walk looks a child up in the
+  // list only after one.
+  uint32_t m_childrenChanges = 0;
   float m_spacing = 0.0f;
 };
 
