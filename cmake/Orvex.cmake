@@ -12,6 +12,19 @@
 # itself too. ORVEX_UNITY_LIBRARIES=OFF compiles every file by itself.
 option(ORVEX_UNITY_LIBRARIES "Compile the source files of one library in batches" ON)
 set(ORVEX_UNITY_LIBRARY_BATCH 16 CACHE STRING "Source files per compiler run in the libraries' unity builds")
+
+# A target's files in unity batches of `size` (when `enabled` and it has more
+# than one), those listed in `alone` each by itself.
+function(orvex_unity_batches target enabled count size alone)
+  if(enabled AND count GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  endif()
+  if(alone)
+    set_source_files_properties(${alone} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 function(orvex_library target)
   cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES} ${A_ALONE})
@@ -23,14 +36,7 @@ function(orvex_library target)
     target_link_libraries(${target} PRIVATE ${A_DEPS})
   endif()
   list(LENGTH A_SOURCES batched)
-  if(ORVEX_UNITY_LIBRARIES AND batched GREATER 1)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_LIBRARY_BATCH})
-  endif()
-  if(A_ALONE)
-    set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}
-      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
+  orvex_unity_batches(${target} "${ORVEX_UNITY_LIBRARIES}" ${batched} ${ORVEX_UNITY_LIBRARY_BATCH} "${A_ALONE}")
 endfunction()
 
 # The code of tests, test support, fuzz drivers and benchmarks is compiled
@@ -70,6 +76,26 @@ function(orvex_test_precompiled_header)
     <sstream> <string> <vector>)
 endfunction()
 
+# The GL driver support file checks with SDL that a GL window can be made.
+function(orvex_test_gl_driver target sources)
+  if(sources MATCHES "tests/support/gl_driver.cpp")
+    find_package(SDL2 REQUIRED)
+    target_link_libraries(${target} PRIVATE SDL2::SDL2)
+  endif()
+endfunction()
+
+# A test program's files compile in unity batches (see orvex_test), except
+# those listed alone: as few batches as ORVEX_UNITY_TEST_BATCH allows, of
+# even sizes, so that no batch is left with a file or two that pay for the
+# precompiled header alone.
+function(orvex_test_batches target alone)
+  get_target_property(sources_now ${target} SOURCES)
+  list(LENGTH sources_now batched)
+  math(EXPR batches "(${batched} + ${ORVEX_UNITY_TEST_BATCH} - 1) / ${ORVEX_UNITY_TEST_BATCH}")
+  math(EXPR size "(${batched} + ${batches} - 1) / ${batches}")
+  orvex_unity_batches(${target} "${ORVEX_UNITY_TESTS}" ${batched} ${size} "${alone}")
+endfunction()
+
 # orvex_test(<target> SOURCES ... [ALONE ...] [DEPS ...] [TIMEOUT seconds]
 #            [PER_TEST] [COST n])
 # A GoogleTest executable registered with CTest as one entry that runs the
@@ -100,6 +126,7 @@ option(ORVEX_CTEST_PER_TEST "Register one CTest entry per test rather than per t
 # The time limit of a whole program's run (the test command's default limit,
 # 300 seconds, is a single test's).
 set(ORVEX_TEST_PROGRAM_TIMEOUT 1500)
+
 function(orvex_test target)
   cmake_parse_arguments(A "PER_TEST" "TIMEOUT;COST" "SOURCES;ALONE;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES} ${A_ALONE})
@@ -107,11 +134,7 @@ function(orvex_test target)
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${ORVEX_TEST_LINK_OPTIONS})
-  # The GL driver support file checks with SDL that a GL window can be made.
-  if(A_SOURCES MATCHES "tests/support/gl_driver.cpp")
-    find_package(SDL2 REQUIRED)
-    target_link_libraries(${target} PRIVATE SDL2::SDL2)
-  endif()
+  orvex_test_gl_driver(${target} "${A_SOURCES}")
   target_precompile_headers(${target} REUSE_FROM orvex_test_pch)
   # Optimised, GCC 12 misreads std::string's inlined copies in the tests'
   # string and vector building (known false positives of these warnings).
@@ -119,15 +142,7 @@ function(orvex_test target)
     target_compile_options(${target} PRIVATE
       $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
   endif()
-  list(LENGTH A_SOURCES batched)
-  if(ORVEX_UNITY_TESTS AND batched GREATER 1)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_TEST_BATCH})
-  endif()
-  if(A_ALONE)
-    set_source_files_properties(${A_ALONE} TARGET_DIRECTORY ${target}
-      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
+  orvex_test_batches(${target} "${A_ALONE}")
   # Headless display and sound. The software GL driver draws on the test's
   # own thread: its worker threads, still running while the process exits,
   # make the leak checker's thread walk crash on small machines.
@@ -149,6 +164,20 @@ function(orvex_test target)
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "${environment}" TIMEOUT ${ORVEX_TEST_PROGRAM_TIMEOUT} ${cost})
   endif()
+endfunction()
+
+# orvex_test_sources(<target> SOURCES ... [ALONE ...] [DEPS ...])
+# A folder's test files joining a test program that an earlier folder made
+# with orvex_test: they link with it and share its compiler runs, and the
+# program starts (the sanitizers' runtime, the GL driver) once for all of
+# them. The folders of one program's files are added in the order of
+# ORVEX_MODULES, the program's own first.
+function(orvex_test_sources target)
+  cmake_parse_arguments(A "" "" "SOURCES;ALONE;DEPS" ${ARGN})
+  target_sources(${target} PRIVATE ${A_SOURCES} ${A_ALONE})
+  target_link_libraries(${target} PRIVATE ${A_DEPS})
+  orvex_test_gl_driver(${target} "${A_SOURCES}")
+  orvex_test_batches(${target} "${A_ALONE}")
 endfunction()
 
 # orvex_test_support(<target> SOURCES ... [DEPS ...])

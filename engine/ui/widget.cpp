@@ -265,10 +265,14 @@ template <class Step>
 void CWidgetContainer::WalkChildren(Step&& step, bool placed) {
   const CWatch<CWidgetBase> self(this);
   const CWatchSnapshot<CWidgetBase> children(m_children);
+  const uint32_t changes = m_childrenChanges;
   for (const CWatch<CWidgetBase>& watch : children) {
     if (!self) return;
     CWidget* child = static_cast<CWidget*>(watch.Get());
-    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
+    if (!child) continue;
+    // Looked up in the list only once the list changed during the walk.
+    if (m_childrenChanges != changes && std::find(m_children.begin(), m_children.end(), child) == m_children.end())
+      continue;
     if (placed)
       Transformed(*child, step);
     else
@@ -349,12 +353,19 @@ void CWidgetContainer::AddChild(CWidget* child, bool atFront) {
     m_children.insert(m_children.begin(), child);
   else
     m_children.push_back(child);
+  ++m_childrenChanges;
+}
+
+bool CWidgetContainer::EraseChild(CWidget* child) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return false;
+  m_children.erase(it);
+  ++m_childrenChanges;
+  return true;
 }
 
 void CWidgetContainer::RemoveChild(CWidget* child) {
-  if (!child) return;
-  auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it != m_children.end()) m_children.erase(it);
+  if (child) EraseChild(child);
 }
 
 bool CWidgetContainer::AddChild(CWidgetBase* child) {
@@ -366,11 +377,7 @@ bool CWidgetContainer::AddChild(CWidgetBase* child) {
 
 bool CWidgetContainer::RemoveChild(CWidgetBase* child) {
   auto* widget = dynamic_cast<CWidget*>(child);
-  if (!widget) return false;
-  auto it = std::find(m_children.begin(), m_children.end(), widget);
-  if (it == m_children.end()) return false;
-  m_children.erase(it);
-  return true;
+  return widget && EraseChild(widget);
 }
 
 bool CWidgetContainer::SetLayout(int32_t kind) {

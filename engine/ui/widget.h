@@ -200,6 +200,8 @@ class CWidgetContainer : public CWidget {
   void ComputeChildPosition(const CWidget& child, float& x, float& y) const;
 
  private:
+  // Runs the operation on the child placed in this container's rectangle,
+  // then puts the child back, unless the operation deleted it.
   template <class Operation>
   void Transformed(CWidget& child, Operation&& operation);
   // A step for each child, where a step (an item's update or drawing, a
@@ -210,8 +212,14 @@ class CWidgetContainer : public CWidget {
   // the child placed in this container's rectangle.
   template <class Step>
   void WalkChildren(Step&& step, bool placed);
+  // Takes the child out of the list without deleting it; false when it is
+  // not there.
+  bool EraseChild(CWidget* child);
 
   std::vector<CWidget*> m_children;  // owned
+  // Counts the list's changes: a walk looks a child up in the list only
+  // after one.
+  uint32_t m_childrenChanges = 0;
   float m_spacing = 0.0f;
 };
 

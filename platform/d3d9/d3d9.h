@@ -703,10 +703,11 @@ bool ReadWindowFrame(HWND window, UINT* width, UINT* height, uint32_t* pixels,
 // platform/gdi installs this so that surfaces can hand out device contexts
 // over their CPU copies (X8R8G8B8, A8R8G8B8, R8G8B8, R5G6B5, X1R5G5B5).
 // Create gets the locked pixels; Release ends the DC (its changes are then
-// uploaded with the surface).
+// uploaded with the surface). Answers the provider it replaces, to be put
+// back by whoever replaced it for a while.
 struct SurfaceDcProvider {
   HDC (*create)(void* bits, INT pitch, UINT width, UINT height, D3DFORMAT format);
   void (*release)(HDC dc);
 };
-void SetSurfaceDcProvider(const SurfaceDcProvider* provider);
+SurfaceDcProvider SetSurfaceDcProvider(const SurfaceDcProvider* provider);
 }  // namespace d3d9

@@ -419,8 +419,10 @@ HRESULT Surface::ReleaseDC(HDC dc) {
   return UnlockRect();
 }
 
-void SetSurfaceDcProvider(const SurfaceDcProvider* provider) {
+SurfaceDcProvider SetSurfaceDcProvider(const SurfaceDcProvider* provider) {
+  const SurfaceDcProvider previous = g_dc_provider;
   g_dc_provider = provider ? *provider : SurfaceDcProvider{};
+  return previous;
 }
 
 void Surface::OnDeviceGone() {

@@ -84,6 +84,7 @@ class DirectInputWindow : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+    CWindow::GetPumpTask().Stop();  // it runs for the program's life
     CDirect3DWindow::SetActivationCallback(nullptr, nullptr);
     g_keyboard = CKeyboardState{};
     g_mouse = CMouseState{};
@@ -347,6 +348,7 @@ class ScriptedMouse : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+    CWindow::GetPumpTask().Stop();
     g_mouse = CMouseState{};
   }
   CDirect3DWindow window;

@@ -49,6 +49,9 @@ class EngineWindow : public ::testing::Test {
   void TearDown() override {
     window.Close();
     DrainMessages();
+    // The window's pump task runs for the program's life: it leaves the
+    // scheduler as the test found it.
+    CWindow::GetPumpTask().Stop();
     g_keyboard = CKeyboardState{};
     g_mouse = CMouseState{};
   }
@@ -130,6 +133,7 @@ TEST(EngineWindowTitle, ALongTitleIsCutForTheClassAndWindowName) {
   EXPECT_EQ(window.m_className, title.c_str()) << "the class name points at the title";
   window.Close();
   DrainMessages();
+  CWindow::GetPumpTask().Stop();
 }
 
 TEST_F(EngineWindow, FullScreenRefusesMovingSizingAndTheMenu) {

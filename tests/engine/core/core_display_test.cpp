@@ -21,6 +21,7 @@
 
 #include "tests/engine/files/test_util.h"
 
+namespace core_display_test {
 namespace {
 
 int64_t g_counter = 0;
@@ -257,3 +258,4 @@ TEST_F(CoreDisplay, AScriptedAltF4EndsTheRun) {
 }
 
 }  // namespace
+}  // namespace core_display_test

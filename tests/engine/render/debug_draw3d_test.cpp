@@ -15,6 +15,7 @@
 
 using Halvane::CSurface;
 
+namespace debug_draw3d_test {
 namespace {
 
 constexpr int kWidth = 64;
@@ -238,3 +239,4 @@ TEST(DebugDraw3D, ExtremeValuesDrawNothingOutsideTheSurface) {
 }
 
 }  // namespace
+}  // namespace debug_draw3d_test

@@ -23,7 +23,11 @@ const int32_t kD24S8 = CPixelFormat("d24s8").GetId();
 
 class DisplayTest : public ::testing::Test {
  protected:
-  void SetUp() override { CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, kD24S8, 0)); }
+  // From the start-up render state, whatever an earlier test left set.
+  void SetUp() override {
+    ResetRenderState();
+    CDisplay::Create(CDisplaySettings(64, 48, CPixelFormat::X8R8G8B8, kD24S8, 0));
+  }
   void TearDown() override {
     CDisplay::Destroy();
     MSG msg;

@@ -49,6 +49,7 @@ class SprDeviceTest : public ::testing::Test {
     scope_.reset();
     work_.clear();
     CDisplay::Destroy();
+    ResetRenderState();  // the matrices set above
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }

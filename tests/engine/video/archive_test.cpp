@@ -9,6 +9,7 @@
 
 #include <memory>
 
+namespace archive_test {
 namespace {
 
 using namespace picture_test;
@@ -141,3 +142,4 @@ TEST_F(PicturesInFiles, ArchiveEntriesAreStreamsThatCannotBeWritten) {
 }
 
 }  // namespace
+}  // namespace archive_test

@@ -4,6 +4,7 @@
 #include "engine/video/video_files.h"
 #include "picture_fixture.h"
 
+namespace jpeg_reader_test {
 namespace {
 
 using namespace picture_test;
@@ -185,3 +186,4 @@ TEST_F(JpegReader, StreamOperations) {
 }
 
 }  // namespace
+}  // namespace jpeg_reader_test

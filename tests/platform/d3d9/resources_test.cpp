@@ -648,7 +648,12 @@ TEST_F(Resources, DeviceContextsWorkOnTheCpuCopyAndUploadOnRelease) {
   IDirect3DSurface9* s = nullptr;
   ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
   HDC dc = nullptr;
-  d3d9::SetSurfaceDcProvider(nullptr);
+  // The provider the program installed (the GDI layer's, when linked) is
+  // put back at the end.
+  struct PutBack {
+    d3d9::SurfaceDcProvider installed;
+    ~PutBack() { d3d9::SetSurfaceDcProvider(&installed); }
+  } putBack{d3d9::SetSurfaceDcProvider(nullptr)};
   EXPECT_EQ(s->GetDC(&dc), D3DERR_INVALIDCALL);  // no GDI layer installed
   d3d9::SurfaceDcProvider provider{
       [](void* bits, INT pitch, UINT, UINT, D3DFORMAT format) {
@@ -679,7 +684,6 @@ TEST_F(Resources, DeviceContextsWorkOnTheCpuCopyAndUploadOnRelease) {
   t16->GetSurfaceLevel(0, &s);
   EXPECT_EQ(s->GetDC(&dc), D3DERR_INVALIDCALL);  // not a GDI format
   s->Release();
-  d3d9::SetSurfaceDcProvider(nullptr);
 }
 
 TEST_F(Resources, DepthStencilTexturesAndSurfacesServeAsDepthBuffers) {

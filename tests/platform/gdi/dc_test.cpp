@@ -9,6 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 
+namespace gdi_dc_test {
 namespace {
 
 // A BITMAPINFO with room for masks or a colour table after the header.
@@ -337,3 +338,4 @@ TEST(GdiObjects, HandlesSelectionDeletionAndState) {
 }
 
 }  // namespace
+}  // namespace gdi_dc_test

@@ -12,6 +12,7 @@
 
 #include "platform/gdi/gdi.h"
 
+namespace gdi_text_test {
 namespace {
 
 // The file of an installed family, or "" when fontconfig has none by that name.
@@ -514,3 +515,4 @@ TEST_F(Text, JustificationWidensBlanks) {
 }
 
 }  // namespace
+}  // namespace gdi_text_test

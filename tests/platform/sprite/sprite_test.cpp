@@ -13,6 +13,7 @@
 #include "tests/platform/sprite/sprite_test_support.h"
 #include "tools/sprite/sprite_writer.h"
 
+namespace sprite_test {
 using namespace sprtest;
 
 namespace {
@@ -519,3 +520,4 @@ TEST_F(SpriteLib, LoadClearsAPreparedFlagFromTheFile) {
 }
 
 }  // namespace
+}  // namespace sprite_test

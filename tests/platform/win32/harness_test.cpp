@@ -24,6 +24,7 @@
 #include "tests/support/scripted_run.h"
 #include "tests/platform/d3d9/fixture.h"
 
+namespace harness_test {
 namespace {
 
 std::vector<std::string> g_seen;
@@ -531,3 +532,4 @@ TEST_F(UnpresentedScene, MovesAScriptedRunsClockByTheWaitsStep) {
 }
 
 }  // namespace
+}  // namespace harness_test
