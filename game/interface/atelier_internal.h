@@ -14,6 +14,7 @@
 #include "game/interface/atelier_books.h"
 #include "game/interface/atelier_interface.h"
 #include "game/interface/atelier_state.h"
+#include "game/interface/interface_space.h"
 
 class CGameInterface;
 class CSprItem;
@@ -21,8 +22,6 @@ class CWidget;
 
 namespace atelier {
 
-constexpr float kSpaceW = 1024.0f;
-constexpr float kSpaceH = 768.0f;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // Tool numbers are the indexes of the root interface's tool windows.
 constexpr int32_t kMagnifier = 3;

@@ -17,12 +17,11 @@
 #include "engine/world/save_manager.h"
 #include "game/core/game_core.h"
 #include "game/interface/hud_windows.h"
+#include "game/interface/interface_space.h"
 #include "game/interface/workshop_link.h"
 
 namespace {
 
-constexpr float kSpaceW = 1024.0f;
-constexpr float kSpaceH = 768.0f;
 constexpr int32_t kMaxItems = 500;
 
 

@@ -19,7 +19,14 @@
 #include "game/core/game_core.h"
 #include "game/interface/game_interface.h"
 #include "game/interface/hud_windows.h"
+#include "game/interface/interface_space.h"
 #include "game/interface/workshop_link.h"
+
+std::string StringOf(int32_t id) {
+  CCore* core = GetCore();
+  const char* text = core && id >= 0 ? core->GetStringManager().GetString(uint32_t(id)) : nullptr;
+  return text ? text : "";
+}
 
 namespace {
 
@@ -65,12 +72,6 @@ struct IdAndColour {
     }
   }
 };
-
-std::string StringOf(int32_t id) {
-  CCore* core = GetCore();
-  const char* text = core && id >= 0 ? core->GetStringManager().GetString(uint32_t(id)) : nullptr;
-  return text ? text : "";
-}
 
 bool Flag(const char* argument) { return argument && argument[0] == '1'; }
 

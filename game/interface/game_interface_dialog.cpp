@@ -18,6 +18,7 @@
 #include "game/core/object_entry.h"
 #include "game/interface/game_interface.h"
 #include "game/interface/hud_windows.h"
+#include "game/interface/interface_space.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr int32_t kCentred = 2;
 bool Subtitles() {
   CGameCore* game = GetGameCore();
   return !game || game->IsShowSubtitles();
-}
-
-std::string StringOf(int32_t id) {
-  CCore* core = GetCore();
-  const char* text = core && id >= 0 ? core->GetStringManager().GetString(uint32_t(id)) : nullptr;
-  return text ? text : "";
 }
 
 int32_t Now() { return int32_t(ObjectClockNow()); }
