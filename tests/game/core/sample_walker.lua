@@ -20,10 +20,14 @@
 -- makes a few calls of the round and takes a path of play (the scene left at
 -- once, the level unloaded, sprite copies made and destroyed, items
 -- destroyed...), nested at most WALKER_NESTING deep; the original's answer
--- is handed back unchanged. Those calls are logged "Walk <seed> #<call>
--- f<frame> in <TABLE.Function>: Name(arguments)", and every 25 frames a
--- line "Walker: notifications f<frame>: <kind> <reached>/<walked>, ..."
--- counts the notifications of each kind reached and walked from.
+-- is handed back unchanged, but for the notifications the engine hands on
+-- to a global fallback when not handled (WALKER_HANDED_ON): one time in
+-- three those answer 0, so that the fallback comes too. The tables that
+-- lack their 3D items' notifications get ones that answer handled. Those
+-- calls are logged "Walk <seed> #<call> f<frame> in <TABLE.Function>:
+-- Name(arguments)", and every 25 frames a line "Walker: notifications
+-- f<frame>: <kind> <reached>/<walked>, ..." counts the notifications of
+-- each kind reached and walked from.
 --
 -- Each frame the walk calls functions chosen from the registration, each
 -- round of the list in a new order so that every one is called, with
@@ -33,12 +37,13 @@
 -- empty and huge strings, negative and huge numbers; and between them it
 -- takes a path of play (a level, a decor, a scene, a screen, the media
 -- viewer, a message box, the workshop, the notebook, a save, a load, a new
--- game, a sprite's or the music box's state played, the cursor hidden). The
--- pointer moves every other frame. Now and then the walk stays in a place
--- for a while: no path leaves it and the calls of the round that would wait
--- for the stay's end, so that the place's items animate, sound and meet the
--- pointer (a transition, which holds the place still, gives way to a short
--- one after half a second). Every call is logged before it runs, "Walk
+-- game, a sprite's or the music box's state played, the music box moved,
+-- the cursor hidden). The pointer moves every other frame. Now and then the
+-- walk stays in a place (now and then the music room) for a while: no
+-- path leaves it and the calls of the round that would wait for the stay's
+-- end, so that the place's items animate, sound and meet the pointer (a
+-- transition, which holds the place still, gives way to a short one after
+-- half a second). Every call is logged before it runs, "Walk
 -- <seed> #<call> f<frame>: Name(arguments)", so the log of a failed run
 -- names the sequence. Global.scp runs again at each new game: the walk
 -- keeps its state.
@@ -371,7 +376,7 @@ WALKER_SPRITES = { "Bird", "Lantern", "Key", "Patch" }
 -- What a stay's pointer mostly goes to and clicks: the sprite worlds, the
 -- music box (a click there meets the room's scene) and the music room's
 -- door (a zone of a fixed view).
-WALKER_STAY_TARGETS = { "Bird", "Lantern", "Key", "Patch", "MusicBox", "MusicBox", "DoorHall" }
+WALKER_STAY_TARGETS = { "Bird", "MusicBox", "Lantern", "DoorHall", "Key", "MusicBox", "Patch", "DoorHall" }
 WALKER_SPRITE_NAMES = {}
 for i, name in WALKER_STAY_TARGETS do WALKER_SPRITE_NAMES[name] = 1 end
 
@@ -465,16 +470,14 @@ WALKER_PATHS.animate = function()
   elseif r == 5 then WalkerCall("PlayAnim3D", { "MusicBox", state, 0 })
   else WalkerCall("SetAnimEvent3D", { "MusicBox", WalkerPick({ "default", "go" }) }) end
 end
--- The music box moved: now and then put beside its place or back there
--- (out of the trigger around its place on the table, or into it), and sent
--- to a point of the room, its arrival told by the name the walk gives
+-- The music box moved: put beside its place or back there (out of the
+-- trigger around its place on the table, or into it), and sent to a point
+-- of the room, its arrival told by the name the walk gives
 -- (WALKER_BOX_PLACE, its place, is set by the header).
 WALKER_PATHS.move = function()
   local p = WALKER_BOX_PLACE
-  if WalkerRandom(2) == 0 then
-    local aside = WalkerPick({ 0, 0, 60, -60 })
-    WalkerCall("SetPosition3D", { "MusicBox", Vector3D:new(p[1] + aside, p[2], p[3]) })
-  end
+  local aside = WalkerPick({ 0, 60, -60 })
+  WalkerCall("SetPosition3D", { "MusicBox", Vector3D:new(p[1] + aside, p[2], p[3]) })
   local goal = Vector3D:new(p[1] + WalkerRandom(3) * 30 - 30, p[2], p[3])
   WalkerCall("GotoPosition3D", { "MusicBox", goal, WalkerPick({ "Ground", "NoSuchGround" }), "", "WalkArrived" })
   WalkerCall("FinalizeInterpolation3D", { "MusicBox", WalkerPick({ 1, 0.5 }), 1 })
@@ -507,7 +510,7 @@ WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "m
                       "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes", "click", "click",
                       "unactivate", "copies", "unload", "animate", "animate", "cursor", "move", "room" }
 -- During a stay, the paths that keep to the place.
-WALKER_STAY_PATHS = { "click", "animate", "animate", "cursor", "copies", "move" }
+WALKER_STAY_PATHS = { "click", "animate", "animate", "cursor", "copies", "move", "move" }
 -- The functions that leave the place or cover it, which wait for the end
 -- of a stay.
 WALKER_MOVES = {}
