@@ -569,6 +569,8 @@ function WalkerFrame()
       end
     end
     if WalkerRandom(6) == 0 then WalkerPath(WALKER_STAY_PATHS) end
+    -- In the music room the box goes in and out of its trigger often.
+    if WALKER.room and WalkerRandom(4) == 0 then WalkerPath({ "move" }) end
   else
     if WalkerRandom(6) == 0 then WalkerPath(WALKER_PATH_NAMES) end
     if WalkerRandom(40) == 0 then WalkerPath({ "stay" }) end
