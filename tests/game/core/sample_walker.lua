@@ -22,7 +22,8 @@
 -- destroyed...), nested at most WALKER_NESTING deep; the original's answer
 -- is handed back unchanged, but for the notifications the engine hands on
 -- to a global fallback when not handled (WALKER_HANDED_ON): one time in
--- three those answer 0, so that the fallback comes too. The tables that
+-- three (in two for zones and triggers, whose events are fewer) those answer
+-- 0, so that the fallback comes too. The tables that
 -- lack their 3D items' notifications get ones that answer handled. Those
 -- calls are logged "Walk <seed> #<call> f<frame> in <TABLE.Function>:
 -- Name(arguments)", and every 25 frames a line "Walker: notifications
@@ -623,9 +624,9 @@ WALKER_FALLBACKS = { "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "Def
                      "DefaultPostUpdate", "DefaultTriggerNotify", "DefaultInterpolationNotify", "UpdateAutomaton",
                      "StopDialog" }
 -- The notifications of a table that, answered 0 (not handled), the engine
--- hands on to a global fallback.
-WALKER_HANDED_ON = { ZoneClicNotify = 1, FixedViewClicNotify = 1, Anim3DNotify = 1, PostUpdate = 1, TriggerNotify = 1,
-                     InterpolationNotify = 1 }
+-- hands on to a global fallback, and one time in how many they are.
+WALKER_HANDED_ON = { ZoneClicNotify = 2, FixedViewClicNotify = 3, Anim3DNotify = 3, PostUpdate = 3, TriggerNotify = 2,
+                     InterpolationNotify = 3 }
 -- Nesting of notifications walked from, at most.
 WALKER_NESTING = 2
 -- The notifications of the place's items (and a tic's start, an action;
@@ -691,9 +692,9 @@ function WalkerNotified(label, name, f, args)
     results = { call(f, args) }
     WalkerInside(label, name, kind, args)
   end
-  -- One time in three a notification the engine hands on to a global when
-  -- not handled is answered so: the original ran, the fallback comes too.
-  if WALKER_HANDED_ON[name] and WalkerRandom(3) == 0 then return 0 end
+  -- Now and then a notification the engine hands on to a global when not
+  -- handled is answered so: the original ran, the fallback comes too.
+  if WALKER_HANDED_ON[name] and WalkerRandom(WALKER_HANDED_ON[name]) == 0 then return 0 end
   return results[1], results[2], results[3]
 end
 
