@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/sample/art.h"
-#include "tools/scene3d/db_writer.h"
+#include "tools/sample/room3d_scene.h"
 
 namespace sample {
 
@@ -23,9 +23,5 @@ void AddRoom3D(std::map<std::string, std::vector<uint8_t>>& files);
 // The door to the music room and the lamp above it, on the hall's east wall
 // (the panorama's right face, index 5); other faces are left alone.
 void FurnishRoom3DDoor(CCanvas& canvas, int32_t face);
-
-// The room's scene and the music box's model, as written into the files.
-tools::CDbContent Room3DScene();
-tools::CDbContent MusicBoxModel();
 
 }  // namespace sample

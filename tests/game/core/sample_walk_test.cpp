@@ -31,6 +31,7 @@
 #include "tests/support/sprite_level.h"
 #include "tools/audio/sound_files.h"
 #include "tools/level/level_writer.h"
+#include "tools/sample/room3d_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +153,9 @@ std::string ErrorOutput(const fs::path& errors) {
 //   their ends told as they come;
 // - the music box's automaton goes from one state to the other by itself,
 //   ten times as fast as the sample's pace (the copy's Room3D.scp), and each
-//   state has a sound that loops until the state ends.
+//   state has a sound that loops until the state ends;
+// - the music room's scene has a trigger around the music box's place on
+//   the table: the box stands in it, and the walk moves it out and back.
 struct WalkFile {
   std::string name;  // as the install table names it
   std::vector<uint8_t> bytes;
@@ -204,6 +207,9 @@ std::vector<WalkFile> WalkLevels() {
       }
     files.push_back({"Lvl\\" + std::string(name) + ".lvl", level_tool::Write(level)});
   }
+  const C3DVector& box = sample::room3d::kMusicBoxPlace;
+  const sample::room3d::Box around{box - C3DVector(25.0f, 40.0f, 25.0f), box + C3DVector(25.0f, 10.0f, 25.0f)};
+  files.push_back({"Db3D\\Room3D.db", sample::Room3DDatabase({{"#TriggerTable", around}})});
   files.push_back(
       {"Db3D\\MusicBox.au2", Bytes("Closed BoxClosed.db { default Open }\nOpen BoxOpen.db { default Closed }\nend\n")});
   files.push_back({"Spr\\TWaP.spw", sprite_level::SquareWorld({sprite_level::Square{0, 206, 400, 100, 0xFF30A0F0u},
@@ -249,7 +255,7 @@ class SampleWalk : public SamplePlay {
     std::string header = "WALKER_SEED = " + std::to_string(seed) + "\nWALKER_CALLS = " + std::to_string(calls) +
                          "\nWALKER_FUNCTIONS = " + LuaList(functions) + "\nWALKER_LATER = " +
                          LuaList({std::begin(kDatabaseFunctions), std::end(kDatabaseFunctions)}) +
-                         "\nWALKER_EXCLUDED = {";
+                         "\nWALKER_BOX_PLACE = " + BoxPlace() + "\nWALKER_EXCLUDED = {";
     for (const std::string& name : excluded) header += " [\"" + name + "\"] = 1,";
     header += " }\n" + more;
     for (const WalkFile& file : WalkLevels()) put(file.name, std::string(file.bytes.begin(), file.bytes.end()));
@@ -278,6 +284,13 @@ class SampleWalk : public SamplePlay {
     }
     for (const auto& [lower, name] : loose) lines += "AddFile(\"" + name + "\",255,0)\r\n";
     std::ofstream(table, std::ios::binary | std::ios::trunc) << lines;
+  }
+  // The music box's place in the music room, as a list of Lua.
+  static std::string BoxPlace() {
+    const C3DVector& place = sample::room3d::kMusicBoxPlace;
+    std::ostringstream out;
+    out << "{ " << place.x << ", " << place.y << ", " << place.z << " }";
+    return out.str();
   }
   static std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });

@@ -6,6 +6,7 @@
 --   WALKER_LATER      functions registered later in play (with a database)
 --   WALKER_EXCLUDED   names of functions and paths never taken, as keys
 --   WALKER_CALLS      calls a frame
+--   WALKER_BOX_PLACE  the music box's place in the music room, { x, y, z }
 -- and every other script file of the copy ends with WalkerHook(<its table>),
 -- which steps the walk from the table's Update: whatever screen, level or
 -- interface runs, one of them is updated each frame.
@@ -19,10 +20,15 @@
 -- makes a few calls of the round and takes a path of play (the scene left at
 -- once, the level unloaded, sprite copies made and destroyed, items
 -- destroyed...), nested at most WALKER_NESTING deep; the original's answer
--- is handed back unchanged. Those calls are logged "Walk <seed> #<call>
--- f<frame> in <TABLE.Function>: Name(arguments)", and every 25 frames a
--- line "Walker: notifications f<frame>: <kind> <reached>/<walked>, ..."
--- counts the notifications of each kind reached and walked from.
+-- is handed back unchanged, but for the notifications the engine hands on
+-- to a global fallback when not handled (WALKER_HANDED_ON): one time in
+-- three (in two for zones and triggers, whose events are fewer) those answer
+-- 0, so that the fallback comes too. The tables that
+-- lack their 3D items' notifications get ones that answer handled. Those
+-- calls are logged "Walk <seed> #<call> f<frame> in <TABLE.Function>:
+-- Name(arguments)", and every 25 frames a line "Walker: notifications
+-- f<frame>: <kind> <reached>/<walked>, ..." counts the notifications of
+-- each kind reached and walked from.
 --
 -- Each frame the walk calls functions chosen from the registration, each
 -- round of the list in a new order so that every one is called, with
@@ -32,12 +38,13 @@
 -- empty and huge strings, negative and huge numbers; and between them it
 -- takes a path of play (a level, a decor, a scene, a screen, the media
 -- viewer, a message box, the workshop, the notebook, a save, a load, a new
--- game, a sprite's or the music box's state played, the cursor hidden). The
--- pointer moves every other frame. Now and then the walk stays in a place
--- for a while: no path leaves it and the calls of the round that would wait
--- for the stay's end, so that the place's items animate, sound and meet the
--- pointer (a transition, which holds the place still, gives way to a short
--- one after half a second). Every call is logged before it runs, "Walk
+-- game, a sprite's or the music box's state played, the music box moved,
+-- the cursor hidden). The pointer moves every other frame. Now and then the
+-- walk stays in a place (now and then the music room) for a while: no
+-- path leaves it and the calls of the round that would wait for the stay's
+-- end, so that the place's items animate, sound and meet the pointer (a
+-- transition, which holds the place still, gives way to a short one after
+-- half a second). Every call is logged before it runs, "Walk
 -- <seed> #<call> f<frame>: Name(arguments)", so the log of a failed run
 -- names the sequence. Global.scp runs again at each new game: the walk
 -- keeps its state.
@@ -255,12 +262,14 @@ function WalkerSceneAfter()
   end
 end
 
+-- A place of WALKER_PLACES entered, its level loaded first.
+function WalkerEnter(place)
+  WalkerCall("LoadLevel", { place[1] })
+  WalkerCall("SetStateLevel", { place[2], place[3], place[4], place[5] })
+end
+
 WALKER_PATHS = {
-  level = function()
-    local place = WalkerPick(WALKER_PLACES)
-    WalkerCall("LoadLevel", { place[1] })
-    WalkerCall("SetStateLevel", { place[2], place[3], place[4], place[5] })
-  end,
+  level = function() WalkerEnter(WalkerPick(WALKER_PLACES)) end,
   decor = function()
     local place = WalkerPick(WALKER_PLACES)
     WalkerCall("SetStateDecor", { place[3], place[4], place[5] })
@@ -365,8 +374,12 @@ WALKER_TARGETS = { "DoorStudy", "Window", "Stars", "Key", "Bird", "Lantern", "Po
                    "Patch" }
 -- Sprite worlds to copy, also as keys.
 WALKER_SPRITES = { "Bird", "Lantern", "Key", "Patch" }
+-- What a stay's pointer mostly goes to and clicks: the sprite worlds, the
+-- music box (a click there meets the room's scene) and the music room's
+-- door (a zone of a fixed view).
+WALKER_STAY_TARGETS = { "Bird", "MusicBox", "Lantern", "DoorHall", "Key", "MusicBox", "Patch", "DoorHall" }
 WALKER_SPRITE_NAMES = {}
-for i, name in WALKER_SPRITES do WALKER_SPRITE_NAMES[name] = 1 end
+for i, name in WALKER_STAY_TARGETS do WALKER_SPRITE_NAMES[name] = 1 end
 
 -- Where on the screen the pointer is over the item: a search over the
 -- screen by the engine's own hit test; nil when nowhere.
@@ -397,7 +410,7 @@ WALKER_PATHS.click = function()
   -- The targets from one drawn, the first the scene shows; during a stay,
   -- half the time its sprite worlds first.
   local targets = WALKER_TARGETS
-  if WALKER.stay > 0 and WalkerRandom(2) == 0 then targets = WALKER_SPRITES end
+  if WALKER.stay > 0 and WalkerRandom(2) == 0 then targets = WALKER_STAY_TARGETS end
   local first = WalkerRandom(getn(targets))
   for i = 1, getn(targets) do
     if x then break end
@@ -458,17 +471,36 @@ WALKER_PATHS.animate = function()
   elseif r == 5 then WalkerCall("PlayAnim3D", { "MusicBox", state, 0 })
   else WalkerCall("SetAnimEvent3D", { "MusicBox", WalkerPick({ "default", "go" }) }) end
 end
+-- The music box moved: put beside its place or back there (out of the
+-- trigger around its place on the table, or into it), and sent to a point
+-- of the room, its arrival told by the name the walk gives
+-- (WALKER_BOX_PLACE, its place, is set by the header).
+WALKER_PATHS.move = function()
+  local p = WALKER_BOX_PLACE
+  local aside = WalkerPick({ 0, 60, -60 })
+  WalkerCall("SetPosition3D", { "MusicBox", Vector3D:new(p[1] + aside, p[2], p[3]) })
+  local goal = Vector3D:new(p[1] + WalkerRandom(3) * 30 - 30, p[2], p[3])
+  WalkerCall("GotoPosition3D", { "MusicBox", goal, WalkerPick({ "Ground", "NoSuchGround" }), "", "WalkArrived" })
+  WalkerCall("FinalizeInterpolation3D", { "MusicBox", WalkerPick({ 1, 0.5 }), 1 })
+  WalkerCall("FinalizeInterpolation3D", { "MusicBox", 1, 1 })
+end
 -- A stay in a place: the screens, boxes and menu over it closed, a place
--- entered now and then (always when there is none), then for a while no
--- path leaves it and the calls of the round that would (WALKER_MOVES) wait
--- for the stay's end, so that its items live, sound and meet the pointer.
-WALKER_PATHS.stay = function()
+-- entered now and then (always when there is none), or the music room
+-- entered when not there, then for a while no path leaves it and the calls
+-- of the round that would (WALKER_MOVES) wait for the stay's end, so that
+-- its items live, sound and meet the pointer.
+function WalkerStay(room)
   if GetPuzzle() ~= "" then WalkerCall("StopPuzzleIm", {}) end
   WalkerCall("CloseMessageBox", {})
   WalkerCall("DisplayMenu", { 0 })
-  if (GetCurSceneName() or "") == "" or WalkerRandom(3) == 0 then WALKER_PATHS.level() end
+  WALKER.room = room
+  if room then
+    if GetCurSceneName() ~= room[4] then WalkerEnter(room) end
+  elseif (GetCurSceneName() or "") == "" or WalkerRandom(3) == 0 then WALKER_PATHS.level() end
   WALKER.stay = 60 + WalkerRandom(60)
 end
+WALKER_PATHS.stay = function() WalkerStay() end
+WALKER_PATHS.room = function() WalkerStay(WALKER_PLACES[4]) end
 -- The cursor hidden and shown again: the widget under it is told it left.
 WALKER_PATHS.cursor = function()
   WalkerCall("ShowCursor", { 0 })
@@ -477,9 +509,9 @@ end
 
 WALKER_PATH_NAMES = { "level", "decor", "scene", "screen", "close", "viewer", "msgbox", "workshop", "notebook",
                       "save", "load", "newgame", "hold", "hold", "stack", "rebuild", "sizes", "click", "click",
-                      "unactivate", "copies", "unload", "animate", "animate", "cursor" }
+                      "unactivate", "copies", "unload", "animate", "animate", "cursor", "move", "room" }
 -- During a stay, the paths that keep to the place.
-WALKER_STAY_PATHS = { "click", "animate", "animate", "cursor", "copies" }
+WALKER_STAY_PATHS = { "click", "animate", "animate", "cursor", "copies", "move", "move" }
 -- The functions that leave the place or cover it, which wait for the end
 -- of a stay.
 WALKER_MOVES = {}
@@ -495,7 +527,7 @@ end
 -- the engine was walking.
 WALKER_INSIDE_PATHS = { "level", "decor", "scene", "screen", "close", "msgbox", "load", "newgame", "hold", "stack",
                         "sizes", "click", "unactivate", "unactivate", "copies", "copies", "copies", "unload",
-                        "unload", "animate", "cursor" }
+                        "unload", "animate", "cursor", "move" }
 
 -- Once a frame, from the first Update hook of the frame.
 function WalkerStep()
@@ -529,9 +561,17 @@ function WalkerFrame()
   if WALKER.stay > 0 then
     WALKER.stay = WALKER.stay - 1
     -- A place that went during the stay (from inside an item's
-    -- notification) is entered again.
-    if (GetCurSceneName() or "") == "" and IsTransitionRunning() ~= 1 then WalkerPath({ "level" }) end
+    -- notification) is entered again; a stay in the music room goes back
+    -- there now and then once the room was left (its door clicked).
+    if IsTransitionRunning() ~= 1 then
+      if (GetCurSceneName() or "") == "" then WalkerPath({ "level" })
+      elseif WALKER.room and GetCurSceneName() ~= WALKER.room[4] and WalkerRandom(10) == 0 then
+        WalkerEnter(WALKER.room)
+      end
+    end
     if WalkerRandom(6) == 0 then WalkerPath(WALKER_STAY_PATHS) end
+    -- In the music room the box goes in and out of its trigger often.
+    if WALKER.room and WalkerRandom(4) == 0 then WalkerPath({ "move" }) end
   else
     if WalkerRandom(6) == 0 then WalkerPath(WALKER_PATH_NAMES) end
     if WalkerRandom(40) == 0 then WalkerPath({ "stay" }) end
@@ -583,20 +623,29 @@ WALKER_NOTIFICATIONS = { "Initialize", "UnInitialize", "Update", "ZoneClicNotify
 WALKER_FALLBACKS = { "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "DefaultInitialize", "DefaultAnim3DNotify",
                      "DefaultPostUpdate", "DefaultTriggerNotify", "DefaultInterpolationNotify", "UpdateAutomaton",
                      "StopDialog" }
+-- The notifications of a table that, answered 0 (not handled), the engine
+-- hands on to a global fallback, and one time in how many they are.
+WALKER_HANDED_ON = { ZoneClicNotify = 2, FixedViewClicNotify = 3, Anim3DNotify = 3, PostUpdate = 3, TriggerNotify = 2,
+                     InterpolationNotify = 3 }
 -- Nesting of notifications walked from, at most.
 WALKER_NESTING = 2
 -- The notifications of the place's items (and a tic's start, an action;
--- the others are the place's own, its interfaces' and screens').
+-- the others are the place's own, its interfaces' and screens'). Those a 3D
+-- item hears at each of its updates (its automaton's step, its update's
+-- end, its stay inside a trigger) are as the place's own: during a stay in
+-- the music room they come every frame, and the walk from inside them
+-- keeps to the place.
 WALKER_ITEM_NOTIFICATIONS = {}
 for i, name in { "ZoneClicNotify", "SpriteNotify", "SpriteAnimNotify", "SoundNotify", "FixedViewClicNotify",
-                 "Anim3DNotify", "PostUpdate", "TriggerNotify", "InterpolationNotify",
-                 "DefaultZoneClicNotify", "DefaultFixedViewClicNotify", "DefaultAnim3DNotify", "DefaultPostUpdate",
-                 "DefaultTriggerNotify", "DefaultInterpolationNotify", "UpdateAutomaton" } do
+                 "Anim3DNotify", "TriggerNotify", "InterpolationNotify", "DefaultZoneClicNotify",
+                 "DefaultFixedViewClicNotify", "DefaultAnim3DNotify", "DefaultTriggerNotify",
+                 "DefaultInterpolationNotify" } do
   WALKER_ITEM_NOTIFICATIONS[name] = 1
 end
 
 -- What a notification is, for the counts: its function, and for hovers,
--- clicks and animations which of them, and a widget's leave apart.
+-- clicks, animations and triggers which of them, and a widget's leave
+-- apart.
 function WalkerKindOf(name, args)
   if name == "WidgetNotify" and args[2] == "Leave" then return "WidgetNotify Leave" end
   if name == "ZoneClicNotify" or name == "SpriteNotify" then
@@ -604,6 +653,7 @@ function WalkerKindOf(name, args)
     if args[2] == 1 then return name .. " hover" end
     return name .. " leave"
   end
+  if name == "TriggerNotify" or name == "DefaultTriggerNotify" then return name .. " " .. strlower(args[2] or "") end
   if name == "SpriteAnimNotify" then
     if args[3] == 1 then return name .. " start" end
     if args[4] == 1 then return name .. " loop" end
@@ -632,13 +682,19 @@ function WalkerNotified(label, name, f, args)
     tinsert(WALKER.kinds, kind)
   end
   WALKER.reached[kind] = reached + 1
-  if WALKER.nesting >= WALKER_NESTING or WalkerRandom(2 + floor(reached / 8)) ~= 0 then return call(f, args) end
-  if WalkerRandom(2) == 0 then
+  local results
+  if WALKER.nesting >= WALKER_NESTING or WalkerRandom(2 + floor(reached / 8)) ~= 0 then
+    results = { call(f, args) }
+  elseif WalkerRandom(2) == 0 then
     WalkerInside(label, name, kind, args)
-    return call(f, args)
+    results = { call(f, args) }
+  else
+    results = { call(f, args) }
+    WalkerInside(label, name, kind, args)
   end
-  local results = { call(f, args) }
-  WalkerInside(label, name, kind, args)
+  -- Now and then a notification the engine hands on to a global when not
+  -- handled is answered so: the original ran, the fallback comes too.
+  if WALKER_HANDED_ON[name] and WalkerRandom(WALKER_HANDED_ON[name]) == 0 then return 0 end
   return results[1], results[2], results[3]
 end
 
@@ -646,7 +702,7 @@ function WalkerInside(label, name, kind, args)
   local where, keep = WALKER.where, WALKER.keep
   -- During a stay, the walk from inside the notifications of the place
   -- itself keeps to it; from inside an item's it may go anywhere.
-  WALKER.keep = WALKER.stay > 0 and not WALKER_ITEM_NOTIFICATIONS[name] and
+  WALKER.keep = WALKER.stay > 0 and (not WALKER_ITEM_NOTIFICATIONS[name] or strfind(kind, "Trigger.* inside$")) and
                 not (name == "ActionNotify" and args[2] == "StartTic")
   WALKER.walked[kind] = (WALKER.walked[kind] or 0) + 1
   WALKER.nesting, WALKER.where = WALKER.nesting + 1, " in " .. label
@@ -696,13 +752,17 @@ end
 
 -- Wraps a script table's notifications, and its Update so that it steps
 -- the walk, once per table. A table that hears its sprite worlds' hovers
--- hears their animations too, and every table hears its sounds.
+-- hears their animations too, and every table hears its sounds and its 3D
+-- items' updates, triggers and interpolations (handled).
 function WalkerHook(name)
   local t = getglobal(name)
   if type(t) ~= "table" or t.walkerHooked then return end
   t.walkerHooked = 1
   if type(t.SpriteNotify) == "function" and not t.SpriteAnimNotify then t.SpriteAnimNotify = function() end end
   if not t.SoundNotify then t.SoundNotify = function() end end
+  for i, f in { "PostUpdate", "TriggerNotify", "InterpolationNotify" } do
+    if not t[f] then t[f] = function() return 1 end end
+  end
   for i = 1, getn(WALKER_NOTIFICATIONS) do
     local f = WALKER_NOTIFICATIONS[i]
     if type(t[f]) == "function" then t[f] = WalkerWrap(name .. "." .. f, f, t[f]) end
